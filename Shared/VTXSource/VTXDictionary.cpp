@@ -1,0 +1,577 @@
+#include "VTXDictionary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <tinyxml.h>
+
+#include "VTXSerializableClass.h"
+#include "VTXUtf8.h"
+
+namespace Veltrix {
+
+namespace {
+
+const char kFileHeader[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+
+thread_local std::uint64_t tl_readPass = 0;
+thread_local std::uint64_t tl_readPassCounter = 0;
+
+struct ReadPassScope {
+    std::uint64_t previous;
+    ReadPassScope() : previous(tl_readPass) { tl_readPass = ++tl_readPassCounter; }
+    ~ReadPassScope() { tl_readPass = previous; }
+};
+
+void ReportError(const char* message, const std::string& subject)
+{
+    // The error line has no line break of its own.
+    std::fputs(message, stderr);
+    std::fwrite(subject.data(), 1, subject.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Escapes text as the plist forms need it. A literal "&" is always escaped, so a
+// text that holds "&#x41;" survives a round trip unchanged.
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    for (unsigned char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (c < 32) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "&#x%02X;", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+}
+
+// Prints nodes in the plist layout: one element per line with `indent` per
+// level, text-only elements on one line, empty elements as "<name />".
+class CVTXPlistPrinter : public TiXmlVisitor {
+public:
+    CVTXPlistPrinter(std::string& out, const char* indent, const char* lineBreak)
+        : m_out(out), m_indent(indent), m_lineBreak(lineBreak)
+    {
+    }
+
+    bool VisitEnter(const TiXmlDocument&) override { return true; }
+    bool VisitExit(const TiXmlDocument&) override { return true; }
+
+    bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* attribute) override
+    {
+        Indent();
+        m_out += '<';
+        m_out += element.ValueStr();
+        for (; attribute; attribute = attribute->Next()) {
+            m_out += ' ';
+            m_out += attribute->NameTStr();
+            m_out += "=\"";
+            AppendEscaped(m_out, attribute->ValueStr());
+            m_out += '"';
+        }
+        const TiXmlNode* first = element.FirstChild();
+        if (!first) {
+            m_out += " />";
+            LineBreak();
+        } else {
+            m_out += '>';
+            const TiXmlText* text = first->ToText();
+            if (text && element.LastChild() == first && !text->CDATA())
+                m_simpleText = true;
+            else
+                LineBreak();
+        }
+        ++m_depth;
+        return true;
+    }
+
+    bool VisitExit(const TiXmlElement& element) override
+    {
+        --m_depth;
+        if (!element.FirstChild())
+            return true;
+        if (m_simpleText)
+            m_simpleText = false;
+        else
+            Indent();
+        m_out += "</";
+        m_out += element.ValueStr();
+        m_out += '>';
+        LineBreak();
+        return true;
+    }
+
+    bool Visit(const TiXmlDeclaration& declaration) override
+    {
+        Indent();
+        m_out += "<?xml ";
+        AppendDeclarationPart("version", declaration.Version());
+        AppendDeclarationPart("encoding", declaration.Encoding());
+        AppendDeclarationPart("standalone", declaration.Standalone());
+        m_out += "?>";
+        LineBreak();
+        return true;
+    }
+
+    bool Visit(const TiXmlText& text) override
+    {
+        if (text.CDATA()) {
+            Indent();
+            m_out += "<![CDATA[";
+            m_out += text.ValueStr();
+            m_out += "]]>";
+            LineBreak();
+        } else if (m_simpleText) {
+            AppendEscaped(m_out, text.ValueStr());
+        } else {
+            Indent();
+            AppendEscaped(m_out, text.ValueStr());
+            LineBreak();
+        }
+        return true;
+    }
+
+    bool Visit(const TiXmlComment& comment) override
+    {
+        Indent();
+        m_out += "<!--";
+        m_out += comment.ValueStr();
+        m_out += "-->";
+        LineBreak();
+        return true;
+    }
+
+    bool Visit(const TiXmlUnknown& unknown) override
+    {
+        Indent();
+        m_out += '<';
+        m_out += unknown.ValueStr();
+        m_out += '>';
+        LineBreak();
+        return true;
+    }
+
+private:
+    void Indent()
+    {
+        for (int i = 0; i < m_depth; ++i)
+            m_out += m_indent;
+    }
+    void LineBreak() { m_out += m_lineBreak; }
+    void AppendDeclarationPart(const char* name, const char* value)
+    {
+        if (!value || !*value)
+            return;
+        m_out += name;
+        m_out += "=\"";
+        m_out += value;
+        m_out += "\" ";
+    }
+
+    std::string& m_out;
+    const char* m_indent;
+    const char* m_lineBreak;
+    int m_depth = 0;
+    bool m_simpleText = false;
+};
+
+void ParseOrThrow(TiXmlDocument& doc, const std::string& text, TiXmlEncoding encoding)
+{
+    doc.Parse(text.c_str(), nullptr, encoding);
+    if (doc.Error())
+        throw CVTXPlistError(doc.ErrorDesc());
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    utf8util::Utf8ToWide(path);  // an invalid path is an error of the operation
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CVTXPlistError("cannot open " + path);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        throw CVTXPlistError("cannot read " + path);
+    std::string data = buffer.str();
+    // Line ends as the XML library's own file loader normalises them.
+    std::string normalised;
+    normalised.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\r') {
+            normalised += '\n';
+            if (i + 1 < data.size() && data[i + 1] == '\n')
+                ++i;
+        } else {
+            normalised += data[i];
+        }
+    }
+    return normalised;
+}
+
+// Writes through a temporary file in the same folder, flushed and renamed over
+// the target, so a crash or a full disk never leaves a half-written file.
+bool WriteFileAtomically(const std::string& path, const std::string& content)
+{
+    std::string folder = ".";
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+    // Created with 0666 so the umask applies as for any new file; an existing
+    // target keeps its permissions.
+    static std::atomic<unsigned> counter{0};
+    std::string tmpPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmpPath = (folder == "/" ? std::string() : folder) + "/.plist-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(counter.fetch_add(1)) + ".tmp";
+        fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0)
+        ok = false;
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && std::rename(tmpPath.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(tmpPath.c_str());
+    return ok;
+}
+
+const TiXmlElement* FirstChildElementOf(const TiXmlNode& node) { return node.FirstChildElement(); }
+
+bool SameText(const TiXmlElement* a, const TiXmlElement* b) { return ElementText(a) == ElementText(b); }
+
+const TiXmlElement* WalkAddress(const TiXmlNode& tree, const std::string& address)
+{
+    TiXmlDocument addressDoc;
+    addressDoc.Parse(address.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (addressDoc.Error())
+        return nullptr;
+    const TiXmlElement* a = addressDoc.FirstChildElement();
+    const TiXmlElement* t = FirstChildElementOf(tree);
+    if (!a || !t)
+        return nullptr;
+    for (;;) {
+        const TiXmlElement* next = a->FirstChildElement();
+        bool down = next != nullptr;
+        if (!next)
+            next = a->NextSiblingElement();
+        if (!next)
+            break;
+        a = next;
+        const char* name = a->Value();
+        t = down ? t->FirstChildElement(name) : t->NextSiblingElement(name);
+        if (!t)
+            return nullptr;
+        const TiXmlElement* match = t;
+        while (match && !SameText(a, match))
+            match = match->NextSiblingElement(name);
+        if (match)
+            t = match;
+    }
+    if (t->ValueStr() == "key")
+        return t->NextSiblingElement();
+    return t;
+}
+
+}  // namespace
+
+std::uint64_t CurrentReadPass() { return tl_readPass; }
+
+// ---------------------------------------------------------------- dictionary
+
+CVTXDictionary::CVTXDictionary() { TiXmlBase::SetCondenseWhiteSpace(false); }
+
+CVTXDictionary::~CVTXDictionary() { RemoveAllAttributes(); }
+
+void CVTXDictionary::AddAttribute(IVTXAttribute* attribute)
+{
+    if (attribute)
+        m_attributes.push_back(attribute);
+}
+
+void CVTXDictionary::RemoveAttribute(const std::string& key)
+{
+    for (auto it = m_attributes.begin(); it != m_attributes.end(); ++it) {
+        if ((*it)->GetName() == key) {
+            delete *it;
+            m_attributes.erase(it);
+            m_cursor = 0;
+            return;
+        }
+    }
+}
+
+void CVTXDictionary::RemoveAllAttributes()
+{
+    for (IVTXAttribute* a : m_attributes)
+        delete a;
+    m_attributes.clear();
+    m_cursor = 0;
+}
+
+const std::vector<IVTXAttribute*>& CVTXDictionary::GetAttributes() const { return m_attributes; }
+
+IVTXAttribute* CVTXDictionary::NextAttribute()
+{
+    if (m_cursor >= m_attributes.size())
+        return nullptr;
+    return m_attributes[m_cursor++];
+}
+
+void CVTXDictionary::ResetCursor() { m_cursor = 0; }
+
+void CVTXDictionary::WriteDict(TiXmlNode* parent)
+{
+    TiXmlElement* dict = parent->LinkEndChild(new TiXmlElement("dict"))->ToElement();
+    for (IVTXAttribute* a : m_attributes)
+        a->Write(dict);
+}
+
+int CVTXDictionary::ReadDict(const TiXmlElement* dict)
+{
+    ReadPassScope pass;
+    std::vector<IVTXAttribute*> working(m_attributes);
+    int consumed = 0;
+    for (const TiXmlElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
+        for (auto it = working.begin(); it != working.end(); ++it) {
+            if ((*it)->Read(key) == 0) {
+                working.erase(it);
+                ++consumed;
+                break;
+            }
+        }
+    }
+    return consumed;
+}
+
+int CVTXDictionary::SaveToString(std::string& out)
+{
+    try {
+        TiXmlDocument doc;
+        WriteDict(&doc);
+        std::string text;
+        CVTXPlistPrinter printer(text, "", "");
+        doc.Accept(&printer);
+        out.swap(text);
+        return 0;
+    } catch (...) {
+        ReportError("Error when serializing to the string: ", out);
+        return 1;
+    }
+}
+
+int CVTXDictionary::SaveToFile(const std::string& path)
+{
+    try {
+        utf8util::Utf8ToWide(path);
+        TiXmlDocument scratch;
+        WriteDict(&scratch);
+        return WritePlistFile(path, *scratch.FirstChildElement());
+    } catch (...) {
+        ReportError("Error when serializing to the file: ", path);
+        return 1;
+    }
+}
+
+int CVTXDictionary::LoadFromFile(const std::string& path)
+{
+    try {
+        TiXmlDocument doc;
+        ParseOrThrow(doc, ReadWholeFile(path), TIXML_DEFAULT_ENCODING);
+        const TiXmlElement* plist = doc.FirstChildElement("plist");
+        const TiXmlElement* dict = plist ? plist->FirstChildElement("dict") : nullptr;
+        if (!dict)
+            throw CVTXPlistError("no plist dict");
+        const int consumed = ReadDict(dict);
+        return (consumed > 0 || m_attributes.empty()) ? 0 : 1;
+    } catch (...) {
+        ReportError("Error when deserializing from the file: ", path);
+        return 1;
+    }
+}
+
+int CVTXDictionary::LoadFromString(const std::string& text)
+{
+    try {
+        TiXmlDocument doc;
+        ParseOrThrow(doc, text, TIXML_DEFAULT_ENCODING);
+        const TiXmlElement* dict = doc.FirstChildElement();
+        if (!dict)
+            throw CVTXPlistError("no element");
+        const int consumed = ReadDict(dict);
+        return (consumed > 0 || m_attributes.empty()) ? 0 : 1;
+    } catch (...) {
+        ReportError("Error when deserializing from the String: ", text);
+        return 1;
+    }
+}
+
+// ------------------------------------------------------------ free functions
+
+int WritePlistFile(const std::string& path, const TiXmlElement& dict)
+{
+    TiXmlElement plist("plist");
+    plist.SetAttribute("version", "1.0");
+    plist.InsertEndChild(dict);
+    std::string content(kFileHeader);
+    CVTXPlistPrinter printer(content, "    ", "\n");
+    plist.Accept(&printer);
+    return WriteFileAtomically(path, content) ? 0 : 1;
+}
+
+int XmlToString(const TiXmlNode& node, std::string& out)
+{
+    std::string text;
+    CVTXPlistPrinter printer(text, "", "");
+    if (!node.Accept(&printer))
+        return 1;
+    out.swap(text);
+    return 0;
+}
+
+std::string XmlToIndentedString(const TiXmlNode& node)
+{
+    std::string text;
+    CVTXPlistPrinter printer(text, "    ", "\n");
+    node.Accept(&printer);
+    return text;
+}
+
+int ExtractAddressedSubtree(const TiXmlNode& tree, const std::string& address, TiXmlElement& out)
+{
+    const TiXmlElement* found = WalkAddress(tree, address);
+    if (!found)
+        return 1;
+    out = *found;
+    return 0;
+}
+
+int ExtractAddressedSubtreeText(const TiXmlNode& tree, const std::string& address, std::string& out)
+{
+    const TiXmlElement* found = WalkAddress(tree, address);
+    if (!found)
+        return 1;
+    return XmlToString(*found, out);
+}
+
+std::string StringFragment(const std::string& text) { return "<string>" + text + "</string>"; }
+
+std::string IntegerFragment(VTXLong value) { return "<integer>" + FormatLong(value) + "</integer>"; }
+
+std::string StringArrayFragment(const std::vector<std::string>& texts)
+{
+    std::string out = "<array>";
+    for (const auto& t : texts)
+        out += StringFragment(t);
+    return out + "</array>";
+}
+
+std::string ObjectArrayFragment(const VTXObjectList& records)
+{
+    std::string out = "<array>";
+    for (const auto& r : records) {
+        std::string one;
+        if (r && r->getDictionary()->SaveToString(one) == 0)
+            out += one;
+    }
+    return out + "</array>";
+}
+
+namespace {
+
+const TiXmlElement* ParseFragment(TiXmlDocument& doc, const std::string& text, const char* expected)
+{
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* e = doc.Error() ? nullptr : doc.FirstChildElement();
+    return (e && e->ValueStr() == expected) ? e : nullptr;
+}
+
+}  // namespace
+
+int ParseIntegerFragment(const std::string& text, VTXLong& out)
+{
+    TiXmlDocument doc;
+    const TiXmlElement* e = ParseFragment(doc, text, "integer");
+    if (!e)
+        return 1;
+    out = static_cast<VTXLong>(std::strtol(ElementText(e).c_str(), nullptr, 10));
+    return 0;
+}
+
+int ParseStringFragment(const std::string& text, std::string& out)
+{
+    TiXmlDocument doc;
+    const TiXmlElement* e = ParseFragment(doc, text, "string");
+    if (!e)
+        return 1;
+    out = ElementText(e);
+    return 0;
+}
+
+int ParseStringArrayFragment(const std::string& text, std::vector<std::string>& out)
+{
+    TiXmlDocument doc;
+    const TiXmlElement* e = ParseFragment(doc, text, "array");
+    if (!e)
+        return 1;
+    ReadStringArrayElement(e, out);
+    return 0;
+}
+
+int ParseObjectArrayFragment(const std::string& text, VTXObjectList& out, VTXCreator creator)
+{
+    TiXmlDocument doc;
+    const TiXmlElement* e = ParseFragment(doc, text, "array");
+    if (!e)
+        return 1;
+    try {
+        ReadObjectArrayElement(e, out, creator);
+    } catch (const CVTXPlistError&) {
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace Veltrix

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "VTXAttribute.h"
+
+class TiXmlElement;
+class TiXmlNode;
+
+namespace Veltrix {
+
+// The ordered attributes of one record, and the plist file and one-line string
+// forms of that record. Owns its attributes.
+class CVTXDictionary {
+public:
+    CVTXDictionary();
+    CVTXDictionary(const CVTXDictionary&) = delete;
+    CVTXDictionary& operator=(const CVTXDictionary&) = delete;
+    virtual ~CVTXDictionary();
+
+    virtual void AddAttribute(IVTXAttribute* attribute);
+    virtual void RemoveAttribute(const std::string& key);
+    virtual void RemoveAllAttributes();
+    virtual const std::vector<IVTXAttribute*>& GetAttributes() const;
+    virtual IVTXAttribute* NextAttribute();
+    virtual int SaveToString(std::string& out);
+    virtual int SaveToFile(const std::string& path);
+    virtual int LoadFromFile(const std::string& path);
+    virtual int LoadFromString(const std::string& text);
+    virtual void WriteDict(TiXmlNode* parent);
+    virtual int ReadDict(const TiXmlElement* dict);
+    void ResetCursor();
+
+private:
+    std::vector<IVTXAttribute*> m_attributes;
+    std::size_t m_cursor = 0;
+};
+
+// The whole plist file around a copy of `dict`. 0 when written, 1 otherwise.
+int WritePlistFile(const std::string& path, const TiXmlElement& dict);
+// One-line print of a node. 0 on success.
+int XmlToString(const TiXmlNode& node, std::string& out);
+// Indented print (four blanks per level, LF line ends) of a node.
+std::string XmlToIndentedString(const TiXmlNode& node);
+
+// The part of a plist tree that a configuration address names. 0 when found.
+int ExtractAddressedSubtree(const TiXmlNode& tree, const std::string& address, TiXmlElement& out);
+int ExtractAddressedSubtreeText(const TiXmlNode& tree, const std::string& address, std::string& out);
+
+// Text fragments (no escaping in the builders) and their parsers (0 when the
+// first element has the expected name).
+std::string StringFragment(const std::string& text);
+std::string IntegerFragment(VTXLong value);
+std::string StringArrayFragment(const std::vector<std::string>& texts);
+std::string ObjectArrayFragment(const VTXObjectList& records);
+int ParseIntegerFragment(const std::string& text, VTXLong& out);
+int ParseStringFragment(const std::string& text, std::string& out);
+int ParseStringArrayFragment(const std::string& text, std::vector<std::string>& out);
+int ParseObjectArrayFragment(const std::string& text, VTXObjectList& out, VTXCreator creator);
+
+}  // namespace Veltrix

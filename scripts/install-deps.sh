@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs; skips what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build pkg-config g++ git
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libtinyxml-dev
+  libboost-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
+  qtbase5-dev qtmultimedia5-dev libqt5svg5-dev qttools5-dev-tools
+  libsndfile1-dev libmp3lame-dev libsoundtouch-dev libtag1-dev
+  libssl-dev libopus-dev libopusenc-dev libhidapi-dev
+  libjack-jackd2-dev jackd2
+  xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks about real-time priority; answer in advance.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
