@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include <tinyxml.h>
@@ -34,8 +36,40 @@ struct ReadPassScope {
     ~ReadPassScope() { tl_readPass = previous; }
 };
 
-void ReportError(const char* message, const std::string& subject)
+std::mutex& SecretKeysMutex()
 {
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::string>& SecretKeys()
+{
+    static std::set<std::string> keys;
+    return keys;
+}
+
+// Masks the value that follows `keyTag` when it is a string element written
+// with the given tags.
+void MaskAfter(std::string& text, const std::string& keyTag, const std::string& open, const std::string& close)
+{
+    std::size_t pos = 0;
+    while ((pos = text.find(keyTag, pos)) != std::string::npos) {
+        pos += keyTag.size();
+        if (text.compare(pos, open.size(), open) != 0)
+            continue;
+        const std::size_t start = pos + open.size();
+        const std::size_t end = text.find(close, start);
+        if (end == std::string::npos) {
+            text.replace(start, std::string::npos, "********");
+            return;
+        }
+        text.replace(start, end - start, "********");
+    }
+}
+
+void ReportError(const char* message, const std::string& rawSubject)
+{
+    const std::string subject = MaskSecrets(rawSubject);
     // The error line has no line break of its own.
     std::fputs(message, stderr);
     std::fwrite(subject.data(), 1, subject.size(), stderr);
@@ -318,6 +352,33 @@ const TiXmlElement* WalkAddress(const TiXmlNode& tree, const std::string& addres
 }  // namespace
 
 std::uint64_t CurrentReadPass() { return tl_readPass; }
+
+void RegisterSecretKey(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(SecretKeysMutex());
+    SecretKeys().insert(key);
+}
+
+std::string MaskSecrets(const std::string& text)
+{
+    std::set<std::string> keys;
+    {
+        std::lock_guard<std::mutex> lock(SecretKeysMutex());
+        keys = SecretKeys();
+    }
+    std::string out = text;
+    for (const std::string& key : keys) {
+        std::string escapedKey;
+        AppendEscaped(escapedKey, key);
+        // Raw plist text, with and without blanks between the elements.
+        MaskAfter(out, "<key>" + escapedKey + "</key>", "<string>", "</string>");
+        // Plist text that was itself escaped into a string value.
+        std::string escapedTwice;
+        AppendEscaped(escapedTwice, "<key>" + escapedKey + "</key>");
+        MaskAfter(out, escapedTwice, "&lt;string&gt;", "&lt;/string&gt;");
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------- dictionary
 

@@ -37,6 +37,13 @@ private:
     std::size_t m_cursor = 0;
 };
 
+// Keys whose text values are secrets (passwords, tokens). Error lines and logs
+// that echo plist text show such values masked. Safe to call from any thread.
+void RegisterSecretKey(const std::string& key);
+// The text with the string value after every registered key replaced by
+// "********"; also inside plist text that is itself escaped into a string.
+std::string MaskSecrets(const std::string& text);
+
 // The whole plist file around a copy of `dict`. 0 when written, 1 otherwise.
 int WritePlistFile(const std::string& path, const TiXmlElement& dict);
 // One-line print of a node. 0 on success.
