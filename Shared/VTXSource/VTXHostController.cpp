@@ -1,0 +1,448 @@
+#include "VTXHostController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "VTXDictionary.h"
+#include "VTXEventTypes.h"
+#include "VTXModule.h"
+
+namespace Veltrix {
+
+namespace {
+
+// Visited lists are read by a thread that posts while the creator thread
+// dispatches the same message; one small lock covers both.
+std::mutex& VisitedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+bool HasVisited(IVTXMessage& message, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(VisitedMutex());
+    const auto& visited = message.GetVisitedControllers();
+    return std::find(visited.begin(), visited.end(), name) != visited.end();
+}
+
+// True when the name was not in the list yet (and now is).
+bool MarkVisited(IVTXMessage& message, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(VisitedMutex());
+    auto& visited = message.GetVisitedControllers();
+    if (std::find(visited.begin(), visited.end(), name) != visited.end())
+        return false;
+    message.AddVisitedController(name);
+    return true;
+}
+
+bool IsConfigFxMessageSent(const IVTXMessage& message)
+{
+    const auto* event = dynamic_cast<const CVTXEvent*>(&message);
+    return event && event->GetEventType() == EventType::FxModuleEvent &&
+           event->GetEventID() == EventID::FxConfigMessageSent;
+}
+
+// Depth of parameter dispatch on this thread: a module that unregisters from
+// inside its own parameter handler must not wait for itself.
+thread_local int tl_parameterDispatchDepth = 0;
+
+// Room for typical addresses so that queued changes reuse their strings.
+sParameterChange QueueSlotPrototype()
+{
+    sParameterChange p;
+    p.targetModuleName.reserve(192);
+    p.senderID.reserve(64);
+    p.connectionName.reserve(32);
+    return p;
+}
+
+}  // namespace
+
+CVTXHostController::CVTXHostController(IVTXConnection* owner, const std::string& name, VTXLong, bool answersConfiguration)
+    : m_name(name),
+      m_owner(owner),
+      m_parameterQueue(1024, QueueSlotPrototype()),
+      m_creatorThread(std::this_thread::get_id()),
+      m_answersConfiguration(answersConfiguration),
+      m_moduleSnapshot(std::make_shared<ModuleSnapshot>()),
+      m_connectionSnapshot(std::make_shared<ConnectionSnapshot>())
+{
+}
+
+CVTXHostController::~CVTXHostController()
+{
+    RemoveAllConnections();
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    for (auto& entry : m_modules)
+        entry->module.store(nullptr);
+    m_modules.clear();
+}
+
+// ------------------------------------------------------------------ snapshots
+
+std::shared_ptr<const CVTXHostController::ModuleSnapshot> CVTXHostController::Modules() const
+{
+    if (OnCreatorThread()) {
+        // The creator thread sees every registration at once, also those of
+        // modules whose construction is still running on this very thread.
+        std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+        return std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end());
+    }
+    return std::atomic_load(&m_moduleSnapshot);
+}
+
+std::shared_ptr<const CVTXHostController::ConnectionSnapshot> CVTXHostController::Connections() const
+{
+    return std::atomic_load(&m_connectionSnapshot);
+}
+
+void CVTXHostController::PublishModules()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    std::atomic_store(&m_moduleSnapshot,
+                      std::shared_ptr<const ModuleSnapshot>(std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end())));
+    m_modulesDirty = false;
+}
+
+void CVTXHostController::PublishConnections()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    std::atomic_store(&m_connectionSnapshot,
+                      std::shared_ptr<const ConnectionSnapshot>(std::make_shared<ConnectionSnapshot>(m_connections)));
+}
+
+void CVTXHostController::WaitForParameterReaders()
+{
+    if (tl_parameterDispatchDepth > 0)
+        return;
+    while (m_parameterReaders.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
+// ------------------------------------------------------------------- registry
+
+void CVTXHostController::RegisterModule(sModuleEntryPtr entry)
+{
+    if (!entry)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    m_modules.push_back(entry);
+    m_modulesDirty = true;
+}
+
+void CVTXHostController::RemoveEntry(const std::function<bool(const sModuleEntryPtr&)>& match)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+        auto it = std::find_if(m_modules.begin(), m_modules.end(), match);
+        if (it == m_modules.end())
+            return;
+        (*it)->module.store(nullptr, std::memory_order_release);
+        m_modules.erase(it);
+        // Removal is published at once; only additions wait for the next drain.
+        std::atomic_store(&m_moduleSnapshot, std::shared_ptr<const ModuleSnapshot>(std::make_shared<ModuleSnapshot>(
+                                                 m_modules.begin(), m_modules.end())));
+    }
+    WaitForParameterReaders();
+}
+
+void CVTXHostController::UnregisterModule(IVTXModule* module)
+{
+    RemoveEntry([module](const sModuleEntryPtr& e) { return e && e->module.load() == module; });
+}
+
+void CVTXHostController::UnregisterModuleEntry(sModuleEntryPtr entry)
+{
+    RemoveEntry([&entry](const sModuleEntryPtr& e) { return e == entry; });
+}
+
+IVTXModule* CVTXHostController::FindModule(const std::string& name)
+{
+    for (const auto& entry : *Modules()) {
+        IVTXModule* module = entry->module.load(std::memory_order_acquire);
+        if (module && module->GetName() == name)
+            return module;
+    }
+    return nullptr;
+}
+
+std::list<sModuleEntryPtr>& CVTXHostController::GetModules() { return m_modules; }
+
+// ---------------------------------------------------------------- connections
+
+void CVTXHostController::AddConnection(IVTXConnection* connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    m_connections.push_back(connection);
+    PublishConnections();
+}
+
+void CVTXHostController::RemoveConnection(IVTXConnection* connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    auto it = std::find(m_connections.rbegin(), m_connections.rend(), connection);
+    if (it == m_connections.rend())
+        return;
+    m_connections.erase(std::next(it).base());
+    PublishConnections();
+}
+
+void CVTXHostController::RemoveAllConnections()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    m_connections.clear();
+    PublishConnections();
+}
+
+std::vector<IVTXConnection*>& CVTXHostController::GetConnections() { return m_connections; }
+
+void CVTXHostController::HoldObject(boost::shared_ptr<void> object)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    m_heldObjects.push_back(std::move(object));
+}
+
+void CVTXHostController::SetMessageSink(IVTXMessageSink* sink) { m_sink.store(sink); }
+
+// ------------------------------------------------------------------- messages
+
+void CVTXHostController::SendMessage(IVTXMessagePtr message, const std::vector<std::string>& names)
+{
+    if (!message)
+        return;
+    for (IVTXConnection* connection : *Connections()) {
+        if (!connection)
+            continue;
+        const std::string name = connection->GetName();
+        if (name == message->GetConnectionID())
+            continue;
+        if (!names.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            continue;
+        connection->DeliverMessage(message);
+    }
+    if (!message->IsLocalOnly())
+        ForwardMessageToSink(message);
+    if (!names.empty())
+        return;
+    const bool local = message->GetMessageType() == MessageTypeEvent || message->IsLocalOnly();
+    if (!local || IsConfigFxMessageSent(*message))
+        return;
+    if (OnCreatorThread()) {
+        DispatchMessage(message);
+    } else {
+        std::lock_guard<std::mutex> lock(m_messageMutex);
+        m_messageQueue.push_back(message);
+    }
+}
+
+void CVTXHostController::PostMessage(IVTXMessagePtr message)
+{
+    if (!message || HasVisited(*message, m_name))
+        return;
+    std::lock_guard<std::mutex> lock(m_messageMutex);
+    m_messageQueue.push_back(std::move(message));
+}
+
+void CVTXHostController::DispatchMessage(IVTXMessagePtr message)
+{
+    if (!message || !MarkVisited(*message, m_name))
+        return;
+    const bool broadcast = message->GetAddress() == kBroadcastAddress;
+    bool delivered = false;
+    const auto modules = Modules();
+    for (const auto& entry : *modules) {
+        IVTXModule* module = entry->module.load(std::memory_order_acquire);
+        if (!module || module->GetModuleID() == message->GetSenderID())
+            continue;
+        if (!broadcast && module->GetName() != message->GetAddress())
+            continue;
+        module->ProcessMessage(message);
+        delivered = true;
+        if (!broadcast)
+            break;
+    }
+    if (!delivered && message->GetMessageType() == MessageTypeConfig)
+        ApplyToConfiguration(message);
+}
+
+void CVTXHostController::Announce(const std::string& senderID, const std::string& address)
+{
+    const std::string connection = m_owner ? m_owner->GetName() : std::string();
+    auto event = boost::make_shared<CVTXDataEvent<std::string>>(connection, senderID, kBroadcastAddress,
+                                                                  EventType::GeneralEvent, EventID::ModuleUpdate);
+    event->SetData(address);
+    event->SetLocalOnly(true);
+    SendMessage(event);
+}
+
+// A configuration message that no module took changes the addressed record. A
+// text is checked on a scratch record first, so a bad one changes nothing; only
+// a change that was made is announced.
+void CVTXHostController::ApplyToConfiguration(const IVTXMessagePtr& message)
+{
+    auto* config = dynamic_cast<CVTXConfigMessage*>(message.get());
+    if (!config)
+        return;
+    const std::string& address = config->GetAddress();
+    CVTXSerializablePtr record = ResolveConfigAddress(address);
+    if (!record) {
+        std::fprintf(stderr, "No configuration record at the address: %s\n", address.c_str());
+        return;
+    }
+    const int command = config->GetCommand();
+    CVTXSerializablePtr data = config->GetConfig();
+    if (command == CmdReset) {
+        record->setDefaults();
+        Announce(config->GetSenderID(), address);
+        return;
+    }
+    if (command != CmdSet && command != CmdUpdate)
+        return;
+    if (data) {
+        boost::shared_ptr<CVTXSerializableClass> scratch(record->Clone());
+        if (scratch && scratch->copyFrom(data.get()) != 0)
+            return;  // another class: nothing to apply
+        if (command == CmdSet)
+            record->resetToUnset();
+        if (record->copyFrom(data.get()) != 0)
+            return;
+    } else {
+        const std::string& text = config->GetConfigText();
+        if (text.empty())
+            return;
+        boost::shared_ptr<CVTXSerializableClass> scratch(record->Clone());
+        if (scratch && scratch->getDictionary()->LoadFromString(text) != 0)
+            return;
+        if (command == CmdSet)
+            record->resetToUnset();
+        if (record->getDictionary()->LoadFromString(text) != 0)
+            return;
+    }
+    Announce(config->GetSenderID(), address);
+}
+
+void CVTXHostController::ForwardMessageToSink(const IVTXMessagePtr& message)
+{
+    IVTXMessageSink* sink = m_sink.load();
+    if (!sink || !message)
+        return;
+    sSinkMessage out;
+    message->SerializeToString(out.text);
+    out.code = message->GetCommand() | message->GetMessageType() | 1;
+    sink->OnSinkMessage(out);
+}
+
+// --------------------------------------------------------- parameter changes
+
+void CVTXHostController::SendParameterChange(const sParameterChange& change)
+{
+    if (!change.noLocalQueue)
+        PostParameterChange(change);
+    for (IVTXConnection* connection : *Connections()) {
+        if (!connection)
+            continue;
+        boost::shared_ptr<IVTXController> peer = connection->GetController();
+        if (peer)
+            peer->PostParameterChange(change);
+    }
+    if (!change.noSink)
+        ForwardParameterChangeToSink(change);
+}
+
+void CVTXHostController::PostParameterChange(const sParameterChange& change) { m_parameterQueue.Push(change); }
+
+void CVTXHostController::DispatchParameterChange(const sParameterChange& change)
+{
+    m_parameterReaders.fetch_add(1, std::memory_order_acq_rel);
+    ++tl_parameterDispatchDepth;
+    struct Leave {
+        std::atomic<int>& readers;
+        ~Leave()
+        {
+            --tl_parameterDispatchDepth;
+            readers.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    } leave{m_parameterReaders};
+    // Off the creator thread this is the published snapshot: no allocation.
+    const auto modules = OnCreatorThread() ? Modules() : std::atomic_load(&m_moduleSnapshot);
+    for (const auto& entry : *modules) {
+        IVTXModule* module = entry->module.load(std::memory_order_acquire);
+        if (!module || module->GetName() != change.targetModuleName || module->GetModuleID() == change.senderID)
+            continue;
+        module->OnParameterChange(change.connectionName, change.index, change.value);
+        return;
+    }
+}
+
+void CVTXHostController::ForwardParameterChangeToSink(const sParameterChange& change)
+{
+    IVTXMessageSink* sink = m_sink.load();
+    if (!sink)
+        return;
+    std::ostringstream text;
+    text << change.targetModuleName << ',' << change.index << ',' << change.value;
+    sSinkMessage out;
+    out.code = 0x100001;
+    out.text = text.str();
+    sink->OnSinkMessage(out);
+}
+
+// --------------------------------------------------------------------- drains
+
+void CVTXHostController::ProcessQueues()
+{
+    if (OnCreatorThread()) {
+        if (m_modulesDirty)
+            PublishModules();
+        // Messages are delivered on this thread only; each one once.
+        std::deque<IVTXMessagePtr> messages;
+        {
+            std::lock_guard<std::mutex> lock(m_messageMutex);
+            messages.swap(m_messageQueue);
+        }
+        for (auto& message : messages)
+            DispatchMessage(message);
+    }
+    m_parameterQueue.Drain([this](const sParameterChange& change) { DispatchParameterChange(change); });
+}
+
+// ------------------------------------------------------- configuration access
+
+CVTXSerializablePtr CVTXHostController::GetConfig(const std::string& address)
+{
+    if (m_name == kEngineController || (m_name == kGUIController && m_answersConfiguration)) {
+        if (IVTXModule* module = FindModule(address))
+            return module->GetConfig();
+        return ResolveConfigAddress(address);
+    }
+    for (IVTXConnection* connection : *Connections()) {
+        if (!connection)
+            continue;
+        boost::shared_ptr<IVTXController> peer = connection->GetController();
+        if (peer && peer->GetName() == kEngineController)
+            return peer->GetConfig(address);
+    }
+    return CVTXSerializablePtr();
+}
+
+int CVTXHostController::GetModuleParameter(const std::string& moduleName, VTXLong index, double* value)
+{
+    if (m_name == kEngineController) {
+        IVTXModule* module = FindModule(moduleName);
+        return module ? module->GetParameter(index, value) : 1;
+    }
+    for (IVTXConnection* connection : *Connections()) {
+        if (!connection)
+            continue;
+        boost::shared_ptr<IVTXController> peer = connection->GetController();
+        if (peer && peer->GetName() == kEngineController)
+            return peer->GetModuleParameter(moduleName, index, value);
+    }
+    return 1;
+}
+
+}  // namespace Veltrix

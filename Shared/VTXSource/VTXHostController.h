@@ -1,0 +1,159 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "VTXConnection.h"
+#include "VTXMessage.h"
+#include "VTXRealtimeQueue.h"
+
+namespace Veltrix {
+
+class IVTXModule;
+
+// A module's registration. `module` is cleared when the module unregisters, so
+// a dispatch that still holds the entry skips it.
+struct sModuleEntry {
+    sModuleEntry(IVTXModule* module_, const std::vector<std::string>& eventTypes_)
+        : module(module_), eventTypes(eventTypes_)
+    {
+    }
+    std::atomic<IVTXModule*> module;
+    std::vector<std::string> eventTypes;
+};
+using sModuleEntryPtr = boost::shared_ptr<sModuleEntry>;
+
+struct sSinkMessage {
+    VTXLong code = 0;
+    std::string text;
+};
+
+// External receiver of everything a controller sends (diagnostics, tests).
+class IVTXMessageSink {
+public:
+    virtual void OnSinkMessage(sSinkMessage& message) = 0;
+    virtual ~IVTXMessageSink() = default;
+};
+
+class IVTXCommunication {
+public:
+    virtual void SendMessage(IVTXMessagePtr message, const std::vector<std::string>& connectionNames) = 0;
+    virtual void SendParameterChange(const sParameterChange& change) = 0;
+    void SendMessage(IVTXMessagePtr message) { SendMessage(std::move(message), std::vector<std::string>()); }
+    virtual ~IVTXCommunication() = default;
+};
+
+class IVTXController : public IVTXCommunication {
+public:
+    using IVTXCommunication::SendMessage;
+    virtual int Initialize() = 0;
+    virtual void RegisterModule(sModuleEntryPtr entry) = 0;
+    virtual void UnregisterModule(IVTXModule* module) = 0;
+    virtual void UnregisterModuleEntry(sModuleEntryPtr entry) = 0;
+    virtual IVTXModule* FindModule(const std::string& name) = 0;
+    virtual CVTXSerializablePtr GetConfig(const std::string& address) = 0;
+    virtual int GetModuleParameter(const std::string& moduleName, VTXLong index, double* value) = 0;
+    virtual void AddConnection(IVTXConnection* connection) = 0;
+    virtual void HoldObject(boost::shared_ptr<void> object) = 0;
+    virtual void SetMessageSink(IVTXMessageSink* sink) = 0;
+    virtual void RemoveConnection(IVTXConnection* connection) = 0;
+    virtual void RemoveAllConnections() = 0;
+    virtual void DispatchMessage(IVTXMessagePtr message) = 0;
+    virtual void DispatchParameterChange(const sParameterChange& change) = 0;
+    virtual void ProcessQueues() = 0;
+    virtual std::vector<IVTXConnection*>& GetConnections() = 0;
+    virtual void PostParameterChange(const sParameterChange& change) = 0;
+    virtual void PostMessage(IVTXMessagePtr message) = 0;
+    virtual std::string GetName() = 0;
+    virtual std::list<sModuleEntryPtr>& GetModules() = 0;
+};
+
+// The message router of one side of the program.
+//
+// Threads: messages are delivered to modules only on the thread that created the
+// controller; from any other thread they wait in the message queue until that
+// thread drains it. Parameter changes are delivered on whichever thread drains
+// (the audio thread for the engine side) through a queue that the drain reads
+// without allocating or locking. Registry and connection changes are published
+// to other threads as immutable snapshots; a module registered on the creator
+// thread becomes visible to other threads at the next drain on that thread, so
+// the audio thread never sees a module whose construction is still running.
+class CVTXHostController : public IVTXController {
+public:
+    CVTXHostController(IVTXConnection* owner, const std::string& name, VTXLong unused, bool answersConfiguration);
+    ~CVTXHostController() override;
+
+    void SendMessage(IVTXMessagePtr message, const std::vector<std::string>& connectionNames) override;
+    using IVTXController::SendMessage;
+    void SendParameterChange(const sParameterChange& change) override;
+    int Initialize() override { return 0; }
+    void RegisterModule(sModuleEntryPtr entry) override;
+    void UnregisterModule(IVTXModule* module) override;
+    void UnregisterModuleEntry(sModuleEntryPtr entry) override;
+    IVTXModule* FindModule(const std::string& name) override;
+    CVTXSerializablePtr GetConfig(const std::string& address) override;
+    int GetModuleParameter(const std::string& moduleName, VTXLong index, double* value) override;
+    void AddConnection(IVTXConnection* connection) override;
+    void HoldObject(boost::shared_ptr<void> object) override;
+    void SetMessageSink(IVTXMessageSink* sink) override;
+    void RemoveConnection(IVTXConnection* connection) override;
+    void RemoveAllConnections() override;
+    void DispatchMessage(IVTXMessagePtr message) override;
+    void DispatchParameterChange(const sParameterChange& change) override;
+    void ProcessQueues() override;
+    std::vector<IVTXConnection*>& GetConnections() override;
+    void PostParameterChange(const sParameterChange& change) override;
+    void PostMessage(IVTXMessagePtr message) override;
+    std::string GetName() override { return m_name; }
+    std::list<sModuleEntryPtr>& GetModules() override;
+
+    // The configuration record that an address names in the owner's application
+    // configuration, or empty when the address names none.
+    CVTXSerializablePtr ResolveConfigAddress(const std::string& address);
+    void ForwardMessageToSink(const IVTXMessagePtr& message);
+    void ForwardParameterChangeToSink(const sParameterChange& change);
+
+    bool OnCreatorThread() const { return std::this_thread::get_id() == m_creatorThread; }
+
+private:
+    using ModuleSnapshot = std::vector<sModuleEntryPtr>;
+    using ConnectionSnapshot = std::vector<IVTXConnection*>;
+
+    std::shared_ptr<const ModuleSnapshot> Modules() const;
+    std::shared_ptr<const ConnectionSnapshot> Connections() const;
+    void PublishModules();
+    void PublishConnections();
+    void WaitForParameterReaders();
+    void RemoveEntry(const std::function<bool(const sModuleEntryPtr&)>& match);
+    void ApplyToConfiguration(const IVTXMessagePtr& message);
+    void Announce(const std::string& senderID, const std::string& address);
+
+    std::vector<IVTXConnection*> m_connections;
+    std::vector<boost::shared_ptr<void>> m_heldObjects;
+    std::list<sModuleEntryPtr> m_modules;
+    std::string m_name;
+    IVTXConnection* m_owner;
+    std::atomic<IVTXMessageSink*> m_sink{nullptr};
+    std::deque<IVTXMessagePtr> m_messageQueue;
+    std::mutex m_messageMutex;
+    CVTXRealtimeQueue<sParameterChange> m_parameterQueue;
+    std::thread::id m_creatorThread;
+    bool m_answersConfiguration;
+
+    // Guards m_modules and m_connections against writers on other threads.
+    mutable std::recursive_mutex m_registryMutex;
+    std::shared_ptr<const ModuleSnapshot> m_moduleSnapshot;
+    std::shared_ptr<const ConnectionSnapshot> m_connectionSnapshot;
+    bool m_modulesDirty = false;
+    std::atomic<int> m_parameterReaders{0};
+};
+
+}  // namespace Veltrix
