@@ -33,12 +33,7 @@ void ReportMessageError(const char* message, const std::string& subject)
 // The first element of a text that must be XML; throws otherwise.
 const TiXmlElement& ParseFirstElement(TiXmlDocument& doc, const std::string& text)
 {
-    // Blanks inside values are data; set once so parsing threads do not race.
-    static const bool keepWhiteSpace = (TiXmlBase::SetCondenseWhiteSpace(false), true);
-    (void)keepWhiteSpace;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
-        throw CVTXPlistError(doc.ErrorDesc());
+    ParsePlistText(doc, text, TIXML_ENCODING_UTF8);
     const TiXmlElement* first = doc.FirstChildElement();
     if (!first)
         throw CVTXPlistError("no element");
