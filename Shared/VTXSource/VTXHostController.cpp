@@ -162,7 +162,8 @@ void CVTXHostController::UnregisterModuleEntry(sModuleEntryPtr entry)
 
 IVTXModule* CVTXHostController::FindModule(const std::string& name)
 {
-    for (const auto& entry : *Modules()) {
+    const auto modules = Modules();
+    for (const auto& entry : *modules) {
         IVTXModule* module = entry->module.load(std::memory_order_acquire);
         if (module && module->GetName() == name)
             return module;
@@ -214,7 +215,8 @@ void CVTXHostController::SendMessage(IVTXMessagePtr message, const std::vector<s
 {
     if (!message)
         return;
-    for (IVTXConnection* connection : *Connections()) {
+    const auto connections = Connections();
+    for (IVTXConnection* connection : *connections) {
         if (!connection)
             continue;
         const std::string name = connection->GetName();
@@ -342,7 +344,8 @@ void CVTXHostController::SendParameterChange(const sParameterChange& change)
 {
     if (!change.noLocalQueue)
         PostParameterChange(change);
-    for (IVTXConnection* connection : *Connections()) {
+    const auto connections = Connections();
+    for (IVTXConnection* connection : *connections) {
         if (!connection)
             continue;
         boost::shared_ptr<IVTXController> peer = connection->GetController();
@@ -419,7 +422,8 @@ CVTXSerializablePtr CVTXHostController::GetConfig(const std::string& address)
             return module->GetConfig();
         return ResolveConfigAddress(address);
     }
-    for (IVTXConnection* connection : *Connections()) {
+    const auto connections = Connections();
+    for (IVTXConnection* connection : *connections) {
         if (!connection)
             continue;
         boost::shared_ptr<IVTXController> peer = connection->GetController();
@@ -435,7 +439,8 @@ int CVTXHostController::GetModuleParameter(const std::string& moduleName, VTXLon
         IVTXModule* module = FindModule(moduleName);
         return module ? module->GetParameter(index, value) : 1;
     }
-    for (IVTXConnection* connection : *Connections()) {
+    const auto connections = Connections();
+    for (IVTXConnection* connection : *connections) {
         if (!connection)
             continue;
         boost::shared_ptr<IVTXController> peer = connection->GetController();

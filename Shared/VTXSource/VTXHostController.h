@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "VTXConnection.h"

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "ControllerHarness.h"
+#include "StderrCapture.h"
+
+using namespace Veltrix;
+
+namespace {
+
+int Count(TestModule& m) { return static_cast<int>(m.received.size()); }
+
+bool GotMessage(TestModule& m, const IVTXMessagePtr& message)
+{
+    for (const auto& r : m.received)
+        if (r == message)
+            return true;
+    return false;
+}
+
+IVTXMessagePtr Config(const std::string& connection, const std::string& sender, const std::string& address, int command,
+                      CVTXSerializablePtr record = CVTXSerializablePtr())
+{
+    return boost::make_shared<CVTXConfigMessage>(connection, sender, address, std::string(), command, record);
+}
+
+IVTXMessagePtr Event(const std::string& connection, const std::string& sender, const std::string& address,
+                     const std::string& type, const std::string& id)
+{
+    return boost::make_shared<CVTXEvent>(connection, sender, address, type, id);
+}
+
+// Who receives what: modules named "A" and "<dict>...ASIO...</dict>" on both sides.
+struct RoutingCase {
+    const char* name;
+    bool sendOnGui;
+    std::function<IVTXMessagePtr()> message;
+    std::vector<std::string> names;
+    bool guiGets;
+    bool engineGets;
+    VTXLong guiSinkCode;  // 0: nothing reaches the GUI side's sink
+};
+
+const char kAsio[] = "<dict><key>ASIO Host Configuration</key></dict>";
+
+class Routing : public testing::TestWithParam<RoutingCase> {};
+
+TEST_P(Routing, DeliveredWhereTheRulesSay)
+{
+    TwoSides sides;
+    RecordingSink sink;
+    sides.gui.controller()->SetMessageSink(&sink);
+    TestModule guiA(sides.gui, "A"), guiAsio(sides.gui, kAsio);
+    TestModule engineA(sides.engine, "A"), engineAsio(sides.engine, kAsio);
+    const auto& c = GetParam();
+    IVTXMessagePtr message = c.message();
+    auto& from = c.sendOnGui ? sides.gui : sides.engine;
+    from.controller()->SendMessage(message, c.names);
+    sides.Drain();
+    EXPECT_EQ(GotMessage(guiA, message) || GotMessage(guiAsio, message), c.guiGets);
+    EXPECT_EQ(GotMessage(engineA, message) || GotMessage(engineAsio, message), c.engineGets);
+    if (c.guiSinkCode) {
+        ASSERT_FALSE(sink.messages.empty());
+        EXPECT_EQ(sink.messages.front().code, c.guiSinkCode);
+        std::string text;
+        message->SerializeToString(text);
+        EXPECT_EQ(sink.messages.front().text, text);
+    } else if (c.sendOnGui) {
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Routing,
+    testing::Values(
+        RoutingCase{"configFromGui", true, [] { return Config(kGUIConnection, "gui sender", "A", CmdUpdate); }, {}, false, true, 264193},
+        RoutingCase{"configMarkedEngine", true, [] { return Config(kEngineConnection, "gui sender", "A", CmdUpdate); }, {}, false, false, 264193},
+        RoutingCase{"driverStartStaysOnGui", true,
+                    [] { return Event(kEngineConnection, "Module: 57 GUI Connection", kAsio, EventType::AudioInterfaceEvent, EventID::DriverStart); },
+                    {}, true, false, 524417},
+        RoutingCase{"eventFromGuiGoesBothWays", true,
+                    [] { return Event(kGUIConnection, "x", "A", EventType::GeneralEvent, EventID::ModuleStoreParameters); }, {}, true, true, 524417},
+        RoutingCase{"fxConfigSentNeverLocal", false,
+                    [] {
+                        return boost::make_shared<CVTXMessageEvent>(kEngineConnection, "x", "A", EventType::FxModuleEvent,
+                                                                    EventID::FxConfigMessageSent, IVTXMessagePtr());
+                    },
+                    {}, true, false, 0},
+        RoutingCase{"plainMessageNotLocal", false, [] { return boost::make_shared<CVTXMessage>(kEngineConnection, "x", "A"); }, {}, true, false, 0},
+        RoutingCase{"namedConnectionOnly", false,
+                    [] { return Event(kEngineConnection, "x", "A", EventType::ApplicationEvent, EventID::InfoMessage); },
+                    {kGUIConnection}, true, false, 0},
+        RoutingCase{"namedConnectionMissing", false,
+                    [] { return Event(kEngineConnection, "x", "A", EventType::ApplicationEvent, EventID::InfoMessage); },
+                    {"Other Connection"}, false, false, 0}),
+    [](const testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
+
+TEST(RoutingRules, BroadcastReachesEveryoneButTheSender)
+{
+    TwoSides sides;
+    TestModule a(sides.engine, "A"), b(sides.engine, "B"), c(sides.engine, "C");
+    auto event = Event(kEngineConnection, a.GetModuleID(), kBroadcastAddress, EventType::GeneralEvent, EventID::ModuleStoreParameters);
+    sides.engine.controller()->SendMessage(event);
+    EXPECT_EQ(Count(a), 0);
+    EXPECT_EQ(Count(b), 1);
+    EXPECT_EQ(Count(c), 1);
+}
+
+TEST(RoutingRules, FirstModuleOfANameUnlessItIsTheSender)
+{
+    TwoSides sides;
+    TestModule first(sides.engine, "A"), second(sides.engine, "A");
+    auto toFirst = Config(kGUIConnection, "gui", "A", CmdQuery, CVTXSerializablePtr(new TestChild()));
+    sides.gui.controller()->SendMessage(toFirst);
+    EXPECT_TRUE(GotMessage(first, toFirst));
+    EXPECT_FALSE(GotMessage(second, toFirst));
+    auto fromFirst = Config(kGUIConnection, first.GetModuleID(), "A", CmdQuery, CVTXSerializablePtr(new TestChild()));
+    sides.gui.controller()->SendMessage(fromFirst);
+    EXPECT_FALSE(GotMessage(first, fromFirst));
+    EXPECT_TRUE(GotMessage(second, fromFirst));
+}
+
+TEST(RoutingRules, VisitedMessagesAreDropped)
+{
+    TwoSides sides;
+    TestModule a(sides.engine, "A");
+    auto message = Config(kGUIConnection, "gui", "A", CmdQuery, CVTXSerializablePtr(new TestChild()));
+    sides.engine.controller()->DispatchMessage(message);
+    sides.engine.controller()->DispatchMessage(message);
+    sides.engine.controller()->PostMessage(message);
+    sides.engine.controller()->ProcessQueues();
+    EXPECT_EQ(Count(a), 1);
+}
+
+TEST(RoutingRules, ConnectionsAddRemove)
+{
+    TwoSides sides;
+    auto controller = sides.gui.controller();
+    controller->AddConnection(&sides.engine);
+    EXPECT_EQ(controller->GetConnections().size(), 2u);
+    TestConnection other("Other", "Other Controller");
+    controller->RemoveConnection(&other);
+    EXPECT_EQ(controller->GetConnections().size(), 2u);
+    controller->RemoveConnection(&sides.engine);
+    EXPECT_EQ(controller->GetConnections().size(), 1u);
+    controller->RemoveAllConnections();
+    EXPECT_TRUE(controller->GetConnections().empty());
+}
+
+TEST(RoutingRules, WorkerThreadMessagesWaitForTheCreatorThread)
+{
+    TwoSides sides;
+    TestModule guiModule(sides.gui, "A");
+    auto event = Event(kEngineConnection, "worker", "A", EventType::GeneralEvent, EventID::ModuleStoreParameters);
+    std::thread([&] {
+        sides.gui.controller()->SendMessage(event);
+        // Draining on a thread that is not the creator's delivers nothing and
+        // keeps the message for the creator thread.
+        sides.gui.controller()->ProcessQueues();
+        sides.gui.controller()->ProcessQueues();
+    }).join();
+    EXPECT_EQ(Count(guiModule), 0);
+    sides.gui.controller()->ProcessQueues();
+    sides.gui.controller()->ProcessQueues();
+    EXPECT_EQ(Count(guiModule), 1);
+}
+
+TEST(RoutingRules, PeerMessagesFromAWorkerAreDeliveredOnce)
+{
+    TwoSides sides;
+    TestModule engineModule(sides.engine, "A");
+    auto message = Config(kGUIConnection, "gui", "A", CmdQuery, CVTXSerializablePtr(new TestChild()));
+    std::thread([&] { sides.gui.controller()->SendMessage(message); }).join();
+    EXPECT_EQ(Count(engineModule), 0);
+    sides.engine.controller()->ProcessQueues();
+    sides.engine.controller()->ProcessQueues();
+    EXPECT_EQ(Count(engineModule), 1);
+}
+
+TEST(ParameterChanges, QueuedOnBothSidesAndForwardedToTheSink)
+{
+    TwoSides sides;
+    RecordingSink sink;
+    sides.gui.controller()->SetMessageSink(&sink);
+    TestModule guiSender(sides.gui, "Fx"), guiOther(sides.gui, "Fx");
+    TestModule engineFx(sides.engine, "Fx"), engineSecond(sides.engine, "Fx");
+    sides.Drain();  // publishes the registrations to other threads
+    guiSender.NotifyParameterChange(3, 0.5);
+    EXPECT_EQ(guiOther.parameterCount, 0);  // nothing before the drains
+    sides.Drain();
+    EXPECT_EQ(guiSender.parameterCount, 0);
+    EXPECT_EQ(guiOther.parameterCount, 1);
+    EXPECT_EQ(engineFx.parameterCount, 1);
+    EXPECT_EQ(engineSecond.parameterCount, 0);
+    EXPECT_EQ(engineFx.parameters.front(), "GUI Connection,3,0.500000");
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].code, 0x100001);
+    EXPECT_EQ(sink.messages[0].text, "Fx,3,0.5");
+
+    sParameterChange quiet("Fx", kGUIConnection, "nobody", 1, 1e-7);
+    quiet.noSink = true;
+    quiet.noLocalQueue = true;
+    sides.gui.controller()->SendParameterChange(quiet);
+    sides.Drain();
+    EXPECT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(guiSender.parameterCount, 0);
+    EXPECT_EQ(engineFx.parameterCount, 2);
+
+    sides.gui.controller()->ForwardParameterChangeToSink(quiet);
+    EXPECT_EQ(sink.messages.back().text, "Fx,1,1e-07");
+}
+
+TEST(ParameterChanges, AudioThreadSeesModulesAfterTheNextCreatorDrain)
+{
+    TwoSides sides;
+    auto module = std::make_unique<TestModule>(sides.engine, "Fx");
+    sides.engine.controller()->PostParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
+    std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
+    EXPECT_EQ(module->parameterCount, 0);  // not published yet: dropped as for an unknown name
+    sides.engine.controller()->ProcessQueues();
+    sides.engine.controller()->PostParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
+    std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
+    EXPECT_EQ(module->parameterCount, 1);
+    module.reset();
+    sides.engine.controller()->PostParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
+    std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
+}
+
+TEST(ConfigAccess, GuiAsksTheEngineController)
+{
+    TwoSides sides;
+    TestModule engineModule(sides.engine, "A");
+    engineModule.record().value = 7;
+    EXPECT_EQ(sides.gui.controller()->GetConfig("A"), engineModule.GetConfig());
+    double value = 0;
+    EXPECT_EQ(sides.gui.controller()->GetModuleParameter("A", 0, &value), 3);
+    EXPECT_EQ(sides.gui.controller()->GetModuleParameter("none", 0, &value), 1);
+    TestConnection lonely(kGUIConnection, kGUIController);
+    EXPECT_FALSE(lonely.controller()->GetConfig("A"));
+    EXPECT_EQ(lonely.controller()->GetModuleParameter("A", 0, &value), 1);
+}
+
+// One thread drains the engine controller as the audio thread will, while the
+// creator thread builds and destroys modules and others send.
+TEST(ControllerStress, DrainWhileModulesComeAndGo)
+{
+    TwoSides sides;
+    auto controller = sides.engine.controller();
+    TestModule steady(sides.engine, "Steady");
+    sides.Drain();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            controller->ProcessQueues();
+        controller->ProcessQueues();
+    });
+    constexpr int kChanges = 20000;
+    std::thread sender([&] {
+        for (int i = 0; i < kChanges; ++i)
+            controller->PostParameterChange(sParameterChange("Steady", kGUIConnection, "gui", i, 0.5));
+    });
+    std::thread poster([&] {
+        for (int i = 0; i < 2000; ++i)
+            sides.gui.controller()->SendMessage(Config(kGUIConnection, "gui", "Steady", CmdQuery, CVTXSerializablePtr(new TestChild())));
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        auto transient = std::make_unique<TestModule>(sides.engine, "Transient");
+        controller->PostParameterChange(sParameterChange("Transient", kGUIConnection, "gui", 0, 0.0));
+        controller->ProcessQueues();  // creator drain: publishes and delivers messages
+        transient.reset();
+        ++rounds;
+    }
+    sender.join();
+    poster.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (steady.parameterCount.load() < kChanges && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    controller->ProcessQueues();
+    EXPECT_EQ(steady.parameterCount.load(), kChanges);
+    EXPECT_EQ(Count(steady), 2000);
+    EXPECT_GT(rounds, 10);
+}
+
+}  // namespace
