@@ -51,6 +51,8 @@ std::unique_ptr<QSettings> OpenStore(RegistryStore store)
         s = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
     }
     s->setFallbacksEnabled(false);
+    // The files are written by hand as UTF-8; Qt 5 would read them as Latin-1.
+    s->setIniCodec("UTF-8");
     return s;
 }
 
