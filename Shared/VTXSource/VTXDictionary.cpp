@@ -370,7 +370,7 @@ std::string MaskSecrets(const std::string& text)
     for (const std::string& key : keys) {
         std::string escapedKey;
         AppendEscaped(escapedKey, key);
-        // Raw plist text, with and without blanks between the elements.
+        // Raw one-line plist text.
         MaskAfter(out, "<key>" + escapedKey + "</key>", "<string>", "</string>");
         // Plist text that was itself escaped into a string value.
         std::string escapedTwice;
