@@ -248,7 +248,7 @@ TEST(AudioTrackCfg, FullTrackRoundTripsInBothForms)
     CVTXAudioTrackCfg track;
     FillTrack(track);
 
-    TempDir dir;
+    ScratchDir dir;
     const std::string first = dir.File("a.plist"), second = dir.File("b.plist");
     ASSERT_EQ(track.getDictionary()->SaveToFile(first), 0);
     CVTXAudioTrackCfg fromFile;

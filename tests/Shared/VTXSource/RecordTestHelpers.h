@@ -41,9 +41,9 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes)
 }
 
 // A folder of its own for one test, removed at the end.
-class TempDir {
+class ScratchDir {
 public:
-    TempDir()
+    ScratchDir()
     {
         static std::atomic<int> counter{0};
         m_path = std::filesystem::temp_directory_path() /
@@ -51,7 +51,7 @@ public:
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
-    ~TempDir()
+    ~ScratchDir()
     {
         std::error_code ec;
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
@@ -68,7 +68,7 @@ private:
 // The file form of a record, as SaveToFile writes it.
 inline std::string FileText(const CVTXSerializableClass& r)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.File("record.plist");
     if (r.getDictionary()->SaveToFile(path) != 0)
         return std::string();
