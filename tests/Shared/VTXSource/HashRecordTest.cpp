@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
-#include "RecordText.h"
+#include "RecordForms.h"
+#include "TestEnv.h"
 
 using namespace Veltrix;
 
 namespace {
+
+std::string PlistFile(const std::string& dictLines) { return PlistHead() + dictLines + "</plist>\n"; }
 
 const char* kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
@@ -84,9 +87,9 @@ TEST(HashRecord, GoldenFileOfAnEmptyRecordingAndItsRoundTrip)
 TEST(HashRecord, FreshRecordAndSessionPartStrings)
 {
     CVTXAudioHashedFileInfo fresh;
-    EXPECT_EQ(StringForm(fresh), "<dict><key>Session Info</key><dict /></dict>");
+    EXPECT_EQ(LineForm(fresh), "<dict><key>Session Info</key><dict /></dict>");
     fresh.setDefaults();
-    EXPECT_EQ(StringForm(fresh), "<dict><key>Session Info</key><dict /></dict>");
+    EXPECT_EQ(LineForm(fresh), "<dict><key>Session Info</key><dict /></dict>");
 
     struct Case {
         boost::logic::tribool multiTrack, small;
@@ -104,7 +107,7 @@ TEST(HashRecord, FreshRecordAndSessionPartStrings)
         s.multiTrackRecording = c.multiTrack;
         s.smallHearing = c.small;
         s.userDomain = c.domain;
-        EXPECT_EQ(StringForm(s), c.expected);
+        EXPECT_EQ(LineForm(s), c.expected);
     }
 }
 
@@ -118,7 +121,7 @@ TEST(HashRecord, RecordingInformationArrivesAsOneLineText)
               0);
     CVTXAudioHashedFileInfo r;
     r.SessionInfo() = info;
-    EXPECT_EQ(StringForm(r),
+    EXPECT_EQ(LineForm(r),
               "<dict><key>Session Info</key><dict><key>Identifikace soudu</key><string>OSPHA</string>"
               "<key>Rok</key><string>2026</string><key>Male jednani</key><true /></dict></dict>");
     EXPECT_TRUE(r.SessionInfo().caseNumber.empty());
@@ -151,12 +154,12 @@ TEST(HashRecord, ResetCopyAndMergeKeepChildrenApart)
     const auto child = reset.sessionInfo;
     reset.resetToUnset();
     EXPECT_EQ(reset.sessionInfo, child);
-    EXPECT_EQ(StringForm(reset), "<dict><key>Session Info</key>" + StringForm(filled.SessionInfo()) + "</dict>");
+    EXPECT_EQ(LineForm(reset), "<dict><key>Session Info</key>" + LineForm(filled.SessionInfo()) + "</dict>");
 
     CVTXAudioHashedFileInfo copy;
     ASSERT_EQ(copy.copyFrom(&filled), 0);
     EXPECT_NE(copy.sessionInfo, filled.sessionInfo);
-    EXPECT_EQ(StringForm(copy), StringForm(filled));
+    EXPECT_EQ(LineForm(copy), LineForm(filled));
     copy.SessionInfo().courtRoom = "Room 7";
     EXPECT_EQ(filled.SessionInfo().courtRoom, "Room 12");
 

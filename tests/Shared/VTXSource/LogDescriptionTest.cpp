@@ -3,11 +3,14 @@
 #include <regex>
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
-#include "RecordText.h"
+#include "RecordForms.h"
+#include "TestEnv.h"
 
 using namespace Veltrix;
 
 namespace {
+
+std::string PlistFile(const std::string& dictLines) { return PlistHead() + dictLines + "</plist>\n"; }
 
 void FillEveryText(CVTXLogDescription& e, const std::string& level2 = "")
 {
@@ -67,21 +70,21 @@ TEST(CourtLogEntry, GoldenFilesOfEachLevel)
 TEST(CourtLogEntry, WrittenFormsOfEmptyAndResetEntries)
 {
     CVTXLogDescription empty(1);
-    EXPECT_EQ(StringForm(empty), "<dict><key>Internal App Log</key><false /></dict>");
+    EXPECT_EQ(LineForm(empty), "<dict><key>Internal App Log</key><false /></dict>");
     empty.setDefaults();
-    EXPECT_EQ(StringForm(empty), "<dict><key>Internal App Log</key><false /></dict>");
+    EXPECT_EQ(LineForm(empty), "<dict><key>Internal App Log</key><false /></dict>");
     empty.resetToUnset();
-    EXPECT_EQ(StringForm(empty), "<dict />");
+    EXPECT_EQ(LineForm(empty), "<dict />");
 
     CVTXLogDescription filled(2);
     FillEveryText(filled, "detail");
     filled.resetToUnset();
-    EXPECT_EQ(StringForm(filled), "<dict><key>Room Name</key><string>Room 12</string></dict>");
+    EXPECT_EQ(LineForm(filled), "<dict><key>Room Name</key><string>Room 12</string></dict>");
 
     // The export result marker: level 0, only the log name.
     CVTXLogDescription marker(0);
     marker.logName = "Export finished";
-    EXPECT_EQ(StringForm(marker),
+    EXPECT_EQ(LineForm(marker),
               "<dict><key>Log Name</key><string>Export finished</string><key>Internal App Log</key><false /></dict>");
 }
 
@@ -119,11 +122,11 @@ TEST(CourtLogEntry, MergeAndCopyTakeFiveTexts)
 
     CVTXLogDescription fresh(1);
     ASSERT_EQ(target.copyFrom(&fresh), 0);
-    EXPECT_EQ(StringForm(target),
+    EXPECT_EQ(LineForm(target),
               "<dict><key>Internal App Log</key><false /><key>Room Name</key><string>Room 12</string></dict>");
     EXPECT_EQ(target.GetLevel(), 2);
     target.level2Text = "again";
-    EXPECT_NE(StringForm(target).find("<key>Level 2</key><string>again</string>"), std::string::npos);
+    EXPECT_NE(LineForm(target).find("<key>Level 2</key><string>again</string>"), std::string::npos);
 
     CVTXLogDescription assigned(1);
     assigned = nameOnly;
