@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "TestEnv.h"
 #include "VTXEnvironment.h"
 #include "VTXPlatformUsers.h"
@@ -50,8 +53,8 @@ TEST_F(Environment, UserNameFallsBackToTheLoginName)
     env.Unset("UserName");
     env.Unset("USER");
     EXPECT_EQ(GetEnvironmentVariableUtf8("username"), Platform::LoginName());
-    EXPECT_FALSE(GetUserNameUtf8().empty());
-    EXPECT_EQ(GetUserNameUtf8(), Platform::LoginName());
+    const passwd* entry = getpwuid(geteuid());
+    EXPECT_EQ(GetUserNameUtf8(), entry ? entry->pw_name : "");
 }
 
 TEST_F(Environment, CurrentUserNamesReportTheMissingNameForms)

@@ -201,6 +201,7 @@ TEST(StreamerSettings, ErrorLinesNeverShowTheToken)
     const std::string line = err.Take();
     EXPECT_NE(line.find("Error when deserializing from the String: "), std::string::npos);
     EXPECT_EQ(line.find("secret42"), std::string::npos) << line;
+    EXPECT_NE(line.find("<key>BeeyAPItoken</key><string>********</string>"), std::string::npos) << line;
 }
 
 TEST(StreamerSettings, MergeReplacesListsWhole)

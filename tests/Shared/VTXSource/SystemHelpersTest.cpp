@@ -96,6 +96,18 @@ TEST_F(Registry, MachineTextsAndNumbers)
     }
 }
 
+TEST_F(Registry, ShippedMachineStoreHoldsTheDefaultToken)
+{
+    Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine,
+                                   std::string(KALX_TEST_DATA_DIR) + "/../../platform/registry/Registry.ini");
+    std::u16string token;
+    ASSERT_TRUE(ReadRegistryString(kKey, u"BeeyAPIToken", token));
+    // A token-kind word of 19 letters or underscores, a blank and 32 hexadecimal digits.
+    EXPECT_EQ(token.size(), 52u);
+    EXPECT_EQ(token[19], u' ');
+    EXPECT_EQ(WideToUtf8(token).find_first_not_of("0123456789abcdef", 20), std::string::npos);
+}
+
 TEST_F(Registry, MissingStoreReadsNothing)
 {
     Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, dir / "absent.ini");
