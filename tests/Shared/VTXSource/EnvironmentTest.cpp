@@ -134,7 +134,7 @@ TEST_F(Environment, PathTemplatesKeepValuesInsideTheirComponent)
         std::string expected;
     } cases[] = {
         {"plain", "%KALX_BASE%/%un%/%js%/logs", "Room 12", {}, "/srv/kalx/clerk/Room 12/logs"},
-        {"windows separators stay", "%KALX_BASE%\\%js%", "R1", {}, "/srv/kalx\\R1"},
+        {"back-slashes stay", "%KALX_BASE%\\%js%", "R1", {}, "/srv/kalx\\R1"},
         {"caller's own pair", "%KALX_BASE%/%RRRR/%js%", "R1", {{"%RRRR", "2026"}}, "/srv/kalx/2026/R1"},
         {"room climbing up", "%KALX_BASE%/%js%/x", "..", {}, "/srv/kalx/__/x"},
         {"room with separators", "%KALX_BASE%/%js%", "../../etc/cron.d", {}, "/srv/kalx/.._.._etc_cron.d"},
