@@ -1,5 +1,7 @@
 #include "VTXEnvironment.h"
 
+#include "VTXTimeText.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -60,19 +62,6 @@ std::vector<std::string> CollectTokens(const std::string& text)
     return tokens;
 }
 
-// Every hit is replaced and the search goes on behind the inserted value, so a
-// value is never searched again.
-void ReplaceEvery(std::string& text, const std::string& what, const std::string& with)
-{
-    if (what.empty())
-        return;
-    std::size_t pos = text.find(what);
-    while (pos != std::string::npos) {
-        text.replace(pos, what.size(), with);
-        pos = text.find(what, pos + with.size());
-    }
-}
-
 bool IsRefusedAscii(unsigned char c)
 {
     return c < 0x20 || c == 0x7F || std::strchr("/\\%<>:\"|?*", c) != nullptr;
@@ -102,7 +91,7 @@ std::string ExpandEnvironmentVariables(const std::string& text)
             continue;
         const std::string value = GetEnvironmentVariableUtf8(token.substr(1, token.size() - 2));
         if (!value.empty())
-            ReplaceEvery(result, token, value);
+            result = ReplacePlaceholders({{token, value}}, result);
     }
     return result;
 }
@@ -148,14 +137,12 @@ std::string SanitizePathComponent(const std::string& text)
 std::string ExpandPathTemplate(const std::string& pathTemplate, const std::string& courtRoom,
                                const VTXPlaceholderPairs& extraPlaceholders)
 {
-    VTXPlaceholderPairs pairs;
-    pairs.emplace_back("%un%", GetEnvironmentVariableUtf8("username"));
-    pairs.emplace_back("%js%", courtRoom);
-    pairs.insert(pairs.end(), extraPlaceholders.begin(), extraPlaceholders.end());
-    std::string text = pathTemplate;
-    for (const auto& p : pairs)
-        ReplaceEvery(text, p.first, SanitizePathComponent(p.second));
-    return ExpandEnvironmentVariables(text);
+    PlaceholderList pairs;
+    pairs.emplace_back("%un%", SanitizePathComponent(GetEnvironmentVariableUtf8("username")));
+    pairs.emplace_back("%js%", SanitizePathComponent(courtRoom));
+    for (const auto& p : extraPlaceholders)
+        pairs.emplace_back(p.first, SanitizePathComponent(p.second));
+    return ExpandEnvironmentVariables(ReplacePlaceholders(pairs, pathTemplate));
 }
 
 }  // namespace Veltrix

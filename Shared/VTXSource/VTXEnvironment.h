@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "VTXTimeText.h"
+
 namespace Veltrix {
 
 // Environment names compare without regard to case (an exact match wins). A
@@ -37,7 +39,7 @@ bool IsSafePathComponent(const std::string& text);
 // become "_" and "__".
 std::string SanitizePathComponent(const std::string& text);
 
-using VTXPlaceholderPairs = std::vector<std::pair<std::string, std::string>>;
+using VTXPlaceholderPairs = PlaceholderList;
 
 // A path template as every user applies it: "%un%" becomes the user name and
 // "%js%" the court room, then the caller's own pairs, in order, then the
