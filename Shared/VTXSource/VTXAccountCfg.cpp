@@ -4,25 +4,10 @@
 
 namespace Veltrix {
 
-namespace {
-
-// Account names are login identities: keep them out of the plist error lines.
-void RegisterAccountSecrets()
-{
-    static const bool registered = (RegisterSecretKey("Account Name"), true);
-    (void)registered;
-}
-
-// Also at start-up, so that a text is masked before any account record exists.
-const bool g_accountSecretsRegistered = (RegisterAccountSecrets(), true);
-
-}  // namespace
-
 // ---- CVTXApplicationAccountCfg ----
 
 CVTXApplicationAccountCfg::CVTXApplicationAccountCfg()
 {
-    RegisterAccountSecrets();
     resetToUnset();
     declareAttributes();
 }
@@ -75,7 +60,6 @@ VTXObjectList CopyAccounts(const VTXObjectList& src)
 
 CVTXApplicationAccountsCfg::CVTXApplicationAccountsCfg()
 {
-    RegisterAccountSecrets();
     resetToUnset();
     declareAttributes();
 }

@@ -287,21 +287,3 @@ TEST(AccountCfg, OtherClassOrNullIsRefused)
     EXPECT_EQ(id.copyFrom(&account), 1);
 }
 
-TEST(AccountCfg, ErrorLineMasksAccountNames)
-{
-    // Truncated texts: the XML cannot be parsed, so the whole text is echoed.
-    const std::string texts[] = {
-        "<dict><key>Current Account</key><dict><key>Account Name</key><string>Judge Secret</string></dict>",
-        "<dict><key>Accounts</key><array><dict><key>Account Name</key><string>Judge Secret</string></dict>"
-        "</array><key>Current Account</key><dict><key>Account Name</key><string>Judge Secret</string>",
-    };
-    for (const std::string& text : texts) {
-        CVTXApplicationAccountsCfg r;
-        StderrCapture err;
-        EXPECT_EQ(LoadLine(r, text), 1);
-        const std::string line = err.Take();
-        EXPECT_EQ(line.rfind("Error when deserializing from the String: ", 0), 0u) << line;
-        EXPECT_EQ(line.find("Judge Secret"), std::string::npos) << line;
-        EXPECT_NE(line.find("<key>Account Name</key><string>********</string>"), std::string::npos) << line;
-    }
-}

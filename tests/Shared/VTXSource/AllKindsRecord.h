@@ -14,6 +14,7 @@ namespace Veltrix {
 class TestChild : public CVTXRecord<TestChild> {
 public:
     TestChild() { resetToUnset(); declareAttributes(); }
+    TestChild(const TestChild&) = delete;
     TestChild& operator=(const TestChild& o)
     {
         name = o.name;
@@ -45,6 +46,8 @@ public:
 class AllKindsRecord : public CVTXRecord<AllKindsRecord> {
 public:
     AllKindsRecord() { resetToUnset(); declareAttributes(); }
+    // Members copied, children shared, no attributes: the base copy behaviour.
+    AllKindsRecord(const AllKindsRecord&) = default;
     AllKindsRecord& operator=(const AllKindsRecord& o)
     {
         i = o.i; f = o.f; d = o.d; s = o.s; t = o.t;
