@@ -373,6 +373,8 @@ bool SameText(const TiXmlElement* a, const TiXmlElement* b) { return ElementText
 const TiXmlElement* WalkAddress(const TiXmlNode& tree, const std::string& address)
 {
     TiXmlDocument addressDoc;
+    if (!NestingWithinLimit(address))
+        return nullptr;
     addressDoc.Parse(address.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (addressDoc.Error())
         return nullptr;
@@ -443,9 +445,44 @@ void KeepPlistWhiteSpace()
     (void)kept;
 }
 
+bool NestingWithinLimit(const std::string& text)
+{
+    int depth = 0;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto skipPast = [&](const char* end) {
+        const std::size_t at = text.find(end, i);
+        i = at == std::string::npos ? n : at + std::strlen(end);
+    };
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (text.compare(i, 2, "<?") == 0) {
+            skipPast("?>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            skipPast(">");
+        } else if (text.compare(i, 2, "</") == 0) {
+            --depth;
+            skipPast(">");
+        } else {
+            skipPast(">");
+            if (i < 2 || i > n || text[i - 2] != '/')
+                ++depth;
+            if (depth > kMaxPlistNesting)
+                return false;
+        }
+    }
+    return true;
+}
+
 void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
 {
     KeepPlistWhiteSpace();
+    // The XML library parses (and frees) nested elements by recursion.
+    if (!NestingWithinLimit(text))
+        throw CVTXPlistError("elements nested too deeply");
     doc.Parse(ProtectBlankStrings(text).c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
     if (doc.Error())
         throw CVTXPlistError(doc.ErrorDesc());
@@ -653,6 +690,8 @@ namespace {
 
 const TiXmlElement* ParseFragment(TiXmlDocument& doc, const std::string& text, const char* expected)
 {
+    if (!NestingWithinLimit(text))
+        return nullptr;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* e = doc.Error() ? nullptr : doc.FirstChildElement();
     return (e && e->ValueStr() == expected) ? e : nullptr;

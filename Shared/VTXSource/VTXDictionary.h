@@ -50,6 +50,11 @@ std::string MaskSecrets(const std::string& text);
 // `encoding` is a TiXmlEncoding.
 void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding);
 void KeepPlistWhiteSpace();
+// Deepest element nesting that plist text may have; deeper text is refused
+// before it is parsed. Records and messages nest a few dozen levels at most.
+constexpr int kMaxPlistNesting = 256;
+// False when the text nests elements deeper than kMaxPlistNesting.
+bool NestingWithinLimit(const std::string& text);
 
 // The whole plist file around a copy of `dict`. 0 when written, 1 otherwise.
 int WritePlistFile(const std::string& path, const TiXmlElement& dict);
