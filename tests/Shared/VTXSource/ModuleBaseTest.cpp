@@ -227,6 +227,7 @@ TEST(ModuleBase, RenamedModuleIsReachedUnderTheNewName)
     m.SetName("New");
     auto toOld = boost::make_shared<CVTXConfigMessage>(kGUIConnection, "g", "Old", std::string(), CmdQuery, MakeChild("", 1));
     auto toNew = boost::make_shared<CVTXConfigMessage>(kGUIConnection, "g", "New", std::string(), CmdQuery, MakeChild("", 1));
+    StderrCapture err;  // "Old" names no module and no record
     sides.gui.controller()->SendMessage(toOld);
     sides.gui.controller()->SendMessage(toNew);
     EXPECT_EQ(std::count(m.received.begin(), m.received.end(), toOld), 0);
