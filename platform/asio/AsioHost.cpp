@@ -61,8 +61,8 @@ ASIOError ASIOInit(ASIODriverInfo* info)
         g_driver->getErrorMessage(info->errorMessage);
         return ASE_NotPresent;
     }
+    // The name field keeps the name the driver was installed under.
     info->driverVersion = g_driver->getDriverVersion();
-    g_driver->getDriverName(info->name);
     CopyText(info->errorMessage, sizeof info->errorMessage, "No ASIO Driver Error");
     return ASE_OK;
 }
