@@ -43,7 +43,7 @@ inline bool ProcessAlive(pid_t pid)
 }
 
 // Runs jack_lsp for a server and returns what it prints.
-inline std::string JackPortList(const std::string& serverName)
+inline std::string JackPortList(const std::string& serverName, bool connections = false)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -53,6 +53,8 @@ inline std::string JackPortList(const std::string& serverName)
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<std::string> args = {"jack_lsp", "-s", serverName};
+    if (connections)
+        args.push_back("-c");
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
