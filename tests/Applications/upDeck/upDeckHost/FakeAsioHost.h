@@ -3,6 +3,7 @@
 // A host over CVTXAsioHost that keeps its configuration in plain members and
 // writes what it sends into a journal; and drivers that fail where told.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,7 +40,7 @@ public:
     bool propsDiffer = false;
 
     std::vector<std::string> journal;
-    int periods = 0;
+    std::atomic<int> periods{0};
     std::function<void(FakeAsioHost&, long index)> inCallback;
 
     std::vector<std::string> TakeJournal()
