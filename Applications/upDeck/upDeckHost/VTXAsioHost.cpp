@@ -572,7 +572,7 @@ int CVTXAsioHost::GetCPULoad() const
 {
     if (!m_loaded.load() || m_state.loadThreshold <= 0.0)
         return 0;
-    return static_cast<int>(m_load / m_state.loadThreshold * 100.0);
+    return static_cast<int>(m_load.load() / m_state.loadThreshold * 100.0);
 }
 
 long CVTXAsioHost::GetInputChannelCount() const { return m_loaded.load() ? m_state.inputBuffers : 0; }

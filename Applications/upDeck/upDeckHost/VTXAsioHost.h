@@ -67,7 +67,9 @@ class CVTXAsioHost {
 public:
     // Replaces the process-wide list of installed drivers.
     CVTXAsioHost();
-    // Unloads the driver and deletes the driver list it made.
+    // Unloads the driver and deletes the driver list it made. A derived class
+    // unloads in its own destructor already: a running driver's callbacks
+    // reach its hooks.
     virtual ~CVTXAsioHost();
     CVTXAsioHost(const CVTXAsioHost&) = delete;
     CVTXAsioHost& operator=(const CVTXAsioHost&) = delete;
@@ -127,7 +129,7 @@ public:
     bool IsProcessEnabled() const { return m_processEnabled.load(); }
     bool IsInCallback() const { return m_inCallback.load(); }
     bool IsJackRouterMode() const { return m_jackRouterMode.load(); }
-    bool HasOverload() const { return m_overload; }
+    bool HasOverload() const { return m_overload.load(); }
     const std::string& CurrentDriverName() const { return m_currentDriverName; }
     void SetCurrentDriverName(const std::string& name) { m_currentDriverName = name; }
     const SVTXAsioDriverState& DriverState() const { return m_state; }
@@ -170,8 +172,8 @@ protected:
     // CPU load measurement, kept by the buffer callback.
     std::int64_t m_loadTicks = 0;
     int m_loadCallbacks = 0;
-    double m_load = 0.0;
-    bool m_overload = false;
+    std::atomic<double> m_load{0.0};
+    std::atomic<bool> m_overload{false};
 
 private:
     enum class Request : int { Start, Stop, SetSampleRate, Reset, Load, Unload };
