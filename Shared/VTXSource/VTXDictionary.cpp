@@ -229,11 +229,65 @@ private:
     bool m_simpleText = false;
 };
 
-void ParseOrThrow(TiXmlDocument& doc, const std::string& text, TiXmlEncoding encoding)
+// Length of a character reference to a blank (tab, LF, CR, space) at `p`, or 0.
+std::size_t BlankReferenceLength(const std::string& text, std::size_t p, char& blank)
 {
-    doc.Parse(text.c_str(), nullptr, encoding);
-    if (doc.Error())
-        throw CVTXPlistError(doc.ErrorDesc());
+    static const struct {
+        const char* reference;
+        char blank;
+    } kReferences[] = {{"&#x09;", '\t'}, {"&#x0A;", '\n'}, {"&#x0D;", '\r'}, {"&#x20;", ' '}, {"&#x9;", '\t'},
+                       {"&#xA;", '\n'},  {"&#xD;", '\r'},  {"&#9;", '\t'},   {"&#10;", '\n'}, {"&#13;", '\r'},
+                       {"&#32;", ' '}};
+    for (const auto& r : kReferences) {
+        const std::size_t n = std::strlen(r.reference);
+        if (text.compare(p, n, r.reference) == 0) {
+            blank = r.blank;
+            return n;
+        }
+    }
+    return 0;
+}
+
+// The XML library drops text that is all white space; a string value made only
+// of blanks is data, so such values are handed to it as CDATA, which it keeps.
+std::string ProtectBlankStrings(const std::string& text)
+{
+    static const std::string open = "<string>";
+    static const std::string close = "</string>";
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t pos = 0;
+    while ((pos = text.find(open, pos)) != std::string::npos) {
+        const std::size_t start = pos + open.size();
+        const std::size_t end = text.find(close, start);
+        if (end == std::string::npos)
+            break;
+        std::string blanks;
+        std::size_t i = start;
+        while (i < end) {
+            const char c = text[i];
+            char blank;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                blanks += c;
+                ++i;
+            } else if (const std::size_t n = BlankReferenceLength(text, i, blank)) {
+                blanks += blank;
+                i += n;
+            } else {
+                break;
+            }
+        }
+        if (i == end && !blanks.empty()) {
+            out.append(text, copied, start - copied);
+            out += "<![CDATA[" + blanks + "]]>";
+            copied = end;
+        }
+        pos = end + close.size();
+    }
+    if (copied == 0)
+        return text;
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 std::string ReadWholeFile(const std::string& path)
@@ -319,6 +373,8 @@ bool SameText(const TiXmlElement* a, const TiXmlElement* b) { return ElementText
 const TiXmlElement* WalkAddress(const TiXmlNode& tree, const std::string& address)
 {
     TiXmlDocument addressDoc;
+    if (!NestingWithinLimit(address))
+        return nullptr;
     addressDoc.Parse(address.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (addressDoc.Error())
         return nullptr;
@@ -382,7 +438,57 @@ std::string MaskSecrets(const std::string& text)
 
 // ---------------------------------------------------------------- dictionary
 
-CVTXDictionary::CVTXDictionary() { TiXmlBase::SetCondenseWhiteSpace(false); }
+void KeepPlistWhiteSpace()
+{
+    // Process-wide switch of the XML library; set once, before any parse.
+    static const bool kept = (TiXmlBase::SetCondenseWhiteSpace(false), true);
+    (void)kept;
+}
+
+bool NestingWithinLimit(const std::string& text)
+{
+    int depth = 0;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto skipPast = [&](const char* end) {
+        const std::size_t at = text.find(end, i);
+        i = at == std::string::npos ? n : at + std::strlen(end);
+    };
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (text.compare(i, 2, "<?") == 0) {
+            skipPast("?>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            skipPast(">");
+        } else if (text.compare(i, 2, "</") == 0) {
+            --depth;
+            skipPast(">");
+        } else {
+            skipPast(">");
+            if (i < 2 || i > n || text[i - 2] != '/')
+                ++depth;
+            if (depth > kMaxPlistNesting)
+                return false;
+        }
+    }
+    return true;
+}
+
+void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
+{
+    KeepPlistWhiteSpace();
+    // The XML library parses (and frees) nested elements by recursion.
+    if (!NestingWithinLimit(text))
+        throw CVTXPlistError("elements nested too deeply");
+    doc.Parse(ProtectBlankStrings(text).c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
+    if (doc.Error())
+        throw CVTXPlistError(doc.ErrorDesc());
+}
+
+CVTXDictionary::CVTXDictionary() { KeepPlistWhiteSpace(); }
 
 CVTXDictionary::~CVTXDictionary() { RemoveAllAttributes(); }
 
@@ -480,7 +586,7 @@ int CVTXDictionary::LoadFromFile(const std::string& path)
 {
     try {
         TiXmlDocument doc;
-        ParseOrThrow(doc, ReadWholeFile(path), TIXML_DEFAULT_ENCODING);
+        ParsePlistText(doc, ReadWholeFile(path), TIXML_DEFAULT_ENCODING);
         const TiXmlElement* plist = doc.FirstChildElement("plist");
         const TiXmlElement* dict = plist ? plist->FirstChildElement("dict") : nullptr;
         if (!dict)
@@ -497,7 +603,7 @@ int CVTXDictionary::LoadFromString(const std::string& text)
 {
     try {
         TiXmlDocument doc;
-        ParseOrThrow(doc, text, TIXML_DEFAULT_ENCODING);
+        ParsePlistText(doc, text, TIXML_DEFAULT_ENCODING);
         const TiXmlElement* dict = doc.FirstChildElement();
         if (!dict)
             throw CVTXPlistError("no element");
@@ -584,6 +690,8 @@ namespace {
 
 const TiXmlElement* ParseFragment(TiXmlDocument& doc, const std::string& text, const char* expected)
 {
+    if (!NestingWithinLimit(text))
+        return nullptr;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* e = doc.Error() ? nullptr : doc.FirstChildElement();
     return (e && e->ValueStr() == expected) ? e : nullptr;

@@ -5,6 +5,7 @@
 
 #include "VTXAttribute.h"
 
+class TiXmlDocument;
 class TiXmlElement;
 class TiXmlNode;
 
@@ -43,6 +44,17 @@ void RegisterSecretKey(const std::string& key);
 // The text with the string value after every registered key replaced by
 // "********"; also inside plist text that is itself escaped into a string.
 std::string MaskSecrets(const std::string& text);
+
+// Parses plist text as every reader of this layer does (white space in values
+// kept, blank-only string values included); throws CVTXPlistError on bad XML.
+// `encoding` is a TiXmlEncoding.
+void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding);
+void KeepPlistWhiteSpace();
+// Deepest element nesting that plist text may have; deeper text is refused
+// before it is parsed. Records and messages nest a few dozen levels at most.
+constexpr int kMaxPlistNesting = 256;
+// False when the text nests elements deeper than kMaxPlistNesting.
+bool NestingWithinLimit(const std::string& text);
 
 // The whole plist file around a copy of `dict`. 0 when written, 1 otherwise.
 int WritePlistFile(const std::string& path, const TiXmlElement& dict);

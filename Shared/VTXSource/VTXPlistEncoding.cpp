@@ -477,44 +477,53 @@ bool ReadLongPairElement(const TiXmlElement* dict, VTXLongPair& out)
 
 // ------------------------------------------------------------------- entries
 
-TiXmlElement* WriteLongEntry(const std::string& key, VTXLong value, TiXmlElement* parent)
+// A key element and one value element, nothing when the value is unset.
+template <class V, class W>
+TiXmlElement* WriteValueEntry(const std::string& key, const V& value, TiXmlElement* parent, bool unset, W writeElement)
 {
-    if (IsUnset(value))
+    if (unset)
         return nullptr;
     WriteKeyElement(key, parent);
-    return WriteIntegerElement(value, parent);
+    return writeElement(value, parent);
+}
+
+// The value element after the key is taken when it has the expected name;
+// another name leaves the member as it was, no element at all is an error.
+template <class T, class R>
+int ReadValueEntry(const std::string& key, const TiXmlElement* keyElement, T& member, const char* name, R readElement)
+{
+    if (!KeyMatches(key, keyElement))
+        return 1;
+    const TiXmlElement* v = RequireSibling(keyElement);
+    if (IsNamed(v, name))
+        member = readElement(v);
+    return 0;
+}
+
+
+TiXmlElement* WriteLongEntry(const std::string& key, VTXLong value, TiXmlElement* parent)
+{
+    return WriteValueEntry(key, value, parent, IsUnset(value), WriteIntegerElement);
 }
 
 TiXmlElement* WriteFloatEntry(const std::string& key, float value, TiXmlElement* parent)
 {
-    if (IsUnset(value))
-        return nullptr;
-    WriteKeyElement(key, parent);
-    return WriteFloatElement(value, parent);
+    return WriteValueEntry(key, value, parent, IsUnset(value), WriteFloatElement);
 }
 
 TiXmlElement* WriteDoubleEntry(const std::string& key, double value, TiXmlElement* parent)
 {
-    if (IsUnset(value))
-        return nullptr;
-    WriteKeyElement(key, parent);
-    return WriteDoubleElement(value, parent);
+    return WriteValueEntry(key, value, parent, IsUnset(value), WriteDoubleElement);
 }
 
 TiXmlElement* WriteStringEntry(const std::string& key, const std::string& value, TiXmlElement* parent)
 {
-    if (value.empty())
-        return nullptr;
-    WriteKeyElement(key, parent);
-    return WriteStringElement(value, parent);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteStringElement);
 }
 
 TiXmlElement* WriteTriboolEntry(const std::string& key, boost::logic::tribool value, TiXmlElement* parent)
 {
-    if (boost::logic::indeterminate(value))
-        return nullptr;
-    WriteKeyElement(key, parent);
-    return WriteTriboolElement(value, parent);
+    return WriteValueEntry(key, value, parent, boost::logic::indeterminate(value), WriteTriboolElement);
 }
 
 TiXmlElement* WriteObjectEntry(const std::string& key, const CVTXSerializablePtr& value, TiXmlElement* parent)
@@ -527,10 +536,7 @@ TiXmlElement* WriteObjectEntry(const std::string& key, const CVTXSerializablePtr
 
 TiXmlElement* WriteDataEntry(const std::string& key, const std::vector<char>& value, TiXmlElement* parent)
 {
-    if (value.empty())
-        return nullptr;
-    WriteKeyElement(key, parent);
-    return WriteDataElement(value, parent);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteDataElement);
 }
 
 TiXmlElement* WriteDataEntryTwin(const std::string& key, const std::vector<char>& value, TiXmlElement* parent)
@@ -540,10 +546,7 @@ TiXmlElement* WriteDataEntryTwin(const std::string& key, const std::vector<char>
 
 TiXmlElement* WriteDateEntry(const std::string& key, const std::string& value, TiXmlElement* parent)
 {
-    if (value.empty())
-        return nullptr;
-    WriteKeyElement(key, parent);
-    return WriteDateElement(value, parent);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteDateElement);
 }
 
 TiXmlElement* WriteDictionaryEntry(const std::string& key, CVTXDictionary& value, TiXmlElement* parent)
@@ -552,14 +555,6 @@ TiXmlElement* WriteDictionaryEntry(const std::string& key, CVTXDictionary& value
     return WriteDictionaryElement(value, parent);
 }
 
-template <class V, class W>
-static TiXmlElement* WriteListEntry(const std::string& key, const V& value, TiXmlElement* parent, W writeElement)
-{
-    if (value.empty())
-        return nullptr;
-    WriteKeyElement(key, parent);
-    return writeElement(value, parent);
-}
 
 template <class V, class W>
 static TiXmlElement* WriteOptionalKeyEntry(const std::string& key, const V& value, TiXmlElement* parent, W writeElement)
@@ -572,28 +567,28 @@ static TiXmlElement* WriteOptionalKeyEntry(const std::string& key, const V& valu
 
 TiXmlElement* WriteLongArrayEntry(const std::string& key, const std::vector<VTXLong>& value, TiXmlElement* parent)
 {
-    return WriteListEntry(key, value, parent, WriteLongArrayElement);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteLongArrayElement);
 }
 
 TiXmlElement* WriteFloatArrayEntry(const std::string& key, const std::vector<float>& value, TiXmlElement* parent)
 {
-    return WriteListEntry(key, value, parent, WriteFloatArrayElement);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteFloatArrayElement);
 }
 
 TiXmlElement* WriteDoubleArrayEntry(const std::string& key, const std::vector<double>& value, TiXmlElement* parent)
 {
-    return WriteListEntry(key, value, parent, WriteDoubleArrayElement);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteDoubleArrayElement);
 }
 
 TiXmlElement* WriteStringArrayEntry(const std::string& key, const std::vector<std::string>& value, TiXmlElement* parent)
 {
-    return WriteListEntry(key, value, parent, WriteStringArrayElement);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteStringArrayElement);
 }
 
 TiXmlElement* WriteTriboolArrayEntry(const std::string& key, const std::vector<boost::logic::tribool>& value,
                                      TiXmlElement* parent)
 {
-    return WriteListEntry(key, value, parent, WriteTriboolArrayElement);
+    return WriteValueEntry(key, value, parent, value.empty(), WriteTriboolArrayElement);
 }
 
 TiXmlElement* WriteObjectArrayEntry(const std::string& key, const VTXObjectList& value, TiXmlElement* parent)
@@ -656,42 +651,22 @@ TiXmlElement* WriteLongPairEntry(const std::string& key, const VTXLongPair& valu
 
 int ReadLongEntry(const std::string& key, const TiXmlElement* keyElement, VTXLong& member)
 {
-    if (!KeyMatches(key, keyElement))
-        return 1;
-    const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, "integer"))
-        member = ReadIntegerElement(v);
-    return 0;
+    return ReadValueEntry(key, keyElement, member, "integer", ReadIntegerElement);
 }
 
 int ReadFloatEntry(const std::string& key, const TiXmlElement* keyElement, float& member)
 {
-    if (!KeyMatches(key, keyElement))
-        return 1;
-    const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, "real"))
-        member = ReadFloatElement(v);
-    return 0;
+    return ReadValueEntry(key, keyElement, member, "real", ReadFloatElement);
 }
 
 int ReadDoubleEntry(const std::string& key, const TiXmlElement* keyElement, double& member)
 {
-    if (!KeyMatches(key, keyElement))
-        return 1;
-    const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, "real"))
-        member = ReadDoubleElement(v);
-    return 0;
+    return ReadValueEntry(key, keyElement, member, "real", ReadDoubleElement);
 }
 
 int ReadStringEntry(const std::string& key, const TiXmlElement* keyElement, std::string& member)
 {
-    if (!KeyMatches(key, keyElement))
-        return 1;
-    const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, "string"))
-        member = ElementText(v);
-    return 0;
+    return ReadValueEntry(key, keyElement, member, "string", ElementText);
 }
 
 int ReadTriboolEntry(const std::string& key, const TiXmlElement* keyElement, boost::logic::tribool& member)
@@ -729,12 +704,7 @@ int ReadDataEntry(const std::string& key, const TiXmlElement* keyElement, std::v
 
 int ReadDateEntry(const std::string& key, const TiXmlElement* keyElement, std::string& member)
 {
-    if (!KeyMatches(key, keyElement))
-        return 1;
-    const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, "date"))
-        member = ReadDateElement(v);
-    return 0;
+    return ReadValueEntry(key, keyElement, member, "date", ReadDateElement);
 }
 
 int ReadDictionaryEntry(const std::string& key, const TiXmlElement* keyElement, CVTXDictionary& dictionary)

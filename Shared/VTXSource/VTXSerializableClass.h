@@ -22,6 +22,9 @@ public:
 
     virtual void resetToUnset() = 0;
     virtual void declareAttributes();
+    // A new, unset record of the same class (null where a class has none); lets
+    // a text be checked on a scratch record before it touches a live one.
+    virtual CVTXSerializableClass* Clone() const { return nullptr; }
     virtual void setDefaults() = 0;
     virtual int mergeFrom(const CVTXSerializableClass* other) = 0;
     virtual int copyFrom(const CVTXSerializableClass* other) = 0;
@@ -41,6 +44,7 @@ template <class Derived, class Base = CVTXSerializableClass>
 class CVTXRecord : public Base {
 public:
     static CVTXSerializableClass* create() { return new Derived(); }
+    CVTXSerializableClass* Clone() const override { return new Derived(); }
 
     int mergeFrom(const CVTXSerializableClass* other) override
     {

@@ -33,8 +33,10 @@ std::u16string Utf8ToWide(const char* text);
 // Unpaired surrogates become U+FFFD.
 std::string WideToUtf8(const std::u16string& text);
 std::string WideToUtf8(const char16_t* text);
-// Lenient conversions with the local "ANSI" encoding (UTF-8 here); they stop at
-// the first zero and never throw.
+// Lenient conversions with the local "ANSI" code page, which is UTF-8 here as
+// in the system locale: every character maps; an invalid byte reads as U+FFFD
+// and an unpaired surrogate writes as U+FFFD. They stop at the first zero and
+// never throw.
 std::u16string AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::u16string& text);
 

@@ -241,7 +241,8 @@ TEST(PlistString, CopyConstructedRecordHasNoAttributes)
 
 TEST(PlistString, TextWhitespaceSurvives)
 {
-    const std::string texts[] = {"  a  b ", "\ttab", "line\nbreak\r\n", "&#x41;", "&amp;", "ünïcödé ąćęłńóśźż"};
+    const std::string texts[] = {"  a  b ", "\ttab", "line\nbreak\r\n", "&#x41;", "&amp;", "ünïcödé ąćęłńóśźż",
+                                 "   ", "\n", " \t\r\n "};
     for (const auto& text : texts) {
         AllKindsRecord a;
         a.s = text;

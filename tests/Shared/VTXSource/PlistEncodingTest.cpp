@@ -157,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         ReadCase{"numberedHugeIgnored", "<key>Numbered 99999999999</key><dict /><key>Integer</key><integer>1</integer>", 0,
                  [](const AllKindsRecord& r) { EXPECT_TRUE(r.numbered.empty()); }},
-        ReadCase{"pairLikeEmptyStringValue", "<key>String</key><string />", 0, [](const AllKindsRecord& r) { EXPECT_EQ(r.s, ""); }}),
+        ReadCase{"emptyString", "<key>String</key><string />", 0, [](const AllKindsRecord& r) { EXPECT_EQ(r.s, ""); }},
+        ReadCase{"blankString", "<key>String</key><string>  \t </string>", 0, [](const AllKindsRecord& r) { EXPECT_EQ(r.s, "  \t "); }},
+        ReadCase{"blankReferences", "<key>Strings</key><array><string>&#x0A;&#32;</string><string> x </string></array>", 0,
+                 [](const AllKindsRecord& r) { EXPECT_EQ(r.strings, std::vector<std::string>({"\n ", " x "})); }}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(PlistRoundTrip, EveryKindReadsBackEqual)
