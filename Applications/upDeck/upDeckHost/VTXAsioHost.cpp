@@ -411,7 +411,7 @@ int CVTXAsioHost::StartDriver()
     if (!m_loaded.load())
         return kAsioDriverNotReady;
 
-    SetConfiguredRunning(0);
+    SetConfiguredRunning(false);
     m_prepareThread = true;
     // The reload above passed through a stop, which disabled processing.
     m_processEnabled = true;
@@ -420,7 +420,7 @@ int CVTXAsioHost::StartDriver()
     m_resyncCount = 0;
     m_running = true;
     SetStatusTimerRunning(true);
-    SetConfiguredRunning(1);
+    SetConfiguredRunning(true);
     SendConfiguration();
     NotifyRunning(1.0);
     return 0;
@@ -448,7 +448,7 @@ int CVTXAsioHost::StopNow()
     if (ASIOStop() != ASE_OK)
         return kAsioDriverFailedToStop;
     ClearBuffers(false);
-    SetConfiguredRunning(0);
+    SetConfiguredRunning(false);
     SendConfiguration();
     NotifyRunning(0.0);
     return 0;

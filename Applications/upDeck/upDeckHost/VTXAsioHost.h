@@ -143,7 +143,7 @@ protected:
     virtual void SetConfiguredDriverName(const std::string& name) = 0;
     virtual std::vector<std::string> GetConfiguredDriverNames() const = 0;
     virtual void SetConfiguredDriverNames(const std::vector<std::string>& names) = 0;
-    virtual void SetConfiguredRunning(VTXLong running) = 0;
+    virtual void SetConfiguredRunning(bool running) = 0;
     virtual double GetConfiguredSampleRate() const = 0;
     virtual void SetConfiguredSampleRate(double rate) = 0;
     virtual void SetConfiguredBufferSize(VTXLong frames) = 0;

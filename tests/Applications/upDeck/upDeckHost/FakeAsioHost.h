@@ -30,7 +30,7 @@ public:
     // Configuration.
     std::string driverName;
     std::vector<std::string> driverNames;
-    VTXLong running = kVTXUnsetLong;
+    int running = -1;
     double sampleRate = kVTXUnsetDouble;
     VTXLong bufferSize = kVTXUnsetLong;
     VTXLong inputLatency = kVTXUnsetLong, outputLatency = kVTXUnsetLong;
@@ -57,10 +57,10 @@ protected:
     void SetConfiguredDriverName(const std::string& name) override { driverName = name; }
     std::vector<std::string> GetConfiguredDriverNames() const override { return driverNames; }
     void SetConfiguredDriverNames(const std::vector<std::string>& names) override { driverNames = names; }
-    void SetConfiguredRunning(VTXLong r) override
+    void SetConfiguredRunning(bool r) override
     {
-        running = r;
-        journal.push_back("Running=" + std::to_string(r));
+        running = r ? 1 : 0;
+        journal.push_back("Running=" + std::to_string(running));
     }
     double GetConfiguredSampleRate() const override { return sampleRate; }
     void SetConfiguredSampleRate(double rate) override { sampleRate = rate; }
