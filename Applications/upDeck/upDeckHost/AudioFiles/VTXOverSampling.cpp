@@ -41,6 +41,9 @@ std::vector<double> LeastSquaresFir(int n, const std::vector<Band>& bands)
     std::vector<double> b(static_cast<size_t>(k) + (odd ? 1 : 0), 0.0);
     double b0 = 0.0;
     for (const Band& band : bands) {
+        // An empty band adds nothing (the stop band vanishes for equal rates).
+        if (band.f1 <= band.f0)
+            continue;
         const double m = (band.a1 - band.a0) / (band.f1 - band.f0);
         const double b1 = band.a0 - m * band.f0;
         if (odd)

@@ -254,8 +254,12 @@ void CVTXSndFileEngine::DescribeFile()
         }
     }
 
-    double quality = m_vbrQuality;
-    sf_command(m_handle, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    // An encoder setting: for a file opened only for reading libsndfile's FLAC
+    // code would build an encoder it never frees.
+    if (m_mode != 1) {
+        double quality = m_vbrQuality;
+        sf_command(m_handle, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    }
 
     cfg.bitDepth = BitDepthOfSubtype(subtype);
     cfg.bitRate = static_cast<VTXLong>(static_cast<std::int64_t>(cfg.bitDepth) * m_info.channels * m_info.samplerate);
