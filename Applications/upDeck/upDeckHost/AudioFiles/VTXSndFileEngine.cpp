@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <sys/stat.h>
 
@@ -287,13 +288,20 @@ bool CVTXSndFileEngine::PrepareConverters()
     m_bufferFrames = block;
     m_converters.clear();
     FreeBuffers();
+    m_ready = false;
     ResetReadTail();
     m_writeFed = false;
     const size_t channels = static_cast<size_t>(std::max(m_fileChannels, 0));
+    constexpr std::int64_t kMostSamples = std::numeric_limits<int>::max();
+    // Sample counts are handed on as int.
+    if (block > kMostSamples / 4)
+        return false;
     try {
         const double fileRate = static_cast<double>(m_config->sampleRate);
         std::int64_t extraOutputs = 0;
         if (fileRate != m_engineSampleRate) {
+            if (!(m_engineSampleRate >= 1.0 && m_engineSampleRate <= kMostSamples) || m_config->sampleRate < 1)
+                return false;
             const int engineRate = static_cast<int>(m_engineSampleRate);
             for (size_t c = 0; c < channels; ++c) {
                 ConverterPtr converter(m_writing ? new CVTXOverSampling<float>(engineRate, m_config->sampleRate)
@@ -319,6 +327,10 @@ bool CVTXSndFileEngine::PrepareConverters()
             // A count left from earlier converters would end every read early.
             m_fileFramesPerBlock = 0;
         }
+        if (m_bufferFrames * static_cast<std::int64_t>(std::max<size_t>(channels, 1)) > kMostSamples) {
+            m_converters.clear();
+            return false;
+        }
         m_interleaved.assign(channels * static_cast<size_t>(m_bufferFrames), 0.0f);
         m_output.assign(static_cast<size_t>(block + 64 + extraOutputs), 0.0f);
         if (!m_converters.empty()) {
@@ -331,6 +343,7 @@ bool CVTXSndFileEngine::PrepareConverters()
         FreeBuffers();
         return false;
     }
+    m_ready = true;
     return true;
 }
 
@@ -398,7 +411,7 @@ int CVTXSndFileEngine::Rewind()
 
 int CVTXSndFileEngine::Read(CVTXAudioBus<float>& bus)
 {
-    if (bus.GetChannelCount() == 0 || !m_open || !m_handle || m_mode != 1 || m_modeVariant != 0)
+    if (bus.GetChannelCount() == 0 || !m_open || !m_handle || !m_ready || m_mode != 1 || m_modeVariant != 0)
         return 1;
     const std::int64_t channels = m_fileChannels;
     const std::int64_t block = std::max<std::int64_t>(m_blockSize, 0);
@@ -516,7 +529,8 @@ int CVTXSndFileEngine::WriteConverted(std::int64_t frames)
 
 int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
 {
-    if (bus.GetChannelCount() == 0 || !m_open || !m_handle || (m_mode != 2 && m_mode != 3) || m_modeVariant != 0)
+    if (bus.GetChannelCount() == 0 || !m_open || !m_handle || !m_ready || (m_mode != 2 && m_mode != 3) ||
+        m_modeVariant != 0)
         return 1;
     const size_t channels = static_cast<size_t>(std::max(m_fileChannels, 0));
     // Every file channel needs its own bus channel.

@@ -73,6 +73,8 @@ private:
     bool m_writeFed = false;
     std::vector<const float*> m_sources;  // per file channel, for the write converters
     int m_fileChannels = 0;
+    // Buffers and converters fit the current rate and block size.
+    bool m_ready = false;
 };
 
 }  // namespace Veltrix

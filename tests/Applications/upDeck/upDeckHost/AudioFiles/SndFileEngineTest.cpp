@@ -348,6 +348,17 @@ TEST(SndFileEngine, RateAndBlockSizeChangeOnlyWhileOpen)
     ASSERT_EQ(engine.Read(bus), kVTXReadBlock);
     EXPECT_EQ(bus.GetValidFrames(), 256);
     EXPECT_EQ(bus.GetChannel(0).GetData()[255], Pattern(255, 0));
+
+    // A rate no converter can serve: refused, and nothing is read until a good one.
+    EXPECT_EQ(engine.SetSampleRate(0.0, false), 1);
+    EXPECT_EQ(engine.Read(bus), 1);
+    EXPECT_EQ(engine.SetSampleRate(44100.0, false), 0);
+    EXPECT_EQ(engine.Read(bus), kVTXReadBlock);
+    EXPECT_EQ(bus.GetChannel(0).GetData()[0], Pattern(256, 0));
+
+    CVTXSndFileEngine unset(MakeTrack(path), 0.0, 512);
+    EXPECT_EQ(unset.Open(1, 0, false), 1);
+    EXPECT_FALSE(unset.IsOpen());
 }
 
 TEST(SndFileEngine, TagsAndMerging)
