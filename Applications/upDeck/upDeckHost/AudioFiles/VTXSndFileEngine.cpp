@@ -1,0 +1,662 @@
+#include "VTXSndFileEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <sys/stat.h>
+
+namespace Veltrix {
+
+namespace {
+
+struct FormatName {
+    int code;
+    const char* name;
+};
+
+// The names libsndfile reports for each code, used to turn a record's texts into
+// a format code.
+const FormatName kMajorFormats[] = {
+    {0x020000, "AIFF (Apple/SGI)"},
+    {0x030000, "AU (Sun/NeXT)"},
+    {0x120000, "AVR (Audio Visual Research)"},
+    {0x180000, "CAF (Apple Core Audio File)"},
+    {0x170000, "FLAC (FLAC Lossless Audio Codec)"},
+    {0x100000, "HTK (HMM Tool Kit)"},
+    {0x060000, "IFF (Amiga IFF/SVX8/SV16)"},
+    {0x0C0000, "MAT4 (GNU Octave 2.0 / Matlab 4.2)"},
+    {0x0D0000, "MAT5 (GNU Octave 2.1 / Matlab 5.0)"},
+    {0x210000, "MPC (Akai MPC 2k)"},
+    {0x200000, "OGG (OGG Container format)"},
+    {0x050000, "PAF (Ensoniq PARIS)"},
+    {0x0E0000, "PVF (Portable Voice Format)"},
+    {0x040000, "RAW (header-less)"},
+    {0x220000, "RF64 (RIFF 64)"},
+    {0x160000, "SD2 (Sound Designer II)"},
+    {0x110000, "SDS (Midi Sample Dump Standard)"},
+    {0x0A0000, "SF (Berkeley/IRCAM/CARL)"},
+    {0x080000, "VOC (Creative Labs)"},
+    {0x0B0000, "W64 (SoundFoundry WAVE 64)"},
+    {0x010000, "WAV (Microsoft)"},
+    {0x070000, "WAV (NIST Sphere)"},
+    {0x130000, "WAVEX (Microsoft)"},
+    {0x190000, "WVE (Psion Series 3)"},
+    {0x0F0000, "XI (FastTracker 2)"},
+};
+
+const FormatName kSubtypes[] = {
+    {0x0001, "Signed 8 bit PCM"},
+    {0x0002, "Signed 16 bit PCM"},
+    {0x0003, "Signed 24 bit PCM"},
+    {0x0004, "Signed 32 bit PCM"},
+    {0x0005, "Unsigned 8 bit PCM"},
+    {0x0006, "32 bit float"},
+    {0x0007, "64 bit float"},
+    {0x0010, "U-Law"},
+    {0x0011, "A-Law"},
+    {0x0012, "IMA ADPCM"},
+    {0x0013, "Microsoft ADPCM"},
+    {0x0020, "GSM 6.10"},
+    {0x0030, "32kbs G721 ADPCM"},
+    {0x0031, "24kbs G723 ADPCM"},
+    {0x0040, "12 bit DWVW"},
+    {0x0041, "16 bit DWVW"},
+    {0x0042, "24 bit DWVW"},
+    {0x0021, "VOX ADPCM"},
+    {0x0051, "16 bit DPCM"},
+    {0x0050, "8 bit DPCM"},
+    {0x0060, "Vorbis"},
+    {0x0070, "Apple Lossless 16 bit"},
+    {0x0071, "Apple Lossless 20 bit"},
+    {0x0072, "Apple Lossless 24 bit"},
+    {0x0073, "Apple Lossless 32 bit"},
+};
+
+constexpr int kConstructionFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+// Zero frames after the end of a file that push its last sample through all
+// five taps of the read converters.
+constexpr std::int64_t kTailZeros = CVTXOverSampling<float>::kTapsPerPhase - 1;
+
+VTXLong BitDepthOfSubtype(int subtype)
+{
+    switch (subtype) {
+    case 0x0001: case 0x0005: case 0x0050: return 8;
+    case 0x0003: case 0x0042: return 24;
+    case 0x0004: case 0x0006: return 32;
+    case 0x0007: return 64;
+    case 0x0040: return 12;
+    default: return 16;
+    }
+}
+
+int SndfileCount(int command)
+{
+    int count = 0;
+    sf_command(nullptr, command, &count, sizeof(count));
+    return count;
+}
+
+// The low 32 bits of a 64-bit count, as the records carry 32-bit integers.
+VTXLong Low32(std::int64_t value)
+{
+    return static_cast<VTXLong>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+}  // namespace
+
+CVTXSndFileEngine::CVTXSndFileEngine(boost::shared_ptr<CVTXAudioTrackCfg> config, double engineSampleRate,
+                                     std::int64_t blockSize)
+    : CVTXAudioFile(std::move(config), engineSampleRate, blockSize)
+{
+    std::memset(&m_info, 0, sizeof(m_info));
+    if (m_config) {
+        m_info.channels = m_config->channels;
+        m_info.samplerate = m_config->sampleRate;
+        m_info.format = kConstructionFormat;
+    }
+}
+
+CVTXSndFileEngine::~CVTXSndFileEngine()
+{
+    Close();
+    m_converters.clear();
+    FreeBuffers();
+}
+
+int CVTXSndFileEngine::FormatFromRecord() const
+{
+    int format = m_info.format;
+    const size_t majors = std::min<size_t>(std::max(SndfileCount(SFC_GET_FORMAT_MAJOR_COUNT), 0),
+                                           sizeof(kMajorFormats) / sizeof(kMajorFormats[0]));
+    for (size_t i = 0; i < majors; ++i)
+        if (m_config->format == kMajorFormats[i].name)
+            format = kMajorFormats[i].code;
+    const size_t subtypes = std::min<size_t>(std::max(SndfileCount(SFC_GET_FORMAT_SUBTYPE_COUNT), 0),
+                                             sizeof(kSubtypes) / sizeof(kSubtypes[0]));
+    for (size_t i = 0; i < subtypes; ++i)
+        if (m_config->subFormat == kSubtypes[i].name)
+            format |= kSubtypes[i].code;
+    return format;
+}
+
+int CVTXSndFileEngine::Open(int mode, int modeVariant, bool infoOnly)
+{
+    return OpenFile(mode, modeVariant, infoOnly, true);
+}
+
+int CVTXSndFileEngine::OpenFile(int mode, int modeVariant, bool infoOnly, bool mayRecreate)
+{
+    if (m_open || m_handle || !m_config)
+        return 1;
+    m_mode = mode;
+    m_modeVariant = modeVariant;
+    if (modeVariant != 0)
+        return 1;
+    int openMode = 0;
+    switch (mode) {
+    case 1:
+        openMode = SFM_READ;
+        break;
+    case 2:
+        openMode = SFM_WRITE;
+        m_info.channels = m_config->channels;
+        m_info.samplerate = m_config->sampleRate;
+        m_info.format = FormatFromRecord();
+        break;
+    case 3:
+        openMode = SFM_RDWR;
+        m_info.format = FormatFromRecord();
+        break;
+    default:
+        return 1;
+    }
+
+    const std::string path = m_config->path;
+    m_handle = sf_open(path.c_str(), openMode, &m_info);
+    if (!m_handle)
+        return 1;
+    m_openedPath = path;
+
+    if ((mode == 2 || mode == 3) && m_info.samplerate != m_config->sampleRate && m_info.frames == 0) {
+        // An empty file of another rate is made anew at the record's rate.
+        sf_close(m_handle);
+        m_handle = nullptr;
+        if (std::remove(path.c_str()) != 0 || !mayRecreate)
+            return 1;
+        m_info.samplerate = m_config->sampleRate;
+        return OpenFile(mode, modeVariant, infoOnly, false);
+    }
+
+    DescribeFile();
+
+    if (infoOnly) {
+        Close();
+        return 0;
+    }
+    if (!PrepareConverters()) {
+        sf_close(m_handle);
+        m_handle = nullptr;
+        return 1;
+    }
+    if (mode == 2 || mode == 3) {
+        // Keep the header true while the file grows: a killed writer leaves a
+        // file that every reader opens with what was written.
+        sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+    }
+    m_open = true;
+    return 0;
+}
+
+void CVTXSndFileEngine::DescribeFile()
+{
+    CVTXAudioTrackCfg& cfg = *m_config;
+    m_remaining = m_info.frames;
+    m_fileChannels = m_info.channels;
+    cfg.sampleRate = m_info.samplerate;
+    cfg.channels = m_info.channels;
+    cfg.samples = Low32(m_info.frames);
+    cfg.duration = m_info.samplerate > 0
+                       ? static_cast<double>(static_cast<float>(m_info.frames) / static_cast<float>(m_info.samplerate))
+                       : 0.0;
+    cfg.isPathValid = true;
+    if (cfg.channelsVolume.size() != static_cast<size_t>(std::max(m_info.channels, 0)))
+        cfg.channelsVolume.assign(static_cast<size_t>(std::max(m_info.channels, 0)), 1.0);
+    if (cfg.loopEnd == 0.0)
+        cfg.loopEnd = cfg.duration;
+    struct stat st;
+    if (stat(m_openedPath.c_str(), &st) == 0)
+        cfg.fileSize = Low32(static_cast<std::int64_t>(st.st_size));
+    sf_seek(m_handle, 0, SEEK_SET);
+    cfg.fileName = AudioFileBaseName(cfg.path);
+    ReadTags();
+
+    const int majors = SndfileCount(SFC_GET_FORMAT_MAJOR_COUNT);
+    for (int i = 0; i < majors; ++i) {
+        SF_FORMAT_INFO info;
+        std::memset(&info, 0, sizeof(info));
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof(info)) == 0 &&
+            info.format == (m_info.format & SF_FORMAT_TYPEMASK) && info.name)
+            cfg.format = info.name;
+    }
+    int subtype = 0;
+    const int subtypes = SndfileCount(SFC_GET_FORMAT_SUBTYPE_COUNT);
+    for (int i = 0; i < subtypes; ++i) {
+        SF_FORMAT_INFO info;
+        std::memset(&info, 0, sizeof(info));
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &info, sizeof(info)) == 0 &&
+            info.format == (m_info.format & SF_FORMAT_SUBMASK) && info.name) {
+            cfg.subFormat = info.name;
+            subtype = info.format;
+        }
+    }
+
+    // An encoder setting: for a file opened only for reading libsndfile's FLAC
+    // code would build an encoder it never frees.
+    if (m_mode != 1) {
+        double quality = m_vbrQuality;
+        sf_command(m_handle, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    }
+
+    cfg.bitDepth = BitDepthOfSubtype(subtype);
+    cfg.bitRate = static_cast<VTXLong>(static_cast<std::int64_t>(cfg.bitDepth) * m_info.channels * m_info.samplerate);
+}
+
+void CVTXSndFileEngine::FreeBuffers()
+{
+    std::vector<float>().swap(m_interleaved);
+    std::vector<std::vector<float>>().swap(m_channelBuffers);
+    std::vector<float>().swap(m_output);
+    std::vector<std::vector<float>>().swap(m_carry);
+    std::vector<const float*>().swap(m_sources);
+    m_carryFrames = 0;
+}
+
+void CVTXSndFileEngine::ResetReadTail()
+{
+    m_carryFrames = 0;
+    m_tailZerosLeft = kTailZeros;
+}
+
+bool CVTXSndFileEngine::PrepareConverters()
+{
+    const std::int64_t block = std::max<std::int64_t>(m_blockSize, 0);
+    m_bufferFrames = block;
+    m_converters.clear();
+    FreeBuffers();
+    m_ready = false;
+    ResetReadTail();
+    m_writeFed = false;
+    const size_t channels = static_cast<size_t>(std::max(m_fileChannels, 0));
+    constexpr std::int64_t kMostSamples = std::numeric_limits<int>::max();
+    // Sample counts are handed on as int.
+    if (block > kMostSamples / 4)
+        return false;
+    try {
+        const double fileRate = static_cast<double>(m_config->sampleRate);
+        std::int64_t extraOutputs = 0;
+        if (fileRate != m_engineSampleRate) {
+            if (!(m_engineSampleRate >= 1.0 && m_engineSampleRate <= kMostSamples) || m_config->sampleRate < 1)
+                return false;
+            const int engineRate = static_cast<int>(m_engineSampleRate);
+            for (size_t c = 0; c < channels; ++c) {
+                ConverterPtr converter(m_writing ? new CVTXOverSampling<float>(engineRate, m_config->sampleRate)
+                                                 : new CVTXOverSampling<float>(m_config->sampleRate, engineRate));
+                m_converters[static_cast<std::int64_t>(c)] = converter;
+            }
+            if (!m_converters.empty()) {
+                const CVTXOverSampling<float>& first = *m_converters.begin()->second;
+                extraOutputs = 2 * static_cast<std::int64_t>(first.GetMaxOutputsPerInput());
+                if (m_writing) {
+                    m_fileFramesPerBlock = static_cast<std::int64_t>(static_cast<double>(block) *
+                                                                         (fileRate / m_engineSampleRate) +
+                                                                     512.0);
+                    // Never less than one block can produce.
+                    const std::int64_t most = (block + 1) * first.GetL() / first.GetM() + extraOutputs;
+                    m_bufferFrames = std::max(m_fileFramesPerBlock, most) + 64;
+                } else {
+                    m_fileFramesPerBlock = first.GetInputFrameCount(static_cast<int>(block));
+                    m_bufferFrames = m_fileFramesPerBlock + 64;
+                }
+            }
+        } else {
+            // A count left from earlier converters would end every read early.
+            m_fileFramesPerBlock = 0;
+        }
+        if (m_bufferFrames * static_cast<std::int64_t>(std::max<size_t>(channels, 1)) > kMostSamples) {
+            m_converters.clear();
+            return false;
+        }
+        m_interleaved.assign(channels * static_cast<size_t>(m_bufferFrames), 0.0f);
+        m_output.assign(static_cast<size_t>(block + 64 + extraOutputs), 0.0f);
+        if (!m_converters.empty()) {
+            m_channelBuffers.assign(channels, std::vector<float>(static_cast<size_t>(m_bufferFrames), 0.0f));
+            m_carry.assign(channels, std::vector<float>(m_output.size(), 0.0f));
+            m_sources.assign(channels, nullptr);
+        }
+    } catch (const std::bad_alloc&) {
+        m_converters.clear();
+        FreeBuffers();
+        return false;
+    }
+    m_ready = true;
+    return true;
+}
+
+int CVTXSndFileEngine::Close()
+{
+    const bool wasOpen = m_handle != nullptr;
+    if (wasOpen && m_open && (m_mode == 2 || m_mode == 3) && m_writing && !m_converters.empty())
+        FlushWriteTail();
+    if (m_handle) {
+        sf_close(m_handle);
+        m_handle = nullptr;
+    }
+    m_open = false;
+    if (!wasOpen || !m_config || m_openedPath.empty() || m_openedPath == m_config->path)
+        return 0;
+    // The caller renamed the file while it was open: move it there now.
+    std::string movedTo;
+    const int result = MoveWithoutReplacing(m_openedPath, m_config->path, movedTo);
+    if (result == 1) {
+        // The record tells where the file really is.
+        m_config->path = m_openedPath;
+        return 1;
+    }
+    if (result == kVTXRenamedElsewhere) {
+        m_config->path = movedTo;
+        m_config->fileName = AudioFileBaseName(movedTo);
+    }
+    m_openedPath = movedTo;
+    return result;
+}
+
+int CVTXSndFileEngine::Delete()
+{
+    const bool wasOpen = m_handle != nullptr;
+    if (m_handle) {
+        sf_close(m_handle);
+        m_handle = nullptr;
+    }
+    m_open = false;
+    int result;
+    if (wasOpen && m_config && !m_openedPath.empty() && m_openedPath != m_config->path) {
+        // Remove the file that was written, never another one the record now names.
+        result = std::remove(m_openedPath.c_str()) == 0 ? 0 : 1;
+    } else {
+        result = CVTXAudioFile::Delete();
+    }
+    m_openedPath.clear();
+    return result;
+}
+
+int CVTXSndFileEngine::Rewind()
+{
+    std::fill(m_interleaved.begin(), m_interleaved.end(), 0.0f);
+    for (std::vector<float>& b : m_channelBuffers)
+        std::fill(b.begin(), b.end(), 0.0f);
+    std::fill(m_output.begin(), m_output.end(), 0.0f);
+    ResetReadTail();
+    m_position = 0;
+    m_remaining = m_info.frames;
+    m_fileFramesPerBlock = 0;
+    if (m_handle)
+        sf_seek(m_handle, 0, SEEK_SET);
+    return 0;
+}
+
+int CVTXSndFileEngine::Read(CVTXAudioBus<float>& bus)
+{
+    if (bus.GetChannelCount() == 0 || !m_open || !m_handle || !m_ready || m_mode != 1 || m_modeVariant != 0)
+        return 1;
+    const std::int64_t channels = m_fileChannels;
+    const std::int64_t block = std::max<std::int64_t>(m_blockSize, 0);
+    const size_t shared = std::min(static_cast<size_t>(channels), bus.GetChannelCount());
+    std::int64_t produced = 0;
+
+    if (!m_converters.empty()) {
+        if (m_fileFramesPerBlock > m_bufferFrames)
+            return kVTXReadNoRoom;
+        const std::int64_t wanted = m_fileFramesPerBlock;
+        std::int64_t got = 0;
+        if (wanted > 0)
+            got = sf_read_float(m_handle, m_interleaved.data(), channels * wanted) / channels;
+        std::int64_t fed = got;
+        if (got < wanted) {
+            // End of the file: zeros after it let the filters give out the last samples.
+            const std::int64_t zeros = std::min(wanted - got, m_tailZerosLeft);
+            std::fill(m_interleaved.begin() + got * channels, m_interleaved.begin() + (got + zeros) * channels, 0.0f);
+            fed = got + zeros;
+            m_tailZerosLeft -= zeros;
+            if (fed == 0 && m_carryFrames == 0)
+                return kVTXReadEnd;
+        }
+        m_remaining -= got;
+        m_position += got;
+
+        const std::int64_t fromCarry = std::min(m_carryFrames, block);
+        const std::int64_t needed = block - fromCarry;
+        std::int64_t carried = m_carryFrames - fromCarry;
+        std::int64_t surplus = 0;
+        produced = fromCarry;
+        for (size_t c = 0; c < shared; ++c) {
+            CVTXAudioBuffer<float>& out = bus.GetChannel(c);
+            float* dst = out.GetData();
+            const std::int64_t room = std::max<VTXLong>(out.GetFrames(), 0);
+            std::vector<float>& carry = m_carry[c];
+            std::copy_n(carry.begin(), std::min(fromCarry, room), dst);
+            std::copy(carry.begin() + fromCarry, carry.begin() + m_carryFrames, carry.begin());
+
+            float* in = m_channelBuffers[c].data();
+            for (std::int64_t f = 0; f < fed; ++f)
+                in[f] = m_interleaved[static_cast<size_t>(f * channels) + c];
+            std::int64_t n = 0;
+            auto it = m_converters.find(static_cast<std::int64_t>(c));
+            if (it != m_converters.end() && fed > 0)
+                n = it->second->Process(in, static_cast<int>(fed), m_output.data());
+            const std::int64_t take = std::min(n, needed);
+            if (fromCarry < room)
+                std::copy_n(m_output.begin(), std::min(take, room - fromCarry), dst + fromCarry);
+            surplus = n - take;
+            std::copy_n(m_output.begin() + take, surplus, carry.begin() + carried);
+            produced = fromCarry + take;
+        }
+        m_carryFrames = carried + surplus;
+        const CVTXOverSampling<float>& first = *m_converters.begin()->second;
+        const std::int64_t next = block - std::min(m_carryFrames, block);
+        m_fileFramesPerBlock = first.GetInputFrameCount(static_cast<int>(next));
+        // A fresh converter gives its first outputs before any input: ask for one.
+        if (next > 0 && m_fileFramesPerBlock == 0)
+            m_fileFramesPerBlock = 1;
+    } else {
+        const std::int64_t frames = std::max<std::int64_t>(std::min(block, m_remaining), 0);
+        std::int64_t got = 0;
+        if (frames > 0)
+            got = sf_read_float(m_handle, m_interleaved.data(), channels * frames) / channels;
+        if (got == 0)
+            return kVTXReadEnd;
+        m_remaining -= got;
+        m_position += got;
+        for (size_t c = 0; c < shared; ++c) {
+            CVTXAudioBuffer<float>& out = bus.GetChannel(c);
+            float* dst = out.GetData();
+            const std::int64_t n = std::min<std::int64_t>(got, std::max<VTXLong>(out.GetFrames(), 0));
+            for (std::int64_t f = 0; f < n; ++f)
+                dst[f] = m_interleaved[static_cast<size_t>(f * channels) + c];
+        }
+        produced = got;
+    }
+
+    SVTXChannelTable<float>& table = bus.GetChannelTable();
+    for (size_t c = 0; c < bus.GetChannelCount(); ++c) {
+        CVTXAudioBuffer<float>& out = bus.GetChannel(c);
+        out.SetValidFrames(static_cast<VTXLong>(produced));
+        const std::int64_t end = std::min<std::int64_t>(block, std::max<VTXLong>(out.GetFrames(), 0));
+        if (produced < end && out.GetData())
+            std::fill(out.GetData() + produced, out.GetData() + end, 0.0f);
+        if (c < table.validFrames.size())
+            table.validFrames[c] = produced;
+    }
+    bus.SetValidFrames(static_cast<VTXLong>(produced));
+    return kVTXReadBlock;
+}
+
+int CVTXSndFileEngine::WriteConverted(std::int64_t frames)
+{
+    const size_t count = m_sources.size();
+    std::int64_t n = 0;
+    for (size_t c = 0; c < count; ++c) {
+        auto it = m_converters.find(static_cast<std::int64_t>(c));
+        if (it != m_converters.end())
+            n = it->second->Process(m_sources[c], static_cast<int>(frames), m_channelBuffers[c].data());
+    }
+    n = std::min(n, m_bufferFrames);
+    for (std::int64_t f = 0; f < n; ++f)
+        for (size_t c = 0; c < count; ++c)
+            m_interleaved[static_cast<size_t>(f) * count + c] = m_channelBuffers[c][static_cast<size_t>(f)];
+    const std::int64_t samples = n * static_cast<std::int64_t>(count);
+    const std::int64_t written = samples > 0 ? sf_write_float(m_handle, m_interleaved.data(), samples) : 0;
+    const std::int64_t framesWritten = written / static_cast<std::int64_t>(count);
+    m_info.frames += framesWritten;
+    m_config->samples = Low32(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_config->samples)) + framesWritten);
+    m_config->duration += static_cast<double>(framesWritten) / m_info.samplerate;
+    return written < samples ? 1 : 0;
+}
+
+int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
+{
+    if (bus.GetChannelCount() == 0 || !m_open || !m_handle || !m_ready || (m_mode != 2 && m_mode != 3) ||
+        m_modeVariant != 0)
+        return 1;
+    const size_t channels = static_cast<size_t>(std::max(m_fileChannels, 0));
+    // Every file channel needs its own bus channel.
+    if (bus.GetChannelCount() < channels || channels == 0)
+        return 1;
+    const std::int64_t frames = std::max<VTXLong>(bus.GetValidFrames(), 0);
+    if (frames > std::max<std::int64_t>(m_blockSize, 0))
+        return 1;
+    for (size_t c = 0; c < channels; ++c)
+        if (bus.GetChannel(c).GetFrames() < frames || !bus.GetChannel(c).GetData())
+            return 1;
+
+    if (!m_converters.empty()) {
+        for (size_t c = 0; c < channels; ++c)
+            m_sources[c] = bus.GetChannel(c).GetData();
+        m_writeFed = m_writeFed || frames > 0;
+        return WriteConverted(frames);
+    }
+
+    for (std::int64_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < channels; ++c)
+            m_interleaved[static_cast<size_t>(f) * channels + c] = bus.GetChannel(c).GetData()[f];
+    const std::int64_t samples = frames * static_cast<std::int64_t>(channels);
+    const std::int64_t written = samples > 0 ? sf_write_float(m_handle, m_interleaved.data(), samples) : 0;
+    const std::int64_t framesWritten = written / static_cast<std::int64_t>(channels);
+    m_info.frames += framesWritten;
+    m_config->samples = Low32(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_config->samples)) + framesWritten);
+    m_config->duration += static_cast<double>(framesWritten) / m_info.samplerate;
+    return written == samples ? 0 : 1;
+}
+
+void CVTXSndFileEngine::FlushWriteTail()
+{
+    if (!m_writeFed)
+        return;
+    // Zeros push the last engine samples through the filters into the file.
+    static const float kZeros[kTailZeros] = {};
+    for (const float*& source : m_sources)
+        source = kZeros;
+    WriteConverted(kTailZeros);
+    m_writeFed = false;
+}
+
+void CVTXSndFileEngine::RefreshDuration()
+{
+    if (!m_config)
+        return;
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    SNDFILE* handle = sf_open(m_config->path.c_str(), SFM_READ, &info);
+    if (!handle)
+        return;
+    if (info.samplerate > 0)
+        m_config->duration = static_cast<double>(static_cast<float>(info.frames) / static_cast<float>(info.samplerate));
+    sf_close(handle);
+}
+
+int CVTXSndFileEngine::SetSampleRate(double rate, bool writing)
+{
+    if (!m_open)
+        return 1;
+    if (rate != m_engineSampleRate || writing != m_writing) {
+        m_engineSampleRate = rate;
+        m_writing = writing;
+        if (!PrepareConverters())
+            return 1;
+    }
+    return 0;
+}
+
+int CVTXSndFileEngine::SetBlockSize(std::int64_t frames)
+{
+    if (!m_open)
+        return 1;
+    if (frames != m_blockSize) {
+        m_blockSize = frames;
+        if (!PrepareConverters())
+            return 1;
+    }
+    return 0;
+}
+
+double CVTXSndFileEngine::SeekTo(float seconds)
+{
+    const float rate = static_cast<float>(m_info.samplerate);
+    const float target = rate * seconds;
+    sf_count_t reported = -1;
+    // Outside the 64-bit range (or not a number) no frame can be asked for.
+    if (m_handle && target >= 0.0f && target < 9.2e18f) {
+        const sf_count_t frame = static_cast<sf_count_t>(target);
+        reported = sf_seek(m_handle, frame, SEEK_SET);
+        if (reported == frame) {
+            m_position = frame;
+            m_remaining = m_info.frames - frame;
+            ResetReadTail();
+        }
+    }
+    return m_info.samplerate > 0 ? static_cast<double>(reported) / m_info.samplerate : static_cast<double>(reported);
+}
+
+void CVTXSndFileEngine::SeekToEnd()
+{
+    if (m_handle)
+        sf_seek(m_handle, 0, SEEK_END);
+    m_position = m_info.frames;
+    m_remaining = 0;
+    ResetReadTail();
+}
+
+void CVTXSndFileEngine::SeekToStart()
+{
+    if (m_handle)
+        sf_seek(m_handle, 0, SEEK_SET);
+    m_position = 0;
+    m_remaining = m_info.frames;
+    ResetReadTail();
+}
+
+double CVTXSndFileEngine::GetRemainingTime()
+{
+    return m_info.samplerate > 0 ? static_cast<double>(m_remaining) / m_info.samplerate : 0.0;
+}
+
+double CVTXSndFileEngine::GetPositionTime()
+{
+    return m_info.samplerate > 0 ? static_cast<double>(m_position) / m_info.samplerate : 0.0;
+}
+
+}  // namespace Veltrix

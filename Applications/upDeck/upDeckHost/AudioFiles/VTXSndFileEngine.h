@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "VTXAudioFile.h"
+
+namespace Veltrix {
+
+// The audio-file engine over libsndfile. All transfers are 32-bit floats;
+// libsndfile converts to and from the file's own sample format.
+class CVTXSndFileEngine : public CVTXAudioFile {
+public:
+    CVTXSndFileEngine(boost::shared_ptr<CVTXAudioTrackCfg> config, double engineSampleRate, std::int64_t blockSize);
+    ~CVTXSndFileEngine() override;
+
+    int Open(int mode, int modeVariant, bool infoOnly) override;
+    int Close() override;
+    int Rewind() override;
+    int Delete() override;
+    int Read(CVTXAudioBus<float>& bus) override;
+    int Write(CVTXAudioBus<float>& bus) override;
+    void RefreshDuration() override;
+    int SetSampleRate(double rate, bool writing) override;
+    int SetBlockSize(std::int64_t frames) override;
+    double SeekTo(float seconds) override;
+    void SeekToEnd() override;
+    void SeekToStart() override;
+    double GetRemainingTime() override;
+    double GetPositionTime() override;
+    int WriteTags() override { return 1; }
+    int ReadTags() override { return 1; }
+
+    void SetVBRQuality(double quality) { m_vbrQuality = quality; }
+    // The file's frame count in full; the record's "Samples" holds only its low 32 bits.
+    std::int64_t GetFrameCount() const { return m_info.frames; }
+    std::int64_t GetPosition() const { return m_position; }
+    std::int64_t GetRemaining() const { return m_remaining; }
+    std::int64_t GetFileFramesPerBlock() const { return m_fileFramesPerBlock; }
+    std::int64_t GetBufferFrames() const { return m_bufferFrames; }
+
+private:
+    int OpenFile(int mode, int modeVariant, bool infoOnly, bool mayRecreate);
+    int FormatFromRecord() const;
+    void DescribeFile();
+    bool PrepareConverters();
+    void FreeBuffers();
+    void ResetReadTail();
+    void FlushWriteTail();
+    int WriteConverted(std::int64_t frames);
+
+    SF_INFO m_info;
+    SNDFILE* m_handle = nullptr;
+    std::vector<float> m_interleaved;
+    std::vector<std::vector<float>> m_channelBuffers;
+    std::vector<float> m_output;
+    std::int64_t m_position = 0;
+    std::int64_t m_remaining = 0;
+    std::int64_t m_fileFramesPerBlock = 0;
+    std::int64_t m_bufferFrames = 0;
+    double m_vbrQuality = 0.5;
+
+    // Converted frames beyond one block, kept for the next; a converter can give
+    // a few more outputs than asked for.
+    std::vector<std::vector<float>> m_carry;
+    std::int64_t m_carryFrames = 0;
+    // Zero frames still to feed the read converters after the end of the file,
+    // so the filter's last outputs reach the caller.
+    std::int64_t m_tailZerosLeft = 0;
+    // Engine frames given to the write converters since they were prepared.
+    bool m_writeFed = false;
+    std::vector<const float*> m_sources;  // per file channel, for the write converters
+    int m_fileChannels = 0;
+    // Buffers and converters fit the current rate and block size.
+    bool m_ready = false;
+};
+
+}  // namespace Veltrix

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "AudioFileTestSupport.h"
+#include "TempDir.h"
+#include "VTXSndFileEngine.h"
+
+using namespace Veltrix;
+using namespace kalxtest;
+
+namespace {
+
+// The chunk id of a W64 data chunk.
+const char kDataGuid[] = "data\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A";
+
+boost::shared_ptr<CVTXAudioTrackCfg> W64Track(const std::string& path)
+{
+    auto track = MakeTrack(path);
+    track->format = "W64 (SoundFoundry WAVE 64)";
+    track->subFormat = "Signed 16 bit PCM";
+    track->channels = 8;
+    track->sampleRate = 48000;
+    return track;
+}
+
+void FillBlock(CVTXAudioBus<float>& bus, std::int64_t firstFrame)
+{
+    for (int c = 0; c < 8; ++c)
+        for (int k = 0; k < 512; ++k)
+            bus.GetChannel(static_cast<size_t>(c)).GetData()[k] = Pattern(firstFrame + k, c);
+}
+
+std::string Run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// What other tools make of a W64 file of 8 channels, 16 bits, 48000 Hz.
+void ExpectOtherToolsRead(const std::string& path, std::int64_t frames)
+{
+    const std::string info = KALX_SNDFILE_INFO;
+    const std::string sox = KALX_SOX;
+    if (info.empty() && sox.empty())
+        GTEST_SKIP() << "neither sndfile-info nor sox is installed";
+    if (!info.empty()) {
+        const std::string out = Run(info + " '" + path + "' 2>&1");
+        EXPECT_NE(out.find("Frames      : " + std::to_string(frames) + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Channels    : 8\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Sample Rate : 48000\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Format      : 0x000B0002\n"), std::string::npos) << out;
+    }
+    if (!sox.empty()) {
+        const std::string out = Run(sox + " --i '" + path + "' 2>&1");
+        EXPECT_NE(out.find("Channels       : 8\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Sample Rate    : 48000\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("= " + std::to_string(frames) + " samples"), std::string::npos) << out;
+        EXPECT_NE(out.find("16-bit Signed Integer PCM"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
+
+TEST(GrowingW64, OtherToolsReadWhatTheEngineWrote)
+{
+    TempDir dir;
+    const std::string path = dir.file("hearing.w64");
+    auto track = W64Track(path);
+    CVTXSndFileEngine engine(track, 48000.0, 512);
+    ASSERT_EQ(engine.Open(2, 0, false), 0);
+    CVTXAudioBus<float> bus(0, 48000.0);
+    bus.SetChannels(8, 512, 512);
+    for (int b = 0; b < 30; ++b) {
+        FillBlock(bus, b * 512);
+        ASSERT_EQ(engine.Write(bus), 0);
+    }
+    ASSERT_EQ(engine.Close(), 0);
+    ExpectOtherToolsRead(path, 30 * 512);
+}
+
+// A writer killed in the middle of a recording leaves a file whose header
+// covers every block it had finished.
+TEST(GrowingW64, KilledWriterLeavesAReadableFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("killed.w64");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        CVTXSndFileEngine engine(W64Track(path), 48000.0, 512);
+        if (engine.Open(2, 0, false) != 0)
+            _exit(2);
+        CVTXAudioBus<float> bus(0, 48000.0);
+        bus.SetChannels(8, 512, 512);
+        for (std::int32_t b = 1;; ++b) {
+            FillBlock(bus, static_cast<std::int64_t>(b - 1) * 512);
+            if (engine.Write(bus) != 0)
+                _exit(3);
+            if (write(fds[1], &b, sizeof(b)) != sizeof(b))
+                _exit(4);
+        }
+    }
+    close(fds[1]);
+    std::int32_t done = 0;
+    while (done < 40) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0 || read(fds[0], &done, sizeof(done)) != sizeof(done))
+            break;
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    ASSERT_GE(done, 40) << "the writer did not get going";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // The sizes in the header itself, not only what a lenient reader makes of
+    // them: they agree with each other and cover every finished block.
+    const std::string bytes = FileText(path);
+    const size_t at = bytes.find(std::string(kDataGuid, 16));
+    ASSERT_NE(at, std::string::npos);
+    std::uint64_t riffSize = 0, dataSize = 0;
+    std::memcpy(&riffSize, &bytes[16], 8);
+    std::memcpy(&dataSize, &bytes[at + 16], 8);
+    EXPECT_GE(dataSize, 24 + static_cast<std::uint64_t>(done) * 512 * 16);
+    EXPECT_EQ((dataSize - 24) % 16, 0u);
+    EXPECT_EQ(riffSize, at + dataSize);
+    EXPECT_LE(riffSize, bytes.size());
+
+    const FileContent back = ReadWholeFile(path);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.info.format, SF_FORMAT_W64 | SF_FORMAT_PCM_16);
+    ASSERT_GE(back.info.frames, static_cast<sf_count_t>(done) * 512);
+    for (sf_count_t f = 0; f < back.info.frames; ++f)
+        for (int c = 0; c < 8; ++c)
+            ASSERT_EQ(back.samples[static_cast<size_t>(f * 8 + c)], Pattern(f, c)) << f;
+    ExpectOtherToolsRead(path, back.info.frames);
+
+    // The engine opens it as well.
+    auto track = MakeTrack(path);
+    CVTXSndFileEngine reader(track, 48000.0, 512);
+    ASSERT_EQ(reader.Open(1, 0, true), 0);
+    EXPECT_EQ(track->samples, back.info.frames);
+}
+
+// A day-long recording has more frames than 32 bits hold: the record keeps
+// the low 32 bits, the engine the whole count.
+TEST(GrowingW64, FrameCountsBeyondThirtyTwoBits)
+{
+    TempDir dir;
+    const std::string path = dir.file("day.w64");
+    ASSERT_TRUE(WritePatternFile(path, SF_FORMAT_W64 | SF_FORMAT_PCM_U8, 48000, 1, 8));
+    // Make the data chunk claim 2^32 + 2^31 + 8 frames in a sparse file.
+    const std::int64_t frames = (std::int64_t(1) << 32) + (std::int64_t(1) << 31) + 8;
+    std::string head = FileText(path);
+    const size_t at = head.find(std::string(kDataGuid, 16));
+    ASSERT_NE(at, std::string::npos);
+    const std::uint64_t dataSize = 24 + static_cast<std::uint64_t>(frames);
+    const std::uint64_t fileSize = at + dataSize;
+    std::memcpy(&head[at + 16], &dataSize, 8);
+    std::memcpy(&head[16], &fileSize, 8);
+    {
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, head.data(), at + 24, 0), static_cast<ssize_t>(at + 24));
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(fileSize)), 0);
+        close(fd);
+    }
+
+    auto track = MakeTrack(path);
+    CVTXSndFileEngine engine(track, 48000.0, 512);
+    ASSERT_EQ(engine.Open(1, 0, false), 0);
+    EXPECT_EQ(engine.GetFrameCount(), frames);
+    EXPECT_EQ(track->samples, static_cast<VTXLong>(0x80000008u));
+    EXPECT_DOUBLE_EQ(track->duration, static_cast<double>(static_cast<float>(frames) / 48000.0f));
+    EXPECT_NEAR(engine.GetRemainingTime(), static_cast<double>(frames) / 48000.0, 1e-6);
+    engine.SeekToEnd();
+    EXPECT_EQ(engine.GetPosition(), frames);
+    // 25 hours in: a frame beyond what 32 bits count.
+    EXPECT_DOUBLE_EQ(engine.SeekTo(90000.0f), 90000.0);
+    EXPECT_EQ(engine.GetPosition(), std::int64_t(90000) * 48000);
+    CVTXAudioBus<float> bus(0, 48000.0);
+    bus.SetChannels(1, 512, 512);
+    EXPECT_EQ(engine.Read(bus), kVTXReadBlock);
+    EXPECT_EQ(engine.GetPosition(), std::int64_t(90000) * 48000 + 512);
+}
