@@ -1,5 +1,7 @@
 #include "VTXAudioFile.h"
 
+#include "VTXPathHelpers.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -57,21 +59,6 @@ int MoveIfFree(const std::string& from, const std::string& to)
 
 }  // namespace
 
-std::string AudioFileBaseName(const std::string& path)
-{
-    const std::string name = NamePart(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string AudioFileDirectoryPart(const std::string& path)
-{
-    size_t sep = path.rfind('/');
-    if (sep == std::string::npos)
-        sep = path.rfind('\\');
-    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
 std::string AudioFileExtension(const std::string& path)
 {
     const std::string name = NamePart(path);
@@ -95,7 +82,7 @@ int CVTXAudioFile::MoveWithoutReplacing(const std::string& from, const std::stri
     if (err != EEXIST)
         return 1;
     const std::string dir = to.substr(0, to.size() - NamePart(to).size());
-    const std::string base = AudioFileBaseName(to);
+    const std::string base = GetFileBaseName(to);
     const std::string name = NamePart(to);
     const std::string ext = name.size() > base.size() ? name.substr(base.size()) : std::string();
     for (int n = 1; n <= 9999; ++n) {
@@ -116,7 +103,7 @@ int CVTXAudioFile::Rename(const std::string& newName)
     if (!m_config || !IsPlainFileName(newName))
         return 1;
     const std::string oldPath = m_config->path;
-    const std::string newPath = AudioFileDirectoryPart(oldPath) + newName + "." + AudioFileExtension(oldPath);
+    const std::string newPath = GetDirectoryPart(oldPath) + newName + "." + AudioFileExtension(oldPath);
     std::string movedTo;
     int result = 0;
     if (newPath != oldPath) {
@@ -129,7 +116,7 @@ int CVTXAudioFile::Rename(const std::string& newName)
     // An open file moves with its name here; later renames start from the new one.
     if (m_openedPath == oldPath)
         m_openedPath = movedTo;
-    m_config->fileName = result == 0 ? newName : AudioFileBaseName(movedTo);
+    m_config->fileName = result == 0 ? newName : GetFileBaseName(movedTo);
     m_config->path = movedTo;
     return result;
 }

@@ -96,8 +96,6 @@ protected:
 };
 
 // File-name pieces of a path with '/' or '\' as separators.
-std::string AudioFileBaseName(const std::string& path);      // no folder, no extension
-std::string AudioFileDirectoryPart(const std::string& path);  // up to and including the last separator
 std::string AudioFileExtension(const std::string& path);      // after the name's last '.', may be empty
 
 }  // namespace Veltrix

@@ -1,5 +1,7 @@
 #include "VTXSndFileEngine.h"
 
+#include "VTXPathHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -230,7 +232,7 @@ void CVTXSndFileEngine::DescribeFile()
     if (stat(m_openedPath.c_str(), &st) == 0)
         cfg.fileSize = Low32(static_cast<std::int64_t>(st.st_size));
     sf_seek(m_handle, 0, SEEK_SET);
-    cfg.fileName = AudioFileBaseName(cfg.path);
+    cfg.fileName = GetFileBaseName(cfg.path);
     ReadTags();
 
     const int majors = SndfileCount(SFC_GET_FORMAT_MAJOR_COUNT);
@@ -369,7 +371,7 @@ int CVTXSndFileEngine::Close()
     }
     if (result == kVTXRenamedElsewhere) {
         m_config->path = movedTo;
-        m_config->fileName = AudioFileBaseName(movedTo);
+        m_config->fileName = GetFileBaseName(movedTo);
     }
     m_openedPath = movedTo;
     return result;

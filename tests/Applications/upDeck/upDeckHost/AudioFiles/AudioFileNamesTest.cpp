@@ -4,6 +4,7 @@
 
 #include "AudioFileTestSupport.h"
 #include "TempDir.h"
+#include "VTXPathHelpers.h"
 #include "VTXSndFileEngine.h"
 
 using namespace Veltrix;
@@ -26,8 +27,8 @@ TEST(AudioFileNames, PathPieces)
         {"/mixed\\sep/x.wav", "x", "/mixed\\sep/", "wav"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AudioFileBaseName(c.path), c.base) << c.path;
-        EXPECT_EQ(AudioFileDirectoryPart(c.path), c.dir) << c.path;
+        EXPECT_EQ(GetFileBaseName(c.path), c.base) << c.path;
+        EXPECT_EQ(GetDirectoryPart(c.path), c.dir) << c.path;
         EXPECT_EQ(AudioFileExtension(c.path), c.ext) << c.path;
     }
 }
