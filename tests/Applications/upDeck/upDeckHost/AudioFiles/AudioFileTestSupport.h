@@ -19,6 +19,8 @@
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXAudioBus.h"
 
+#include "VTXPathHelpers.h"
+
 namespace kalxtest {
 
 // A sample value that comes back unchanged from 8- and 16-bit files: libsndfile
@@ -80,12 +82,6 @@ inline FileContent ReadWholeFile(const std::string& path)
     out.ok = sf_readf_float(f, out.samples.data(), out.info.frames) == out.info.frames;
     sf_close(f);
     return out;
-}
-
-inline bool FileExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 inline std::string FileText(const std::string& path)
