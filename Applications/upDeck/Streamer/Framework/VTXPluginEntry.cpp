@@ -11,8 +11,12 @@ KALX_VST3_EXPORT bool ModuleEntry(void* sharedLibraryHandle)
     return true;
 }
 
+// Linux hosts call it right before they unload the library: the library's
+// unload entry. (Its ELF destructor would also run at process exit, after
+// Qt's own statics are gone, where deleting Qt objects crashes.)
 KALX_VST3_EXPORT bool ModuleExit()
 {
+    Veltrix::VTXPluginLibraryDetach();
     return true;
 }
 
@@ -34,13 +38,3 @@ KALX_VST3_EXPORT vst3::IPluginFactory* GetPluginFactory()
     Veltrix::VTXPluginLibraryAttach(nullptr);
     return Veltrix::VTXGetPluginFactory(Veltrix::VTXPluginEntryDescription());
 }
-
-namespace {
-
-// The library is being unloaded.
-__attribute__((destructor)) void UnloadLibrary()
-{
-    Veltrix::VTXPluginLibraryDetach();
-}
-
-}  // namespace

@@ -19,10 +19,15 @@ QTranslator* g_translator = nullptr;
 QCoreApplication* g_ownApplication = nullptr;
 std::string g_folder;
 
-// Arguments of an application object of our own; they must outlive it.
-int g_argc = 1;
-char g_arg0[] = "VTXPlugin";
-char* g_argv[] = {g_arg0, nullptr};
+// Arguments of an application object of our own. On the heap and never
+// freed: they must outlive the object, also when a host unloads the library
+// without telling it.
+struct AppArguments {
+    int argc = 1;
+    char name[10] = "VTXPlugin";
+    char* argv[2] = {name, nullptr};
+};
+AppArguments* g_arguments = nullptr;
 
 }  // namespace
 
@@ -40,8 +45,11 @@ void VTXPluginLibraryAttach(void* moduleHandle)
     // A missing translation leaves the translator empty; not an error.
     if (language == QLocale::Czech)
         g_translator->load(QStringLiteral(":/Veltrix/solvane_cs.qm"));
-    if (!QCoreApplication::instance())
-        g_ownApplication = new QCoreApplication(g_argc, g_argv);
+    if (!QCoreApplication::instance()) {
+        if (!g_arguments)
+            g_arguments = new AppArguments;
+        g_ownApplication = new QCoreApplication(g_arguments->argc, g_arguments->argv);
+    }
     QCoreApplication::installTranslator(g_translator);
 
     Dl_info info;
@@ -69,6 +77,8 @@ void VTXPluginLibraryDetach()
         g_translator = nullptr;
         delete g_ownApplication;
         g_ownApplication = nullptr;
+        delete g_arguments;
+        g_arguments = nullptr;
         return;
     }
     // The host's application must not keep an object of an unloaded library.
