@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,24 +134,25 @@ TEST(VST3EditorConnectionPoint, EventNamesThePlugInModule)
 
 TEST(VST3EditorConnectionPoint, PeerAndCount)
 {
-    CVTXVST3EditorConnectionPoint point(nullptr, "m", "id");
+    // Its owner makes and deletes it.
+    auto point = std::make_unique<CVTXVST3EditorConnectionPoint>(nullptr, "m", "id");
     // Plug-ins' releases never bring it down.
-    EXPECT_EQ(point.RefCount(), 100u);
-    EXPECT_EQ(point.addRef(), 101u);
-    EXPECT_EQ(point.release(), 100u);
+    EXPECT_EQ(point->RefCount(), 100u);
+    EXPECT_EQ(point->addRef(), 101u);
+    EXPECT_EQ(point->release(), 100u);
 
     PeerPoint peer, other;
-    ASSERT_EQ(point.connect(&peer), kResultOk);
-    EXPECT_EQ(point.Peer(), &peer);
+    ASSERT_EQ(point->connect(&peer), kResultOk);
+    EXPECT_EQ(point->Peer(), &peer);
     // Forgets the peer whatever it is given.
-    EXPECT_EQ(point.disconnect(&other), kResultOk);
-    EXPECT_EQ(point.Peer(), nullptr);
+    EXPECT_EQ(point->disconnect(&other), kResultOk);
+    EXPECT_EQ(point->Peer(), nullptr);
 
     // Without anyone to hand events to, messages are ignored.
     const std::string text = ConfigText();
     IPtr<IMessage> message = Message(kDataMessageID, &text);
-    EXPECT_EQ(point.notify(message.get()), kResultOk);
-    EXPECT_EQ(point.notify(nullptr), kResultOk);
+    EXPECT_EQ(point->notify(message.get()), kResultOk);
+    EXPECT_EQ(point->notify(nullptr), kResultOk);
 }
 
 }  // namespace
