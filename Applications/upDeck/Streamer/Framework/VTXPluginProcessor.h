@@ -1,0 +1,79 @@
+#pragma once
+
+// The pattern of every own processor: it owns an engine that does the
+// plug-in's work and one message sender, and only translates VST3 calls into
+// engine operations. Each plug-in supplies the engine's side through the
+// protected hooks and its own initialize/terminate.
+
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "VTXComponentBase.h"
+#include "VTXMessage.h"
+#include "VTXReportQueue.h"
+#include "VTXSerializableClass.h"
+#include "VTXVSTMessages.h"
+
+namespace Veltrix {
+
+// Reads a stream in chunks of 512 bytes until a read answers anything but
+// success (or delivers nothing) and gives back the bytes read.
+std::string VTXReadStreamText(vst3::IBStream* stream);
+
+class CVTXPluginProcessor : public CVTXAudioEffect {
+public:
+    // The arrangements cannot be changed: always kResultFalse.
+    vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
+                                     vst3::SpeakerArrangement* outputs, vst3::int32 numOuts) override;
+    // Stores a setup with a new rate or block size, always tells the engine
+    // the stored format, then answers as the base does (false for 64-bit).
+    vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
+    // Audio thread: the last point of each input queue to the engine, the
+    // block's audio (ProcessAudio), then the engine's reports as points at
+    // sample offset 0 in the output changes. Allocates nothing of its own.
+    vst3::tresult process(vst3::ProcessData& data) override;
+    // The state record as its one-line plist text, without a terminating zero.
+    vst3::tresult getState(vst3::IBStream* state) override;
+    // Reads the text in 512-byte chunks; a text that is not empty sets the
+    // record to its defaults and loads it (a failed load is not reported).
+    vst3::tresult setState(vst3::IBStream* state) override;
+    // "DataMessage" receiver: configuration messages (type 0x40000) go to
+    // HandleConfigMessage, events (0x80000) are taken and ignored, anything
+    // else goes to the base. Connects the sender to the peer first.
+    vst3::tresult notify(vst3::IMessage* message) override;
+
+    // The plug-in's handler; its answer is notify's. The message holds its
+    // "Data" as text (GetConfigText).
+    virtual vst3::tresult HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message) = 0;
+
+    CVTXVSTMessages* GetMessageSender() const { return m_messages.get(); }
+
+protected:
+    ~CVTXPluginProcessor() override;
+
+    virtual bool HasEngine() const = 0;
+    virtual void SetEngineFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) = 0;
+    virtual void SetEngineParameter(vst3::ParamID id, vst3::ParamValue value) = 0;
+    // Hands the block's audio to the engine as the plug-in's bus rules say;
+    // false ends the block without reports.
+    virtual bool ProcessAudio(vst3::ProcessData& data) = 0;
+    virtual CVTXReportQueue* GetReportQueue() = 0;
+    virtual CVTXSerializableClass* GetStateRecord() = 0;
+    // After setState: loaded says whether there was text for the record.
+    virtual void StateLoaded(bool loaded) {}
+
+    // A new sender in place of an existing one, initialised with the host
+    // context this processor was given.
+    void CreateMessageSender();
+    void DestroyMessageSender();
+    // Through the sender; kResultFalse without one.
+    vst3::tresult SendMessage(const IVTXMessagePtr& message);
+
+private:
+    void DrainReports(vst3::IParameterChanges& out);
+
+    vst3::IPtr<CVTXVSTMessages> m_messages;
+};
+
+}  // namespace Veltrix

@@ -1,0 +1,228 @@
+#include "FwTestPlugin.h"
+
+#include <algorithm>
+#include <new>
+
+#include <boost/make_shared.hpp>
+
+#include "VTXAttribute.h"
+#include "VTXDictionary.h"
+
+#ifndef KALX_FW_LIBRARY_INDEX
+#define KALX_FW_LIBRARY_INDEX 1
+#endif
+
+namespace kalxfw {
+
+using namespace vst3;
+
+// ---------------------------------------------------------------- record
+
+CVTXFwTestCfg::CVTXFwTestCfg()
+{
+    resetToUnset();
+    declareAttributes();
+}
+
+CVTXFwTestCfg& CVTXFwTestCfg::operator=(const CVTXFwTestCfg& o)
+{
+    name = o.name;
+    count = o.count;
+    notes = o.notes;
+    return *this;
+}
+
+void CVTXFwTestCfg::mergeMembers(const CVTXFwTestCfg& o)
+{
+    MergeMember(name, o.name);
+    MergeMember(count, o.count);
+    MergeMember(notes, o.notes);
+}
+
+void CVTXFwTestCfg::resetToUnset()
+{
+    name.clear();
+    count = kVTXUnsetLong;
+    notes.clear();
+}
+
+void CVTXFwTestCfg::declareAttributes()
+{
+    m_dictionary->AddAttribute(new CVTXAttribute<std::string>("Name", &name));
+    m_dictionary->AddAttribute(new CVTXAttribute<VTXLong>("Count", &count));
+    m_dictionary->AddAttribute(new CVTXAttribute<std::string>("Notes", &notes));
+}
+
+void CVTXFwTestCfg::setDefaults()
+{
+    name.clear();
+    count = 0;
+    notes.clear();
+}
+
+// ------------------------------------------------------------ parameters
+
+VTXParameterTable BuildParameters()
+{
+    VTXParameterTable table;
+    InsertParameter(table, CVTXPluginParameter(kTransport, "Transport", {"Stopped", "Playing", "Recording"}, 0, 2, 1,
+                                               0, kCurveList, false, 1, false));
+    InsertParameter(table, CVTXPluginParameter(kGain, "Gain", "x", 0, 2, 0, 1, kCurveLinear, false, 0, false));
+    InsertParameter(table,
+                    CVTXPluginParameter(kMeter, "Level Meter #0", "dB", -60, 0, 0.5, -60, kCurveLinear, true, 2, false));
+    // Unit 7 is not declared.
+    InsertParameter(table, CVTXPluginParameter(kEcho, "Echo", "-", 0, 1, 0, 0, kCurveLinear, true, 7, false));
+    InsertParameter(table, CVTXPluginParameter(kElapsed, "Elapsed Time", "s", 0, 9007199254740992.0, 1, 0,
+                                               kCurveLinear, true, 1, true));
+    return table;
+}
+
+// ---------------------------------------------------------------- engine
+
+CVTXFwTestEngine::CVTXFwTestEngine(double sampleRate_, int32 blockSize_)
+    : reports(4096), sampleRate(sampleRate_), blockSize(blockSize_)
+{
+    state.setDefaults();
+}
+
+void CVTXFwTestEngine::SetAudioFormat(double sampleRate_, int32 blockSize_)
+{
+    sampleRate = sampleRate_;
+    blockSize = blockSize_;
+    ++formatCalls;
+}
+
+void CVTXFwTestEngine::SetParameter(std::int32_t id, double value)
+{
+    ++parameterCalls;
+    if (id >= 0 && id < kParameterSlots)
+        lastValue[id] = value;
+    if (id == kGain) {
+        gain = static_cast<float>(value * 2.0);
+        reports.Push(kEcho, value);
+    }
+}
+
+void CVTXFwTestEngine::Process(float** in, float** out, int32 channels, int32 frames)
+{
+    ++processCalls;
+    const float g = gain;
+    for (int32 c = 0; c < channels; ++c) {
+        if (!in || !out || !in[c] || !out[c])
+            continue;
+        for (int32 i = 0; i < frames; ++i)
+            out[c][i] = in[c][i] * g;
+    }
+}
+
+// ------------------------------------------------------------- processor
+
+CVTXFwTestProcessor::CVTXFwTestProcessor(const sVTXPluginLibraryInfo& library) : m_library(library)
+{
+    SetControllerClass(library.controllerCid);
+}
+
+tresult CVTXFwTestProcessor::initialize(FUnknown* context)
+{
+    const tresult result = CVTXAudioEffect::initialize(context);
+    if (result != kResultOk)
+        return result;
+    if (m_library.inputBus)
+        AddAudioInput(m_library.inputBus, m_library.arrangement);
+    AddAudioOutput(m_library.outputBus, m_library.arrangement);
+    m_engine.reset();
+    m_engine = std::make_unique<CVTXFwTestEngine>(kInitialRate, kInitialBlock);
+    CreateMessageSender();
+    return kResultOk;
+}
+
+void CVTXFwTestProcessor::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
+{
+    m_engine->SetAudioFormat(sampleRate, maxSamplesPerBlock);
+}
+
+void CVTXFwTestProcessor::SetEngineParameter(ParamID id, ParamValue value)
+{
+    m_engine->SetParameter(static_cast<std::int32_t>(id), value);
+}
+
+bool CVTXFwTestProcessor::ProcessAudio(ProcessData& data)
+{
+    if (data.numOutputs == 0)
+        return false;
+    if (data.numInputs == 1 && data.numOutputs == 1 && data.inputs && data.outputs)
+        m_engine->Process(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32,
+                          std::min(data.inputs[0].numChannels, data.outputs[0].numChannels), data.numSamples);
+    return true;
+}
+
+void CVTXFwTestProcessor::StateLoaded(bool loaded)
+{
+    ++m_engine->stateLoads;
+    m_engine->lastStateHadText = loaded;
+}
+
+tresult CVTXFwTestProcessor::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message)
+{
+    CVTXFwTestEngine& engine = *m_engine;
+    ++engine.messages;
+    engine.lastAddress = message->GetAddress();
+    engine.lastCommand = message->GetCommand();
+    engine.lastText = message->GetConfigText();
+
+    if (engine.lastAddress == kEchoAddress) {
+        IVTXMessagePtr answer = boost::make_shared<CVTXConfigMessage>(kEngineConnection, kSenderID, kEchoAddress, "",
+                                                                      CmdSet, engine.lastText);
+        return SendMessage(answer);
+    }
+    if (engine.lastAddress == kStateAddress && engine.lastCommand == CmdUpdate) {
+        engine.state.getDictionary()->LoadFromString(engine.lastText);
+        auto record = boost::make_shared<CVTXFwTestCfg>();
+        *record = engine.state;
+        IVTXMessagePtr answer =
+            boost::make_shared<CVTXConfigMessage>(kEngineConnection, kSenderID, kStateAddress, "", CmdSet, record);
+        return SendMessage(answer);
+    }
+    return kResultFalse;
+}
+
+// ------------------------------------------------------------ controller
+
+CVTXFwTestController::CVTXFwTestController() : CVTXPluginController(BuildParameters()) {}
+
+void CVTXFwTestController::DeclareUnits()
+{
+    AddUnit(1, "Transport");
+    AddUnit(2, "Level Meters");
+}
+
+// --------------------------------------------------------------- library
+
+namespace {
+
+const sVTXPluginLibraryInfo& Library()
+{
+    return kVTXPluginLibraries[KALX_FW_LIBRARY_INDEX];
+}
+
+FUnknown* CreateProcessor()
+{
+    auto* p = new (std::nothrow) CVTXFwTestProcessor(Library());
+    return p ? static_cast<IAudioProcessor*>(p) : nullptr;
+}
+
+FUnknown* CreateController()
+{
+    auto* c = new (std::nothrow) CVTXFwTestController;
+    return c ? static_cast<IEditController*>(c) : nullptr;
+}
+
+}  // namespace
+
+}  // namespace kalxfw
+
+const Veltrix::sVTXPluginEntryDesc& Veltrix::VTXPluginEntryDescription()
+{
+    static const sVTXPluginEntryDesc desc{&kalxfw::Library(), &kalxfw::CreateProcessor, &kalxfw::CreateController};
+    return desc;
+}

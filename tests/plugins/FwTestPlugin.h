@@ -1,0 +1,112 @@
+#pragma once
+
+// A small plug-in built on the plug-in framework, as every own plug-in is.
+// Its engine applies a gain, echoes the gain it receives as an output value
+// and answers configuration messages. The library variants carry the class
+// data of the seven own libraries, so the factory can be checked from
+// outside; the in-process tests make the classes directly.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "VTXPluginController.h"
+#include "VTXPluginFactory.h"
+#include "VTXPluginProcessor.h"
+#include "VTXRecordHelpers.h"
+
+namespace kalxfw {
+
+using namespace Veltrix;
+
+enum ParameterId : std::int32_t { kTransport = 0, kGain = 1, kMeter = 2, kEcho = 3, kElapsed = 4 };
+constexpr int kParameterSlots = 8;
+
+// Answered with the received text, command 256.
+constexpr const char* kEchoAddress = "Echo";
+// Command 2048 loads the text into the state record, answered with the record.
+constexpr const char* kStateAddress = "State";
+constexpr const char* kSenderID = "FwTest";
+
+class CVTXFwTestCfg : public CVTXRecord<CVTXFwTestCfg> {
+public:
+    CVTXFwTestCfg();
+    CVTXFwTestCfg(const CVTXFwTestCfg&) = delete;
+    CVTXFwTestCfg& operator=(const CVTXFwTestCfg& o);
+    void mergeMembers(const CVTXFwTestCfg& o);
+    void resetToUnset() override;
+    void declareAttributes() override;
+    void setDefaults() override;
+
+    std::string name;
+    VTXLong count;
+    std::string notes;
+};
+
+VTXParameterTable BuildParameters();
+
+class CVTXFwTestEngine {
+public:
+    CVTXFwTestEngine(double sampleRate, vst3::int32 blockSize);
+
+    void SetAudioFormat(double sampleRate, vst3::int32 blockSize);
+    // Audio thread.
+    void SetParameter(std::int32_t id, double value);
+    void Process(float** in, float** out, vst3::int32 channels, vst3::int32 frames);
+
+    CVTXReportQueue reports;
+    CVTXFwTestCfg state;
+
+    // What the tests look at.
+    double sampleRate;
+    vst3::int32 blockSize;
+    int formatCalls = 0;
+    std::atomic<int> parameterCalls{0};
+    double lastValue[kParameterSlots] = {};
+    std::atomic<int> processCalls{0};
+    std::atomic<float> gain{1.0f};
+    int stateLoads = 0;
+    bool lastStateHadText = false;
+    int messages = 0;
+    std::string lastAddress;
+    int lastCommand = 0;
+    std::string lastText;
+};
+
+// Bus rules of the streaming plug-in: no output bus ends the block without
+// reports; audio reaches the engine only with exactly one input and one
+// output bus. The engine lives from initialize until the processor goes.
+class CVTXFwTestProcessor : public CVTXPluginProcessor {
+public:
+    explicit CVTXFwTestProcessor(const sVTXPluginLibraryInfo& library);
+
+    vst3::tresult initialize(vst3::FUnknown* context) override;
+    vst3::tresult HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message) override;
+
+    CVTXFwTestEngine* Engine() const { return m_engine.get(); }
+    static constexpr double kInitialRate = 44100.0;
+    static constexpr vst3::int32 kInitialBlock = 512;
+
+protected:
+    bool HasEngine() const override { return static_cast<bool>(m_engine); }
+    void SetEngineFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
+    void SetEngineParameter(vst3::ParamID id, vst3::ParamValue value) override;
+    bool ProcessAudio(vst3::ProcessData& data) override;
+    CVTXReportQueue* GetReportQueue() override { return &m_engine->reports; }
+    CVTXSerializableClass* GetStateRecord() override { return &m_engine->state; }
+    void StateLoaded(bool loaded) override;
+
+private:
+    const sVTXPluginLibraryInfo& m_library;
+    std::unique_ptr<CVTXFwTestEngine> m_engine;
+};
+
+class CVTXFwTestController : public CVTXPluginController {
+public:
+    CVTXFwTestController();
+
+protected:
+    void DeclareUnits() override;
+};
+
+}  // namespace kalxfw
