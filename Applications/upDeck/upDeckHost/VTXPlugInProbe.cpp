@@ -69,22 +69,20 @@ CVTXVSTModuleListItemPtr DescribeVST2Library(const std::string& libraryPath, con
     if (!library)
         return {};
     CVTXVSTModuleListItemPtr result;
-    vst2::Effect* effect = nullptr;
     try {
         // Not opened and no wrapper in "user": the effect only describes itself.
-        effect = library->CreateEffect(&VST2HostCallback, error);
+        vst2::Effect* effect = library->CreateEffect(&VST2HostCallback, error);
         if (!effect)
             return {};
         result = CopyOf(item);
         result->vendor = VST2DispatchText(effect, vst2::effGetVendorString);
         result->effectName = VST2EffectName(effect, libraryPath);
-        result->vstVersion = VST2SDKVersionText(effect->dispatcher(effect, vst2::effGetVstVersion, 0, 0, nullptr, 0.0f));
+        result->vstVersion =
+            VST2SDKVersionText(effect->dispatcher(effect, vst2::effGetVstVersion, 0, 0, nullptr, 0.0f));
         result->vendorVersion =
             VST2VendorVersionText(effect->dispatcher(effect, vst2::effGetVendorVersion, 0, 0, nullptr, 0.0f));
         result->category = VST2CategoryText(effect->flags);
-        vst2::Effect* closing = effect;
-        effect = nullptr;
-        closing->dispatcher(closing, vst2::effClose, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
     } catch (...) {
     }
     return result;

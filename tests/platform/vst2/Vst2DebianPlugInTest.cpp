@@ -63,13 +63,15 @@ protected:
     }
 
     // Runs blocks of a 1 kHz sine of amplitude 0.5 into both inputs; the
-    // last block's input and first output stay in `in` and `out`.
+    // last block's left input and left output stay in `in` and `out`.
     void Run(int blocks)
     {
         std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
         for (int b = 0; b < blocks; ++b) {
-            for (int k = 0; k < kFrames; ++k)
-                left[k] = right[k] = 0.5f * static_cast<float>(std::sin((b * kFrames + k) * 2.0 * M_PI * 1000.0 / 48000.0));
+            for (int k = 0; k < kFrames; ++k) {
+                const double t = (b * kFrames + k) / 48000.0;
+                left[k] = right[k] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * t));
+            }
             float* ins[2] = {left.data(), right.data()};
             float* outs[2] = {outLeft.data(), outRight.data()};
             effect->processReplacing(effect, ins, outs, kFrames);
