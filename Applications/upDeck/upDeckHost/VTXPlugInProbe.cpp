@@ -213,8 +213,10 @@ void RunPlugInProbe(int argc, char** argv)
     else
         _exit(2);
 
-    // Standard output is kept for the answer; the plug-in's own prints go to
-    // standard error.
+    // The plug-in gets nothing of what the engine had open but the standard
+    // streams; standard output is kept for the answer, and the plug-in's own
+    // prints go to standard error.
+    close_range(3, ~0u, 0);
     std::fflush(stdout);
     const int answer = dup(STDOUT_FILENO);
     if (answer < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
