@@ -11,6 +11,7 @@ PACKAGES=(
   libsndfile1-dev sndfile-programs sox libmp3lame-dev libsoundtouch-dev libtag1-dev
   libssl-dev libopus-dev libopusenc-dev libhidapi-dev
   libjack-jackd2-dev jackd2
+  dpf-plugins-vst
   xvfb xauth
 )
 

@@ -281,7 +281,7 @@ bool SetProcessPriorityByName(const std::string& executableName, unsigned long p
 }
 
 bool RunAndCapture(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
-                   std::string& output, int* exitCode)
+                   std::string& output, int* exitCode, const std::atomic<bool>* stop)
 {
     output.clear();
     if (exitCode)
@@ -309,6 +309,8 @@ bool RunAndCapture(const std::string& program, const std::vector<std::string>& a
         if (!ended && waitpid(pid, &status, WNOHANG) == pid)
             ended = true;
         if (ended && !open)
+            break;
+        if (!ended && stop && stop->load())
             break;
         const long long left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,11 @@ bool SetProcessPriorityByName(const std::string& executableName, unsigned long p
 std::string GetUserPrincipalName();
 
 // Runs the program and collects its standard output for at most timeoutMs;
-// a program still running then is killed. True when it ended in time;
-// exitCode is its exit code, or -1 when it did not end normally.
+// a program still running then, or when `stop` becomes true, is killed. True
+// when it ended by itself in time; exitCode is its exit code, or -1 when it
+// did not end normally.
 bool RunAndCapture(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
-                   std::string& output, int* exitCode = nullptr);
+                   std::string& output, int* exitCode = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // The nice value that stands for a priority class; 0 for an unknown class.
 int NiceValueOfPriorityClass(unsigned long priorityClass);
