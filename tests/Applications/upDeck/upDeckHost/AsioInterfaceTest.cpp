@@ -2,17 +2,24 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "ControllerHarness.h"
 #include "FakeAsioHost.h"
+#include "JackRouterDriver.h"
+#include "JackTestServer.h"
 #include "StderrCapture.h"
+#include "TempDir.h"
 #include "VTXAsioInterface.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXJackServerControl.h"
+#include "VTXPlatformRegistry.h"
 
 using namespace Veltrix;
 
@@ -606,6 +613,137 @@ TEST_F(AsioInterfaceTest, DestructionUnloadsTheDriverBeforeStoppingTheServer)
     EXPECT_EQ(*jack, (Journal{"stop (1 listed)"}));
     EXPECT_EQ(ScriptedDriver::Last(), nullptr);
     EXPECT_TRUE(Messages().empty());
+}
+
+// --- on a JACK server with the dummy backend ------------------------------------
+
+// The module as the engine makes it: the server named by the machine settings,
+// the system clock.
+class AsioInterfaceOnJack : public AsioInterfaceTest {
+protected:
+    void TearDown() override
+    {
+        AsioInterfaceTest::TearDown();
+        Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, "");
+    }
+
+    void MachineSettings(const std::string& values)
+    {
+        const std::string path = dir.file("machine.ini");
+        std::ofstream(path) << "[Software\\Veltrona\\Notavi KALX]\n" << values;
+        Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, path);
+    }
+
+    void MakeAsTheEngineDoes()
+    {
+        cfg.reset(new CVTXASIOCfg());
+        cfg->setDefaults();
+        cfg->currentDriverName = "JackRouter";
+        module = std::make_unique<CVTXAsioInterface>(nullptr, sides.engine.GetController(), cfg,
+                                                     kAsioInterfaceAddress, kEngineConnection);
+    }
+
+    pid_t OwnServerPid() const
+    {
+        return dynamic_cast<CVTXJackProcessLayer&>(module->JackServerControl()->Layer()).ServerPid();
+    }
+
+    // The GUI's event loop after start-up: the Idle timer drains the engine
+    // controller, which also shows the registered modules to the audio thread.
+    static void RunEventLoop(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Lets the Qt timers run until the condition holds.
+    static bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    void ExpectJackRouterLoaded(const std::string& server)
+    {
+        EXPECT_TRUE(module->IsLoaded());
+        EXPECT_EQ(module->CurrentDriverName(), "JackRouter");
+        EXPECT_EQ(cfg->driverNames, (std::vector<std::string>{"JackRouter", "Dummy"}));
+        EXPECT_EQ(Props().sampleRate, 48000.0);
+        EXPECT_EQ(Props().bufferSize, 512);
+        EXPECT_EQ(Props().supportedSampleRates, (std::vector<VTXLong>{48000}));
+        EXPECT_EQ(Props().inputChannels.size(), 8u);
+        EXPECT_EQ(Props().outputChannels.size(), 8u);
+        const std::string ports = JackPortList(server);
+        for (int i = 1; i <= 8; ++i) {
+            EXPECT_NE(ports.find("Notavi KALX:in_" + std::to_string(i) + "\n"), std::string::npos) << ports;
+            EXPECT_NE(ports.find("Notavi KALX:out_" + std::to_string(i) + "\n"), std::string::npos) << ports;
+        }
+        EXPECT_EQ(Messages(), (Journal{"DriverPropsChanged", "config 256 Running=0"}));
+        EXPECT_EQ(Parameters(), (Journal{"5=1"}));
+    }
+
+    TempDir dir;
+};
+
+TEST_F(AsioInterfaceOnJack, TheEngineStartsItsServerAndStopsOnlyThat)
+{
+    const std::string name = UniqueJackServerName("module");
+    MachineSettings("JackServerName=" + name + "\nJackStartCommand=jackd --no-realtime -n " + name +
+                    " -d dummy -r 48000 -p 512\n");
+    MakeAsTheEngineDoes();
+    ASSERT_EQ(module->Initialize(cfg), 0);
+    const pid_t server = OwnServerPid();
+    ASSERT_TRUE(ProcessAlive(server));
+    ExpectJackRouterLoaded(name);
+    RunEventLoop(20);
+
+    // The first start loads the driver again: the rates were listed after the
+    // load had announced its properties.
+    SendEvent(EventID::DriverStart);
+    ASSERT_TRUE(module->IsRunning());
+    EXPECT_EQ(Messages(), (Journal{"config 256 Running=0", "DriverPropsChanged", "config 256 Running=0",
+                                   "config 256 Running=1"}));
+    EXPECT_EQ(Parameters(), (Journal{"0=0", "0=1"}));
+    EXPECT_TRUE(WaitFor([&] { return module->IsAlive(); }));
+
+    // JACK's thread hands the parameter over; the Idle timer stops the driver.
+    gui.NotifyParameterChange(0, 0.0);
+    EXPECT_TRUE(WaitFor([&] { return !module->IsRunning(); }));
+    EXPECT_EQ(Messages(), (Journal{"config 256 Running=0"}));
+    EXPECT_EQ(Parameters(), (Journal{"0=0"}));
+    EXPECT_EQ(Flag(cfg->running), "0");
+
+    module.reset();
+    EXPECT_FALSE(ProcessAlive(server));
+    EXPECT_FALSE(VTXJackServerAnswers(name));
+}
+
+TEST_F(AsioInterfaceOnJack, AServerStartedBeforeIsUsedAndLeftRunning)
+{
+    JackTestServer foreign(UniqueJackServerName("foreign-module"));
+    ASSERT_TRUE(foreign.Start());
+    MachineSettings("JackServerName=" + foreign.Name() + "\n");
+    MakeAsTheEngineDoes();
+    ASSERT_EQ(module->Initialize(cfg), 0);
+    EXPECT_EQ(OwnServerPid(), 0);
+    ExpectJackRouterLoaded(foreign.Name());
+    SendEvent(EventID::DriverStart);
+    EXPECT_TRUE(WaitFor([&] { return module->IsAlive(); }));
+    SendEvent(EventID::DriverStop);
+    EXPECT_FALSE(module->IsRunning());
+
+    module.reset();
+    EXPECT_TRUE(ProcessAlive(foreign.Pid()));
+    EXPECT_TRUE(VTXJackServerAnswers(foreign.Name()));
 }
 
 }  // namespace
