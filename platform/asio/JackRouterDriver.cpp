@@ -12,12 +12,11 @@ namespace {
 
 jack_client_t* OpenClient(const std::string& clientName, const std::string& serverName)
 {
+    // Always named: without a name libjack would take one from the environment.
+    const std::string& name = serverName.empty() ? std::string(kDefaultJackServerName) : serverName;
     jack_status_t status{};
-    int options = JackNoStartServer;
-    if (!serverName.empty())
-        options |= JackServerName;
-    return jack_client_open(clientName.c_str(), static_cast<jack_options_t>(options), &status,
-                            serverName.empty() ? nullptr : serverName.c_str());
+    return jack_client_open(clientName.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                            &status, name.c_str());
 }
 
 }  // namespace

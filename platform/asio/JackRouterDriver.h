@@ -15,11 +15,14 @@ typedef struct _jack_port jack_port_t;
 
 namespace Veltrix {
 
+// The name of the JACK server that nobody named otherwise.
+constexpr const char* kDefaultJackServerName = "default";
+
 class CVTXJackRouterDriver : public CVTXAsioDriverBase {
 public:
     struct Settings {
         std::string clientName = "Notavi KALX";
-        std::string serverName;  // empty: the default server (JACK_DEFAULT_SERVER or "default")
+        std::string serverName;  // empty: "default"
         long inputs = 8;
         long outputs = 8;
         bool connectPhysicalPorts = true;  // on start, in order, as far as there are ports
@@ -73,7 +76,7 @@ private:
     long m_index = 0;
 };
 
-// True when a JACK server of that name (empty: the default) accepts a client now.
+// True when a JACK server of that name (empty: "default") accepts a client now.
 bool VTXJackServerAnswers(const std::string& serverName);
 
 }  // namespace Veltrix

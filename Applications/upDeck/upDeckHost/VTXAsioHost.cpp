@@ -143,7 +143,7 @@ bool CVTXAsioHost::MustDefer() const
     return me != m_creatingThread || (m_inCallback.load() && m_callbackThread.load() == me);
 }
 
-bool CVTXAsioHost::Defer(Request kind, double value, const std::u16string* name)
+bool CVTXAsioHost::Defer(Request kind, double value, const std::u16string* name, int index)
 {
     std::size_t pos = m_enqueue.load(std::memory_order_relaxed);
     Slot* slot;
@@ -161,6 +161,7 @@ bool CVTXAsioHost::Defer(Request kind, double value, const std::u16string* name)
         }
     }
     slot->kind = kind;
+    slot->index = index;
     slot->value = value;
     if (name)
         WideToFixedUtf8(*name, slot->name, sizeof slot->name);
@@ -170,7 +171,7 @@ bool CVTXAsioHost::Defer(Request kind, double value, const std::u16string* name)
     return true;
 }
 
-bool CVTXAsioHost::PopRequest(Request& kind, double& value, std::string& name)
+bool CVTXAsioHost::PopRequest(Request& kind, int& index, double& value, std::string& name)
 {
     std::size_t pos = m_dequeue.load(std::memory_order_relaxed);
     Slot* slot;
@@ -188,6 +189,7 @@ bool CVTXAsioHost::PopRequest(Request& kind, double& value, std::string& name)
         }
     }
     kind = slot->kind;
+    index = slot->index;
     value = slot->value;
     name = slot->name;
     slot->sequence.store(pos + kSlots, std::memory_order_release);
@@ -200,9 +202,10 @@ int CVTXAsioHost::PerformDeferredRequests()
         return 0;
     int performed = 0;
     Request kind;
+    int index;
     double value;
     std::string name;
-    while (PopRequest(kind, value, name)) {
+    while (PopRequest(kind, index, value, name)) {
         ++performed;
         switch (kind) {
         case Request::Start: StartDriver(); break;
@@ -214,10 +217,13 @@ int CVTXAsioHost::PerformDeferredRequests()
                 SendReloadFailureReport();
             break;
         case Request::Unload: UnloadDriver(); break;
+        case Request::Parameter: PerformParameterChange(index, value); break;
         }
     }
     return performed;
 }
+
+bool CVTXAsioHost::DeferParameterChange(int index, double value) { return Defer(Request::Parameter, value, nullptr, index); }
 
 // --- callback ----------------------------------------------------------------
 

@@ -167,8 +167,17 @@ protected:
     // The host's four callbacks given to the driver with its buffers.
     virtual ASIOCallbacks HostCallbacks() = 0;
 
+    // True where state-changing work must wait for PerformDeferredRequests:
+    // off the creating thread, or inside a buffer callback.
+    bool MustDefer() const;
+    // Records a parameter change for PerformDeferredRequests, which hands it
+    // to PerformParameterChange; false when the queue is full.
+    bool DeferParameterChange(int index, double value);
+    virtual void PerformParameterChange(int index, double value) {}
+    int UnloadNow();
+
     // Resync requests since the last start.
-    long m_resyncCount = 0;
+    std::atomic<long> m_resyncCount{0};
     // CPU load measurement, kept by the buffer callback.
     std::int64_t m_loadTicks = 0;
     int m_loadCallbacks = 0;
@@ -176,19 +185,18 @@ protected:
     std::atomic<bool> m_overload{false};
 
 private:
-    enum class Request : int { Start, Stop, SetSampleRate, Reset, Load, Unload };
+    enum class Request : int { Start, Stop, SetSampleRate, Reset, Load, Unload, Parameter };
     struct Slot {
         std::atomic<std::size_t> sequence{0};
         Request kind = Request::Stop;
+        int index = 0;
         double value = 0.0;
         char name[64] = {};
     };
 
-    bool MustDefer() const;
-    bool PopRequest(Request& kind, double& value, std::string& name);
+    bool PopRequest(Request& kind, int& index, double& value, std::string& name);
     int StopNow();
-    int UnloadNow();
-    bool Defer(Request kind, double value = 0.0, const std::u16string* name = nullptr);
+    bool Defer(Request kind, double value = 0.0, const std::u16string* name = nullptr, int index = 0);
     void FillAudioProperties();
     void FreeFloatBuffers();
     void SetLoadWindow(double rate, long preferredSize);

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "JackRouterDriver.h"
+#include "VTXSystemHelpers.h"
+#include "VTXUtf8.h"
 
 namespace Veltrix {
 
@@ -43,6 +45,32 @@ std::vector<std::string> DefaultJackStartCommand(const std::string& serverName)
         command.insert(command.end(), {"-d", "dummy", "-r", "48000", "-p", "512"});
     }
     return command;
+}
+
+SVTXJackSettings ReadJackSettings()
+{
+    static const std::u16string key = u"Software\\Veltrona\\Notavi KALX";
+    SVTXJackSettings settings;
+    std::u16string text;
+    if (ReadRegistryString(key, u"JackServerName", text) && !text.empty())
+        settings.serverName = utf8util::WideToUtf8(text);
+    else
+        settings.serverName = kDefaultJackServerName;
+    text.clear();
+    if (ReadRegistryString(key, u"JackStartCommand", text))
+        settings.startCommand = SplitCommandLine(utf8util::WideToUtf8(text));
+    if (settings.startCommand.empty())
+        settings.startCommand = DefaultJackStartCommand(settings.serverName);
+    return settings;
+}
+
+void InstallJackRouterDriver(const std::string& serverName)
+{
+    CVTXJackRouterDriver::Settings settings;
+    settings.serverName = serverName;
+    CVTXAsioDriverRegistry::Register(kJackRouterDriverName, [settings] {
+        return std::unique_ptr<IVTXAsioDriver>(new CVTXJackRouterDriver(settings));
+    });
 }
 
 CVTXJackProcessLayer::CVTXJackProcessLayer(std::vector<std::string> command, std::string serverName)

@@ -34,6 +34,20 @@ public:
 std::vector<std::string> DefaultJackStartCommand(const std::string& serverName = std::string());
 bool MachineHasSoundCard();
 
+// The engine's JACK server, from machine-wide registry values under
+// "Software\Veltrona\Notavi KALX": "JackServerName" (text) and
+// "JackStartCommand" (a command line, split into program and arguments without
+// a shell). Missing or empty values: the server "default" and
+// DefaultJackStartCommand for it. Never read from the environment.
+struct SVTXJackSettings {
+    std::string serverName;
+    std::vector<std::string> startCommand;
+};
+SVTXJackSettings ReadJackSettings();
+
+// Installs "JackRouter" as a client of that server.
+void InstallJackRouterDriver(const std::string& serverName);
+
 class CVTXJackProcessLayer : public IVTXJackProcessLayer {
 public:
     // command: program and arguments; serverName: the server the command

@@ -505,6 +505,54 @@ TEST(MessageText, ARecordEventWithoutRecordSkipsItsData)
     EXPECT_FALSE(m.GetData());
 }
 
+// The resync count travels as an integer event.
+TEST(MessageText, IntegerEventText)
+{
+    using LongEvent = CVTXDataEvent<VTXLong>;
+    const std::string head =
+        "<dict><key>Message Type</key><integer>524288</integer><key>Address</key><string>Broadcast</string><key>"
+        "Command</key><integer>128</integer><key>Sender ID</key><string>Module: 7 Engine Connection</string><key>"
+        "Connection ID</key><string>Engine Connection</string><key>Event Type</key><string>AudioInterfaceEvent"
+        "</string><key>Event ID</key><string>DriverResync</string>";
+    const std::pair<VTXLong, std::string> written[] = {
+        {0, head + "<key>Data</key><integer>0</integer></dict>"},
+        {-7, head + "<key>Data</key><integer>-7</integer></dict>"},
+        {kVTXUnsetLong, head + "</dict>"},
+    };
+    for (const auto& w : written) {
+        LongEvent e(kEngineConnection, "Module: 7 Engine Connection", kBroadcastAddress,
+                    EventType::AudioInterfaceEvent, EventID::DriverResync);
+        e.SetData(w.first);
+        EXPECT_EQ(Write(e), w.second) << w.first;
+    }
+
+    struct Case {
+        const char* what;
+        std::string text;
+        int status;
+        VTXLong data;
+        std::string eventID;
+    };
+    const Case cases[] = {
+        {"data first, no event ID",
+         "<dict><key>Data</key><integer>12</integer><key>Event Type</key><string>AudioInterfaceEvent</string>"
+         "</dict>",
+         0, 12, "Before"},
+        {"no data", "<dict><key>Event ID</key><string>DriverResync</string></dict>", 0, 3, "DriverResync"},
+        {"not XML", "Data=12", 1, 3, "Before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LongEvent e("", "", "", "", "Before");
+        e.SetData(3);
+        StderrCapture err;
+        EXPECT_EQ(e.DeserializeFromString(c.text), c.status);
+        EXPECT_EQ(err.Take(), c.status ? "Error when deserializing CVTXMessage from the String: " + c.text : "");
+        EXPECT_EQ(e.GetData(), c.data);
+        EXPECT_EQ(e.GetEventID(), c.eventID);
+    }
+}
+
 TEST(ParameterChange, ConstructorTakesConnectionBeforeSender)
 {
     const sParameterChange c("Target", kGUIConnection, "Module: 1 GUI Connection", 3, 0.25);

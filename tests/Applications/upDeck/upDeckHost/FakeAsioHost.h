@@ -150,12 +150,18 @@ public:
             Last() = nullptr;
     }
 
+    // A request of the driver to its host, as a driver thread would make it.
+    void Notify(long selector) { NotifyHost(selector); }
+
     ASIOBool init(void* sys) override
     {
         if (m_script.failInit || m_number <= m_script.failFirstInits)
             return ASIOFalse;
+        m_initialised = true;
         return CVTXNullAsioDriver::init(sys);
     }
+    // A driver that failed to initialise has nothing to stop.
+    ASIOError stop() override { return m_initialised ? CVTXNullAsioDriver::stop() : ASE_NotPresent; }
     ASIOError getChannels(long* in, long* out) override
     {
         return m_script.failChannels ? ASE_HWMalfunction : CVTXNullAsioDriver::getChannels(in, out);
@@ -200,6 +206,7 @@ private:
 
     DriverScript m_script;
     int m_number = 0;
+    bool m_initialised = false;
 };
 
 inline VTXAsioDriverFactory Scripted(const DriverScript& s)

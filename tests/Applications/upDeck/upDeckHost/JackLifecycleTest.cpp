@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -27,16 +26,17 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000)
     return true;
 }
 
-// The test's JACK servers go by a name of their own, which both jackd and
-// "JackRouter" take from the environment.
+// The test's JACK servers go by a name of their own, given to jackd and to
+// "JackRouter".
 class JackLifecycle : public testing::Test {
 protected:
-    void UseServerName(const std::string& name) { setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); }
-    void TearDown() override { unsetenv("JACK_DEFAULT_SERVER"); }
+    void SetUp() override { m_saved = CVTXAsioDriverRegistry::Entries(); }
+    void TearDown() override { CVTXAsioDriverRegistry::SetEntries(m_saved); }
+    void UseServerName(const std::string& name) { InstallJackRouterDriver(name); }
 
-    static std::vector<std::string> DummyServer()
+    static std::vector<std::string> DummyServer(const std::string& name)
     {
-        return {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512"};
+        return {"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "512"};
     }
 
     // Loads "JackRouter" as at start, runs it briefly and stops it.
@@ -78,13 +78,16 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(host.periods.load(), after);
     }
+
+private:
+    std::vector<CVTXAsioDriverRegistry::Entry> m_saved;
 };
 
 TEST_F(JackLifecycle, TheEngineStartsItsServerAndStopsItByItsId)
 {
     const std::string name = UniqueJackServerName("engine");
     UseServerName(name);
-    auto layer = std::make_unique<CVTXJackProcessLayer>(DummyServer(), std::string());
+    auto layer = std::make_unique<CVTXJackProcessLayer>(DummyServer(name), name);
     CVTXJackProcessLayer* started = layer.get();
     CVTXJackServerControl control(std::move(layer), std::make_shared<CVTXSystemClock>());
 
@@ -114,7 +117,7 @@ TEST_F(JackLifecycle, AServerStartedBeforeIsUsedAndKeepsRunning)
     ASSERT_TRUE(foreign.Start());
     UseServerName(foreign.Name());
     {
-        auto layer = std::make_unique<CVTXJackProcessLayer>(DummyServer(), std::string());
+        auto layer = std::make_unique<CVTXJackProcessLayer>(DummyServer(foreign.Name()), foreign.Name());
         CVTXJackProcessLayer* own = layer.get();
         CVTXJackServerControl control(std::move(layer), std::make_shared<CVTXSystemClock>());
         EXPECT_TRUE(control.StartJackServer());
@@ -134,7 +137,7 @@ TEST_F(JackLifecycle, AServerThatNeverComesUpEndsWithoutHanging)
     const auto begin = std::chrono::steady_clock::now();
 
     // A start command that runs but never brings up a server.
-    auto layer = std::make_unique<CVTXJackProcessLayer>(std::vector<std::string>{"sleep", "30"}, std::string());
+    auto layer = std::make_unique<CVTXJackProcessLayer>(std::vector<std::string>{"sleep", "30"}, name);
     CVTXJackProcessLayer* own = layer.get();
     auto clock = std::make_shared<FakeClock>();
     CVTXJackServerControl control(std::move(layer), clock);

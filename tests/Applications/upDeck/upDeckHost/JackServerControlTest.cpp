@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "VTXJackServerControl.h"
+#include "VTXPlatformRegistry.h"
 
 using namespace Veltrix;
 
@@ -166,6 +170,39 @@ TEST(JackServerControl, DefaultCommandIsJackdWithABackendForThisMachine)
     EXPECT_EQ(named[1], "-n");
     EXPECT_EQ(named[2], "court 1");  // one argument, no shell in between
     EXPECT_EQ(named[3], "-d");
+}
+
+// The server comes from the machine-wide settings, whatever the environment says.
+TEST(JackServerControl, SettingsFromTheMachineStore)
+{
+    struct Case {
+        const char* what;
+        std::string values;
+        std::string serverName;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"nothing set", "", "default", DefaultJackStartCommand("default")},
+        {"empty values", "JackServerName=\nJackStartCommand=\n", "default", DefaultJackStartCommand("default")},
+        {"a name only", "JackServerName=court\n", "court", DefaultJackStartCommand("court")},
+        {"name and command", "JackServerName=court\nJackStartCommand=/usr/bin/jackd -n court -d alsa -d hw:1\n",
+         "court", {"/usr/bin/jackd", "-n", "court", "-d", "alsa", "-d", "hw:1"}},
+        {"a quoted program path", "JackStartCommand=\"\\\"/opt/jack 2/jackd\\\" -d dummy\"\n", "default",
+         {"/opt/jack 2/jackd", "-d", "dummy"}},
+    };
+    TempDir dir;
+    const std::string path = dir.file("machine.ini");
+    setenv("JACK_DEFAULT_SERVER", "from-the-environment", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path) << "[Software\\Veltrona\\Notavi KALX]\n" << c.values;
+        Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, path);
+        const SVTXJackSettings settings = ReadJackSettings();
+        EXPECT_EQ(settings.serverName, c.serverName);
+        EXPECT_EQ(settings.startCommand, c.command);
+    }
+    unsetenv("JACK_DEFAULT_SERVER");
+    Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, "");
 }
 
 }  // namespace
