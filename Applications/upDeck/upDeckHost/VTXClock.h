@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace Veltrix {
+
+// The waits of the engine's start-up sequences; tests count them instead.
+class IVTXClock {
+public:
+    virtual ~IVTXClock() = default;
+    virtual void Sleep(int milliseconds) = 0;
+};
+
+class CVTXSystemClock : public IVTXClock {
+public:
+    void Sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+};
+
+}  // namespace Veltrix

@@ -1,0 +1,122 @@
+#include "VTXJackServerControl.h"
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "JackRouterDriver.h"
+
+namespace Veltrix {
+
+namespace {
+
+constexpr int kChecksPerStart = 21;  // the first check and 20 repeats
+constexpr int kCheckWaitMs = 200;
+
+}  // namespace
+
+bool MachineHasSoundCard()
+{
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    while (std::getline(cards, line))
+        if (!line.empty() && line.find("no soundcards") == std::string::npos)
+            return true;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec))
+        if (e.path().filename().string().rfind("controlC", 0) == 0)
+            return true;
+    return false;
+}
+
+std::vector<std::string> DefaultJackStartCommand(const std::string& serverName)
+{
+    std::vector<std::string> command = {"jackd"};
+    if (!serverName.empty()) {
+        command.push_back("-n");
+        command.push_back(serverName);
+    }
+    if (MachineHasSoundCard()) {
+        command.insert(command.end(), {"-d", "alsa"});
+    } else {
+        command.insert(command.end(), {"-d", "dummy", "-r", "48000", "-p", "512"});
+    }
+    return command;
+}
+
+CVTXJackProcessLayer::CVTXJackProcessLayer(std::vector<std::string> command, std::string serverName)
+    : m_command(std::move(command)), m_serverName(std::move(serverName))
+{
+}
+
+CVTXJackProcessLayer::~CVTXJackProcessLayer() { StopServer(); }
+
+bool CVTXJackProcessLayer::ForeignServerRunning() { return m_server.Pid() == 0 && VTXJackServerAnswers(m_serverName); }
+
+bool CVTXJackProcessLayer::StartServer()
+{
+    if (m_command.empty())
+        return false;
+    std::vector<std::string> args(m_command.begin() + 1, m_command.end());
+    return m_server.Start(m_command.front(), args);
+}
+
+bool CVTXJackProcessLayer::ServerRunning() { return m_server.IsRunning() && VTXJackServerAnswers(m_serverName); }
+
+bool CVTXJackProcessLayer::RaisePriority()
+{
+    if (!m_server.IsRunning())
+        return false;
+    // Needs rights the program may lack; the server was found all the same.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(m_server.Pid()), NiceValueOfPriorityClass(kHighPriorityClass));
+    return true;
+}
+
+void CVTXJackProcessLayer::StopServer() { m_server.Stop(); }
+
+CVTXJackServerControl::CVTXJackServerControl(std::unique_ptr<IVTXJackProcessLayer> layer,
+                                             std::shared_ptr<IVTXClock> clock)
+    : m_layer(std::move(layer)), m_clock(std::move(clock))
+{
+}
+
+bool CVTXJackServerControl::KillJackServer()
+{
+    m_layer->StopServer();
+    return true;
+}
+
+bool CVTXJackServerControl::StartJackServer()
+{
+    KillJackServer();
+    if (m_layer->ForeignServerRunning())
+        return true;
+    m_clock->Sleep(200);
+    m_layer->StartServer();
+
+    bool restarted = false;
+    int checks = 0;
+    while (true) {
+        if (m_layer->ServerRunning())
+            break;
+        ++checks;
+        m_clock->Sleep(kCheckWaitMs);
+        if (checks < kChecksPerStart)
+            continue;
+        if (restarted)
+            return false;
+        m_layer->StopServer();
+        m_clock->Sleep(200);
+        m_layer->StartServer();
+        m_clock->Sleep(100);
+        restarted = true;
+        checks = 0;
+    }
+    m_clock->Sleep(400);
+    const bool found = m_layer->RaisePriority();
+    m_clock->Sleep(1900);
+    return found;
+}
+
+}  // namespace Veltrix

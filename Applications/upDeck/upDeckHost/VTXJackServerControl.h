@@ -1,0 +1,77 @@
+#pragma once
+
+// Starting and stopping the JACK server that "JackRouter" connects to. The
+// engine stops only a server it started itself, by its process id; a server
+// that was running before is used as it is and left alone.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VTXClock.h"
+#include "VTXProcessUtils.h"
+
+namespace Veltrix {
+
+// What the server control does to processes; tests replace it.
+class IVTXJackProcessLayer {
+public:
+    virtual ~IVTXJackProcessLayer() = default;
+    // A server answers that this layer did not start.
+    virtual bool ForeignServerRunning() = 0;
+    // Starts the configured command as a child process; false when it cannot be started.
+    virtual bool StartServer() = 0;
+    // The server this layer started is alive and answers clients.
+    virtual bool ServerRunning() = 0;
+    // Raises the started server's priority; true when that server was found.
+    virtual bool RaisePriority() = 0;
+    // Stops the server this layer started, if any, and waits for its end.
+    virtual void StopServer() = 0;
+};
+
+// The start command for this machine: jackd with the ALSA backend when there
+// is a sound card, else with the dummy backend.
+std::vector<std::string> DefaultJackStartCommand(const std::string& serverName = std::string());
+bool MachineHasSoundCard();
+
+class CVTXJackProcessLayer : public IVTXJackProcessLayer {
+public:
+    // command: program and arguments; serverName: the server the command
+    // brings up (empty: the default server).
+    CVTXJackProcessLayer(std::vector<std::string> command, std::string serverName);
+    ~CVTXJackProcessLayer() override;  // stops the started server
+
+    bool ForeignServerRunning() override;
+    bool StartServer() override;
+    bool ServerRunning() override;
+    bool RaisePriority() override;
+    void StopServer() override;
+
+    pid_t ServerPid() const { return m_server.Pid(); }
+
+private:
+    std::vector<std::string> m_command;
+    std::string m_serverName;
+    CVTXChildProcess m_server;
+};
+
+class CVTXJackServerControl {
+public:
+    CVTXJackServerControl(std::unique_ptr<IVTXJackProcessLayer> layer, std::shared_ptr<IVTXClock> clock);
+
+    // Stops the own server, then starts it and waits until it answers (two
+    // starts of 21 checks at most), then raises its priority. True when the
+    // server runs and was found for the priority change, and when a server
+    // that someone else started is already running.
+    bool StartJackServer();
+    // Stops the own server only; always true.
+    bool KillJackServer();
+
+    IVTXJackProcessLayer& Layer() { return *m_layer; }
+
+private:
+    std::unique_ptr<IVTXJackProcessLayer> m_layer;
+    std::shared_ptr<IVTXClock> m_clock;
+};
+
+}  // namespace Veltrix

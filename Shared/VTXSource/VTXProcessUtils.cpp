@@ -1,0 +1,395 @@
+#include "VTXProcessUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace Veltrix {
+
+namespace {
+
+std::vector<std::string> ProgramAndArguments(const std::string& program, const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return SplitCommandLine(program);
+    std::vector<std::string> argv;
+    argv.reserve(arguments.size() + 1);
+    argv.push_back(program);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::vector<char*> CArgv(std::vector<std::string>& argv)
+{
+    std::vector<char*> out;
+    out.reserve(argv.size() + 1);
+    for (std::string& a : argv)
+        out.push_back(a.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Children start with default signal handling and nothing blocked, whatever
+// the caller's threads have set up.
+class SpawnAttributes {
+public:
+    explicit SpawnAttributes(bool ownGroup)
+    {
+        posix_spawnattr_init(&m_attr);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGCHLD})
+            sigaddset(&defaults, sig);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        posix_spawnattr_setsigmask(&m_attr, &none);
+        posix_spawnattr_setsigdefault(&m_attr, &defaults);
+        if (ownGroup) {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&m_attr, 0);
+        }
+        posix_spawnattr_setflags(&m_attr, flags);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attr); }
+    const posix_spawnattr_t* get() const { return &m_attr; }
+
+private:
+    posix_spawnattr_t m_attr;
+};
+
+pid_t Spawn(std::vector<std::string> argv, bool ownGroup, const posix_spawn_file_actions_t* actions = nullptr)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    std::vector<char*> cargv = CArgv(argv);
+    SpawnAttributes attr(ownGroup);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, cargv[0], actions, attr.get(), cargv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x < 0x80)
+            x = static_cast<unsigned char>(std::tolower(x));
+        if (y < 0x80)
+            y = static_cast<unsigned char>(std::tolower(y));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The executable file name of a process; empty for zombies and vanished ones.
+std::string ExecutableNameOf(const std::string& pidText)
+{
+    const std::string dir = "/proc/" + pidText;
+    std::string stat;
+    {
+        std::ifstream f(dir + "/stat");
+        if (!std::getline(f, stat))
+            return std::string();
+    }
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+        return std::string();
+
+    char link[4096];
+    const ssize_t n = readlink((dir + "/exe").c_str(), link, sizeof link - 1);
+    if (n > 0) {
+        std::string path(link, static_cast<std::size_t>(n));
+        const std::string deleted = " (deleted)";
+        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+            path.resize(path.size() - deleted.size());
+        return BaseName(path);
+    }
+    // Other users' processes: the first argument, else the kernel's short name.
+    std::ifstream cmd(dir + "/cmdline", std::ios::binary);
+    std::string first;
+    if (std::getline(cmd, first, '\0') && !first.empty())
+        return BaseName(first);
+    std::ifstream comm(dir + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Process ids in ascending order.
+std::vector<pid_t> ProcessIds()
+{
+    std::vector<pid_t> pids;
+    DIR* d = opendir("/proc");
+    if (!d)
+        return pids;
+    while (dirent* e = readdir(d)) {
+        char* end = nullptr;
+        const long v = std::strtol(e->d_name, &end, 10);
+        if (end && *end == '\0' && v > 0)
+            pids.push_back(static_cast<pid_t>(v));
+    }
+    closedir(d);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+pid_t FirstProcessNamed(const std::string& executableName, bool* listed)
+{
+    const std::vector<pid_t> pids = ProcessIds();
+    if (listed)
+        *listed = !pids.empty();
+    for (pid_t pid : pids)
+        if (EqualIgnoringCase(ExecutableNameOf(std::to_string(pid)), executableName))
+            return pid;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& command)
+{
+    std::vector<std::string> args;
+    std::string current;
+    int quotes = 0;
+    bool inQuote = false;
+    for (char c : command) {
+        if (c == '"') {
+            if (++quotes == 3) {
+                quotes = 0;
+                current += '"';
+            }
+            continue;
+        }
+        if (quotes) {
+            if (quotes == 1)
+                inQuote = !inQuote;
+            quotes = 0;
+        }
+        if (!inQuote && std::isspace(static_cast<unsigned char>(c))) {
+            if (!current.empty()) {
+                args.push_back(current);
+                current.clear();
+            }
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        args.push_back(current);
+    return args;
+}
+
+bool ExecuteProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const pid_t pid = Spawn(ProgramAndArguments(program, arguments), false);
+    if (pid <= 0)
+        return true;
+    const int status = WaitFor(pid);
+    return !(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = ProgramAndArguments(program, arguments);
+    if (argv.empty() || argv[0].empty())
+        return;
+    std::vector<char*> cargv = CArgv(argv);
+    // An intermediate child starts the program in a new session and ends at
+    // once, so the program is adopted by init and never becomes our zombie.
+    const pid_t middle = fork();
+    if (middle < 0)
+        return;
+    if (middle == 0) {
+        setsid();
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execvp(cargv[0], cargv.data());
+            _exit(127);
+        }
+        _exit(pid < 0 ? 1 : 0);
+    }
+    WaitFor(middle);
+}
+
+bool IsProcessRunning(const std::string& executableName)
+{
+    return !executableName.empty() && FirstProcessNamed(executableName, nullptr) != 0;
+}
+
+int NiceValueOfPriorityClass(unsigned long priorityClass)
+{
+    switch (priorityClass) {
+    case kIdlePriorityClass: return 19;
+    case kBelowNormalPriorityClass: return 10;
+    case kNormalPriorityClass: return 0;
+    case kAboveNormalPriorityClass: return -5;
+    case kHighPriorityClass: return -10;
+    case kRealtimePriorityClass: return -20;
+    default: return 0;
+    }
+}
+
+bool SetProcessPriorityByName(const std::string& executableName, unsigned long priorityClass)
+{
+    if (executableName.empty())
+        return false;
+    const pid_t pid = FirstProcessNamed(executableName, nullptr);
+    if (pid == 0)
+        return false;
+    // Raising needs rights the program may lack; the process was found all the same.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(pid), NiceValueOfPriorityClass(priorityClass));
+    return true;
+}
+
+bool RunAndCapture(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                   std::string& output, int* exitCode)
+{
+    output.clear();
+    if (exitCode)
+        *exitCode = -1;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    const pid_t pid = Spawn(ProgramAndArguments(program, arguments), false, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (pid <= 0) {
+        close(fds[0]);
+        return false;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool open = true, ended = false;
+    int status = 0;
+    char buf[4096];
+    while (true) {
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        if (ended && !open)
+            break;
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (!ended && left <= 0)
+            break;
+        if (!open) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
+            continue;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int wait = ended ? 0 : static_cast<int>(std::min<long long>(left, 10));
+        if (poll(&p, 1, wait) > 0) {
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n > 0)
+                output.append(buf, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                open = false;
+        } else if (ended) {
+            break;  // whatever still holds the pipe is not the program
+        }
+    }
+    close(fds[0]);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        WaitFor(pid);
+        return false;
+    }
+    if (exitCode && WIFEXITED(status))
+        *exitCode = WEXITSTATUS(status);
+    return true;
+}
+
+std::string GetUserPrincipalName()
+{
+    std::string out;
+    RunAndCapture("whoami", {"/upn"}, 1000, out);
+    out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }), out.end());
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+CVTXChildProcess::~CVTXChildProcess() { Stop(); }
+
+bool CVTXChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments)
+{
+    if (m_pid > 0)
+        return false;
+    std::vector<std::string> argv = arguments;
+    argv.insert(argv.begin(), program);
+    const pid_t pid = Spawn(argv, true);
+    if (pid <= 0)
+        return false;
+    m_pid = pid;
+    return true;
+}
+
+bool CVTXChildProcess::IsRunning() const
+{
+    if (m_pid <= 0)
+        return false;
+    siginfo_t info{};
+    // WNOWAIT leaves an ended child unreaped, so its id stays ours.
+    if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    return info.si_pid == 0;
+}
+
+void CVTXChildProcess::Stop(int timeoutMs)
+{
+    if (m_pid <= 0)
+        return;
+    // The unreaped leader keeps the group id reserved, so this reaches our group only.
+    kill(-m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (IsRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (IsRunning())
+        kill(-m_pid, SIGKILL);
+    WaitFor(m_pid);
+    m_pid = 0;
+}
+
+}  // namespace Veltrix

@@ -1,0 +1,76 @@
+#pragma once
+
+// Starting programs and looking at processes. No shell is ever involved: a
+// program gets its arguments as a list.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace Veltrix {
+
+// Priority classes as callers name them; mapped to nice values.
+enum : unsigned long {
+    kIdlePriorityClass = 0x40,
+    kBelowNormalPriorityClass = 0x4000,
+    kNormalPriorityClass = 0x20,
+    kAboveNormalPriorityClass = 0x8000,
+    kHighPriorityClass = 0x80,
+    kRealtimePriorityClass = 0x100
+};
+
+// Splits a command line: blanks separate, double quotes group, three double
+// quotes in a row stand for one literal double quote.
+std::vector<std::string> SplitCommandLine(const std::string& command);
+
+// Runs the program and waits for it without a time limit. With an empty list
+// the program text is split as a command line. True when the program did not
+// end normally with exit code 0 (not started, crashed, or a non-zero code).
+bool ExecuteProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// Starts the program so that it outlives the caller and is not watched.
+void StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// True when a running process has that executable file name (case ignored).
+bool IsProcessRunning(const std::string& executableName);
+
+// Gives the first process with that executable file name (lowest process id,
+// case ignored) the priority class; true when such a process was found.
+bool SetProcessPriorityByName(const std::string& executableName, unsigned long priorityClass);
+
+// The standard output of "whoami /upn" without line ends; waits at most 1000 ms.
+std::string GetUserPrincipalName();
+
+// Runs the program and collects its standard output for at most timeoutMs;
+// a program still running then is killed. True when it ended in time;
+// exitCode is its exit code, or -1 when it did not end normally.
+bool RunAndCapture(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                   std::string& output, int* exitCode = nullptr);
+
+// The nice value that stands for a priority class; 0 for an unknown class.
+int NiceValueOfPriorityClass(unsigned long priorityClass);
+
+// A child process in a process group of its own, tracked by its id. It is
+// stopped by that id only, and only while it has not been reaped, so the id
+// cannot have been reused by another process.
+class CVTXChildProcess {
+public:
+    CVTXChildProcess() = default;
+    ~CVTXChildProcess();  // stops the child
+    CVTXChildProcess(const CVTXChildProcess&) = delete;
+    CVTXChildProcess& operator=(const CVTXChildProcess&) = delete;
+
+    // False when a child is still held or the program cannot be started.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments);
+    // 0 when no child is held.
+    pid_t Pid() const { return m_pid; }
+    bool IsRunning() const;
+    // SIGTERM to the child's group, SIGKILL after timeoutMs, then reaps it.
+    void Stop(int timeoutMs = 3000);
+
+private:
+    pid_t m_pid = 0;
+};
+
+}  // namespace Veltrix

@@ -1,0 +1,267 @@
+#include "JackRouterDriver.h"
+
+#include <jack/jack.h>
+
+#include <pthread.h>
+
+#include <cstring>
+
+namespace Veltrix {
+
+namespace {
+
+jack_client_t* OpenClient(const std::string& clientName, const std::string& serverName)
+{
+    jack_status_t status{};
+    int options = JackNoStartServer;
+    if (!serverName.empty())
+        options |= JackServerName;
+    return jack_client_open(clientName.c_str(), static_cast<jack_options_t>(options), &status,
+                            serverName.empty() ? nullptr : serverName.c_str());
+}
+
+}  // namespace
+
+CVTXJackRouterDriver::CVTXJackRouterDriver() : CVTXJackRouterDriver(Settings()) {}
+
+CVTXJackRouterDriver::CVTXJackRouterDriver(Settings settings)
+    : CVTXAsioDriverBase(kJackRouterDriverName, 1), m_settings(std::move(settings))
+{
+}
+
+CVTXJackRouterDriver::~CVTXJackRouterDriver()
+{
+    if (HasBuffers())
+        disposeBuffers();
+    if (m_client) {
+        stop();
+        jack_client_close(m_client);
+    }
+}
+
+ASIOBool CVTXJackRouterDriver::init(void*)
+{
+    if (m_client)
+        return ASIOTrue;
+    m_client = OpenClient(m_settings.clientName, m_settings.serverName);
+    if (!m_client) {
+        SetError("JACK server not running");
+        return ASIOFalse;
+    }
+    jack_set_process_callback(m_client, &CVTXJackRouterDriver::Process, this);
+    jack_set_buffer_size_callback(m_client, &CVTXJackRouterDriver::BufferSizeChanged, this);
+    jack_set_xrun_callback(m_client, &CVTXJackRouterDriver::Xrun, this);
+    jack_on_shutdown(m_client, &CVTXJackRouterDriver::Shutdown, this);
+    return ASIOTrue;
+}
+
+ASIOError CVTXJackRouterDriver::start()
+{
+    if (!m_client || m_serverGone.load())
+        return ASE_NotPresent;
+    if (!HasBuffers())
+        return ASE_InvalidMode;
+    if (m_active.load())
+        return ASE_OK;
+    if (jack_activate(m_client) != 0)
+        return ASE_HWMalfunction;
+    m_active = true;
+    if (m_settings.connectPhysicalPorts)
+        ConnectPhysicalPorts();
+    return ASE_OK;
+}
+
+ASIOError CVTXJackRouterDriver::stop()
+{
+    if (!m_client)
+        return ASE_NotPresent;
+    if (!m_active.load())
+        return ASE_OK;
+    // Deactivating from the process thread would wait for itself.
+    if (OnCallbackThread())
+        return ASE_InvalidMode;
+    if (!m_serverGone.load())
+        jack_deactivate(m_client);
+    m_active = false;
+    return ASE_OK;
+}
+
+bool CVTXJackRouterDriver::OnCallbackThread() const
+{
+    return m_client && m_active.load() && pthread_equal(jack_client_thread_id(m_client), pthread_self());
+}
+
+ASIOError CVTXJackRouterDriver::getLatencies(long* inputLatency, long* outputLatency)
+{
+    if (!m_client)
+        return ASE_NotPresent;
+    const long period = static_cast<long>(jack_get_buffer_size(m_client));
+    jack_nframes_t capture = 0, playback = 0;
+    for (std::size_t i = 0; i < m_ports.size(); ++i) {
+        jack_latency_range_t range{};
+        if (m_buffers[i].input) {
+            jack_port_get_latency_range(m_ports[i], JackCaptureLatency, &range);
+            capture = std::max(capture, range.max);
+        } else {
+            jack_port_get_latency_range(m_ports[i], JackPlaybackLatency, &range);
+            playback = std::max(playback, range.max);
+        }
+    }
+    *inputLatency = period + static_cast<long>(capture);
+    *outputLatency = period + static_cast<long>(playback);
+    return ASE_OK;
+}
+
+ASIOError CVTXJackRouterDriver::getBufferSize(long* minSize, long* maxSize, long* preferredSize, long* granularity)
+{
+    if (!m_client)
+        return ASE_NotPresent;
+    *minSize = *maxSize = *preferredSize = static_cast<long>(jack_get_buffer_size(m_client));
+    *granularity = 0;
+    return ASE_OK;
+}
+
+ASIOSampleRate CVTXJackRouterDriver::CurrentRate() const
+{
+    return m_client ? static_cast<ASIOSampleRate>(jack_get_sample_rate(m_client)) : 0.0;
+}
+
+ASIOError CVTXJackRouterDriver::canSampleRate(ASIOSampleRate sampleRate)
+{
+    if (!m_client)
+        return ASE_NotPresent;
+    return sampleRate == CurrentRate() ? ASE_OK : ASE_NoClock;
+}
+
+ASIOError CVTXJackRouterDriver::getSampleRate(ASIOSampleRate* sampleRate)
+{
+    if (!m_client)
+        return ASE_NotPresent;
+    *sampleRate = CurrentRate();
+    return ASE_OK;
+}
+
+ASIOError CVTXJackRouterDriver::setSampleRate(ASIOSampleRate sampleRate) { return canSampleRate(sampleRate); }
+
+ASIOError CVTXJackRouterDriver::AcceptBufferSize(long bufferSize) const
+{
+    if (!m_client)
+        return ASE_NotPresent;
+    return bufferSize == static_cast<long>(jack_get_buffer_size(m_client)) ? ASE_OK : ASE_InvalidMode;
+}
+
+ASIOError CVTXJackRouterDriver::OnBuffersCreated()
+{
+    m_ports.clear();
+    for (const Buffer& b : m_buffers) {
+        const std::string name = ChannelName(b.input, b.channel);
+        jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                               b.input ? JackPortIsInput : JackPortIsOutput, 0);
+        if (!port) {
+            UnregisterPorts();
+            return ASE_HWMalfunction;
+        }
+        m_ports.push_back(port);
+    }
+    m_index = 0;
+    m_portsReady = true;
+    return ASE_OK;
+}
+
+void CVTXJackRouterDriver::OnBuffersDisposing() { UnregisterPorts(); }
+
+void CVTXJackRouterDriver::UnregisterPorts()
+{
+    m_portsReady = false;
+    if (!m_serverGone.load())
+        for (jack_port_t* port : m_ports)
+            jack_port_unregister(m_client, port);
+    m_ports.clear();
+}
+
+std::string CVTXJackRouterDriver::PortName(bool input, long channel) const
+{
+    for (std::size_t i = 0; i < m_ports.size(); ++i)
+        if (m_buffers[i].input == input && m_buffers[i].channel == channel)
+            return jack_port_name(m_ports[i]);
+    return std::string();
+}
+
+void CVTXJackRouterDriver::ConnectPhysicalPorts()
+{
+    // Physical capture ports are outputs of the server's side, playback ports inputs.
+    const char** capture = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsOutput);
+    const char** playback = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    std::size_t nextCapture = 0, nextPlayback = 0;
+    for (std::size_t i = 0; i < m_ports.size(); ++i) {
+        const char* own = jack_port_name(m_ports[i]);
+        if (m_buffers[i].input) {
+            if (capture && capture[nextCapture])
+                jack_connect(m_client, capture[nextCapture++], own);
+        } else {
+            if (playback && playback[nextPlayback])
+                jack_connect(m_client, own, playback[nextPlayback++]);
+        }
+    }
+    if (capture)
+        jack_free(capture);
+    if (playback)
+        jack_free(playback);
+}
+
+int CVTXJackRouterDriver::Process(unsigned int nframes, void* self)
+{
+    auto* d = static_cast<CVTXJackRouterDriver*>(self);
+    if (!d->m_portsReady.load(std::memory_order_acquire))
+        return 0;
+    const std::size_t bytes = nframes * sizeof(float);
+    if (static_cast<long>(nframes) != d->m_bufferFrames) {
+        // The buffer size changed under us: silence until the host has reset.
+        for (std::size_t i = 0; i < d->m_ports.size(); ++i)
+            if (!d->m_buffers[i].input)
+                std::memset(jack_port_get_buffer(d->m_ports[i], nframes), 0, bytes);
+        return 0;
+    }
+    const long index = d->m_index;
+    for (std::size_t i = 0; i < d->m_ports.size(); ++i)
+        if (d->m_buffers[i].input)
+            std::memcpy(d->m_buffers[i].halves[index], jack_port_get_buffer(d->m_ports[i], nframes), bytes);
+    d->RunBufferSwitch(index);
+    for (std::size_t i = 0; i < d->m_ports.size(); ++i)
+        if (!d->m_buffers[i].input)
+            std::memcpy(jack_port_get_buffer(d->m_ports[i], nframes), d->m_buffers[i].halves[index], bytes);
+    d->m_index = index ^ 1;
+    return 0;
+}
+
+int CVTXJackRouterDriver::BufferSizeChanged(unsigned int nframes, void* self)
+{
+    auto* d = static_cast<CVTXJackRouterDriver*>(self);
+    if (d->m_portsReady.load() && static_cast<long>(nframes) != d->m_bufferFrames)
+        d->NotifyHost(kAsioResetRequest);
+    return 0;
+}
+
+int CVTXJackRouterDriver::Xrun(void* self)
+{
+    static_cast<CVTXJackRouterDriver*>(self)->m_xruns.fetch_add(1);
+    return 0;
+}
+
+void CVTXJackRouterDriver::Shutdown(void* self)
+{
+    auto* d = static_cast<CVTXJackRouterDriver*>(self);
+    d->m_serverGone = true;
+    d->NotifyHost(kAsioResetRequest);
+}
+
+bool VTXJackServerAnswers(const std::string& serverName)
+{
+    jack_client_t* client = OpenClient("kalx-probe", serverName);
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
+}  // namespace Veltrix

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempDir.h"
+#include "VTXProcessUtils.h"
+
+using namespace Veltrix;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+bool Alive(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(f, stat))
+        return false;
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && stat[close + 2] != 'Z';
+}
+
+int NiceOf(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19; ++i)  // field 19 is the nice value
+        rest >> field;
+    return std::stoi(field);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(ProcessUtils, SplitCommandLine)
+{
+    const struct {
+        std::string line;
+        Args args;
+    } cases[] = {
+        {"taskkill /im jackd.exe /f /t", {"taskkill", "/im", "jackd.exe", "/f", "/t"}},
+        {"  a\tb  ", {"a", "b"}},
+        {"prog \"two words\" x", {"prog", "two words", "x"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"say \"\"\"hi\"\"\"", {"say", "\"hi\""}},
+        {"empty \"\" end", {"empty", "end"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(ProcessUtils, ExecuteProcessIsTrueOnFailure)
+{
+    const struct {
+        std::string program;
+        Args args;
+        bool failed;
+    } cases[] = {
+        {"true", {}, false},
+        {"false", {}, true},
+        {"sh", {"-c", "exit 3"}, true},
+        {"sh", {"-c", "kill -SEGV $$"}, true},
+        {"no-such-program-kalx", {}, true},
+        {"", {}, true},
+        // Arguments arrive as they are: no shell splits or expands them.
+        {"test", {"a b;$HOME", "=", "a b;$HOME"}, false},
+        // Without a list the text is split as a command line.
+        {"test \"a b\" = \"a b\"", {}, false},
+        {"test a = b", {}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExecuteProcess(c.program, c.args), c.failed) << c.program;
+}
+
+TEST(ProcessUtils, DetachedProcessOutlivesItsStarterUnwatched)
+{
+    TempDir dir;
+    const std::string out = dir.file("parent");
+    StartDetachedProcess("sh", {"-c", "echo $PPID > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(out); }));
+    // Adopted by init (or a subreaper), not a child of ours.
+    EXPECT_NE(std::stoi(ReadFile(out)), getpid());
+}
+
+TEST(ProcessUtils, FindsAndPrioritisesProcessesByExecutableName)
+{
+    TempDir dir;
+    const std::string name = "kalxsl" + std::to_string(getpid());
+    const std::string copy = dir.file(name);
+    std::filesystem::copy_file("/bin/sleep", copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+
+    EXPECT_FALSE(IsProcessRunning(name));
+    EXPECT_FALSE(SetProcessPriorityByName(name, kBelowNormalPriorityClass));
+    EXPECT_FALSE(IsProcessRunning(""));
+
+    CVTXChildProcess first, second;
+    ASSERT_TRUE(first.Start(copy, {"30"}));
+    ASSERT_TRUE(second.Start(copy, {"30"}));
+    ASSERT_TRUE(WaitUntil([&] { return IsProcessRunning(name); }));
+    EXPECT_TRUE(IsProcessRunning("KALXSL" + std::to_string(getpid())));  // case is ignored
+
+    CVTXChildProcess& lower = first.Pid() < second.Pid() ? first : second;
+    CVTXChildProcess& higher = first.Pid() < second.Pid() ? second : first;
+    EXPECT_TRUE(SetProcessPriorityByName(name, kBelowNormalPriorityClass));
+    EXPECT_EQ(NiceOf(lower.Pid()), 10);
+    EXPECT_EQ(NiceOf(higher.Pid()), 0);
+
+    first.Stop();
+    second.Stop();
+    EXPECT_FALSE(IsProcessRunning(name));
+}
+
+TEST(ProcessUtils, RunAndCaptureCollectsOutputWithinItsTime)
+{
+    std::string out;
+    int code = 99;
+    EXPECT_TRUE(RunAndCapture("sh", {"-c", "printf 'a\\r\\nb'; exit 3"}, 2000, out, &code));
+    EXPECT_EQ(out, "a\r\nb");
+    EXPECT_EQ(code, 3);
+
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunAndCapture("sh", {"-c", "echo early; exec sleep 10"}, 200, out, &code));
+    EXPECT_EQ(out, "early\n");
+    EXPECT_EQ(code, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+
+    EXPECT_FALSE(RunAndCapture("no-such-program-kalx", {}, 200, out, &code));
+}
+
+TEST(ProcessUtils, UserPrincipalNameHasNoLineEndsAndComesQuickly)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string upn = GetUserPrincipalName();
+    EXPECT_EQ(upn.find_first_of("\r\n"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1900));
+}
+
+TEST(ProcessUtils, ChildProcessIsStoppedWithItsGroup)
+{
+    TempDir dir;
+    const std::string grandchild = dir.file("grandchild");
+    CVTXChildProcess child;
+    ASSERT_TRUE(child.Start("sh", {"-c", "sleep 30 & echo $! > \"$0\"; wait", grandchild}));
+    EXPECT_FALSE(child.Start("true", {}));  // one child at a time
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFile(grandchild).empty(); }));
+    const pid_t sleeper = std::stoi(ReadFile(grandchild));
+    EXPECT_TRUE(child.IsRunning());
+    EXPECT_TRUE(Alive(sleeper));
+
+    const pid_t pid = child.Pid();
+    child.Stop();
+    EXPECT_EQ(child.Pid(), 0);
+    EXPECT_FALSE(Alive(pid));
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(sleeper); }));
+}
+
+TEST(ProcessUtils, ChildProcessThatIgnoresTermIsKilled)
+{
+    CVTXChildProcess child;
+    ASSERT_TRUE(child.Start("sh", {"-c", "trap '' TERM; while :; do sleep 1; done"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the trap be set
+    const pid_t pid = child.Pid();
+    const auto begin = std::chrono::steady_clock::now();
+    child.Stop(300);
+    EXPECT_FALSE(Alive(pid));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+}
+
+TEST(ProcessUtils, ChildProcessThatEndedIsNotRunningAndStillReaped)
+{
+    CVTXChildProcess child;
+    EXPECT_FALSE(child.IsRunning());
+    ASSERT_TRUE(child.Start("true", {}));
+    const pid_t pid = child.Pid();
+    ASSERT_TRUE(WaitUntil([&] { return !child.IsRunning(); }));
+    EXPECT_EQ(child.Pid(), pid);  // kept until stopped, so the id cannot be reused meanwhile
+    child.Stop();
+    EXPECT_EQ(child.Pid(), 0);
+    EXPECT_FALSE(child.Start("no-such-program-kalx", {}));
+}
+
+}  // namespace
