@@ -6,6 +6,36 @@
 
 namespace Veltrix {
 
+// Fixed configuration addresses. Some words differ from the keys of the records
+// they name ("Courts Description", "TwoModes Description", "CP Properties"), and
+// "Program" stands for the preferences' "Current Program".
+inline constexpr char kPreferencesAddress[] = "<dict><key>Preferences</key></dict>";
+inline constexpr char kProgramBankAddress[] = "<dict><key>Program Bank</key></dict>";
+inline constexpr char kGeneralPreferencesAddress[] = "<dict><key>General Preferences</key></dict>";
+inline constexpr char kASIOHostAddress[] = "<dict><key>ASIO Host Configuration</key></dict>";
+inline constexpr char kMIDIInterfaceAddress[] = "<dict><key>MIDI Interface Configuration</key></dict>";
+inline constexpr char kVSTHostAddress[] = "<dict><key>VST Host Configuration</key></dict>";
+inline constexpr char kNetworkAddress[] = "<dict><key>Network Configuration</key></dict>";
+inline constexpr char kHWNetworkAddress[] = "<dict><key>HW Network Configuration</key></dict>";
+inline constexpr char kTrackingToolAddress[] = "<dict><key>Tracking Tool Configuration</key></dict>";
+inline constexpr char kUSBAddress[] = "<dict><key>USB Configuration</key></dict>";
+inline constexpr char kApplicationStateAddress[] = "<dict><key>Application Specific State</key></dict>";
+inline constexpr char kCourtsDescriptionAddress[] = "<dict><key>Courts Description</key></dict>";
+inline constexpr char kTwoModesDescriptionAddress[] = "<dict><key>TwoModes Description</key></dict>";
+inline constexpr char kCurrentProgramAddress[] = "<dict><key>Current Program</key></dict>";
+inline constexpr char kProgramPropertiesAddress[] = "<dict><key>CP Properties</key></dict>";
+inline constexpr char kMIDIRoutesAddress[] = "<dict><key>Program</key><dict><key>MIDI Routes</key></dict></dict>";
+inline constexpr char kMIDIControlRoutesAddress[] =
+    "<dict><key>Program</key><dict><key>MIDI Routes</key><dict><key>Control Routes</key></dict></dict></dict>";
+inline constexpr char kMIDINoteRoutesAddress[] =
+    "<dict><key>Program</key><dict><key>MIDI Routes</key><dict><key>Note Routes</key></dict></dict></dict>";
+inline constexpr char kChainConfigsAddress[] = "<dict><key>Program</key><dict><key>Chain Configs</key></dict></dict>";
+inline constexpr char kChainContentsAddress[] =
+    "<dict><key>Program</key><dict><key>Chain Contents</key></dict></dict>";
+// A module address that names no record of the application configuration: the
+// record is found only through the module registered under it.
+inline constexpr char kOfflineProcessorAddress[] = "<dict><key>Offline Processor</key></dict>";
+
 // Configuration addresses of numbered members of the current program. The
 // address words ("Config", "Content", "Effect", "Parameter", "Route") are not the
 // keys under which a program file stores the same members.

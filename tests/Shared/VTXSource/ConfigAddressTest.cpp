@@ -33,6 +33,7 @@ TEST(ConfigAddress, Builders)
          "<dict><key>Program</key><dict><key>MIDI Routes</key><dict><key>Note Routes</key><dict><key>Route "
          "12</key></dict></dict></dict></dict>"},
         {MakeCrossPointName(8, 2), "Crosspoint 8 x 2"},
+        {MakeCrossPointName(8, 8), "Crosspoint 8 x 8"},
         {MakeCrossPointName(-2147483647 - 1, 0), "Crosspoint -2147483648 x 0"},
     };
     for (const Case& c : cases)
@@ -46,6 +47,7 @@ TEST(ConfigAddress, Builders)
     EXPECT_EQ(MakeEffectParameterAddress(m, m, m).size(), 233u);
     EXPECT_EQ(MakeMIDIControlRouteAddress(m).size(), 145u);
     EXPECT_EQ(MakeMIDINoteRouteAddress(m).size(), 142u);
+    EXPECT_EQ(MakeCrossPointName(m, m).size(), 36u);
 }
 
 TEST(ConfigAddress, Parsers)
@@ -82,6 +84,9 @@ TEST(ConfigAddress, Parsers)
         {"four-digit number", content, kContentHead + "0001</key></dict></dict></dict>", false, {0}},
         {"content 1000 not recognised", content, MakeChainContentAddress(1000), false, {100}},
         {"effect 100 not recognised", effect, MakeEffectModuleAddress(1, 100), false, {1, 10}},
+        {"chain config 1000 not recognised", config, MakeChainConfigAddress(1000), false, {100}},
+        {"parameter 1000 not recognised", parameter, MakeEffectParameterAddress(1, 0, 1000), false, {1, 0, 100}},
+        {"parameter of effect 100 not recognised", parameter, MakeEffectParameterAddress(1, 100, 0), false, {1, 10}},
         {"effect address is no content address", content, effect10, false, {1}},
         {"content address is no effect address", effect, MakeChainContentAddress(1), false, {1, -9}},
         {"trailing characters", content, MakeChainContentAddress(4) + " ", false, {4}},

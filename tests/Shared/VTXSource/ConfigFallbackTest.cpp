@@ -83,6 +83,7 @@ TEST(ConfigResolver, AddressesNameTheirRecords)
         {MakeMIDINoteRouteAddress(3), nullptr},
         {"<dict><key>Program</key><dict><key>Chain Contents</key><dict><key>Content 7</key></dict></dict></dict>", nullptr},
         {"<dict><key>Nothing</key></dict>", nullptr},
+        {kOfflineProcessorAddress, nullptr},
         {"", nullptr},
     };
     for (const auto& entry : cases) {
