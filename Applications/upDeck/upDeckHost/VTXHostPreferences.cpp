@@ -182,14 +182,8 @@ int CVTXHostPreferences::Initialize(CVTXSerializablePtr config)
 
 void CVTXHostPreferences::LoadPreferences()
 {
-    if (!m_preferencesFile.empty()) {
-        // A file is read into a scratch record first, so that one that breaks
-        // off half way leaves nothing of itself in the fresh preferences.
-        CVTXPreferencesCfg probe;
-        if (probe.getDictionary()->LoadFromFile(m_preferencesFile) == 0 &&
-            m_preferences->getDictionary()->LoadFromFile(m_preferencesFile) == 0)
-            return;
-    }
+    if (!m_preferencesFile.empty() && m_preferences->getDictionary()->LoadFromFile(m_preferencesFile) == 0)
+        return;
     SetUpFreshPreferences();
     if (m_preferencesFile.empty() || !PathExists(m_preferencesFile))
         return;
@@ -211,6 +205,7 @@ void CVTXHostPreferences::SetUpFreshPreferences()
 {
     CVTXPreferencesCfg& preferences = *m_preferences;
     {
+        // A file that broke off half way leaves nothing of itself behind.
         const CVTXPreferencesCfg unset;
         preferences = unset;
     }
