@@ -274,13 +274,11 @@ std::string CVTXHostPreferences::CourtRoom() const
     // No settings yet (a fresh installation): no court room, and nothing to report.
     if (state.state.empty())
         return std::string();
-    // TODO(merge issue19r): read the whole master settings record.
-    std::string room;
-    CVTXDictionary settings;
-    settings.AddAttribute(new CVTXAttribute<std::string>("Room Name", &room));
-    if (settings.LoadFromString(std::string(state.state.begin(), state.state.end())) != 0)
+    CVTXBancoraStateCfg settings;
+    settings.setDefaults();
+    if (settings.getDictionary()->LoadFromString(std::string(state.state.begin(), state.state.end())) != 0)
         return std::string();
-    return room;
+    return settings.roomName;
 }
 
 // ------------------------------------------------------------------ modules
