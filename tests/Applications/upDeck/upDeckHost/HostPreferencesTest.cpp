@@ -171,8 +171,9 @@ TEST_F(HostPreferencesTest, AudioFolderTemplates)
         LinkedEngine linked;
         ASSERT_EQ(linked.Start(ProgramPath()), 0);
         EXPECT_EQ(Live(linked).GeneralPreferences().audioDirectory, c.expectedDirectory);
-        if (!c.createdFolder.empty())
+        if (!c.createdFolder.empty()) {
             EXPECT_TRUE(std::filesystem::is_directory(c.createdFolder)) << c.createdFolder;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(root / "etc/passwd"));
 }
