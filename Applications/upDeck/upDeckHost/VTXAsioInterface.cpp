@@ -27,7 +27,7 @@ CVTXAsioInterface::CVTXAsioInterface(IVTXAsioInterfaceOwner* owner, boost::share
     : QObject(nullptr),
       CVTXModule(std::move(controller), name, connectionName),
       m_owner(owner),
-      m_clock(std::make_shared<CVTXSystemClock>())
+      m_clock(EngineClock())
 {
     TakeConfiguration(config);
     g_owner = owner;

@@ -71,6 +71,7 @@ public:
     // Instead of the system clock and of the server named by the machine
     // settings (tests).
     void SetClock(std::shared_ptr<IVTXClock> clock) { m_clock = std::move(clock); }
+    IVTXAsioInterfaceOwner* GetOwner() const { return m_owner; }
     void SetJackServerControl(std::unique_ptr<CVTXJackServerControl> control);
     CVTXJackServerControl* JackServerControl() const { return m_jack.get(); }
 

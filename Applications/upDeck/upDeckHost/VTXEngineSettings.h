@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace Veltrix {
+
+// The machine-wide setting "UserProfilesFolder": the folder that holds the
+// users' "Preferences.plist", as a path template ("%un%" and %NAME%
+// references). Kept in an INI file read through QSettings, in the system
+// configuration folder: the first folder of $XDG_CONFIG_DIRS, else /etc/xdg,
+// then "Veltrona/Notavi KALX/UserProfilesFolder.ini". Empty when not set.
+std::string ReadUserProfilesFolderSetting();
+// False when the file cannot be written (a user without the right to change
+// machine-wide settings); the value is then worked out again at every start.
+bool StoreUserProfilesFolderSetting(const std::string& value);
+// The user's application-data folder, the setting's value when it is empty.
+std::string DefaultUserProfilesFolder();
+
+// The address that fresh preferences give the KALX unit: the machine-wide
+// registry value "KALXUnitAddress" of "Software\Veltrona\Notavi KALX", else
+// kDefaultKALXUnitAddress.
+std::string DefaultKALXUnitAddress();
+inline constexpr char kDefaultKALXUnitAddress[] = "192.168.1.100";
+inline constexpr int kKALXUnitPort = 5379;
+
+}  // namespace Veltrix
