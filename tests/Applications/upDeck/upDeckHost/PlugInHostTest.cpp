@@ -91,6 +91,19 @@ TEST(PlugInCreation, MissingPlugInIsReportedAndNotLoaded)
     EXPECT_TRUE(engine.Loaded().empty());
 }
 
+TEST(PlugInCreation, OversizedCrossPointFromAFileIsRefused)
+{
+    PlugInEngine engine;
+    StderrCapture stderrText;
+    const std::string address = MakeEffectModuleAddress(0, 0);
+    auto effect = engine.Effect(0, 0, "Crosspoint 100000 x 100000");
+    auto requests = Request(address, effect);
+    engine.host->CreatePlugIn(requests);
+    EXPECT_FALSE(requests[address].second);
+    EXPECT_EQ(engine.Errors(), std::vector<std::string>{"Can't initialize Crosspoint 100000 x 100000  plug-in!"});
+    EXPECT_EQ(engine.Controller()->FindModule(address), nullptr) << "released at once";
+}
+
 TEST(PlugInCreation, OpenAndInitializeFailures)
 {
     struct Case {
