@@ -21,10 +21,10 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTXSourceTests" --gtest_brief=1 \
-    --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*'
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/upDeckEngineTests" --gtest_brief=1 \
-    --gtest_filter='EngineConnectionTest.*'
+  for _program in VTXSourceTests upDeckEngineTests; do
+    TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
+      --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*'
+  done
 fi
 
 # Last, so that its summary closes the output.

@@ -14,6 +14,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "VTXConfigAddress.h"
 #include "VTXAsioHost.h"
 #include "VTXModule.h"
 
@@ -24,7 +25,7 @@ class CVTXAudioPropertiesCfg;
 class CVTXJackServerControl;
 class CVTXProgram;
 
-inline constexpr char kAsioInterfaceAddress[] = "<dict><key>ASIO Host Configuration</key></dict>";
+inline constexpr const char* kAsioInterfaceAddress = kASIOHostAddress;
 // Sender of the reset event that a driver asks for.
 inline constexpr char kAsioThreadSender[] = "ASIO Thread";
 

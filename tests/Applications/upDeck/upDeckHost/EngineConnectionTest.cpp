@@ -68,9 +68,18 @@ TEST_F(EngineConnectionTest, EngineMessagesFromAWorkerReachTheGUIAtItsDrain)
     OnWorker([&] {
         root.SendConfigMessage(kEngineConnection, root.GetModuleID(), kWholeConfigAddress, CmdSet, root.GetConfig());
     });
-    EXPECT_EQ(linked.guiRoot.Count(), atStart);
-    ASSERT_TRUE(linked.gui.DrainUntil([&] { return linked.guiRoot.Count() == atStart + 1; }));
-    EXPECT_EQ(linked.guiRoot.handled.back().thread, linked.gui.Thread());
+    // Other engine modules (the plug-in scan) may report to the GUI meanwhile;
+    // only the root module's configuration message is looked for.
+    auto rootMessage = [&]() -> const ReceivedMessage* {
+        for (std::size_t i = atStart; i < linked.guiRoot.Count(); ++i)
+            if (linked.guiRoot.handled[i].message->GetSenderID() == root.GetModuleID() &&
+                linked.guiRoot.handled[i].message->GetMessageType() == MessageTypeConfig)
+                return &linked.guiRoot.handled[i];
+        return nullptr;
+    };
+    EXPECT_EQ(rootMessage(), nullptr);
+    ASSERT_TRUE(linked.gui.DrainUntil([&] { return rootMessage() != nullptr; }));
+    EXPECT_EQ(rootMessage()->thread, linked.gui.Thread());
 }
 
 TEST_F(EngineConnectionTest, ParameterChangesAreDispatchedOnTheCallingThread)

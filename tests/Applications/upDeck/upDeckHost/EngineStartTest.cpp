@@ -188,9 +188,15 @@ TEST_F(EngineStartTest, StartProcessingStartsMIDIAndTheDriver)
         "MIDIInterfaceEvent MIDIStart <dict><key>MIDI Interface Configuration</key></dict>",
         "AudioInterfaceEvent DriverStart <dict><key>ASIO Host Configuration</key></dict>",
     };
-    // The audio interface announces its driver's properties in between.
+    // The audio interface announces its driver's properties and the plug-in host
+    // scans its folders in between.
     std::vector<std::string> lines = linked.gui.EventLines();
-    lines.erase(std::remove(lines.begin(), lines.end(), "AudioInterfaceEvent DriverPropsChanged Broadcast"), lines.end());
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) {
+                                   return l == "AudioInterfaceEvent DriverPropsChanged Broadcast" ||
+                                          l.rfind("PlugInHostEvent ", 0) == 0;
+                               }),
+                lines.end());
     EXPECT_EQ(lines, expected);
 }
 
