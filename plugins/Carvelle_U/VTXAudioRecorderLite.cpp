@@ -179,6 +179,7 @@ void CVTXAudioRecorderLite::Record()
     const std::uint32_t take = m_take.load(std::memory_order_relaxed) + 1;
     const std::int64_t start = m_expectedFrames.load();
     m_takeStart.store(Pack(take, start));
+    m_takeApplyAsked.store(m_applyAsked.load());
     m_recorded.store(Pack(take, start));
     m_requested.store(kRecorderRecording);
     ReportTransport(kRecorderRecording);
@@ -432,7 +433,7 @@ void CVTXAudioRecorderLite::WriterPass(bool last)
             m_applyPending = true;
             ReportElapsed(FramesOf(m_recorded.load()));
         } else {
-            ApplyOnWriter();
+            ApplyOnWriter(true);
         }
         m_applyDone.store(asked);
     }
@@ -522,8 +523,16 @@ void CVTXAudioRecorderLite::BeginTake(std::uint32_t take)
     m_begunTake.store(take);
     m_unsynced = false;
     m_lastSync = Clock::now();
-    const RecordCopy record = ReadRecord();
-    OpenRecordingFile(record, m_channelCount.load());
+    // A state applied before Record names the file; one applied since waits
+    // for the next recording.
+    if (take == m_take.load()) {
+        const std::uint64_t before = m_takeApplyAsked.load();
+        if (m_applyDone.load() < before) {
+            ApplyOnWriter(false);
+            m_applyDone.store(before);
+        }
+    }
+    OpenRecordingFile(m_applied, m_channelCount.load());
     m_noFile = !m_file;
     if (!m_file || !m_file->IsOpen())
         return;
@@ -562,13 +571,14 @@ void CVTXAudioRecorderLite::EndTake()
     m_endedTake.store(m_writerTake);
     if (m_applyPending) {
         m_applyPending = false;
-        ApplyOnWriter();
+        ApplyOnWriter(true);
     }
 }
 
-void CVTXAudioRecorderLite::ApplyOnWriter()
+void CVTXAudioRecorderLite::ApplyOnWriter(bool report)
 {
     const RecordCopy record = ReadRecord();
+    m_applied = record;
     const bool counted = record.channels >= 0 && record.channels <= kRecorderMaxChannels;
     const int previous = m_file ? int(m_file->GetConfig()->channels) : kRecorderMaxChannels;
     const int channels = counted ? int(record.channels) : previous;
@@ -584,7 +594,8 @@ void CVTXAudioRecorderLite::ApplyOnWriter()
     const std::uint32_t take = m_take.load();
     if (take == m_writerTake && !m_takeOpen)
         m_recorded.compare_exchange_strong(current, Pack(take, frames));
-    ReportElapsed(frames);
+    if (report)
+        ReportElapsed(frames);
 }
 
 void CVTXAudioRecorderLite::WriteBlock(Block& block)

@@ -155,7 +155,7 @@ private:
     void WriteQueued();
     void BeginTake(std::uint32_t take);
     void EndTake();
-    void ApplyOnWriter();
+    void ApplyOnWriter(bool report);
     RecordCopy ReadRecord();
     void OpenRecordingFile(const RecordCopy& record, int channelsForNewFile);
     std::int64_t FileFrames() const;
@@ -195,6 +195,8 @@ private:
     std::atomic<std::uint64_t> m_recorded{0};
     // Where the take started, as the audio thread assumed it; same packing.
     std::atomic<std::uint64_t> m_takeStart{0};
+    // The state requests asked before the latest take started: they name its file.
+    std::atomic<std::uint64_t> m_takeApplyAsked{0};
     // The file's length once everything queued is written, as far as known:
     // where the next recording starts.
     std::atomic<std::int64_t> m_expectedFrames{0};
@@ -220,6 +222,7 @@ private:
     std::uint32_t m_writerTake = 0;
     bool m_takeOpen = false;
     bool m_applyPending = false;
+    RecordCopy m_applied{std::string(), kVTXUnsetLong};  // the record as last applied
     bool m_failed = false;
     bool m_noFile = false;  // the take has no file to write to
     int m_openError = 0;
