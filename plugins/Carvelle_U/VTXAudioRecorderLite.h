@@ -123,6 +123,8 @@ public:
     int GetChannelCount() const { return m_channelCount.load(); }
     double GetRecordedSeconds() const;
     std::size_t GetPoolSize() const { return m_blocks.size(); }
+    // Blocks the audio thread can still fill before it has to drop.
+    std::size_t GetFreeBlocks() const { return m_freePool.Size(); }
     // Input blocks lost because the pool was empty.
     std::uint64_t GetDroppedBlocks() const { return m_droppedBlocks.load(); }
     double GetSampleRate() const { return m_sampleRate; }
