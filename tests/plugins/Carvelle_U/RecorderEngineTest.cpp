@@ -202,6 +202,37 @@ TEST_F(RecorderEngine, ChannelCountComesFromTheRecordElseTheFile)
     }
 }
 
+TEST_F(RecorderEngine, HostBlocksOfAnyShapeAreRecordedWhole)
+{
+    Make();
+    const std::string path = dir.file("S.w64");
+    Name(path, 3);
+    recorder->SetParameter(kRecorderTransportId, 1.0);
+    // Longer than the block size promised, empty, and with a channel missing.
+    const int lengths[] = {1300, 0, 200};
+    std::int64_t first = 0;
+    for (const int frames : lengths) {
+        InputBlock input(3, frames);
+        input.Fill(first);
+        const float* pointers[3] = {input.Pointers()[0], frames == 200 ? nullptr : input.Pointers()[1],
+                                    input.Pointers()[2]};
+        recorder->Process(pointers, 3, frames);
+        first += frames;
+    }
+    EXPECT_EQ(recorder->GetRecordedSeconds(), 1500 / 48000.0);
+    recorder->SetParameter(kRecorderTransportId, 0.0);
+    ASSERT_TRUE(recorder->WaitForWriter());
+
+    const ReadBack file = ReadFile(path);
+    ASSERT_EQ(file.info.frames, 1500);
+    EXPECT_TRUE(HoldsSignal(file, 0, 1300, 3, 0));
+    for (std::int64_t f = 1300; f < 1500; ++f) {
+        EXPECT_EQ(file.At(f, 0), Quantised(Signal(f, 0)));
+        EXPECT_EQ(file.At(f, 1), 0);
+        EXPECT_EQ(file.At(f, 2), Quantised(Signal(f, 2)));
+    }
+}
+
 TEST_F(RecorderEngine, SamplesBeyondFullScaleSaturate)
 {
     Make();
