@@ -105,7 +105,7 @@ CVTXAudioRecorderLite::CVTXAudioRecorderLite(double sampleRate, std::int32_t blo
 CVTXAudioRecorderLite::~CVTXAudioRecorderLite()
 {
     if (m_current.load() != kRecorderStopped || m_requested.load() != kRecorderStopped)
-        StopForGood(false);
+        StopFromControl(false);
     StopWriter();
     m_file.reset();
 }
@@ -264,7 +264,7 @@ void CVTXAudioRecorderLite::Process(const float* const* channels, int inputChann
 
 // ------------------------------------------------------- control thread
 
-void CVTXAudioRecorderLite::StopForGood(bool withError)
+void CVTXAudioRecorderLite::StopFromControl(bool withError)
 {
     m_requested.store(kRecorderStopped);
     ReportTransport(kRecorderStopped);
@@ -346,7 +346,7 @@ void CVTXAudioRecorderLite::Setup(double sampleRate, std::int32_t blockSize)
 {
     if (sampleRate != m_sampleRate || blockSize != m_blockSize) {
         if (m_requested.load() != kRecorderStopped || m_current.load() != kRecorderStopped)
-            StopForGood(true);
+            StopFromControl(true);
         // The writer finishes with the old format before it changes.
         StopWriter();
         m_sampleRate = sampleRate;

@@ -148,8 +148,11 @@ private:
 
     // Control thread.
     void StartWriter();
+    // Lets the writer finish (a last pass over the queue) and joins it.
     void StopWriter();
-    void StopForGood(bool withError);
+    // Ends a recording while the audio thread is idle: at a format change
+    // (with an error report) and at destruction.
+    void StopFromControl(bool withError);
 
     // Writer thread.
     void WriterThread();
