@@ -25,7 +25,7 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
     --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*'
   # The recorder's audio thread, writer thread and control thread.
   TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/CarvelleTests" --gtest_brief=1 \
-    --gtest_filter='RecorderEngine*:CarvelleProcessor*'
+    --gtest_filter='RecorderEngine*:RecorderAudioThread*:CarvelleProcessor*'
 fi
 
 # Last, so that its summary closes the output.
