@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -52,6 +54,7 @@ const char kUsage[] =
     "  --out-channels <n>          channels written (default: as many as fed)\n"
     "  --rate <hz>                 sample rate (default: the file's, else 48000)\n"
     "  --block <frames>            frames per block (512)\n"
+    "  --pace <factor>             feed blocks at factor x real time (default: as fast as possible)\n"
     "  --param <block>:<id>:<value>[:<offset>]    a parameter point\n"
     "  --config <block>:<command>:<address>[:<data>]  a configuration message\n"
     "  --message <block>:<text>    a message text sent as is\n"
@@ -153,6 +156,7 @@ struct Options {
     long blocks = -1;
     int channels = 2, outChannels = 0, blockSize = 512;
     double rate = 0;
+    double pace = 0;
     std::vector<ParamPoint> points;
     std::vector<Outgoing> messages;
 };
@@ -273,6 +277,9 @@ bool ParseOptions(int argc, char** argv, Options& o)
         } else if (arg == "--rate") {
             if (!value(v) || !ToDouble(v, o.rate) || o.rate <= 0)
                 return Fail("--rate needs a positive number");
+        } else if (arg == "--pace") {
+            if (!value(v) || !ToDouble(v, o.pace) || o.pace <= 0)
+                return Fail("--pace needs a positive number");
         } else if (arg == "--param") {
             if (!value(v))
                 return false;
@@ -706,9 +713,16 @@ bool Run(const Options& o, Plugin& p)
     auto outEvents = IPtr<CVTXVST3EventList>::adopt(new CVTXVST3EventList(1024));
     std::vector<float> interleaved(std::size_t(frames) * std::size_t(std::max(fileChannels, outChannels)));
     std::size_t nextMessage = 0;
+    const auto started = std::chrono::steady_clock::now();
 
     for (long b = 0; b < blocks; ++b) {
         g_block = int(b);
+        if (o.pace > 0) {
+            // Block b is due when b blocks' worth of audio has played at that pace.
+            const double due = double(b) * frames / rate / o.pace;
+            std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(due)));
+        }
         const long long done = (long long)b * frames;
         const int32 n = int32(std::min<long long>(frames, totalFrames - done));
         for (auto& bus : inputs)

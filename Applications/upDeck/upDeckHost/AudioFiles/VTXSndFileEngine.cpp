@@ -3,12 +3,15 @@
 #include "VTXPathHelpers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Veltrix {
 
@@ -177,16 +180,23 @@ int CVTXSndFileEngine::OpenFile(int mode, int modeVariant, bool infoOnly, bool m
     }
 
     const std::string path = m_config->path;
+    errno = 0;
     m_handle = sf_open(path.c_str(), openMode, &m_info);
-    if (!m_handle)
+    if (!m_handle) {
+        m_systemError = errno;
         return 1;
+    }
     m_openedPath = path;
 
     if ((mode == 2 || mode == 3) && m_info.samplerate != m_config->sampleRate && m_info.frames == 0) {
         // An empty file of another rate is made anew at the record's rate.
         sf_close(m_handle);
         m_handle = nullptr;
-        if (std::remove(path.c_str()) != 0 || !mayRecreate)
+        if (std::remove(path.c_str()) != 0) {
+            m_systemError = errno;
+            return 1;
+        }
+        if (!mayRecreate)
             return 1;
         m_info.samplerate = m_config->sampleRate;
         return OpenFile(mode, modeVariant, infoOnly, false);
@@ -207,6 +217,7 @@ int CVTXSndFileEngine::OpenFile(int mode, int modeVariant, bool infoOnly, bool m
         // Keep the header true while the file grows: a killed writer leaves a
         // file that every reader opens with what was written.
         sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        m_syncFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     m_open = true;
     return 0;
@@ -358,6 +369,7 @@ int CVTXSndFileEngine::Close()
         sf_close(m_handle);
         m_handle = nullptr;
     }
+    CloseSyncDescriptor();
     m_open = false;
     if (!wasOpen || !m_config || m_openedPath.empty() || m_openedPath == m_config->path)
         return 0;
@@ -384,6 +396,7 @@ int CVTXSndFileEngine::Delete()
         sf_close(m_handle);
         m_handle = nullptr;
     }
+    CloseSyncDescriptor();
     m_open = false;
     int result;
     if (wasOpen && m_config && !m_openedPath.empty() && m_openedPath != m_config->path) {
@@ -521,7 +534,10 @@ int CVTXSndFileEngine::WriteConverted(std::int64_t frames)
         for (size_t c = 0; c < count; ++c)
             m_interleaved[static_cast<size_t>(f) * count + c] = m_channelBuffers[c][static_cast<size_t>(f)];
     const std::int64_t samples = n * static_cast<std::int64_t>(count);
+    errno = 0;
     const std::int64_t written = samples > 0 ? sf_write_float(m_handle, m_interleaved.data(), samples) : 0;
+    if (written < samples)
+        m_systemError = errno;
     const std::int64_t framesWritten = written / static_cast<std::int64_t>(count);
     m_info.frames += framesWritten;
     m_config->samples = Low32(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_config->samples)) + framesWritten);
@@ -556,7 +572,10 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
         for (size_t c = 0; c < channels; ++c)
             m_interleaved[static_cast<size_t>(f) * channels + c] = bus.GetChannel(c).GetData()[f];
     const std::int64_t samples = frames * static_cast<std::int64_t>(channels);
+    errno = 0;
     const std::int64_t written = samples > 0 ? sf_write_float(m_handle, m_interleaved.data(), samples) : 0;
+    if (written < samples)
+        m_systemError = errno;
     const std::int64_t framesWritten = written / static_cast<std::int64_t>(channels);
     m_info.frames += framesWritten;
     m_config->samples = Low32(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_config->samples)) + framesWritten);
@@ -574,6 +593,42 @@ void CVTXSndFileEngine::FlushWriteTail()
         source = kZeros;
     WriteConverted(kTailZeros);
     m_writeFed = false;
+}
+
+void CVTXSndFileEngine::CloseSyncDescriptor()
+{
+    if (m_syncFd >= 0)
+        ::close(m_syncFd);
+    m_syncFd = -1;
+}
+
+int CVTXSndFileEngine::Sync()
+{
+    if (!m_open || !m_handle || (m_mode != 2 && m_mode != 3)) {
+        m_systemError = 0;
+        return 1;
+    }
+    if (m_syncFd < 0) {
+        // No descriptor of our own: libsndfile's sync, which reports nothing.
+        sf_write_sync(m_handle);
+        return 0;
+    }
+    // Data and the header blocks; the file's times can wait.
+    if (::fdatasync(m_syncFd) != 0) {
+        m_systemError = errno;
+        return 1;
+    }
+    return 0;
+}
+
+bool CVTXSndFileEngine::IsReachable() const
+{
+    if (m_syncFd < 0)
+        return true;
+    struct stat open, named;
+    if (::fstat(m_syncFd, &open) != 0)
+        return true;
+    return ::stat(m_openedPath.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 void CVTXSndFileEngine::RefreshDuration()

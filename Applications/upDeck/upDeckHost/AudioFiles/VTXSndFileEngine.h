@@ -33,6 +33,18 @@ public:
     int WriteTags() override { return 1; }
     int ReadTags() override { return 1; }
 
+    // Pushes what was written so far from the system's cache to the disk, so
+    // that a power cut cannot take it. 0 on success; 1 when the file is not
+    // open for writing or the disk refused (the cause in GetSystemError).
+    virtual int Sync();
+    // Whether the path the file was opened at still leads to the open file. A
+    // removed folder or a lost mount leaves the file writable but out of reach,
+    // and what is written then is lost when it is closed.
+    virtual bool IsReachable() const;
+    // errno of the last open, write or sync that failed; 0 when that failure
+    // had no cause in the system.
+    int GetSystemError() const { return m_systemError; }
+
     void SetVBRQuality(double quality) { m_vbrQuality = quality; }
     // The file's frame count in full; the record's "Samples" holds only its low 32 bits.
     std::int64_t GetFrameCount() const { return m_info.frames; }
@@ -40,6 +52,9 @@ public:
     std::int64_t GetRemaining() const { return m_remaining; }
     std::int64_t GetFileFramesPerBlock() const { return m_fileFramesPerBlock; }
     std::int64_t GetBufferFrames() const { return m_bufferFrames; }
+
+protected:
+    int m_systemError = 0;
 
 private:
     int OpenFile(int mode, int modeVariant, bool infoOnly, bool mayRecreate);
@@ -49,10 +64,14 @@ private:
     void FreeBuffers();
     void ResetReadTail();
     void FlushWriteTail();
+    void CloseSyncDescriptor();
     int WriteConverted(std::int64_t frames);
 
     SF_INFO m_info;
     SNDFILE* m_handle = nullptr;
+    // A second descriptor of the file being written, for Sync and IsReachable;
+    // libsndfile does not hand out its own.
+    int m_syncFd = -1;
     std::vector<float> m_interleaved;
     std::vector<std::vector<float>> m_channelBuffers;
     std::vector<float> m_output;
