@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
 #include <boost/make_shared.hpp>
 
@@ -19,6 +20,7 @@ namespace Veltrix {
 
 namespace {
 
+constexpr int kRecordSyncMilliseconds = 50;
 constexpr char kTranslationContext[] = "Veltrix::CVTXProgram";
 constexpr char kCurrentProgramModule[] = "<dict><key>Current Program</key></dict>";
 constexpr char kChainConfigsModule[] = "<dict><key>Program</key><dict><key>Chain Configs</key></dict></dict>";
@@ -40,10 +42,18 @@ CVTXProgram::CVTXProgram(boost::shared_ptr<IVTXController> controller, const std
     : QObject(nullptr), CVTXModule(std::move(controller), name, connectionName)
 {
     AddEventType(EventType::ProgramEvent);
+    if (QCoreApplication::instance()) {
+        m_syncTimer = new QTimer(this);
+        m_syncTimer->setInterval(kRecordSyncMilliseconds);
+        QObject::connect(m_syncTimer, &QTimer::timeout, [this] { SyncChainRecords(); });
+        m_syncTimer->start();
+    }
 }
 
 CVTXProgram::~CVTXProgram()
 {
+    if (m_syncTimer)
+        m_syncTimer->stop();
     Shutdown();
     m_midiRoutes.reset();
     m_chains.reset();

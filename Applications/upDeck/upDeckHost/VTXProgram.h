@@ -6,7 +6,10 @@
 //
 // Threads: Process runs on the processing thread (the driver's callback or the
 // offline processor), everything else on the thread that created the program.
-// Process reads only what Initialize set before the built flag.
+// Process reads only what Initialize set before the built flag. Parameter
+// changes that the chains take on the processing thread reach the program
+// record when something reads it through the program or its chains, and
+// otherwise within a timer period while that thread runs a Qt event loop.
 
 #include <atomic>
 #include <string>
@@ -19,6 +22,8 @@
 
 #include "VTXAudioBus.h"
 #include "VTXModule.h"
+
+class QTimer;
 
 namespace Veltrix {
 
@@ -65,6 +70,7 @@ private:
     boost::shared_ptr<CVTXChains> m_chains;
     boost::shared_ptr<CVTXModule> m_midiRoutes;
     std::atomic<bool> m_built{false};
+    QTimer* m_syncTimer = nullptr;
 };
 
 }  // namespace Veltrix
