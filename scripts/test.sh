@@ -14,15 +14,17 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The threaded tests once more under ThreadSanitizer (a separate build of the
-# core library's tests only). KALX_TSAN=0 skips it.
+# core library's and the engine's tests only). KALX_TSAN=0 skips it.
 if [ "${KALX_TSAN:-1}" != "0" ]; then
   TSAN_DIR=${TSAN_DIR:-build/tsan}
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
-  cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTXSourceTests" --gtest_brief=1 \
-    --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*'
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests
+  for tests in VTXSourceTests upDeckEngineTests; do
+    TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$tests" --gtest_brief=1 \
+      --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*'
+  done
 fi
 
 # Last, so that its summary closes the output.
