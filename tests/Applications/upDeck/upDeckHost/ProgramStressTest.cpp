@@ -62,7 +62,9 @@ TEST(ProgramStress, AudioThreadRunsWhileConfigurationChanges)
     ASSERT_EQ(rig.Build(), 0);
     rig.FillInputs();
     rig.program->OnProgramSave(saved);
-    TestModule guiChains(rig.sides.gui, kChainsModule);  // takes the answers to the commands
+    // The GUI side's takers of the answers.
+    TestModule guiChains(rig.sides.gui, kChainsModule);
+    TestModule guiProgram(rig.sides.gui, kProgramModule);
     rig.sides.Drain();
 
     std::atomic<bool> stop{false};
@@ -93,7 +95,6 @@ TEST(ProgramStress, AudioThreadRunsWhileConfigurationChanges)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     long operations = 0;
     bool twoOutputs = true;
-    ::testing::internal::CaptureStderr();
     while (std::chrono::steady_clock::now() < deadline) {
         ++operations;
         switch (pick(11)) {
@@ -182,7 +183,6 @@ TEST(ProgramStress, AudioThreadRunsWhileConfigurationChanges)
     }
     stop.store(true);
     audio.join();
-    ::testing::internal::GetCapturedStderr();
 
     EXPECT_GT(operations, 100);
     EXPECT_GT(blocks.load(), 100);
