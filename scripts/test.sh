@@ -21,8 +21,8 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests
-  for tests in VTXSourceTests upDeckEngineTests; do
-    TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$tests" --gtest_brief=1 \
+  for _program in VTXSourceTests upDeckEngineTests; do
+    TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
       --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*'
   done
 fi

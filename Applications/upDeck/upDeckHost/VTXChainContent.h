@@ -23,7 +23,8 @@ class CVTXChainContentsCfg;
 // The audio thread walks an immutable list of the plug-ins that configuration
 // replaces as a whole between two blocks; a plug-in leaves that list before
 // its lifecycle calls (audio properties, channel mapping, release), so none
-// of them overlaps its processing.
+// of them overlaps its processing. The content itself must be released only
+// when no block can still run it (its owner hands it over between blocks).
 class CVTXChainContent : public CVTXModule, public IVTXProcessingUnit {
 public:
     CVTXChainContent(boost::shared_ptr<IVTXController> controller, const std::string& name,
