@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../../../Shared/VTXSource/TestEnv.h"
+#include "AllocationCounter.h"
 #include "ProgramRig.h"
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
@@ -199,6 +200,45 @@ TEST(ProgramStress, AudioThreadRunsWhileConfigurationChanges)
     // output 2 at full and output 3 at half level.
     EXPECT_TRUE(rig.OutputConstant(0, 1.5f * (0.1f + 0.3f)));
     EXPECT_TRUE(rig.OutputConstant(1, 1.5f * (0.1f + 0.4f)));
+}
+
+// What the driver's callback does per block (parameter changes, then the
+// program, with level reports to the GUI side) allocates nothing, also in the
+// blocks that take up a new plan made beside them.
+TEST(ProgramStress, AudioThreadBlocksAllocateNothing)
+{
+    ProgramRig rig(64, 8, 2);
+    BaseProgram(rig, true);
+    ASSERT_EQ(rig.Build(), 0);
+    rig.FillInputs();
+    rig.sides.Drain();
+
+    std::atomic<bool> done{false};
+    long allocations = 0;
+    std::thread audio([&] {
+        auto gui = rig.sides.gui.GetController();
+        // More blocks than the GUI queue has slots for level reports.
+        for (int block = 0; block < 600; ++block) {
+            if (block % 5 == 0)
+                gui->SendParameterChange(
+                    sParameterChange(MakeChainConfigAddress(block % 4), kGUIConnection, "gui", 35 + block % 2, 0.5));
+            {
+                AllocationScope scope;
+                rig.Controller()->ProcessQueues();
+                rig.RunBlock();
+                allocations += scope.Count();
+            }
+            gui->ProcessQueues();
+        }
+        done.store(true);
+    });
+    for (int change = 0; !done.load(); ++change) {
+        rig.Record().ChainConfigs().GetChain(0)->inputLevels = {change % 2 ? 0.5f : 1.0f, 1.0f};
+        rig.program->ApplyConfig(rig.RecordPtr());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    audio.join();
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace
