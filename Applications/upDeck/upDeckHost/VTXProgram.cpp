@@ -39,7 +39,8 @@ std::string FileErrorText(const char* sourceText, const std::string& path)
 
 CVTXProgram::CVTXProgram(boost::shared_ptr<IVTXController> controller, const std::string& name,
                          const std::string& connectionName)
-    : QObject(nullptr), CVTXModule(std::move(controller), name, connectionName)
+    : QObject(nullptr), CVTXModule(std::move(controller), name, connectionName),
+      m_configThread(std::this_thread::get_id())
 {
     AddEventType(EventType::ProgramEvent);
     if (QCoreApplication::instance()) {
@@ -125,7 +126,8 @@ void CVTXProgram::ListChainContents(std::vector<std::pair<VTXLong, boost::shared
 
 void CVTXProgram::SyncChainRecords()
 {
-    if (m_chains)
+    // The records belong to this thread; a reader elsewhere gets them as they are.
+    if (m_chains && std::this_thread::get_id() == m_configThread)
         m_chains->SyncRecords();
 }
 

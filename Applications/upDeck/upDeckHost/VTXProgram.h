@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,7 @@ private:
     boost::shared_ptr<CVTXChains> m_chains;
     boost::shared_ptr<CVTXModule> m_midiRoutes;
     std::atomic<bool> m_built{false};
+    std::thread::id m_configThread;
     QTimer* m_syncTimer = nullptr;
 };
 
