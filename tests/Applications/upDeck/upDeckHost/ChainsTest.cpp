@@ -507,14 +507,31 @@ TEST(ChainKinds, OutputChainWhoseContentStopsWritesSilenceNotItsLastBlock)
     EXPECT_TRUE(rig.OutputConstant(1, 0.0f));
 }
 
-TEST(ChainKinds, SetUpEntriesThatNameNoChannelLeaveTheirChannelSilent)
+TEST(ChainKinds, SetUpListsDecideWhichChannelsMove)
 {
-    FlowRig rig({1.0f, 1.0f}, {1.0f, 1.0f});
-    rig.Record().ChainConfigs().GetChain(0)->inputChannelsSetup = {-1, 7};
-    rig.program->ApplyConfig(rig.RecordPtr());
-    rig.RunBlock();
-    EXPECT_TRUE(rig.OutputConstant(0, 0.0f));
-    EXPECT_TRUE(rig.OutputConstant(1, 0.0f));
+    struct Case {
+        const char* what;
+        VTXLong chain;
+        std::vector<VTXLong> inSetup, outSetup;
+        float out0, out1;
+    };
+    const Case cases[] = {
+        {"input entries that name no engine input", 0, {-1, 7}, {0, 1}, 0.0f, 0.0f},
+        {"input channels swapped", 0, {1, 0}, {0, 1}, 0.2f, 0.1f},
+        {"output chain with one input set-up entry", 2, {0}, {0, 1}, 0.1f, 0.0f},
+        {"output chain onto the other engine outputs", 2, {0, 1}, {1, 0}, 0.2f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowRig rig({1.0f, 1.0f}, {1.0f, 1.0f});
+        auto record = rig.Record().ChainConfigs().GetChain(c.chain);
+        record->inputChannelsSetup = c.inSetup;
+        record->outputChannelsSetup = c.outSetup;
+        rig.program->ApplyConfig(rig.RecordPtr());
+        rig.RunBlock();
+        EXPECT_TRUE(rig.OutputConstant(0, c.out0));
+        EXPECT_TRUE(rig.OutputConstant(1, c.out1));
+    }
 }
 
 // ------------------------------------------------------------- plans
