@@ -38,6 +38,15 @@ VTXLong TruncateToLong(double value)
     return static_cast<VTXLong>(value);
 }
 
+// Finite values beyond the float range would be undefined to convert.
+float ToFloat(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (std::isfinite(value) && std::fabs(value) > kMax)
+        return value > 0.0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
+
 template <class List>
 auto Entry(List& list, int i) -> decltype(&list[0])
 {
@@ -93,15 +102,15 @@ int ApplyChainParameter(S& s, int index, double value)
     }
     if (index >= 35 && index <= 50) {
         if (auto* e = Entry(s.inputLevels, index - 35))
-            *e = static_cast<float>(value);
+            *e = ToFloat(value);
         return kFollowGains;
     }
     if (index >= 51 && index <= 66) {
         if (IsTrue(s.link)) {
             for (float& level : s.outputLevels)
-                level = static_cast<float>(value);
+                level = ToFloat(value);
         } else if (auto* e = Entry(s.outputLevels, index - 51)) {
-            *e = static_cast<float>(value);
+            *e = ToFloat(value);
         }
         return kFollowGains;
     }

@@ -288,6 +288,16 @@ TEST(ChainParameters, EachIndexChangesItsValueAndTheGains)
          [](CVTXChain&, const CVTXChainCfg& r) {
              EXPECT_EQ(r.inputChannelsSetup, (std::vector<VTXLong>{2, 1}));
          }},
+        {"values beyond the integer range are clamped", "Input", [](CVTXChainCfg& c) { c.inputChannelsSetup = {0, 1}; },
+         3, 1e12, [](CVTXChain& chain, const CVTXChainCfg& r) {
+             EXPECT_EQ(r.inputChannelsSetup[0], std::numeric_limits<VTXLong>::max());
+             chain.OnParameterChange(kGUIConnection, 4, std::numeric_limits<double>::quiet_NaN());
+             EXPECT_EQ(r.inputChannelsSetup[1], 0);
+         }},
+        {"levels beyond the float range are clamped", "Input", [](CVTXChainCfg& c) { c.inputLevels = {1.0f}; }, 35,
+         -1e300, [](CVTXChain&, const CVTXChainCfg& r) {
+             EXPECT_EQ(r.inputLevels[0], -std::numeric_limits<float>::max());
+         }},
         {"set-up beyond the list", "Input", [](CVTXChainCfg& c) { c.inputChannelsSetup = {0}; }, 4, 5.0,
          [](CVTXChain&, const CVTXChainCfg& r) { EXPECT_EQ(r.inputChannelsSetup, std::vector<VTXLong>{0}); }},
         {"meters enabled reads back", "Input", [](CVTXChainCfg& c) { c.metersEnabled = false; }, 100, 1.0,
