@@ -11,6 +11,7 @@ PACKAGES=(
   libsndfile1-dev libmp3lame-dev libsoundtouch-dev libtag1-dev
   libssl-dev libopus-dev libopusenc-dev libhidapi-dev
   libjack-jackd2-dev jackd2
+  libasound2-dev
   xvfb xauth
 )
 
