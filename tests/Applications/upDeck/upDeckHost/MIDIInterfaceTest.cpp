@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -506,4 +508,32 @@ TEST(MIDIInterface, ControlChangesFromAnotherThreadWhileRoutesChange)
     r.Drain();
     EXPECT_EQ(r.routes->routes.size(), 2u);
     EXPECT_FALSE(r.target.TakeParameters().empty());
+}
+
+TEST(MIDIInterface, MachineWithoutSequencerHasNoDevicesAndStaysQuiet)
+{
+    if (::access("/dev/snd/seq", F_OK) == 0)
+        GTEST_SKIP() << "this machine has a sequencer";
+    auto system = CreateSystemMIDIDeviceLayer();
+    EXPECT_EQ(system->InputCount(), 0);
+    EXPECT_EQ(system->OutputCount(), 0);
+    std::string name;
+    EXPECT_NE(system->InputName(0, name), kMIDIOk);
+    VTXMIDIHandle handle = 7;
+    EXPECT_EQ(system->OpenInput(0, &CVTXMIDIInterface::InputCallback, nullptr, handle), kMIDIBadDevice);
+    EXPECT_EQ(handle, kNoMIDIHandle);
+
+    // The stored devices of another machine go once; no reopening, no errors.
+    MIDISides m;
+    m.layer.reset();
+    m.StoreDevice(m.Inputs(), 0, "Elsewhere", true);
+    m.midi = std::make_unique<CVTXMIDIInterface>(m.sides.engine.GetController(), kMIDIInterfaceAddress,
+                                                 kEngineConnection);
+    ASSERT_EQ(m.midi->Initialize(m.config), 0);
+    EXPECT_TRUE(m.Inputs().devices.empty());
+    m.guiInterface.TakeMessages();
+    for (int i = 0; i < 3; ++i)
+        m.midi->ScanMidiDevices();
+    EXPECT_TRUE(m.guiInterface.TakeMessages().empty());
+    EXPECT_TRUE(m.guiEvents.TakeErrors().empty());
 }
