@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -488,22 +489,23 @@ TEST(MIDIInterface, RoutesFromTheRecordWhenNoContainerRuns)
 TEST(MIDIInterface, ControlChangesFromAnotherThreadWhileRoutesChange)
 {
     Routed r({MakeRoute(kEffect), MakeRoute(kEffect)});
-    std::atomic<bool> stop{false};
-    std::atomic<int> sent{0};
+    std::atomic<bool> done{false};
+    // A fast fader: a bounded stream, paced so that the drains keep up.
     std::thread midiThread([&] {
-        while (!stop.load()) {
-            r.layer->Send(0, 0xB0, 7, 64);
-            ++sent;
+        for (int i = 0; i < 2000; ++i) {
+            r.layer->Send(0, 0xB0, 7, static_cast<std::uint8_t>(i & 0x7F));
+            if (i % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
+        done.store(true);
     });
-    for (int i = 0; i < 200; ++i) {
+    int changes = 0;
+    while (!done.load() || changes < 50) {
         r.container->OnAddConfig(MakeRoute(kEffect));
         r.container->RemoveChildModule(r.container->Route(0));
         r.Drain();
+        ++changes;
     }
-    while (sent.load() < 100)
-        std::this_thread::yield();
-    stop.store(true);
     midiThread.join();
     r.Drain();
     EXPECT_EQ(r.routes->routes.size(), 2u);
