@@ -12,6 +12,7 @@ PACKAGES=(
   libssl-dev libopus-dev libopusenc-dev libhidapi-dev
   libjack-jackd2-dev jackd2
   dpf-plugins-vst
+  libasound2-dev
   xvfb xauth
 )
 

@@ -1,5 +1,7 @@
 #include "VTXProgram.h"
 
+#include "VTXMIDIRoutes.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QTimer>
@@ -25,7 +27,6 @@ constexpr char kTranslationContext[] = "Veltrix::CVTXProgram";
 constexpr char kCurrentProgramModule[] = "<dict><key>Current Program</key></dict>";
 constexpr char kChainConfigsModule[] = "<dict><key>Program</key><dict><key>Chain Configs</key></dict></dict>";
 constexpr char kChainContentsModule[] = "<dict><key>Program</key><dict><key>Chain Contents</key></dict></dict>";
-constexpr char kMIDIRoutesModule[] = "<dict><key>Program</key><dict><key>MIDI Routes</key></dict></dict>";
 
 std::string FileErrorText(const char* sourceText, const std::string& path)
 {
@@ -77,14 +78,17 @@ int CVTXProgram::Initialize(CVTXSerializablePtr config)
     m_chainContents = boost::make_shared<CVTXChainContents>(GetController(), kChainContentsModule, kEngineConnection);
     m_chainContents->Initialize(m_record->chainContents);
     m_chains->Initialize(m_record->chainConfigs);
-    m_midiRoutes = CreateMIDIRoutes(kMIDIRoutesModule);
+    m_midiRoutes = CreateMIDIRoutes(kMIDIRoutesAddress);
     if (m_midiRoutes)
         m_midiRoutes->Initialize(m_record->midiRoutes);
     m_built.store(true, std::memory_order_release);
     return result;
 }
 
-boost::shared_ptr<CVTXModule> CVTXProgram::CreateMIDIRoutes(const std::string&) { return {}; }
+boost::shared_ptr<CVTXModule> CVTXProgram::CreateMIDIRoutes(const std::string& name)
+{
+    return boost::make_shared<CVTXMIDIRoutes>(GetController(), name, kEngineConnection);
+}
 
 int CVTXProgram::ApplyConfig(CVTXSerializablePtr)
 {

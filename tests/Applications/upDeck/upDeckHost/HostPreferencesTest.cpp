@@ -401,7 +401,9 @@ TEST_F(HostPreferencesTest, ModulesAreInitializedInOrderThenConfiguredOnce)
     for (const auto& c : creation) {
         IVTXModule* module = engine.GetController()->FindModule(c.first);
         ASSERT_NE(module, nullptr) << c.first;
-        EXPECT_EQ(module->GetConfig(), c.second) << c.first;
+        // The tracking tool is inert and keeps no configuration.
+        const bool inert = c.first == std::string(kTrackingToolAddress);
+        EXPECT_EQ(module->GetConfig(), inert ? CVTXSerializablePtr() : c.second) << c.first;
         EXPECT_EQ(module->GetConnectionName(), kEngineConnection);
     }
     EXPECT_EQ(host.GetAsioInterface()->GetOwner(), static_cast<IVTXAsioInterfaceOwner*>(&host));

@@ -59,7 +59,8 @@ TEST(ProgramTest, InitializeMakesTheThreeContainersEmptyAndApplyConfigFillsThem)
               "<dict><key>Program</key><dict><key>Chain Configs</key></dict></dict>");
     EXPECT_EQ(rig.program->GetChainContents()->GetName(),
               "<dict><key>Program</key><dict><key>Chain Contents</key></dict></dict>");
-    EXPECT_FALSE(rig.program->GetMIDIRoutes());  // built by the MIDI routes module, not here
+    ASSERT_TRUE(rig.program->GetMIDIRoutes());
+    EXPECT_EQ(rig.program->GetMIDIRoutes()->GetName(), kMIDIRoutesAddress);
     EXPECT_TRUE(rig.program->GetChains()->GetInputChains().empty());
     EXPECT_FALSE(rig.program->GetChainContent(0));
 
