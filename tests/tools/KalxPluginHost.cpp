@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -52,6 +54,9 @@ const char kUsage[] =
     "  --out-channels <n>          channels written (default: as many as fed)\n"
     "  --rate <hz>                 sample rate (default: the file's, else 48000)\n"
     "  --block <frames>            frames per block (512)\n"
+    "  --pace <multiple>           run the blocks at this multiple of real time\n"
+    "                              (default: as fast as possible)\n"
+    "  --out-fill <value>          the value output buffers hold before each block (0)\n"
     "  --param <block>:<id>:<value>[:<offset>]    a parameter point\n"
     "  --config <block>:<command>:<address>[:<data>]  a configuration message\n"
     "  --message <block>:<text>    a message text sent as is\n"
@@ -153,6 +158,8 @@ struct Options {
     long blocks = -1;
     int channels = 2, outChannels = 0, blockSize = 512;
     double rate = 0;
+    double pace = 0;
+    float outFill = 0.0f;
     std::vector<ParamPoint> points;
     std::vector<Outgoing> messages;
 };
@@ -273,6 +280,14 @@ bool ParseOptions(int argc, char** argv, Options& o)
         } else if (arg == "--rate") {
             if (!value(v) || !ToDouble(v, o.rate) || o.rate <= 0)
                 return Fail("--rate needs a positive number");
+        } else if (arg == "--pace") {
+            if (!value(v) || !ToDouble(v, o.pace) || o.pace <= 0)
+                return Fail("--pace needs a positive number");
+        } else if (arg == "--out-fill") {
+            double fill = 0;
+            if (!value(v) || !ToDouble(v, fill))
+                return Fail("--out-fill needs a number");
+            o.outFill = float(fill);
         } else if (arg == "--param") {
             if (!value(v))
                 return false;
@@ -619,10 +634,10 @@ struct BusBuffers {
         bus.silenceFlags = 0;
         bus.channelBuffers32 = pointers.data();
     }
-    void Zero()
+    void Fill(float value)
     {
         for (auto& c : channels)
-            std::fill(c.begin(), c.end(), 0.0f);
+            std::fill(c.begin(), c.end(), value);
     }
 };
 
@@ -706,15 +721,20 @@ bool Run(const Options& o, Plugin& p)
     auto outEvents = IPtr<CVTXVST3EventList>::adopt(new CVTXVST3EventList(1024));
     std::vector<float> interleaved(std::size_t(frames) * std::size_t(std::max(fileChannels, outChannels)));
     std::size_t nextMessage = 0;
+    const auto start = std::chrono::steady_clock::now();
 
     for (long b = 0; b < blocks; ++b) {
         g_block = int(b);
         const long long done = (long long)b * frames;
         const int32 n = int32(std::min<long long>(frames, totalFrames - done));
+        // Blocks start on a schedule: a plug-in's own threads then keep the
+        // pace they would keep with an audio device.
+        if (o.pace > 0)
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(double(b) * frames / rate / o.pace));
         for (auto& bus : inputs)
-            bus.Zero();
+            bus.Fill(0.0f);
         for (auto& bus : outputs)
-            bus.Zero();
+            bus.Fill(o.outFill);
         if (in && !inputs.empty()) {
             const sf_count_t got = sf_readf_float(in, interleaved.data(), n);
             const int feed = std::min(fileChannels, inputs[0].bus.numChannels);
