@@ -18,6 +18,30 @@ VTXSoundTouch::VTXSoundTouch(int channels_, int blockLength_, int sampleRate_)
     processor->setSampleRate(static_cast<unsigned>(sampleRate));
     processor->setSetting(SETTING_USE_QUICKSEEK, 0);
     processor->setSetting(SETTING_USE_AA_FILTER, 1);
+    WarmUp();
+}
+
+void VTXSoundTouch::WarmUp()
+{
+    // SoundTouch sizes its buffers on first use, and larger ones for other
+    // tempos: run silence through it at both ends of the speed range here, on
+    // the control thread, so the audio thread finds them made. Clearing keeps
+    // the memory.
+    if (blockLength <= 0 || channels <= 0)
+        return;
+    const unsigned frames = static_cast<unsigned>(blockLength);
+    for (double tempo : {50.0, -50.0}) {
+        processor->setTempoChange(tempo);
+        for (int fed = 0; fed < sampleRate / 2; fed += blockLength) {
+            std::fill(work.begin(), work.end(), 0.0f);
+            processor->putSamples(work.data(), frames);
+            while (processor->receiveSamples(work.data(), frames) > 0) {
+            }
+        }
+    }
+    processor->clear();
+    processor->setTempoChange(0);
+    std::fill(work.begin(), work.end(), 0.0f);
 }
 
 VTXSoundTouch::~VTXSoundTouch() = default;

@@ -43,6 +43,8 @@ public:
     int sampleRate;
 
 private:
+    void WarmUp();
+
     std::vector<float> m_fifo;
     std::size_t m_fifoHead = 0;
     std::size_t m_fifoCount = 0;

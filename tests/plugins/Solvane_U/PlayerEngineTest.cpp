@@ -4,15 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SolvaneTestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
 namespace {
 
 using namespace solvanetest;
+
+// Allocations made by the test's own thread while it stands in for the audio thread.
+thread_local bool t_counting = false;
+std::atomic<int> g_allocations{0};
+
+struct AudioThreadCall {
+    AudioThreadCall() { t_counting = true; }
+    ~AudioThreadCall() { t_counting = false; }
+};
 
 constexpr int kBlock = 512;
 
@@ -332,6 +349,69 @@ TEST_F(PlayerEngine, NewFormatWhilePlayingStopsPlayback)
     // The track is opened again for the new rate and plays from its start.
     EXPECT_TRUE(e.HasReader());
     EXPECT_EQ(e.GetPoolBlocks(), 430u);
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+void CountAllocation(const volatile void*, std::size_t)
+{
+    if (t_counting)
+        ++g_allocations;
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+TEST_F(PlayerEngine, AudioThreadCallsAllocateNothing)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
+#else
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(&CountAllocation, &IgnoreFree);
+    ASSERT_NE(installed, 0);
+    const std::string path = RampFile(48000, 2, 3 * 48000);
+    EngineRun run(48000, kBlock);
+    run.Load(path);
+    CVTXAudioPlayerLite& e = *run.engine;
+    // A block on the audio thread, once the reader thread has something queued.
+    auto block = [&] {
+        WaitFor([&] { return e.ReadyBlocks() > 0; }, 5000);
+        AudioThreadCall audio;
+        run.Block(false);
+    };
+    auto parameter = [&](std::int32_t id, double value) {
+        AudioThreadCall audio;
+        e.SetParameter(id, value);
+    };
+    g_allocations = 0;
+    {
+        AudioThreadCall audio;
+        std::unique_ptr<int> probe(new int(1));
+    }
+    ASSERT_EQ(g_allocations.load(), 1) << "the hook does not see allocations";
+    g_allocations = 0;
+    parameter(kSolvaneSpeed, 1.0);
+    parameter(kSolvaneTransport, 1.0);
+    for (int b = 0; b < 40; ++b)
+        block();
+    parameter(kSolvaneElapsedTime, 2.0 / kMax);  // a seek while playing
+    parameter(kSolvaneSpeed, 0.0);
+    for (int b = 0; b < 40; ++b)
+        block();
+    parameter(kSolvaneTransport, 0.5);
+    block();
+    parameter(kSolvaneTransport, 1.0);
+    parameter(kSolvaneTransport, 0.0);
+    block();
+    parameter(kSolvaneTransport, 1.0);
+    // To the end of the file, which stops playback.
+    for (int b = 0; b < 2000 && e.GetRequestedState() == kSolvanePlaying; ++b)
+        block();
+    EXPECT_EQ(e.GetRequestedState(), kSolvaneStopped);
+    EXPECT_EQ(g_allocations.load(), 0);
+#endif
 }
 
 }  // namespace
