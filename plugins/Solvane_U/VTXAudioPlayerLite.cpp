@@ -527,6 +527,9 @@ void CVTXAudioPlayerLite::ReaderThread()
                         m_reader->Close();
                         m_reader->Open(1, 0, false);
                         m_fileChannels = m_reader->GetConfig()->channels;
+                        // A recording still being written has grown since it was loaded.
+                        m_duration = m_reader->GetConfig()->duration;
+                        ReportDuration();
                     }
                     break;
                 case CommandKind::Seek:

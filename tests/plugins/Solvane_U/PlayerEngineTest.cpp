@@ -184,6 +184,25 @@ TEST_F(PlayerEngine, PlayFromStopAndSeekWhileStopped)
     EXPECT_EQ(run.Out(0)[10], float(double(in.At(10, 0)) * FadeGain(10)));
 }
 
+TEST_F(PlayerEngine, PlayingFromTheStartMeasuresTheFileAgain)
+{
+    // A recording that grows after the track was loaded.
+    const std::string path = RampFile(48000, 1, 48000);
+    EngineRun run(48000, kBlock);
+    run.Load(path);
+    CVTXAudioPlayerLite& e = *run.engine;
+    EXPECT_EQ(e.GetDurationText(), "00:00:01");
+    RampFile(48000, 1, 3 * 48000);
+    DrainReports(e);
+    e.Play();
+    ASSERT_TRUE(run.Next());
+    const std::vector<double> durations = ValuesOf(DrainReports(e), kSolvaneDuration);
+    ASSERT_EQ(durations.size(), 2u);
+    EXPECT_EQ(durations[0], 1.0 / kMax);  // at the request
+    EXPECT_EQ(durations[1], 3.0 / kMax);  // once the file is open again
+    EXPECT_EQ(e.GetDurationText(), "00:00:03");
+}
+
 TEST_F(PlayerEngine, TheEndOfTheFileStopsPlayback)
 {
     // Exactly twenty full blocks.

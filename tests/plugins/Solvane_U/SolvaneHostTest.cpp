@@ -59,7 +59,7 @@ TEST_F(SolvaneHost, PlaysAWavWithItsFadeInThenTheExactSamples)
     const WavContent in = ReadWav(wav);
     const std::string out = dir.file("out.wav");
 
-    std::vector<std::string> args = PlayArgs(out, 260);
+    std::vector<std::string> args = PlayArgs(out, 400);
     Append(args, {"--state", StateWithPath(wav),
                   // The tempo stage changes the samples even at speed 100: leave it out.
                   "--config", "0:2048:Temp_Dis_ST:" + Marker("", 1.0),
@@ -147,7 +147,7 @@ TEST_F(SolvaneHost, MultiMonoSetPlaysEachToneOnItsChannel)
         ASSERT_TRUE(kalxtest::MakeMp3(KALX_LAME, wav, files.back(), "-b 64 -m m"));
     }
     const std::string out = dir.file("out.wav");
-    std::vector<std::string> args = PlayArgs(out, 330);
+    std::vector<std::string> args = PlayArgs(out, 500, 4);
     Append(args, {"--state", MultiMonoState(files), "--config", "0:2048:Temp_Dis_ST:" + Marker("", 1.0), "--param",
                   "1:0:1.0", "--config", "0:512:" + kTrackAddress});
     const HostRun run(args);
@@ -183,7 +183,7 @@ TEST_F(SolvaneHost, FasterPlaybackKeepsThePitch)
     ASSERT_TRUE(WriteWav(wav, kRate, 2, std::int64_t(seconds * kRate),
                          [](std::int64_t i, int) { return 0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / kRate); }));
     const std::string out = dir.file("out.wav");
-    std::vector<std::string> args = PlayArgs(out, 800);
+    std::vector<std::string> args = PlayArgs(out, 1000);
     // Speed 150 %: normalised (150 - 50) / 100.
     Append(args, {"--state", StateWithPath(wav), "--param", "0:4:1.0", "--param", "1:0:1.0"});
     const HostRun run(args);
