@@ -54,7 +54,9 @@ const char kUsage[] =
     "  --out-channels <n>          channels written (default: as many as fed)\n"
     "  --rate <hz>                 sample rate (default: the file's, else 48000)\n"
     "  --block <frames>            frames per block (512)\n"
-    "  --pace <factor>             feed blocks at factor x real time (default: as fast as possible)\n"
+    "  --pace <multiple>           run the blocks at this multiple of real time\n"
+    "                              (default: as fast as possible)\n"
+    "  --out-fill <value>          the value output buffers hold before each block (0)\n"
     "  --param <block>:<id>:<value>[:<offset>]    a parameter point\n"
     "  --config <block>:<command>:<address>[:<data>]  a configuration message\n"
     "  --message <block>:<text>    a message text sent as is\n"
@@ -157,6 +159,7 @@ struct Options {
     int channels = 2, outChannels = 0, blockSize = 512;
     double rate = 0;
     double pace = 0;
+    float outFill = 0.0f;
     std::vector<ParamPoint> points;
     std::vector<Outgoing> messages;
 };
@@ -280,6 +283,11 @@ bool ParseOptions(int argc, char** argv, Options& o)
         } else if (arg == "--pace") {
             if (!value(v) || !ToDouble(v, o.pace) || o.pace <= 0)
                 return Fail("--pace needs a positive number");
+        } else if (arg == "--out-fill") {
+            double fill = 0;
+            if (!value(v) || !ToDouble(v, fill))
+                return Fail("--out-fill needs a number");
+            o.outFill = float(fill);
         } else if (arg == "--param") {
             if (!value(v))
                 return false;
@@ -626,10 +634,10 @@ struct BusBuffers {
         bus.silenceFlags = 0;
         bus.channelBuffers32 = pointers.data();
     }
-    void Zero()
+    void Fill(float value)
     {
         for (auto& c : channels)
-            std::fill(c.begin(), c.end(), 0.0f);
+            std::fill(c.begin(), c.end(), value);
     }
 };
 
@@ -726,9 +734,9 @@ bool Run(const Options& o, Plugin& p)
         const long long done = (long long)b * frames;
         const int32 n = int32(std::min<long long>(frames, totalFrames - done));
         for (auto& bus : inputs)
-            bus.Zero();
+            bus.Fill(0.0f);
         for (auto& bus : outputs)
-            bus.Zero();
+            bus.Fill(o.outFill);
         if (in && !inputs.empty()) {
             const sf_count_t got = sf_readf_float(in, interleaved.data(), n);
             const int feed = std::min(fileChannels, inputs[0].bus.numChannels);

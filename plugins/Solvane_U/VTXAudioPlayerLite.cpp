@@ -1,0 +1,601 @@
+#include "VTXAudioPlayerLite.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <system_error>
+
+#include "VTXMultiMonoMP3File.h"
+#include "VTXMp3File.h"
+#include "VTXSndFileEngine.h"
+#include "VTXSolvaneParameters.h"
+
+namespace Veltrix {
+
+namespace {
+
+constexpr std::size_t kCommandRoom = 1024;
+constexpr auto kReaderPass = std::chrono::milliseconds(10);
+
+bool IsMp3Extension(const std::string& path)
+{
+    const std::string ext = AudioFileExtension(path);
+    return ext == "mp3" || ext == "MP3";
+}
+
+}  // namespace
+
+std::string FormatTimeCode(double seconds)
+{
+    // Negative and undefined times read as zero; the count stays in range.
+    if (!(seconds > 0.0))
+        seconds = 0.0;
+    if (seconds > 4294967295.0)
+        seconds = 4294967295.0;
+    const unsigned s = static_cast<unsigned>(seconds);
+    const unsigned hours = s / 3600;
+    const unsigned minutes = (s / 60) % 60;
+    const int secondsPart = static_cast<int>(seconds - 60.0 * static_cast<double>(s / 60));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(minutes), secondsPart);
+    return text;
+}
+
+const std::vector<double>& CVTXAudioPlayerLite::FadeTable()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kFadeLength);
+        const float base = 1.4f;
+        for (int i = 0; i < kFadeLength; ++i) {
+            const float exponent = static_cast<float>(i) * (1.0f / 1440.0f) - 30.0f;
+            t[static_cast<std::size_t>(i)] =
+                static_cast<float>(std::pow(static_cast<double>(base), static_cast<double>(exponent)));
+        }
+        t.back() = 1.0;
+        return t;
+    }();
+    return table;
+}
+
+std::size_t CVTXAudioPlayerLite::PoolSize(double sampleRate, std::int32_t blockLength)
+{
+    if (!(sampleRate > 0.0) || blockLength <= 0)
+        return 1;
+    const double blocks = 5.0 / (static_cast<double>(blockLength) / sampleRate);
+    return std::max<std::size_t>(static_cast<std::size_t>(std::min(blocks, 1.0e6)), 1);
+}
+
+CVTXAudioPlayerLite::CVTXAudioPlayerLite(double sampleRate, std::int32_t blockLength)
+    : m_sampleRate(sampleRate),
+      m_blockLength(blockLength),
+      m_config(new CVTXAudioPlayerLiteCfg()),
+      m_parameters(BuildSolvaneParameters()),
+      m_reports(4096)
+{
+    m_config->setDefaults();
+    FadeTable();
+}
+
+CVTXAudioPlayerLite::~CVTXAudioPlayerLite()
+{
+    if (m_currentState.load() != kSolvaneStopped)
+        Stop();
+    EndReaderThread();
+    {
+        std::lock_guard<std::mutex> lock(m_readerMutex);
+        if (m_reader)
+            m_reader->Close();
+        m_reader.reset();
+    }
+    ReleaseBlocks();
+    m_tempo.reset();
+}
+
+// ---------------------------------------------------------------- reports
+
+double CVTXAudioPlayerLite::Normalized(std::int32_t id, double plain) const
+{
+    // Only the fixed range and curve are read here, so any thread may ask.
+    auto it = m_parameters.find(id);
+    if (it == m_parameters.end())
+        return 0.0;
+    const CVTXPluginParameter& p = it->second;
+    return ValueToNormalized(plain, p.curve, p.minimum, p.maximum);
+}
+
+void CVTXAudioPlayerLite::ReportDuration()
+{
+    PushReport(kSolvaneDuration, m_hasReader.load() ? Normalized(kSolvaneDuration, m_duration.load()) : 0.0);
+}
+
+void CVTXAudioPlayerLite::ReportTimes()
+{
+    if (!m_hasReader.load()) {
+        PushReport(kSolvaneElapsedTime, 0.0);
+        PushReport(kSolvaneRemainingTime, 0.0);
+        return;
+    }
+    const double position = m_position.load();
+    PushReport(kSolvaneElapsedTime, Normalized(kSolvaneElapsedTime, position));
+    PushReport(kSolvaneRemainingTime, Normalized(kSolvaneRemainingTime, m_duration.load() - position));
+}
+
+void CVTXAudioPlayerLite::ReportTransport()
+{
+    PushReport(kSolvaneTransport, Normalized(kSolvaneTransport, m_requestedState.load()));
+}
+
+// --------------------------------------------------------------- set-up
+
+void CVTXAudioPlayerLite::ReleaseBlocks()
+{
+    m_queues.reset();
+    m_commands.reset();
+    m_blocks.clear();
+    m_blockCount = 0;
+    m_output.reset();
+}
+
+void CVTXAudioPlayerLite::Prepare()
+{
+    m_prepared = false;
+    EndReaderThread();
+    // Playback does not survive its pool: stop rather than show "Playing"
+    // with nothing left to play.
+    if (m_requestedState.load() != kSolvaneStopped || m_currentState.load() != kSolvaneStopped) {
+        m_requestedState = kSolvaneStopped;
+        m_currentState = kSolvaneStopped;
+        ReportTransport();
+    }
+    m_run = false;
+    m_outputGain = 0.0;
+    m_fadeIndex = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_readerMutex);
+        if (m_reader)
+            m_reader->Close();
+    }
+    ReleaseBlocks();
+    if (!m_config) {
+        m_config.reset(new CVTXAudioPlayerLiteCfg());
+        m_config->setDefaults();
+    }
+
+    m_poolSize = PoolSize(m_sampleRate, m_blockLength);
+    m_poolRequests = 0;
+    m_queues.reset(new CVTXPlayerQueues(m_poolSize * kMostPools));
+    m_commands.reset(new boost::lockfree::spsc_queue<Command>(kCommandRoom));
+    m_blocks.reserve(m_poolSize * kMostPools);
+    for (std::size_t i = 0; i < m_poolSize; ++i) {
+        m_blocks.emplace_back(new CVTXPlayerBlock(kChannels, m_blockLength, m_sampleRate));
+        m_queues->Recycle(m_blocks.back().get());
+    }
+    m_blockCount = m_blocks.size();
+
+    m_tempo.reset(new CVTXSoundTouchEngine());
+    m_tempo->Setup(m_sampleRate, m_blockLength, kChannels);
+    m_output.reset(new CVTXPlayerBlock(kChannels, m_blockLength, m_sampleRate));
+
+    m_position = 0.0;
+    ReportTimes();
+    try {
+        StartReaderThread();
+    } catch (const std::system_error&) {
+        // Without its reader thread the engine plays nothing.
+        return;
+    }
+    m_prepared = true;
+}
+
+void CVTXAudioPlayerLite::Setup(double sampleRate, std::int32_t blockLength)
+{
+    if (sampleRate != m_sampleRate || blockLength != m_blockLength) {
+        m_sampleRate = sampleRate;
+        m_blockLength = blockLength;
+        Prepare();
+        std::lock_guard<std::mutex> lock(m_readerMutex);
+        m_reader.reset();
+        m_hasReader = false;
+    }
+    LoadTrack();
+}
+
+void CVTXAudioPlayerLite::ApplyState()
+{
+    LoadTrack();
+    ReportDuration();
+}
+
+// ---------------------------------------------------------------- track
+
+boost::shared_ptr<IVTXAudioFile> CVTXAudioPlayerLite::OpenTrackReader(const boost::shared_ptr<CVTXAudioTrackCfg>& track,
+                                                                     double sampleRate, std::int64_t blockLength,
+                                                                     int mode)
+{
+    boost::shared_ptr<IVTXAudioFile> reader;
+    if (!track)
+        return reader;
+    if (track->multiMonoFiles.empty()) {
+        if (IsMp3Extension(track->path))
+            reader.reset(new CVTXMp3File(track, sampleRate, blockLength));
+        else
+            reader.reset(new CVTXSndFileEngine(track, sampleRate, blockLength));
+    } else {
+        for (const std::string& file : track->multiMonoFiles)
+            if (!IsMp3Extension(file))
+                return reader;
+        reader.reset(new CVTXMultiMonoMP3File(track, sampleRate, blockLength));
+    }
+    if (reader->GetConfig() != track)
+        reader->GetConfig()->path = track->path;
+    if (reader->Open(1, 0, mode != 0) != 0)
+        reader.reset();
+    return reader;
+}
+
+void CVTXAudioPlayerLite::LoadTrack()
+{
+    ++m_loadWaiting;
+    std::lock_guard<std::mutex> lock(m_readerMutex);
+    --m_loadWaiting;
+    CVTXAudioTrackCfg& track = m_config->AudioTrack();
+    if (m_reader) {
+        const boost::shared_ptr<CVTXAudioTrackCfg> current = m_reader->GetConfig();
+        if (current->path != track.path || current->multiMonoFiles != track.multiMonoFiles)
+            m_reader.reset();
+    }
+    if (!m_reader) {
+        boost::shared_ptr<CVTXAudioTrackCfg> record(new CVTXAudioTrackCfg());
+        record->path = track.path;
+        record->multiMonoFiles = track.multiMonoFiles;
+        m_reader = OpenTrackReader(record, m_sampleRate, m_blockLength, 0);
+    }
+    if (m_reader) {
+        const boost::shared_ptr<CVTXAudioTrackCfg> current = m_reader->GetConfig();
+        m_fileChannels = current->channels;
+        m_reader->RefreshDuration();
+        m_duration = current->duration;
+        m_hasReader = true;
+        ReportTimes();
+        track.channels = current->channels;
+    } else {
+        m_hasReader = false;
+        m_duration = 0.0;
+        m_fileChannels = 0;
+        track.setDefaults();
+        track.channels = 0;
+        track.path.clear();
+    }
+}
+
+void CVTXAudioPlayerLite::SetOfflineRender(bool on, double stopPoint)
+{
+    m_offlineRender = on;
+    m_stopPoint = stopPoint;
+    // The reader thread makes the blocks: five more seconds of read-ahead.
+    if (on)
+        ++m_poolRequests;
+}
+
+// ------------------------------------------------------------- transport
+
+void CVTXAudioPlayerLite::SendCommand(const Command& command)
+{
+    // The reader thread takes every command within a block read; a queue this
+    // long does not fill while it runs.
+    if (m_commands)
+        m_commands->push(command);
+}
+
+void CVTXAudioPlayerLite::StartWorker(bool reopen)
+{
+    if (!m_hasReader.load() || !m_queues)
+        return;
+    m_run = true;
+    Command c;
+    c.kind = CommandKind::Start;
+    c.reopen = reopen;
+    // Reopening starts the file anew: what was read before is not played.
+    c.epoch = reopen ? m_queues->NextEpoch() : m_queues->Epoch();
+    SendCommand(c);
+}
+
+void CVTXAudioPlayerLite::StopWorker()
+{
+    m_run = false;
+    if (!m_queues)
+        return;
+    Command c;
+    c.kind = CommandKind::Stop;
+    c.epoch = m_queues->NextEpoch();
+    SendCommand(c);
+}
+
+void CVTXAudioPlayerLite::Play()
+{
+    m_outputGain = 1.0;
+    if (m_currentState.load() == kSolvanePlaying)
+        return;
+    const bool fromStart = m_currentState.load() == kSolvaneStopped;
+    m_requestedState = kSolvanePlaying;
+    ReportTransport();
+    ReportDuration();
+    if (fromStart || !m_run.load())
+        StartWorker(fromStart);
+}
+
+void CVTXAudioPlayerLite::Pause()
+{
+    if (m_currentState.load() != kSolvanePlaying)
+        return;
+    m_requestedState = kSolvanePaused;
+    ReportTransport();
+}
+
+void CVTXAudioPlayerLite::Stop()
+{
+    m_outputGain = 0.0;
+    if (m_currentState.load() == kSolvaneStopped)
+        return;
+    m_requestedState = kSolvaneStopped;
+    ReportTransport();
+    StopWorker();
+    if (m_tempo)
+        m_tempo->Reset();
+    m_position = 0.0;
+    ReportTimes();
+    m_fadeIndex = 0;
+}
+
+void CVTXAudioPlayerLite::SetParameter(std::int32_t id, double normalized)
+{
+    auto it = m_parameters.find(id);
+    if (it == m_parameters.end())
+        return;
+    CVTXPluginParameter& parameter = it->second;
+    parameter.SetNormalized(normalized);
+    const double v = parameter.value;
+    switch (id) {
+    case kSolvaneTransport:
+        if (v == 0.0)
+            Stop();
+        else if (v == 1.0)
+            Pause();
+        else if (v == 2.0)
+            Play();
+        break;
+    case kSolvaneElapsedTime: {
+        // A jump of more than 0.9 s fades in again.
+        if (std::fabs(m_position.load() - v) > 0.9)
+            m_fadeIndex = 0;
+        Command c;
+        c.kind = CommandKind::Seek;
+        c.seconds = v;
+        if (m_run.load()) {
+            c.epoch = m_queues ? m_queues->NextEpoch() : 0;
+        } else {
+            m_position = v;
+            ReportTimes();
+            c.epoch = m_queues ? m_queues->Epoch() : 0;
+        }
+        SendCommand(c);
+        break;
+    }
+    case kSolvaneSpeed:
+        if (m_tempo)
+            m_tempo->SetTempoChange(static_cast<float>(v - 100.0));
+        break;
+    default:
+        break;
+    }
+}
+
+// ----------------------------------------------------------------- audio
+
+void CVTXAudioPlayerLite::Process(float** channels, std::int32_t frames, std::int32_t channelCount)
+{
+    if (!m_prepared.load(std::memory_order_acquire))
+        return;
+    const int requested = m_requestedState.load();
+    if (requested != kSolvanePlaying) {
+        m_currentState = requested;
+        return;
+    }
+    m_currentState = kSolvanePlaying;
+    std::fill(std::begin(m_peaks), std::end(m_peaks), 0.0);
+
+    CVTXPlayerQueues& queues = *m_queues;
+    const CVTXPlayerBlock* head = queues.PeekReady();
+    if (!head)
+        return;
+    if (head->flags & kVTXBlockEndOfFile) {
+        Stop();
+        if (CVTXPlayerBlock* block = queues.TakeAnyReady())
+            queues.Recycle(block);
+        return;
+    }
+
+    const int n = std::max(0, std::min({static_cast<int>(channelCount), m_fileChannels.load(), kChannels}));
+    const bool offline = m_offlineRender.load();
+    const bool direct = offline || m_tempoBypass.load();
+    CVTXPlayerBlock* source;
+    if (direct) {
+        source = queues.TakeReady();
+    } else {
+        m_tempo->Process(queues, *m_output);
+        source = m_output.get();
+    }
+
+    // A host block longer than ours is not allowed; write only what we hold.
+    const std::int32_t count = std::max(0, std::min(frames, m_blockLength));
+    CVTXAudioBus<float>& bus = source->bus;
+    for (std::size_t c = 0; c < bus.GetChannelCount(); ++c)
+        bus.GetChannel(c).SetValidFrames(count);
+    bus.SetValidFrames(count);
+
+    for (int c = 0; c < n; ++c) {
+        float* out = channels ? channels[c] : nullptr;
+        if (!out)
+            continue;
+        const float* in = bus.GetChannel(static_cast<std::size_t>(c)).GetData();
+        for (std::int32_t k = 0; k < count; ++k)
+            out[k] = static_cast<float>(static_cast<double>(in[k]) * m_outputGain);
+    }
+    if (!offline) {
+        for (int c = 0; c < n; ++c) {
+            const float* out = channels ? channels[c] : nullptr;
+            double peak = 0.0;
+            for (std::int32_t k = 0; out && k < count; ++k)
+                peak = std::max(peak, static_cast<double>(std::fabs(out[k])));
+            m_peaks[c] = peak;
+            PushReport(kSolvaneFirstLevelMeter + c, peak);
+        }
+        const std::vector<double>& table = FadeTable();
+        const int step = m_sampleRate >= 44100.0 ? 1 : m_sampleRate >= 22050.0 ? 2 : 4;
+        for (std::int32_t j = 0; j < count && m_fadeIndex < kFadeLength; ++j) {
+            const double g = table[static_cast<std::size_t>(m_fadeIndex)];
+            m_fadeIndex += step;
+            for (int c = 0; c < n; ++c)
+                if (float* out = channels ? channels[c] : nullptr)
+                    out[j] = static_cast<float>(out[j] * g);
+        }
+    }
+
+    const double t = direct ? 1.0 : static_cast<double>(static_cast<float>(m_tempo->GetTempoFactor()));
+    m_position = m_position.load() + static_cast<double>(frames) / m_sampleRate * t;
+    if (direct)
+        queues.Recycle(source);
+    ReportTimes();
+
+    if (offline) {
+        const double stopPoint = m_stopPoint.load();
+        if (stopPoint != 0.0 && Normalized(kSolvaneElapsedTime, m_position.load()) >= stopPoint) {
+            Stop();
+            m_offlineRender = false;
+            m_stopPoint = 0.0;
+        }
+    }
+}
+
+// ---------------------------------------------------------- reader thread
+
+void CVTXAudioPlayerLite::StartReaderThread()
+{
+    m_quit = false;
+    m_thread = std::thread(&CVTXAudioPlayerLite::ReaderThread, this);
+}
+
+void CVTXAudioPlayerLite::EndReaderThread()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    m_quit = false;
+}
+
+void CVTXAudioPlayerLite::ReaderThread()
+{
+    std::deque<CVTXPlayerBlock*> toFill;
+    bool running = false;
+    double seekTarget = -1.0;
+    std::uint64_t epoch = m_queues->Epoch();
+
+    while (!m_quit.load()) {
+        {
+            std::lock_guard<std::mutex> lock(m_readerMutex);
+            Command c;
+            while (m_commands->pop(c)) {
+                epoch = c.epoch;
+                switch (c.kind) {
+                case CommandKind::Stop:
+                    running = false;
+                    if (m_reader) {
+                        m_reader->Close();
+                        m_reader->Rewind();
+                    }
+                    break;
+                case CommandKind::Start:
+                    running = true;
+                    if (c.reopen && m_reader) {
+                        m_reader->Close();
+                        m_reader->Open(1, 0, false);
+                        m_fileChannels = m_reader->GetConfig()->channels;
+                        // A recording still being written has grown since it was loaded.
+                        m_duration = m_reader->GetConfig()->duration;
+                        ReportDuration();
+                    }
+                    break;
+                case CommandKind::Seek:
+                    seekTarget = c.seconds;
+                    break;
+                }
+            }
+            // A seek waits until the thread reads again.
+            if (running && seekTarget >= 0.0 && m_reader) {
+                m_position = m_reader->SeekTo(static_cast<float>(seekTarget));
+                seekTarget = -1.0;
+                ReportTimes();
+            }
+            CVTXPlayerBlock* block = nullptr;
+            while (m_queues->TakeFree(block))
+                toFill.push_back(block);
+            while (running && m_reader && !toFill.empty()) {
+                block = toFill.front();
+                const int result = m_reader->Read(block->bus);
+                if (result == 1)
+                    break;  // not open: try again on the next pass
+                if (result == kVTXReadBlock) {
+                    block->flags = 0;
+                } else {
+                    // The end, or a reader that cannot go on: playback ends here.
+                    block->flags = kVTXBlockEndOfFile;
+                    block->bus.Clear();
+                }
+                block->epoch = epoch;
+                toFill.pop_front();
+                m_queues->PushReady(block);
+                // New commands and a waiting track change go first.
+                if (m_commands->read_available() > 0 || m_loadWaiting.load() > 0 || m_quit.load())
+                    break;
+            }
+        }
+        // More read-ahead for offline rendering, made here after the reads.
+        for (int requests = m_poolRequests.exchange(0); requests > 0; --requests) {
+            if (m_blocks.size() + m_poolSize > m_poolSize * kMostPools)
+                break;
+            for (std::size_t i = 0; i < m_poolSize; ++i) {
+                m_blocks.emplace_back(new CVTXPlayerBlock(kChannels, m_blockLength, m_sampleRate));
+                toFill.push_back(m_blocks.back().get());
+            }
+            m_blockCount = m_blocks.size();
+        }
+        std::unique_lock<std::mutex> lock(m_sleepMutex);
+        m_wake.wait_for(lock, kReaderPass, [this] { return m_quit.load(); });
+    }
+}
+
+// ------------------------------------------------------------------ texts
+
+std::string CVTXAudioPlayerLite::GetDurationText()
+{
+    return m_hasReader.load() ? FormatTimeCode(m_duration.load()) : "00:00:00";
+}
+
+std::string CVTXAudioPlayerLite::GetElapsedText()
+{
+    return m_hasReader.load() ? FormatTimeCode(m_position.load()) : "00:00:00";
+}
+
+std::string CVTXAudioPlayerLite::GetRemainingText()
+{
+    return m_hasReader.load() ? FormatTimeCode(m_duration.load() - m_position.load()) : "00:00:00";
+}
+
+}  // namespace Veltrix
