@@ -85,7 +85,6 @@ public:
 
     void Run()
     {
-        m_ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, kIdleTimeout, true});
         ssl::stream<beast::tcp_stream>& tls = m_ws.next_layer();
         if (!SSL_set_tlsext_host_name(tls.native_handle(), m_host.c_str())) {
             Fail(beast::error_code(static_cast<int>(::ERR_get_error()), net::error::get_ssl_category()), "ssl_sni");
@@ -169,8 +168,10 @@ private:
     {
         if (Stopped(ec))
             return Fail(ec, "ssl_handshake");
-        // The websocket keeps its own time limits from here on.
-        beast::get_lowest_layer(m_ws).expires_never();
+        // The handshake's limit on the TCP layer too: its timer ends with the
+        // operation, while the websocket's own one would keep a stopped
+        // session's thread alive until it ran out.
+        beast::get_lowest_layer(m_ws).expires_after(kHandshakeTimeout);
         m_ws.set_option(websocket::stream_base::decorator(
             [](websocket::request_type& request) { request.set(http::field::user_agent, kUserAgent); }));
         m_ws.async_handshake(m_host + ":" + m_port, m_target,
@@ -181,6 +182,9 @@ private:
     {
         if (Stopped(ec))
             return Fail(ec, "handshake");
+        // From here on the websocket's own limits: pings when idle, and the closing handshake.
+        beast::get_lowest_layer(m_ws).expires_never();
+        m_ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, kIdleTimeout, true});
         m_opened = true;
         m_ws.binary(true);
         m_callbacks.OnState(kOpen);
@@ -194,8 +198,20 @@ private:
 
     void OnRead(beast::error_code ec, std::size_t)
     {
-        if (ec)
+        if (ec) {
+            // A read that our own close ended is no failure.
+            if (m_stopped && (ec == net::error::operation_aborted || ec == websocket::error::closed))
+                return;
+            if (!m_stopped) {
+                // The connection is gone: end what still waits on it (a write,
+                // the websocket's timer) so that the thread ends and reports closed.
+                m_ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
+                                                                websocket::stream_base::none(), false});
+                beast::error_code ignored;
+                beast::get_lowest_layer(m_ws).socket().close(ignored);
+            }
             return Fail(ec, "read");
+        }
         // Take the message out before the next read may append to the buffer.
         const bool binary = m_ws.got_binary();
         const auto data = m_buffer.data();
