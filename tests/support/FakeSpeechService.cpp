@@ -372,10 +372,11 @@ private:
             m_service.Log(e);
             return;
         }
+        // Listed before it is logged, so that a test that saw it open can reach it.
+        m_service.openSockets.insert(shared_from_this());
         FakeEvent e = Event(FakeEvent::WsOpen);
         e.target = std::string(m_request.target());
         m_service.Log(e);
-        m_service.openSockets.insert(shared_from_this());
         for (const std::string& text : m_script.textsOnOpen)
             SendText(text);
         if (m_script.ignorePings)

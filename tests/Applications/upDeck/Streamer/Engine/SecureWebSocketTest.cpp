@@ -244,7 +244,8 @@ TEST(SecureWebSocket, StopCutsAConnectThatNobodyAnswers)
     wssSocket socket;
     Wire(socket, recorder);
     socket.Start("127.0.0.1", Port(blackHole.port()), "/ws/v2/LiveUpdate");
-    std::this_thread::sleep_for(milliseconds(300));
+    // Past loading the system's certificates and resolving, well inside the connect's 10 s.
+    std::this_thread::sleep_for(milliseconds(2000));
     EXPECT_EQ(socket.GetState(), 1);
     const Clock::time_point before = Clock::now();
     socket.Stop();
@@ -267,6 +268,8 @@ TEST(SecureWebSocket, StartingAgainClosesTheOpenSessionFirst)
     ASSERT_TRUE(recorder.WaitForState(2, seconds(10)));
     socket.Start("localhost", Port(port), "/ws/v2/Upload?id=2");
     ASSERT_TRUE(fake.WaitForKind(FakeEvent::WsOpen, 2, seconds(10)));
+    for (int i = 0; i < 500 && socket.GetState() != 2; ++i)
+        std::this_thread::sleep_for(milliseconds(10));
     socket.Stop();
 
     // The old connection's normal close comes before the new upgrade request.
@@ -293,6 +296,7 @@ TEST(SecureWebSocket, LostConnectionStaysTheLastErrorUntilTheNextOpen)
     Wire(socket, recorder);
     socket.Start("localhost", Port(port), "/ws/v2/Upload?id=1");
     ASSERT_TRUE(recorder.WaitForState(2, seconds(10)));
+    ASSERT_TRUE(fake.WaitForKind(FakeEvent::WsOpen, 1, seconds(10)));
     EXPECT_EQ(socket.LastErrorCode(), 0);
     fake.DropWebSockets("/ws");
     ASSERT_TRUE(recorder.WaitForError(seconds(10)));
