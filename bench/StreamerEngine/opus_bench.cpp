@@ -145,8 +145,9 @@ int main(int argc, char** argv)
         const std::string ref = folder + "/ffmpeg.opus";
         // A 4-channel WAV reads as layout 4.0, which family 1 does not take: relabel it quad.
         const double t = TimeCommand("ffmpeg -hide_banner -loglevel error -y -i '" + wav +
-                                     "' -af 'channelmap=map=0|1|2|3:channel_layout=quad' -c:a libopus -b:a 256k -vbr off -application voip -frame_duration 20"
-                                     " -mapping_family 1 '" + ref + "'");
+                                     "' -af 'channelmap=map=0|1|2|3:channel_layout=quad' -c:a libopus -b:a 256k"
+                                     " -vbr off -application voip -frame_duration 20 -mapping_family 1 '" +
+                                     ref + "'");
         if (t >= 0)
             Report("ffmpeg libopus -vbr off", seconds, t, ref);
     }

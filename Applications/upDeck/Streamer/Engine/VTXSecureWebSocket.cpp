@@ -1,6 +1,7 @@
 #include "VTXSecureWebSocket.h"
 
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <system_error>
@@ -257,7 +258,8 @@ private:
     void Fail(const beast::error_code& ec, const char* operation)
     {
         std::string message = ec.message();
-        if (!m_verifyFailure.empty())
+        // OpenSSL says only "certificate verify failed"; the reason makes the report clear.
+        if (!m_verifyFailure.empty() && std::strcmp(operation, "ssl_handshake") == 0)
             message += ": " + m_verifyFailure;
         m_callbacks.OnError(ec.value(), ec.category().name(), operation, message);
         std::cerr << operation << ": " << message << ";" << ec.category().name() << " , " << ec.value()
