@@ -10,7 +10,7 @@ PACKAGES=(
   qtbase5-dev qtmultimedia5-dev libqt5svg5-dev qttools5-dev-tools
   libsndfile1-dev sndfile-programs sox libmp3lame-dev libsoundtouch-dev libtag1-dev
   lame mpg123
-  libssl-dev libopus-dev libopusenc-dev libhidapi-dev
+  libssl-dev openssl libopus-dev libopusenc-dev libhidapi-dev opus-tools ffmpeg
   libjack-jackd2-dev jackd2
   dpf-plugins-vst
   libasound2-dev
