@@ -590,14 +590,7 @@ bool CVTXVST2PlugIn::GetHostFigures(sVST2HostFigures& figures)
 
 void CVTXVST2PlugIn::OnAutomate(int32_t index, double value)
 {
-    if (boost::shared_ptr<IVTXController> controller = GetController()) {
-        // Only the user interface needs it: the plug-in already has the value,
-        // and an echo through the engine's queue would set it again later,
-        // over newer moves of the editor.
-        sParameterChange change(CVTXModule::GetName(), GetConnectionName(), GetModuleID(), index, value);
-        change.noLocalQueue = true;
-        controller->SendParameterChange(change);
-    }
+    NotifyParameterChange(index, value);
     if (m_record) {
         if (auto entry = m_record->GetParameter(static_cast<size_t>(index)))
             entry->value = value;

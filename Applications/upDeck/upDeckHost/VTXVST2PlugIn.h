@@ -12,11 +12,7 @@
 #include "VTXModule.h"
 #include "VTXVST2HostCallback.h"
 #include "VTXVSTHost.h"
-#include "Vst2Effect.h"
-
-namespace vst2 {
-class Library;
-}
+#include "Vst2Library.h"
 
 namespace Veltrix {
 
