@@ -170,7 +170,11 @@ int CVTXVST2PlugIn::Close()
         }
         ReleaseBuses();
         m_effect = nullptr;
-        m_library.reset();
+        if (m_library) {
+            // The entry point went with the library: nothing may call it again.
+            m_library.reset();
+            m_entry = nullptr;
+        }
     } catch (...) {
         std::fputs("Error in VST2 plugIn Termination\n", stderr);
     }

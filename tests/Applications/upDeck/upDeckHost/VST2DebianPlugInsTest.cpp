@@ -185,6 +185,9 @@ TEST_F(DebianPlugIns, OthersOpenDescribeThemselvesAndProcess)
             for (VTXLong k = 0; k < kFrames; ++k)
                 ASSERT_TRUE(std::isfinite(bus.GetChannel(ch).GetData()[k]));
         EXPECT_EQ(plugIn->Close(), 0);
+        // The library is gone with the close: nothing of it runs again.
+        EXPECT_EQ(plugIn->Open(c.name), 1);
+        EXPECT_EQ(plugIn->GetName(), "Not Initialized");
     }
 }
 
