@@ -28,7 +28,8 @@ using VTXPlugInRequestMap = std::map<std::string, VTXPlugInRequest>;
 // Makes a plug-in object for a library file: implemented by the VST2 and VST3
 // wrappers. The object is created with the given controller, module name and
 // connection name, has its file path set and no instance yet; empty when the
-// library does not load or lacks its entry points.
+// library does not load or lacks its entry points, and from the loader of
+// another format.
 class IVTXPlugInLoader {
 public:
     virtual VTXAudioPlugInPtr LoadVST2PlugIn(const std::string& path, const std::string& moduleName,

@@ -2,7 +2,7 @@
 
 // A VST2 effect that lives in the test program: the wrapper reaches it
 // through FakeEntry as it would reach a library's entry point. What the host
-// does to it is written to a journal; what it is and does is set in the spec
+// does to it is written to a journal; what it is and does is set in its setup
 // before the entry is called.
 
 #include <cstring>
@@ -16,7 +16,7 @@ namespace fake_vst2 {
 
 using namespace vst2;
 
-struct Spec {
+struct Setup {
     int32_t numParams = 3;
     int32_t numPrograms = 4;
     int32_t numInputs = 1;
@@ -35,7 +35,7 @@ struct Spec {
 struct Effect2 {
     Effect effect;
     HostCallback host;
-    Spec spec;
+    Setup setup;
     std::vector<float> params;
     intptr_t program = 0;
     std::vector<char> chunk;
@@ -45,10 +45,10 @@ struct Effect2 {
     int32_t frames = 0;
 };
 
-inline Spec& NextSpec()
+inline Setup& NextSetup()
 {
-    static Spec spec;
-    return spec;
+    static Setup setup;
+    return setup;
 }
 inline std::vector<std::string>& Journal()
 {
@@ -62,7 +62,7 @@ inline Effect2*& Last()
 }
 inline void Reset()
 {
-    NextSpec() = Spec();
+    NextSetup() = Setup();
     Journal().clear();
 }
 inline void Note(const std::string& line) { Journal().push_back(line); }
@@ -142,13 +142,13 @@ inline intptr_t Dispatch(Effect* e, int32_t opcode, int32_t index, intptr_t valu
         Note("bypass " + std::to_string(value));
         return 0;
     case effGetEffectName:
-        Text(ptr, self->spec.name);
+        Text(ptr, self->setup.name);
         return 1;
     case effGetVendorString:
         Text(ptr, "Fake Vendor");
         return 1;
     case effGetVendorVersion:
-        return self->spec.vendorVersion;
+        return self->setup.vendorVersion;
     case effGetParameterProperties: {
         auto* p = static_cast<ParameterProperties*>(ptr);
         if (index == 1) {
@@ -166,7 +166,7 @@ inline intptr_t Dispatch(Effect* e, int32_t opcode, int32_t index, intptr_t valu
         return 0;
     }
     case effGetVstVersion:
-        return self->spec.vstVersion;
+        return self->setup.vstVersion;
     case effSetEditKnobMode:
         Note("knob " + std::to_string(value));
         return 0;
@@ -199,7 +199,7 @@ inline void Process(Effect* e, float** in, float** out, int32_t frames)
     self->frames = frames;
     const float gain = self->params[0];
     for (int32_t k = 0; k < frames; ++k) {
-        if (self->spec.swap) {
+        if (self->setup.swap) {
             out[0][k] = gain * in[1][k];
             out[1][k] = gain * in[0][k];
             continue;
@@ -212,15 +212,15 @@ inline void Process(Effect* e, float** in, float** out, int32_t frames)
 inline Effect* FakeEntry(HostCallback host)
 {
     Note("entry rate=" + std::to_string(host(nullptr, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f)));
-    const Spec& spec = NextSpec();
-    if (spec.entryGivesNothing)
+    const Setup& setup = NextSetup();
+    if (setup.entryGivesNothing)
         return nullptr;
     Effect2* self = new Effect2();
     std::memset(&self->effect, 0, sizeof self->effect);
     self->host = host;
-    self->spec = spec;
-    self->chunk = spec.chunk;
-    self->params.assign(static_cast<size_t>(spec.numParams), 0.5f);
+    self->setup = setup;
+    self->chunk = setup.chunk;
+    self->params.assign(static_cast<size_t>(setup.numParams), 0.5f);
     if (!self->params.empty())
         self->params[0] = 1.0f;
     Effect& e = self->effect;
@@ -229,12 +229,12 @@ inline Effect* FakeEntry(HostCallback host)
     e.setParameter = &SetParameter;
     e.getParameter = &GetParameter;
     e.processReplacing = &Process;
-    e.numPrograms = spec.numPrograms;
-    e.numParams = spec.numParams;
-    e.numInputs = spec.numInputs;
-    e.numOutputs = spec.numOutputs;
-    e.flags = spec.flags;
-    e.uniqueID = spec.uniqueID;
+    e.numPrograms = setup.numPrograms;
+    e.numParams = setup.numParams;
+    e.numInputs = setup.numInputs;
+    e.numOutputs = setup.numOutputs;
+    e.flags = setup.flags;
+    e.uniqueID = setup.uniqueID;
     e.object = self;
     Last() = self;
     return &e;

@@ -189,7 +189,7 @@ TEST_F(VST2PlugIn, ChunkGoesOnlyToPlugInsThatKeepChunksAndOnlyWhenThereIsOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake::Journal().clear();
-        fake::NextSpec().flags = vst2::effFlagsCanReplacing | (c.chunks ? vst2::effFlagsProgramChunks : 0);
+        fake::NextSetup().flags = vst2::effFlagsCanReplacing | (c.chunks ? vst2::effFlagsProgramChunks : 0);
         record->state.assign(c.state.begin(), c.state.end());
         ASSERT_EQ(Open(), 0);
         const auto& j = fake::Journal();
@@ -202,8 +202,8 @@ TEST_F(VST2PlugIn, ChunkGoesOnlyToPlugInsThatKeepChunksAndOnlyWhenThereIsOne)
 
 TEST_F(VST2PlugIn, StateRoundTripsThroughTheEffectRecord)
 {
-    fake::NextSpec().flags = vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks;
-    fake::NextSpec().chunk = {'a', 'b', 'c'};
+    fake::NextSetup().flags = vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks;
+    fake::NextSetup().chunk = {'a', 'b', 'c'};
     AddParameters({1.0, 0.6, 0.7});
     ASSERT_EQ(Open(), 0);
     plugIn->SetParameter("", 0, 0.25);
@@ -219,7 +219,7 @@ TEST_F(VST2PlugIn, StateRoundTripsThroughTheEffectRecord)
     // record that holds more entries than the plug-in has parameters sets
     // only those it has.
     plugIn.reset();
-    fake::NextSpec().chunk.clear();
+    fake::NextSetup().chunk.clear();
     AddParameters({0.9, 0.9});
     fake::Journal().clear();
     ASSERT_EQ(Open(), 0);
@@ -321,10 +321,10 @@ TEST_F(VST2PlugIn, DescriptionsOfThePlugIn)
         {2400, -7, "", vst2::effFlagsIsSynth, "VST 2.4", "-7", "Fake Effect", "Instrument"},
     };
     for (const Case& c : cases) {
-        fake::NextSpec().vstVersion = c.vstVersion;
-        fake::NextSpec().vendorVersion = c.vendorVersion;
-        fake::NextSpec().name = c.name;
-        fake::NextSpec().flags = c.flags;
+        fake::NextSetup().vstVersion = c.vstVersion;
+        fake::NextSetup().vendorVersion = c.vendorVersion;
+        fake::NextSetup().name = c.name;
+        fake::NextSetup().flags = c.flags;
         ASSERT_EQ(Open(), 0);
         EXPECT_EQ(plugIn->GetSDKVersion(), c.sdk);
         EXPECT_EQ(plugIn->GetVendorVersion(), c.vendorText);
@@ -338,7 +338,7 @@ TEST_F(VST2PlugIn, DescriptionsOfThePlugIn)
 
 TEST_F(VST2PlugIn, WithoutAnEffectNothingIsCalled)
 {
-    fake::NextSpec().entryGivesNothing = true;
+    fake::NextSetup().entryGivesNothing = true;
     AddParameters({0.5});
     record->bypass = true;
     EXPECT_EQ(Open(), 1);
@@ -372,8 +372,8 @@ TEST_F(VST2PlugIn, WithoutAnEffectNothingIsCalled)
 
 TEST_F(VST2PlugIn, InstantiateDescribesWithoutOpening)
 {
-    fake::NextSpec().name = "";
-    fake::NextSpec().vstVersion = 2100;
+    fake::NextSetup().name = "";
+    fake::NextSetup().vstVersion = 2100;
     Make();
     boost::shared_ptr<CVTXVSTModuleListItemCfg> item(new CVTXVSTModuleListItemCfg());
     item->modulePath = "/plugins/Fake Effect.so";
@@ -393,7 +393,7 @@ TEST_F(VST2PlugIn, InstantiateDescribesWithoutOpening)
     EXPECT_EQ(fake::Journal(), (std::vector<std::string>{"entry rate=44100", "close"}));
     EXPECT_EQ(plugIn->GetName(), "Not Initialized") << "no effect is kept";
 
-    fake::NextSpec().entryGivesNothing = true;
+    fake::NextSetup().entryGivesNothing = true;
     EXPECT_FALSE(plugIn->Instantiate(item));
 }
 
@@ -475,8 +475,8 @@ TEST_F(VST2PlugIn, ProcessesInTheChainsBus)
 
 TEST_F(VST2PlugIn, MoreInputsThanTheChainHasReadTheOwnBuffers)
 {
-    fake::NextSpec().numInputs = 2;
-    fake::NextSpec().numOutputs = 1;
+    fake::NextSetup().numInputs = 2;
+    fake::NextSetup().numOutputs = 1;
     ASSERT_EQ(Open(), 0);
     ASSERT_EQ(plugIn->SetAudioProperties(Properties(48000.0, 64)), 0);
     auto bus = Ramp(1, 64);
@@ -491,9 +491,9 @@ TEST_F(VST2PlugIn, MoreInputsThanTheChainHasReadTheOwnBuffers)
 
 TEST_F(VST2PlugIn, APlugInThatCannotWorkInPlaceStillGivesItsResult)
 {
-    fake::NextSpec().numInputs = 2;
-    fake::NextSpec().numOutputs = 2;
-    fake::NextSpec().swap = true;
+    fake::NextSetup().numInputs = 2;
+    fake::NextSetup().numOutputs = 2;
+    fake::NextSetup().swap = true;
     ASSERT_EQ(Open(), 0);
     ASSERT_EQ(plugIn->SetAudioProperties(Properties(48000.0, 64)), 0);
     auto bus = Ramp(2, 64);
@@ -532,7 +532,7 @@ TEST_F(VST2PlugIn, HostCallbackAnswersFromTheWrapperAndTheHost)
 TEST_F(VST2PlugIn, EditorIdleAndAutomationReachTheUserInterface)
 {
     EnsureApplication();
-    fake::NextSpec().flags = vst2::effFlagsCanReplacing | vst2::effFlagsHasEditor;
+    fake::NextSetup().flags = vst2::effFlagsCanReplacing | vst2::effFlagsHasEditor;
     AddParameters({1.0, 0.5});
     ASSERT_EQ(Open(), 0);
     EXPECT_TRUE(record->hasEditor == true);
