@@ -68,13 +68,22 @@ CVTXVSTModuleListItemPtr DescribeVST2Library(const std::string& libraryPath, con
     std::unique_ptr<vst2::Library> library = vst2::Library::Load(libraryPath, error);
     if (!library)
         return {};
-    CVTXVSTModuleListItemPtr result;
+    vst2::Effect* effect = nullptr;
     try {
         // Not opened and no wrapper in "user": the effect only describes itself.
-        vst2::Effect* effect = library->CreateEffect(&VST2HostCallback, error);
-        if (!effect)
-            return {};
-        result = CopyOf(item);
+        effect = library->CreateEffect(&VST2HostCallback, error);
+    } catch (...) {
+    }
+    if (!effect)
+        return {};
+    return DescribeVST2Effect(effect, libraryPath, item);
+}
+
+CVTXVSTModuleListItemPtr DescribeVST2Effect(vst2::Effect* effect, const std::string& libraryPath,
+                                            const CVTXVSTModuleListItemCfg& item)
+{
+    CVTXVSTModuleListItemPtr result = CopyOf(item);
+    try {
         result->vendor = VST2DispatchText(effect, vst2::effGetVendorString);
         result->effectName = VST2EffectName(effect, libraryPath);
         result->vstVersion =

@@ -13,6 +13,10 @@
 #include "VTXPlugInFiles.h"
 #include "VTXVSTHostCfg.h"
 
+namespace vst2 {
+struct Effect;
+}
+
 namespace Veltrix {
 
 using CVTXVSTModuleListItemPtr = boost::shared_ptr<CVTXVSTModuleListItemCfg>;
@@ -22,6 +26,9 @@ using CVTXVSTModuleListItemPtr = boost::shared_ptr<CVTXVSTModuleListItemCfg>;
 // yields no plug-in. A plug-in that throws leaves the item as far as it was
 // filled.
 CVTXVSTModuleListItemPtr DescribeVST2Library(const std::string& libraryPath, const CVTXVSTModuleListItemCfg& item);
+// The same for an effect just made by its entry point (not opened); closes it.
+CVTXVSTModuleListItemPtr DescribeVST2Effect(vst2::Effect* effect, const std::string& libraryPath,
+                                            const CVTXVSTModuleListItemCfg& item);
 // The last "Audio Module Class" of the factory describes the library.
 CVTXVSTModuleListItemPtr DescribeVST3Library(const std::string& libraryPath, const CVTXVSTModuleListItemCfg& item);
 CVTXVSTModuleListItemPtr DescribePlugInLibrary(EVTXPlugInKind kind, const std::string& libraryPath,

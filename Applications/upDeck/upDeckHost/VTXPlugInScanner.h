@@ -49,6 +49,7 @@ public:
     void AddPlugInPath(const std::vector<std::string>& files);
     // Base names of the files the last AddPlugInPath did not find.
     const std::vector<std::string>& NoticeList() const { return m_notices; }
+    std::vector<std::string>& NoticeList() { return m_notices; }
 
     // The folder walk: `folder` and, in pre-order, every folder below it that
     // is neither hidden nor a link. Stops when `cancel` is set.

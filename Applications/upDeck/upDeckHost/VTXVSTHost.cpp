@@ -11,7 +11,10 @@
 #include "VTXChainCfg.h"
 #include "VTXDSPCrossPoint.h"
 #include "VTXEventTypes.h"
+#include "VTXPlugInProbe.h"
+#include "VTXPlugInScanner.h"
 #include "VTXRecordHelpers.h"
+#include "VTXVST2PlugIn.h"
 
 namespace Veltrix {
 
@@ -77,10 +80,13 @@ bool SamePaths(const std::vector<boost::shared_ptr<CVTXVSTPathCfg>>& a, const VT
     return true;
 }
 
+std::mutex g_probeProgramMutex;
+std::string g_probeProgram;
+
 }  // namespace
 
 CVTXVSTHost::CVTXVSTHost(boost::shared_ptr<IVTXController> controller, const std::string& name,
-                         const std::string& connectionName)
+                         const std::string& connectionName, boost::shared_ptr<IVTXPlugInProber> prober)
     : CVTXModule(std::move(controller), name, connectionName)
 {
     AddEventType(EventType::PlugInHostEvent);
@@ -88,6 +94,10 @@ CVTXVSTHost::CVTXVSTHost(boost::shared_ptr<IVTXController> controller, const std
     CVTXAudioPropertiesCfg defaults;
     defaults.setDefaults();
     SetAudioPropertiesFrom(defaults);
+    if (!prober)
+        prober = boost::make_shared<CVTXChildProcessProber>(ProbeProgramPath());
+    m_scanner.reset(new CVTXPlugInScanner(*this, prober));
+    AddPlugInLoader(std::make_shared<CVTXVST2PlugInLoader>());
 }
 
 CVTXVSTHost::~CVTXVSTHost()
@@ -96,10 +106,35 @@ CVTXVSTHost::~CVTXVSTHost()
     Shutdown();
 }
 
-std::string CVTXVSTHost::Text(const char* sourceText)
+void CVTXVSTHost::SetProbeProgramPath(const std::string& path)
 {
-    return QCoreApplication::translate(kTranslationContext, sourceText).toUtf8().toStdString();
+    std::lock_guard<std::mutex> lock(g_probeProgramMutex);
+    g_probeProgram = path;
 }
+
+std::string CVTXVSTHost::ProbeProgramPath()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_probeProgramMutex);
+        if (!g_probeProgram.empty())
+            return g_probeProgram;
+    }
+    return CVTXChildProcessProber::DefaultProgramPath();
+}
+
+void CVTXVSTHost::AddPlugInLoader(std::shared_ptr<IVTXPlugInLoader> loader)
+{
+    if (loader)
+        m_loaders.push_back(std::move(loader));
+}
+
+void CVTXVSTHost::SetPlugInLoader(std::shared_ptr<IVTXPlugInLoader> loader)
+{
+    m_loaders.clear();
+    AddPlugInLoader(std::move(loader));
+}
+
+std::vector<std::string>& CVTXVSTHost::NoticeList() { return m_scanner->NoticeList(); }
 
 // ------------------------------------------------------------------ module side
 
@@ -107,7 +142,7 @@ int CVTXVSTHost::Initialize(CVTXSerializablePtr config)
 {
     SetConfigRecord(config);
     const int result = config && GetController() ? 0 : 1;
-    m_record = boost::dynamic_pointer_cast<CVTXVSTHostCfg>(config);
+    BindRecord(config);
     if (!m_record)
         return result;
     m_pathCopy = CopyPaths(m_record->vstPaths);
@@ -119,7 +154,7 @@ int CVTXVSTHost::Initialize(CVTXSerializablePtr config)
 int CVTXVSTHost::ApplyConfig(CVTXSerializablePtr config)
 {
     SetConfigRecord(config);
-    m_record = boost::dynamic_pointer_cast<CVTXVSTHostCfg>(config);
+    BindRecord(config);
     if (!m_record)
         return 0;
     if (!SamePaths(m_pathCopy, m_record->vstPaths)) {
@@ -165,12 +200,22 @@ void CVTXVSTHost::OnPlugInScanPathsStart(const std::string& paths)
 
 void CVTXVSTHost::OnPlugInScanCancel() { CancelScan(); }
 
+void CVTXVSTHost::OnPlugInPathAdd(const std::string& path) { AddPlugInPath({path}); }
+
+void CVTXVSTHost::BindRecord(CVTXSerializablePtr config)
+{
+    m_record = boost::dynamic_pointer_cast<CVTXVSTHostCfg>(config);
+    m_scanner->SetHostRecord(m_record);
+}
+
 void CVTXVSTHost::SetAudioPropertiesFrom(const CVTXAudioPropertiesCfg& properties)
 {
     std::lock_guard<std::mutex> lock(m_propertiesMutex);
     m_audioProperties = properties;
     m_sampleRate.store(properties.sampleRate, std::memory_order_relaxed);
     m_blockSize.store(properties.bufferSize, std::memory_order_relaxed);
+    m_inputLatency.store(properties.inputLatency, std::memory_order_relaxed);
+    m_outputLatency.store(properties.outputLatency, std::memory_order_relaxed);
 }
 
 CVTXAudioPropertiesCfg CVTXVSTHost::GetAudioProperties() const
@@ -181,53 +226,13 @@ CVTXAudioPropertiesCfg CVTXVSTHost::GetAudioProperties() const
 
 // ------------------------------------------------------------------------ scan
 
-void CVTXVSTHost::JoinScan()
-{
-    if (m_scanThread.joinable() && m_scanThread.get_id() != std::this_thread::get_id())
-        m_scanThread.join();
-}
+void CVTXVSTHost::JoinScan() { m_scanner->WaitForScan(); }
 
-void CVTXVSTHost::StartScan()
-{
-    JoinScan();
-    if (!m_record)
-        return;
-    // The thread keeps the record it started with, whatever is bound later.
-    boost::shared_ptr<CVTXVSTHostCfg> record = m_record;
-    m_scanThread = std::thread([this, record] { ScanThread(record); });
-}
+void CVTXVSTHost::StartScan() { m_scanner->StartScan(); }
 
-void CVTXVSTHost::CancelScan()
-{
-    m_cancel.store(true);
-    JoinScan();
-    m_cancel.store(false);
-    SendHostEvent(EventID::PlugInScanFinished);
-}
+void CVTXVSTHost::CancelScan() { m_scanner->CancelScan(); }
 
-VTXObjectList CVTXVSTHost::ScanPaths(const CVTXVSTHostCfg& record)
-{
-    // The folder search belongs to the scanner; until it walks the folders the
-    // list stays as it was.
-    return record.vstListItems;
-}
-
-void CVTXVSTHost::ScanThread(const boost::shared_ptr<CVTXVSTHostCfg>& record)
-{
-    SendHostEvent(EventID::PlugInScanStarted);
-    VTXObjectList items = ScanPaths(*record);
-    record->vstListItems = items;
-    SendConfigMessage(GetConnectionName(), GetModuleID(), GetName(), CmdSet, record);
-    SendHostEvent(EventID::PlugInScanFinished);
-}
-
-void CVTXVSTHost::SendHostEvent(const char* eventID)
-{
-    if (!GetController())
-        return;
-    GetController()->SendMessage(boost::make_shared<CVTXEvent>(GetConnectionName(), GetModuleID(), kWholeConfigAddress,
-                                                               EventType::PlugInHostEvent, eventID));
-}
+void CVTXVSTHost::AddPlugInPath(const std::vector<std::string>& files) { m_scanner->AddPlugInPath(files); }
 
 // -------------------------------------------------------------------- creation
 
@@ -276,16 +281,20 @@ bool CVTXVSTHost::IsAllowedLibrary(const std::string& path)
 
 VTXAudioPlugInPtr CVTXVSTHost::LoadVST2PlugIn(const std::string& path, const std::string& moduleName)
 {
-    if (!m_loader)
-        return VTXAudioPlugInPtr();
-    return m_loader->LoadVST2PlugIn(path, moduleName, GetController(), kEngineConnection);
+    for (const auto& loader : m_loaders) {
+        if (VTXAudioPlugInPtr plugIn = loader->LoadVST2PlugIn(path, moduleName, GetController(), kEngineConnection))
+            return plugIn;
+    }
+    return VTXAudioPlugInPtr();
 }
 
 VTXAudioPlugInPtr CVTXVSTHost::LoadVST3PlugIn(const std::string& path, const std::string& moduleName)
 {
-    if (!m_loader)
-        return VTXAudioPlugInPtr();
-    return m_loader->LoadVST3PlugIn(path, moduleName, GetController(), kEngineConnection);
+    for (const auto& loader : m_loaders) {
+        if (VTXAudioPlugInPtr plugIn = loader->LoadVST3PlugIn(path, moduleName, GetController(), kEngineConnection))
+            return plugIn;
+    }
+    return VTXAudioPlugInPtr();
 }
 
 VTXAudioPlugInPtr CVTXVSTHost::LoadPlugIn(const std::string& name, const std::string& address)
@@ -379,7 +388,7 @@ void CVTXVSTHost::CreatePlugIn(VTXPlugInRequestMap& requests)
 
         if (plugIn->Open(name) != 0) {
             bool noticed = false;
-            for (const auto& notice : m_noticeList)
+            for (const auto& notice : NoticeList())
                 noticed = noticed || notice == name;
             if (!noticed) {
                 const QString text = QCoreApplication::translate(kTranslationContext, "Can't initialize %1 %2!")

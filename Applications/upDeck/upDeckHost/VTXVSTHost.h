@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,8 @@
 namespace Veltrix {
 
 class CVTXEffectModuleCfg;
+class CVTXPlugInScanner;
+class IVTXPlugInProber;
 
 // What a chain content asks the plug-in host for: by effect address, the effect
 // record and a slot that the host fills with the plug-in it could create.
@@ -27,7 +28,8 @@ using VTXPlugInRequestMap = std::map<std::string, VTXPlugInRequest>;
 // Makes a plug-in object for a library file: implemented by the VST2 and VST3
 // wrappers. The object is created with the given controller, module name and
 // connection name, has its file path set and no instance yet; empty when the
-// library does not load or lacks its entry points.
+// library does not load or lacks its entry points, and from the loader of
+// another format.
 class IVTXPlugInLoader {
 public:
     virtual VTXAudioPlugInPtr LoadVST2PlugIn(const std::string& path, const std::string& moduleName,
@@ -40,20 +42,22 @@ public:
 };
 
 // The engine module for plug-in libraries: the configured folders, the scanned
-// list, the scan thread, the creation of plug-ins for chain contents and the
+// list, the scanner, the creation of plug-ins for chain contents and the
 // driver's audio properties as far as plug-ins need them.
 //
 // Threads: module operations and plug-in creation run on the thread that
 // applies configuration. The scan runs on a thread of its own; whatever reads
 // the scanned list for loading first waits for a running scan to end. The
-// sample rate and block size are also kept as atomics for plug-in callbacks
-// on other threads.
+// figures the VST2 host callback asks for are also kept as atomics, for
+// plug-in callbacks on other threads.
 class CVTXVSTHost : public CVTXModule {
 public:
     static constexpr const char* kAddress = kVSTHostAddress;
 
+    // Without a prober the scan describes plug-ins in child processes of the
+    // probe program (see SetProbeProgramPath).
     CVTXVSTHost(boost::shared_ptr<IVTXController> controller, const std::string& name,
-                const std::string& connectionName);
+                const std::string& connectionName, boost::shared_ptr<IVTXPlugInProber> prober = {});
     ~CVTXVSTHost() override;
 
     int Initialize(CVTXSerializablePtr config) override;
@@ -64,11 +68,13 @@ public:
     // One folder path per line.
     void OnPlugInScanPathsStart(const std::string& paths) override;
     void OnPlugInScanCancel() override;
+    void OnPlugInPathAdd(const std::string& path) override;
 
     // Creates the plug-ins of all requests in key order and fills their slots.
     void CreatePlugIn(VTXPlugInRequestMap& requests);
     // Chooses the library file for an effect and loads it; empty when none.
     VTXAudioPlugInPtr LoadPlugIn(const std::string& name, const std::string& address);
+    // Ask the registered loaders in turn; the first plug-in made wins.
     VTXAudioPlugInPtr LoadVST2PlugIn(const std::string& path, const std::string& moduleName);
     VTXAudioPlugInPtr LoadVST3PlugIn(const std::string& path, const std::string& moduleName);
     // Writes the plug-in's name and parameters into the record; "Loaded" false without one.
@@ -83,41 +89,51 @@ public:
     // module or lies inside a configured plug-in folder.
     bool IsAllowedLibrary(const std::string& path);
 
-    void SetPlugInLoader(std::shared_ptr<IVTXPlugInLoader> loader) { m_loader = std::move(loader); }
+    // Loaders of the plug-in formats. The host starts with the VST2 loader;
+    // each format's loader is added beside it. Set replaces all of them.
+    void AddPlugInLoader(std::shared_ptr<IVTXPlugInLoader> loader);
+    void SetPlugInLoader(std::shared_ptr<IVTXPlugInLoader> loader);
+
     boost::shared_ptr<CVTXVSTHostCfg> GetHostRecord() const { return m_record; }
     CVTXAudioPropertiesCfg GetAudioProperties() const;
-    // For plug-in callbacks on any thread.
+    // For plug-in callbacks on any thread. Latencies stay unset until a
+    // driver reported them.
     double GetSampleRate() const { return m_sampleRate.load(std::memory_order_relaxed); }
     VTXLong GetBlockSize() const { return m_blockSize.load(std::memory_order_relaxed); }
+    VTXLong GetInputLatency() const { return m_inputLatency.load(std::memory_order_relaxed); }
+    VTXLong GetOutputLatency() const { return m_outputLatency.load(std::memory_order_relaxed); }
     // Base names of plug-in files that the last adding of files did not find.
-    std::vector<std::string>& NoticeList() { return m_noticeList; }
+    std::vector<std::string>& NoticeList();
 
-    // Scan: a new thread builds "VST List Items"; a new scan, a cancel and the
-    // destructor wait for the running one.
+    // Scan: a new thread builds "VST List Items"; a new scan, a cancel, a
+    // plug-in load and the destructor wait for the running one.
     void StartScan();
     void CancelScan();
     void JoinScan();
+    // Brings single plug-in files in by path (see CVTXPlugInScanner).
+    void AddPlugInPath(const std::vector<std::string>& files);
 
-protected:
-    // The search of the configured folders, on the scan thread.
-    virtual VTXObjectList ScanPaths(const CVTXVSTHostCfg& record);
+    // The probe program of the scans: by default "upDeckPlugInProbe" beside
+    // the running program; a program that runs elsewhere (tests) names it.
+    static void SetProbeProgramPath(const std::string& path);
+    static std::string ProbeProgramPath();
 
 private:
-    void ScanThread(const boost::shared_ptr<CVTXVSTHostCfg>& record);
     void SetAudioPropertiesFrom(const CVTXAudioPropertiesCfg& properties);
-    void SendHostEvent(const char* eventID);
-    static std::string Text(const char* sourceText);
+    void BindRecord(CVTXSerializablePtr config);
 
     boost::shared_ptr<CVTXVSTHostCfg> m_record;
-    std::thread m_scanThread;
     mutable std::mutex m_propertiesMutex;
     CVTXAudioPropertiesCfg m_audioProperties;
     std::atomic<double> m_sampleRate{0.0};
     std::atomic<VTXLong> m_blockSize{0};
+    std::atomic<VTXLong> m_inputLatency{kVTXUnsetLong};
+    std::atomic<VTXLong> m_outputLatency{kVTXUnsetLong};
     std::vector<boost::shared_ptr<CVTXVSTPathCfg>> m_pathCopy;
-    std::atomic<bool> m_cancel{false};
-    std::vector<std::string> m_noticeList;
-    std::shared_ptr<IVTXPlugInLoader> m_loader;
+    std::vector<std::shared_ptr<IVTXPlugInLoader>> m_loaders;
+    // Sends through this module; goes (waiting for a running scan) before the
+    // module side does.
+    std::unique_ptr<CVTXPlugInScanner> m_scanner;
 };
 
 }  // namespace Veltrix

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -258,20 +259,23 @@ TEST(PlugInLoading, FileKinds)
     }
 }
 
-// Counts the scans it is asked for instead of searching folders.
-class CountingHost : public CVTXVSTHost {
-public:
-    using CVTXVSTHost::CVTXVSTHost;
-    ~CountingHost() override { JoinScan(); }
-    std::atomic<int> scans{0};
+// Host events that reached the GUI side, in order.
+std::vector<std::string> HostEvents(PlugInEngine& engine)
+{
+    engine.sides.Drain();
+    std::vector<std::string> events;
+    for (const auto& m : engine.guiRoot->received)
+        if (auto* e = dynamic_cast<CVTXEvent*>(m.get()))
+            if (e->GetEventType() == EventType::PlugInHostEvent)
+                events.push_back(e->GetEventID());
+    return events;
+}
 
-protected:
-    VTXObjectList ScanPaths(const CVTXVSTHostCfg& record) override
-    {
-        ++scans;
-        return record.vstListItems;
-    }
-};
+int Scans(PlugInEngine& engine)
+{
+    const auto events = HostEvents(engine);
+    return static_cast<int>(std::count(events.begin(), events.end(), std::string("PlugInScanStarted")));
+}
 
 TEST(PlugInHostModule, ScansWhenTheFoldersChange)
 {
@@ -312,19 +316,19 @@ TEST(PlugInHostModule, ScansWhenTheFoldersChange)
         engine.AddFolder("/a");
         engine.AddFolder("/b");
         engine.HostRecord().autoVSTScanEnabled = c.autoScan;
-        CountingHost host(engine.Controller(), CVTXVSTHost::kAddress, kEngineConnection);
+        CVTXVSTHost host(engine.Controller(), CVTXVSTHost::kAddress, kEngineConnection);
         host.Initialize(engine.app->Preferences().vstHost);
         c.change(engine.HostRecord());
         host.ApplyConfig(engine.app->Preferences().vstHost);
         host.JoinScan();
-        EXPECT_EQ(host.scans.load(), c.scans) << c.what;
+        EXPECT_EQ(Scans(engine), c.scans) << c.what;
     }
 }
 
 TEST(PlugInHostModule, ScanReportsItsStartAndEndAndSendsTheRecord)
 {
     PlugInEngine engine(false);
-    CountingHost host(engine.Controller(), CVTXVSTHost::kAddress, kEngineConnection);
+    CVTXVSTHost host(engine.Controller(), CVTXVSTHost::kAddress, kEngineConnection);
     TestModule guiHost(engine.sides.gui, CVTXVSTHost::kAddress);
     host.Initialize(engine.app->Preferences().vstHost);
     host.OnPlugInScanPathsStart("/x/one\n/x/two");
@@ -335,21 +339,12 @@ TEST(PlugInHostModule, ScanReportsItsStartAndEndAndSendsTheRecord)
     auto added = boost::dynamic_pointer_cast<CVTXVSTPathCfg>(engine.HostRecord().vstPaths[1]);
     EXPECT_EQ(added->vstPath, "/x/two");
     EXPECT_TRUE(added->isDefaultPath == false);
-    auto hostEvents = [&] {
-        std::vector<std::string> events;
-        for (const auto& m : engine.guiRoot->received)
-            if (auto* e = dynamic_cast<CVTXEvent*>(m.get()))
-                if (e->GetEventType() == EventType::PlugInHostEvent)
-                    events.push_back(e->GetEventID());
-        return events;
-    };
-    EXPECT_EQ(hostEvents(), (std::vector<std::string>{"PlugInScanStarted", "PlugInScanFinished"}));
+    EXPECT_EQ(HostEvents(engine), (std::vector<std::string>{"PlugInScanStarted", "PlugInScanFinished"}));
     ASSERT_EQ(guiHost.received.size(), 1u);
     EXPECT_EQ(guiHost.received[0]->GetCommand(), CmdSet);
 
     host.OnPlugInScanCancel();
-    engine.sides.Drain();
-    EXPECT_EQ(hostEvents(), (std::vector<std::string>{"PlugInScanStarted", "PlugInScanFinished", "PlugInScanFinished"}))
+    EXPECT_EQ(HostEvents(engine), (std::vector<std::string>{"PlugInScanStarted", "PlugInScanFinished", "PlugInScanFinished"}))
         << "a cancel reports the end once more";
 }
 
