@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "AllocationCounter.h"
 #include "KalxTestGainIds.h"
 #include "PlugInEngine.h"
 #include "StderrCapture.h"
@@ -381,6 +382,27 @@ TEST(VST3GainPlugIn, FailingLibrariesAreUnloadedAndReportedWhileTheEngineRuns)
         EXPECT_TRUE(Scaled(e.Block(), 0.5f)) << c.name;
     }
     unsetenv("KALX_TEST_ENTRY_LOG");
+}
+
+TEST(VST3GainPlugIn, BlocksWithParameterChangesAllocateNothing)
+{
+    GainEngine e;
+    e.Load();
+    CVTXVST3PlugIn* gain = e.Gain();
+    ASSERT_TRUE(gain);
+    // Only the wrapper's part: the controllers' queues are not looked at here.
+    e.sides.engine.controller()->RemoveAllConnections();
+    VTXAudioBusPtr bus = RampBus();
+    gain->SetParameter(kGUIConnection, 0, 0.5);
+    e.Content()->Process(bus.get(), nullptr, std::vector<float>());
+
+    AllocationScope scope;
+    for (int block = 0; block < 10; ++block) {
+        // As the driver's thread delivers a parameter message, then the block.
+        gain->SetParameter(kGUIConnection, 0, 0.1 * block);
+        e.Content()->Process(bus.get(), nullptr, std::vector<float>());
+    }
+    EXPECT_EQ(scope.Count(), 0);
 }
 
 TEST(VST3GainPlugIn, ParametersMessagesAndStateBesideTheAudioThread)
