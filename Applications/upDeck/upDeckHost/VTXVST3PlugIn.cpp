@@ -335,18 +335,17 @@ void CVTXVST3PlugIn::BuildParameterTable()
     const int32 count = m_controller ? std::max<int32>(0, m_controller->getParameterCount()) : 0;
     const auto n = static_cast<std::size_t>(count);
     table->ids.assign(n, kNoParamId);
-    table->readOnly.assign(n, false);
     table->values.reset(new std::atomic<double>[n]);
     table->waiting.reset(new std::atomic<bool>[n]);
+    table->toPlugIn.reset(new std::atomic<bool>[n]);
     for (std::size_t i = 0; i < n; ++i) {
         table->values[i].store(0.0);
         table->waiting[i].store(false);
+        table->toPlugIn[i].store(false);
         ParameterInfo info;
         std::memset(&info, 0, sizeof info);
-        if (m_controller->getParameterInfo(static_cast<int32>(i), info) != kResultOk)
-            continue;
-        table->ids[i] = info.id;
-        table->readOnly[i] = (info.flags & ParameterInfo::kIsReadOnly) != 0;
+        if (m_controller->getParameterInfo(static_cast<int32>(i), info) == kResultOk)
+            table->ids[i] = info.id;
     }
     m_parameters.Publish(std::move(table));
 }
@@ -369,6 +368,31 @@ void CVTXVST3PlugIn::RecordValue(int index, double value)
         return;
     table->values[static_cast<std::size_t>(index)].store(value);
     table->waiting[static_cast<std::size_t>(index)].store(true);
+}
+
+void CVTXVST3PlugIn::QueuePoint(int index, ParamID id, double value)
+{
+    if (OnOwnerThread()) {
+        m_handler->AddPoint(id, value);
+        return;
+    }
+    CVTXRtSnapshot<SParameterTable>::Reader table(m_parameters);
+    if (!table || index < 0 || static_cast<std::size_t>(index) >= table->ids.size())
+        return;
+    const auto i = static_cast<std::size_t>(index);
+    table->values[i].store(value);
+    table->toPlugIn[i].store(true);
+    table->anyToPlugIn.store(true);
+}
+
+void CVTXVST3PlugIn::TakeQueuedPoints()
+{
+    CVTXRtSnapshot<SParameterTable>::Reader table(m_parameters);
+    if (!table || !table->anyToPlugIn.exchange(false))
+        return;
+    for (std::size_t i = 0; i < table->ids.size(); ++i)
+        if (table->toPlugIn[i].load() && table->toPlugIn[i].exchange(false))
+            m_inputChanges->AddPoint(table->ids[i], 0, table->values[i].load());
 }
 
 void CVTXVST3PlugIn::RecordSwitch(ESwitch which, bool on)
@@ -730,6 +754,7 @@ void CVTXVST3PlugIn::Process(CVTXAudioBus<float>* input, CVTXAudioBus<float>* ou
     try {
         WireBuffers(input, output);
         m_handler->TransferPending(m_inputChanges.get());
+        TakeQueuedPoints();
         if (m_processor->process(m_data) != kResultOk)
             return;  // both change lists wait for the next block
         m_inputChanges->Clear();
@@ -841,7 +866,7 @@ int CVTXVST3PlugIn::SetParameter(const std::string&, int index, double value)
         return 1;
     if (m_controller)
         m_controller->setParamNormalized(id, value);
-    m_handler->AddPoint(id, value);
+    QueuePoint(index, id, value);
     RecordValue(index, value);
     return 0;
 }

@@ -159,12 +159,15 @@ public:
 
 private:
     // Engine parameter index -> the plug-in's parameter id, and the values that
-    // arrived off the configuring thread on their way into the record.
+    // arrived off the configuring thread: on their way into the record
+    // (waiting) and into the next process call (toPlugIn), so that the thread
+    // delivering them never waits for a lock the configuring thread holds.
     struct SParameterTable {
         std::vector<vst3::ParamID> ids;
-        std::vector<bool> readOnly;
         std::unique_ptr<std::atomic<double>[]> values;
         std::unique_ptr<std::atomic<bool>[]> waiting;
+        std::unique_ptr<std::atomic<bool>[]> toPlugIn;
+        mutable std::atomic<bool> anyToPlugIn{false};
     };
     // Auxiliary buses by chain id, ascending.
     struct SSideChains {
@@ -182,6 +185,9 @@ private:
     bool ParameterId(int index, vst3::ParamID& id) const;
     int ParameterIndex(vst3::ParamID id) const;
     void RecordValue(int index, double value);
+    // The point for the next process call.
+    void QueuePoint(int index, vst3::ParamID id, double value);
+    void TakeQueuedPoints();
     void RecordSwitch(ESwitch which, bool on);
     void SyncRecord();
 

@@ -392,17 +392,22 @@ TEST(VST3GainPlugIn, BlocksWithParameterChangesAllocateNothing)
     ASSERT_TRUE(gain);
     // Only the wrapper's part: the controllers' queues are not looked at here.
     e.sides.engine.controller()->RemoveAllConnections();
-    VTXAudioBusPtr bus = RampBus();
-    gain->SetParameter(kGUIConnection, 0, 0.5);
-    e.Content()->Process(bus.get(), nullptr, std::vector<float>());
-
-    AllocationScope scope;
-    for (int block = 0; block < 10; ++block) {
-        // As the driver's thread delivers a parameter message, then the block.
-        gain->SetParameter(kGUIConnection, 0, 0.1 * block);
+    long allocations = -1;
+    std::thread audio([&] {
+        VTXAudioBusPtr bus = RampBus();
+        gain->SetParameter(kGUIConnection, 0, 0.5);
         e.Content()->Process(bus.get(), nullptr, std::vector<float>());
-    }
-    EXPECT_EQ(scope.Count(), 0);
+        AllocationScope scope;
+        for (int block = 0; block < 10; ++block) {
+            // As the driver's thread delivers a parameter message, then the block.
+            gain->SetParameter(kGUIConnection, 0, 0.1 * block);
+            e.Content()->Process(bus.get(), nullptr, std::vector<float>());
+        }
+        allocations = scope.Count();
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(Scaled(e.Block(), 1.8f));
 }
 
 TEST(VST3GainPlugIn, ParametersMessagesAndStateBesideTheAudioThread)
