@@ -66,13 +66,14 @@ private:
 // SetChannelMapping, Start, Stop, Suspend, Resume. Process runs on the audio
 // thread; a lifecycle call clears the ready flag and waits until a running
 // Process has left, so the plug-in is never set up, switched or closed while
-// it processes. Process allocates nothing and takes no lock that another
-// thread holds for long. Parameter messages may arrive on the audio thread:
-// they reach the plug-in at once, but the effect record, which the
-// configuring thread may replace at any time, takes their values only on the
-// configuring thread (at StoreState, GetConfig or the next parameter message
-// there). The side-chain tables are immutable snapshots that ApplyConfig
-// replaces between two blocks.
+// it processes. Process allocates nothing and waits for none of the
+// wrapper's locks that the configuring thread may hold. Parameter messages
+// may arrive on the audio thread: the controller hears them at once and the
+// next process call gets them through atomics, while the effect record, which
+// the configuring thread may replace at any time, takes their values only on
+// the configuring thread (at StoreState, GetConfig or a later message there).
+// The side-chain tables are immutable snapshots that ApplyConfig replaces
+// between two blocks.
 //
 // The library is released with the last wrapper that holds it.
 class CVTXVST3PlugIn : public CVTXModule, public IVTXAudioPlugIn {
