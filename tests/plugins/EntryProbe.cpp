@@ -1,7 +1,8 @@
 // A VST3 module with a chosen set of entry points, built once per variant:
 // PROBE_MODULE_ENTRY and PROBE_INIT_DLL (1 succeeds, 0 fails, undefined: not
-// exported) and PROBE_FACTORY (defined: exports an empty factory). Every
-// entry call is appended to the file named by KALX_TEST_ENTRY_LOG.
+// exported) and PROBE_FACTORY (defined: exports an empty factory, or with
+// PROBE_FACTORY_THROWS an entry that throws instead). Every entry call is
+// appended to the file named by KALX_TEST_ENTRY_LOG.
 
 #include <dlfcn.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "Vst3Factory.h"
 
@@ -108,6 +110,10 @@ private:
 KALX_VST3_EXPORT IPluginFactory* GetPluginFactory()
 {
     Log("GetPluginFactory");
+#ifdef PROBE_FACTORY_THROWS
+    throw std::runtime_error("no factory");
+#else
     return new (std::nothrow) EmptyFactory;
+#endif
 }
 #endif

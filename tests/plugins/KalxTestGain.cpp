@@ -1,15 +1,23 @@
-// A small VST3 plug-in for the tests: a stereo gain with one parameter and an
-// auxiliary input, as a separate processor and controller. It links the core
+// A small VST3 plug-in for the tests: a stereo gain with one parameter, an
+// output value and an auxiliary input, as a separate processor and
+// controller. Its processor answers configuration messages as the system's
+// own plug-ins take them, and its state is 1024 bytes long. It links the core
 // library as the system's own plug-ins do.
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "KalxTestGainIds.h"
+#include "VTXDataMessage.h"
+#include "VTXEventTypes.h"
+#include "VTXMessage.h"
 #include "VTXUtf8.h"
 #include "Vst3Component.h"
 #include "Vst3Controller.h"
@@ -49,12 +57,24 @@ bool ReadAll(IBStream* stream, void* buffer, int32 size)
     return true;
 }
 
+bool ReadState(IBStream* stream, GainState& state)
+{
+    std::memset(&state, 0, sizeof state);
+    if (!stream || !ReadAll(stream, &state, sizeof state))
+        return false;
+    if (std::memcmp(state.magic, kGainStateMagic, sizeof state.magic) != 0 || state.version != 1)
+        return false;
+    state.gain = Clamp01(state.gain);
+    state.textLength = std::min<uint32>(state.textLength, sizeof state.text);
+    return true;
+}
+
 bool ReadGain(IBStream* stream, double& normalized)
 {
-    double v = 0;
-    if (!stream || !ReadAll(stream, &v, sizeof v))
+    GainState state;
+    if (!ReadState(stream, state))
         return false;
-    normalized = Clamp01(v);
+    normalized = state.gain;
     return true;
 }
 
@@ -78,6 +98,9 @@ public:
         return kResultOk;
     }
     tresult notify(IMessage* message) override { return message ? kResultOk : kInvalidArgument; }
+
+protected:
+    IConnectionPoint* Peer() const { return m_peer; }
 
 private:
     IConnectionPoint* m_peer = nullptr;
@@ -109,8 +132,16 @@ public:
         return n;
     }
 
-    tresult initialize(FUnknown*) override { return kResultOk; }
-    tresult terminate() override { return kResultOk; }
+    tresult initialize(FUnknown* context) override
+    {
+        m_host = QueryInterface<IHostApplication>(context);
+        return kResultOk;
+    }
+    tresult terminate() override
+    {
+        m_host.reset();
+        return kResultOk;
+    }
 
     tresult getControllerClassId(TUID classId) override
     {
@@ -148,18 +179,59 @@ public:
     tresult setActive(TBool) override { return kResultOk; }
     tresult setState(IBStream* state) override
     {
-        double v = 0;
-        if (!ReadGain(state, v))
+        GainState read;
+        if (!ReadState(state, read))
             return kResultFalse;
-        m_gain = v;
+        m_gain = read.gain;
+        std::lock_guard<std::mutex> lock(m_textMutex);
+        m_lastText.assign(read.text, read.textLength);
         return kResultOk;
     }
     tresult getState(IBStream* state) override
     {
         if (!state)
             return kInvalidArgument;
-        double v = m_gain;
-        return state->write(&v, sizeof v);
+        GainState out;
+        std::memset(&out, 0, sizeof out);
+        std::memcpy(out.magic, kGainStateMagic, sizeof out.magic);
+        out.version = 1;
+        out.gain = m_gain;
+        {
+            std::lock_guard<std::mutex> lock(m_textMutex);
+            out.textLength = static_cast<uint32>(std::min(m_lastText.size(), sizeof out.text));
+            std::memcpy(out.text, m_lastText.data(), out.textLength);
+        }
+        // In pieces, as plug-ins often write.
+        const auto* p = reinterpret_cast<char*>(&out);
+        if (state->write(const_cast<char*>(p), 300) != kResultOk)
+            return kResultFalse;
+        return state->write(const_cast<char*>(p + 300), kGainStateSize - 300);
+    }
+
+    // Configuration messages are kept (for the state) and answered; other
+    // messages are taken and ignored.
+    tresult notify(IMessage* message) override
+    {
+        if (!message)
+            return kInvalidArgument;
+        const char* id = message->getMessageID();
+        if (!id || std::strcmp(id, Veltrix::kDataMessageID) != 0)
+            return kResultFalse;
+        IAttributeList* attributes = message->getAttributes();
+        const void* data = nullptr;
+        uint32 size = 0;
+        if (!attributes || attributes->getBinary(Veltrix::kDataMessageAttribute, data, size) != kResultOk || !data)
+            return kResultFalse;
+        const std::string text(static_cast<const char*>(data), size);
+        int type = 0;
+        if (!Veltrix::ReadMessageTypeFromText(text, type) || type != Veltrix::MessageTypeConfig)
+            return kResultOk;
+        {
+            std::lock_guard<std::mutex> lock(m_textMutex);
+            m_lastText = text;
+        }
+        Answer(text);
+        return kResultOk;
     }
 
     tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
@@ -201,6 +273,7 @@ public:
         ApplyChanges(data.inputParameterChanges);
         if (data.numOutputs < 1 || !data.outputs || data.numSamples <= 0)
             return kResultOk;
+        float peak = 0.0f;
         const float g = static_cast<float>(m_gain.load() * kGainMax);
         const AudioBusBuffers* main = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
         const AudioBusBuffers* aux = m_auxActive && data.numInputs > 1 && data.inputs ? &data.inputs[1] : nullptr;
@@ -211,15 +284,45 @@ public:
                 continue;
             const float* a = Channel(main, c);
             const float* b = Channel(aux, c);
-            for (int32 i = 0; i < data.numSamples; ++i)
+            for (int32 i = 0; i < data.numSamples; ++i) {
                 o[i] = ((a ? a[i] : 0.0f) + (b ? b[i] : 0.0f)) * g;
+                peak = std::max(peak, std::abs(o[i]));
+            }
         }
         out.silenceFlags = 0;
+        if (IParameterChanges* changes = data.outputParameterChanges) {
+            int32 index = 0;
+            if (IParamValueQueue* queue = changes->addParameterData(kPeakParamId, index))
+                queue->addPoint(0, Clamp01(peak), index);
+        }
         return kResultOk;
     }
     uint32 getTailSamples() override { return 0; }
 
 private:
+    // A configuration message back to whoever is connected: the host's point.
+    void Answer(const std::string& received)
+    {
+        IConnectionPoint* peer = Peer();
+        if (!peer || !m_host)
+            return;
+        Veltrix::CVTXConfigMessage reply(std::string(), kGainEchoSender, kGainEchoAddress, std::string(),
+                                         Veltrix::CmdSet, received);
+        std::string text;
+        if (reply.SerializeToString(text) != 0)
+            return;
+        TUID cid;
+        std::memcpy(cid, IMessage::iid, sizeof cid);
+        void* obj = nullptr;
+        if (m_host->createInstance(cid, cid, &obj) != kResultOk || !obj)
+            return;
+        IPtr<IMessage> message = IPtr<IMessage>::adopt(static_cast<IMessage*>(obj));
+        message->setMessageID(Veltrix::kDataMessageID);
+        if (IAttributeList* attributes = message->getAttributes())
+            attributes->setBinary(Veltrix::kDataMessageAttribute, text.data(), static_cast<uint32>(text.size()));
+        peer->notify(message.get());
+    }
+
     SpeakerArrangement Arrangement(BusDirection dir, int32 index) const
     {
         return dir == kInput && index == 1 ? m_aux : m_main;
@@ -251,6 +354,9 @@ private:
     SpeakerArrangement m_aux = SpeakerArr::kStereo;
     bool m_auxActive = false;
     ProcessSetup m_setup;
+    IPtr<IHostApplication> m_host;
+    std::mutex m_textMutex;
+    std::string m_lastText;
 };
 
 class GainController final : public IEditController, public PeerPoint {
@@ -286,23 +392,25 @@ public:
         return kResultOk;
     }
 
-    tresult setComponentState(IBStream* state) override { return ReadGain(state, m_gain) ? kResultOk : kResultFalse; }
-    tresult setState(IBStream*) override { return kResultOk; }
+    tresult setComponentState(IBStream* state) override { return TakeGain(state); }
+    // Hosts that hand the controller the component's state this way get the same.
+    tresult setState(IBStream* state) override { return TakeGain(state); }
     tresult getState(IBStream*) override { return kResultOk; }
-    int32 getParameterCount() override { return 1; }
+    int32 getParameterCount() override { return kGainParameterCount; }
     tresult getParameterInfo(int32 index, ParameterInfo& info) override
     {
-        if (index != 0)
+        if (index < 0 || index >= kGainParameterCount)
             return kInvalidArgument;
         std::memset(&info, 0, sizeof info);
-        info.id = kGainParamId;
-        AsciiToString16(info.title, 128, "Gain");
-        AsciiToString16(info.shortTitle, 128, "Gain");
-        AsciiToString16(info.units, 128, "x");
+        const bool gain = index == 0;
+        info.id = gain ? kGainParamId : kPeakParamId;
+        AsciiToString16(info.title, 128, gain ? "Gain" : "Peak");
+        AsciiToString16(info.shortTitle, 128, gain ? "Gain" : "Peak");
+        AsciiToString16(info.units, 128, gain ? "x" : "");
         info.stepCount = 0;
-        info.defaultNormalizedValue = kGainDefaultNormalized;
+        info.defaultNormalizedValue = gain ? kGainDefaultNormalized : 0.0;
         info.unitId = kRootUnitId;
-        info.flags = ParameterInfo::kCanAutomate;
+        info.flags = gain ? ParameterInfo::kCanAutomate : ParameterInfo::kIsReadOnly;
         return kResultOk;
     }
     tresult getParamStringByValue(ParamID id, ParamValue value, String128 string) override
@@ -334,18 +442,25 @@ public:
     }
     ParamValue normalizedParamToPlain(ParamID id, ParamValue value) override
     {
-        return id == kGainParamId ? Clamp01(value) * kGainMax : 0.0;
+        return id == kGainParamId ? Clamp01(value) * kGainMax : id == kPeakParamId ? Clamp01(value) : 0.0;
     }
     ParamValue plainParamToNormalized(ParamID id, ParamValue plain) override
     {
         return id == kGainParamId ? Clamp01(plain / kGainMax) : 0.0;
     }
-    ParamValue getParamNormalized(ParamID id) override { return id == kGainParamId ? m_gain : 0.0; }
+    ParamValue getParamNormalized(ParamID id) override
+    {
+        return id == kGainParamId ? m_gain.load() : id == kPeakParamId ? m_peak.load() : 0.0;
+    }
+    // Hosts set the output value from the audio thread, the gain from others.
     tresult setParamNormalized(ParamID id, ParamValue value) override
     {
-        if (id != kGainParamId)
+        if (id == kGainParamId)
+            m_gain = Clamp01(value);
+        else if (id == kPeakParamId)
+            m_peak = Clamp01(value);
+        else
             return kInvalidArgument;
-        m_gain = Clamp01(value);
         return kResultOk;
     }
     tresult setComponentHandler(IComponentHandler* handler) override
@@ -356,8 +471,18 @@ public:
     IPlugView* createView(FIDString) override { return nullptr; }
 
 private:
+    tresult TakeGain(IBStream* state)
+    {
+        double v = 0.0;
+        if (!ReadGain(state, v))
+            return kResultFalse;
+        m_gain = v;
+        return kResultOk;
+    }
+
     RefCount m_refs;
-    double m_gain = kGainDefaultNormalized;
+    std::atomic<double> m_gain{kGainDefaultNormalized};
+    std::atomic<double> m_peak{0.0};
     IPtr<IComponentHandler> m_handler;
 };
 

@@ -25,6 +25,7 @@
 #include <boost/logic/tribool.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "VTXChainBuses.h"
 #include "VTXAudioPlugIn.h"
 #include "VTXModule.h"
 
@@ -110,7 +111,7 @@ struct SVTXChainRun {
     std::uint64_t mirrorWritten = 0;
 };
 
-class CVTXChain : public CVTXModule {
+class CVTXChain : public CVTXModule, public IVTXChainBuses {
 public:
     CVTXChain(boost::shared_ptr<IVTXController> controller, const std::string& name, const std::string& connectionName,
               VTXChainKind kind);
@@ -139,8 +140,8 @@ public:
     boost::shared_ptr<CVTXChainContent> GetContent() const { return m_content; }
     const std::vector<float>& GetInputGains() const { return m_inputGains; }
     const std::vector<float>& GetOutputGains() const { return m_outputGains; }
-    VTXAudioBusPtr GetInputBus() const { return m_inputBus; }
-    VTXAudioBusPtr GetOutputBus() const { return m_outputBus; }
+    VTXAudioBusPtr GetInputBus() const override { return m_inputBus; }
+    VTXAudioBusPtr GetOutputBus() const override { return m_outputBus; }
     bool IsAudioReady() const { return m_audioReady; }
     const VTXSideChainMap& GetSideChainSources() const { return m_sideChains; }
 

@@ -33,6 +33,7 @@
 #include "VTXProgramCfg.h"
 #include "VTXTrackingTool.h"
 #include "VTXUtf8.h"
+#include "VTXVST3PlugInLoader.h"
 #include "VTXVSTHost.h"
 #include "VTXVSTHostCfg.h"
 
@@ -309,6 +310,7 @@ int CVTXHostPreferences::CreateModules()
     int result = 0;
 
     m_vstHost = boost::make_shared<CVTXVSTHost>(controller, kVSTHostAddress, kEngineConnection);
+    m_vstHost->AddPlugInLoader(std::make_shared<CVTXVST3PlugInLoader>());
     if ((result = InitializeModule(*m_vstHost, preferences.vstHost)) != 0)
         return result;
 

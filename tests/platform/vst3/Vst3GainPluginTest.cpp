@@ -198,7 +198,7 @@ TEST_F(Vst3GainPlugin, ControllerDescribesTheParameterAndTakesTheComponentState)
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     EXPECT_TRUE(QueryInterface<IConnectionPoint>(controller.get()));
 
-    ASSERT_EQ(controller->getParameterCount(), 1);
+    ASSERT_EQ(controller->getParameterCount(), kGainParameterCount);
     ParameterInfo p{};
     ASSERT_EQ(controller->getParameterInfo(0, p), kResultOk);
     EXPECT_EQ(p.id, kGainParamId);
@@ -207,7 +207,11 @@ TEST_F(Vst3GainPlugin, ControllerDescribesTheParameterAndTakesTheComponentState)
     EXPECT_EQ(p.stepCount, 0);
     EXPECT_DOUBLE_EQ(p.defaultNormalizedValue, kGainDefaultNormalized);
     EXPECT_EQ(p.flags, ParameterInfo::kCanAutomate);
-    EXPECT_EQ(controller->getParameterInfo(1, p), kInvalidArgument);
+    ASSERT_EQ(controller->getParameterInfo(1, p), kResultOk);
+    EXPECT_EQ(p.id, kPeakParamId);
+    EXPECT_EQ(Text16(p.title), "Peak");
+    EXPECT_EQ(p.flags, ParameterInfo::kIsReadOnly);
+    EXPECT_EQ(controller->getParameterInfo(kGainParameterCount, p), kInvalidArgument);
     EXPECT_DOUBLE_EQ(controller->normalizedParamToPlain(kGainParamId, 0.25), 0.5);
     String128 shown = {};
     ASSERT_EQ(controller->getParamStringByValue(kGainParamId, 0.75, shown), kResultOk);

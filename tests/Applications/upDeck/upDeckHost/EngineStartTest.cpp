@@ -10,6 +10,8 @@
 #include "VTXConfigAddress.h"
 #include "VTXHostPreferences.h"
 #include "VTXProgramManager.h"
+#include "VTXVST3PlugIn.h"
+#include "VTXVSTHost.h"
 #include "VTXupDeckHostApp.h"
 
 using namespace Veltrix;
@@ -143,6 +145,17 @@ TEST_F(EngineStartTest, RootModuleHoldsItsPartsAtTheirAddresses)
               config.Preferences().generalPreferences);
     EXPECT_EQ(controller->GetConfig(kApplicationStateAddress), config.Preferences().applicationState);
     EXPECT_EQ(controller->GetConfig(kOfflineProcessorAddress), config.Preferences().offlineProcessor);
+}
+
+TEST_F(EngineStartTest, ThePlugInHostLoadsVST3PlugIns)
+{
+    LinkedEngine linked;
+    ASSERT_EQ(linked.Start(ProgramPath()), 0);
+    auto* host = dynamic_cast<CVTXVSTHost*>(linked.Controller()->FindModule(kVSTHostAddress));
+    ASSERT_TRUE(host);
+    const VTXAudioPlugInPtr plugIn =
+        host->LoadVST3PlugIn(std::string(KALX_TEST_PLUGIN_DIR) + "/KalxTestGain.vst3", MakeEffectModuleAddress(0, 0));
+    EXPECT_TRUE(dynamic_cast<CVTXVST3PlugIn*>(plugIn.get()));
 }
 
 TEST_F(EngineStartTest, KALXUnitAddressIsAMachineSetting)
