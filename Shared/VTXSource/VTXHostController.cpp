@@ -50,13 +50,15 @@ bool IsConfigFxMessageSent(const IVTXMessage& message)
 // inside its own parameter handler must not wait for itself.
 thread_local int tl_parameterDispatchDepth = 0;
 
-// Room for typical addresses so that queued changes reuse their strings.
+// Room for the longest addresses so that queued changes reuse their strings.
+// The slots are copies of this, and a copy keeps only the length of a text, not
+// its reserved capacity: the texts are filled, not reserved.
 sParameterChange QueueSlotPrototype()
 {
     sParameterChange p;
-    p.targetModuleName.reserve(192);
-    p.senderID.reserve(64);
-    p.connectionName.reserve(32);
+    p.targetModuleName.assign(256, ' ');
+    p.senderID.assign(64, ' ');
+    p.connectionName.assign(32, ' ');
     return p;
 }
 
