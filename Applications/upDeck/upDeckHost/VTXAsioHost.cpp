@@ -252,10 +252,10 @@ void CVTXAsioHost::OnBufferSwitch(long index)
 {
     if (!BeginCallback())
         return;
-    if (TakeThreadPreparation()) {
-        // A driver stepped on the creating (GUI) thread leaves that thread as it is.
+    // A driver stepped on the creating (GUI) thread leaves that thread as it is.
+    if (std::this_thread::get_id() != m_creatingThread && TakeThreadPreparation()) {
         const VTXAudioThreadPreparation prepare = m_prepare.load();
-        if (prepare && std::this_thread::get_id() != m_creatingThread) {
+        if (prepare) {
             const SVTXAudioThreadSetup setup = prepare();
             int none = 0;
             if (setup.error != 0)

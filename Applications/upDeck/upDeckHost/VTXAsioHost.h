@@ -132,7 +132,8 @@ public:
     // processing is disabled.
     bool BeginCallback();
     void EndCallback();
-    // True once after each start: the next callback prepares its thread.
+    // True once after each start: the next callback off the creating thread
+    // prepares its thread.
     bool TakeThreadPreparation() { return m_prepareThread.exchange(false); }
     void ConvertInput(void* half, float* block) const;
     void ConvertOutput(const float* block, void* half) const;
