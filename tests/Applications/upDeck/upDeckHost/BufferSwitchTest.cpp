@@ -571,9 +571,9 @@ TEST_F(BufferSwitchTest, AnswersTheDriversMessages)
 // reset reloads and restarts the driver.
 TEST_F(BufferSwitchTest, DriverRequestsFromItsThreadsAreHandledWhileItRuns)
 {
-    Load(DriverScript());
+    const DriverScript script;
+    Load(script);
     Start();
-    ScriptedDriver* before = &Driver();
     std::thread([] {
         Driver().Notify(kAsioResyncRequest);
         Driver().Step();
@@ -587,7 +587,7 @@ TEST_F(BufferSwitchTest, DriverRequestsFromItsThreadsAreHandledWhileItRuns)
     EXPECT_EQ(gui.events, (Journal{"DriverResync 0", "DriverResync 1", "DriverReset from ASIO Thread",
                                    "DriverPropsChanged"}));
     EXPECT_TRUE(module->IsRunning());
-    EXPECT_NE(&Driver(), before);  // loaded again
+    EXPECT_EQ(*script.made, 2);  // loaded again
     EXPECT_EQ(Parameters(), (Journal{"0=0", "0=1"}));
     gui.events.clear();
     module->Idle();
