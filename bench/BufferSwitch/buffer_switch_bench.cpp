@@ -14,6 +14,8 @@
 //     server announced and the engine's own load figure (exit 2 on xruns).
 #include <QCoreApplication>
 
+#include <jack/jack.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -142,6 +144,17 @@ double Percentile(std::vector<double> values, double p)
     return values[i];
 }
 
+// Takes what the engine sends to the audio interface's GUI side.
+class GuiListener : public CVTXModule {
+public:
+    explicit GuiListener(Side& side) : CVTXModule(side.GetController(), kAsioInterfaceAddress, side.GetName()) {}
+    ~GuiListener() override { Shutdown(); }
+    int Initialize(CVTXSerializablePtr) override { return 0; }
+    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
+    int OnParameterChange(const std::string&, int, double) override { return 0; }
+    void ProcessMessage(IVTXMessagePtr) override {}
+};
+
 // The engine's two sides, the plug-in host, the program and the audio
 // interface module on whichever driver is installed as "JackRouter".
 class Engine : public IVTXAsioInterfaceOwner {
@@ -196,6 +209,7 @@ public:
 
     Side gui{kGUIConnection, kGUIController};
     Side engine{kEngineConnection, kEngineController};
+    GuiListener listener{gui};
     boost::shared_ptr<CVTXApplicationCfg> app;
     std::unique_ptr<CVTXVSTHost> host;
     boost::shared_ptr<CVTXProgram> program;
@@ -295,6 +309,8 @@ public:
     }
     bool Start()
     {
+        // The probes below fail until the server is up; libjack would say so each time.
+        jack_set_error_function([](const char*) {});
         std::vector<std::string> args = {"jackd", "-n", m_name, "-d", "dummy", "-r", "48000", "-p",
                                          std::to_string(m_frames)};
         std::vector<char*> argv;
@@ -350,19 +366,25 @@ int Xruns(int seconds, long frames)
         return 1;
     }
     // The GUI thread meanwhile: the module's timer drains the engine controller.
+    // The engine's load as its own measurement gives it, unrounded.
+    const double threshold = e.module->DriverState().loadThreshold;
+    const auto percent = [&] { return threshold > 0.0 ? 100.0 * e.module->GetLoad() / threshold : 0.0; };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int maxLoad = 0;
+    double highest = 0.0;
     while (std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
-        maxLoad = std::max(maxLoad, e.module->GetCPULoad());
+        highest = std::max(highest, percent());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const long xruns = g_jack->XrunCount();
-    const int load = e.module->GetCPULoad();
+    const double load = percent();
+    const bool alive = e.module->IsAlive() || highest > 0.0;
     const bool overload = e.module->HasOverload();
     e.module->StopDriver();
-    std::printf("JACK dummy backend, %ld frames at %.0f Hz, %d s: %ld xruns; engine load %d %% (highest %d %%)%s\n",
-                frames, kRate, seconds, xruns, load, maxLoad, overload ? ", overload seen" : "");
+    std::printf("JACK dummy backend, %ld frames at %.0f Hz, %d s: %ld xruns; engine load %.4f %% "
+                "(highest %.4f %%) of the real time per processor%s%s\n",
+                frames, kRate, seconds, xruns, load, highest, overload ? ", overload seen" : "",
+                alive ? "" : ", no callbacks seen");
     return xruns == 0 ? 0 : 2;
 }
 
