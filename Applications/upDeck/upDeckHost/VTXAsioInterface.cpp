@@ -30,7 +30,6 @@ CVTXAsioInterface::CVTXAsioInterface(IVTXAsioInterfaceOwner* owner, boost::share
     : QObject(nullptr),
       CVTXModule(std::move(controller), name, connectionName),
       m_owner(owner),
-      m_creatingThread(std::this_thread::get_id()),
       m_programSlot(std::make_shared<const SProgramSlot>()),
       m_inputBus(std::make_unique<CVTXAudioBus<float>>(0, DriverState().sampleRate)),
       m_outputBus(std::make_unique<CVTXAudioBus<float>>(1, DriverState().sampleRate)),
@@ -390,18 +389,18 @@ void CVTXAsioInterface::AttachFloatBuffers(float* const* inputs, long inputCount
 
 void CVTXAsioInterface::RequestReset()
 {
-    if (std::this_thread::get_id() == m_creatingThread && !IsInCallback())
-        SendResetEvent();
-    else
+    if (MustDefer())
         ++m_pendingResets;
+    else
+        SendResetEvent();
 }
 
 void CVTXAsioInterface::RequestResync()
 {
-    if (std::this_thread::get_id() == m_creatingThread && !IsInCallback())
-        SendResyncEvent();
-    else
+    if (MustDefer())
         ++m_pendingResyncs;
+    else
+        SendResyncEvent();
 }
 
 void CVTXAsioInterface::SendPendingRequests()

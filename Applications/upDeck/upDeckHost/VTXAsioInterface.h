@@ -11,7 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <boost/shared_ptr.hpp>
 
@@ -155,7 +154,6 @@ private:
     void TestInputSignal();
 
     IVTXAsioInterfaceOwner* m_owner;
-    std::thread::id m_creatingThread;
     // Read by the audio thread only to tell whether there is one.
     std::atomic<CVTXASIOCfg*> m_cfg{nullptr};
     boost::shared_ptr<CVTXAudioPropertiesCfg> m_storedProperties;
