@@ -139,7 +139,9 @@ bool CVTXHostController::WaitForParameterReaders()
         std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
         retired = m_retiredSnapshots.size();
     }
-    while (m_parameterReaders.load(std::memory_order_acquire) != 0)
+    // Sequentially consistent with the reader's count and load: a reader that
+    // this wait does not see loads the new snapshot.
+    while (m_parameterReaders.load() != 0)
         std::this_thread::yield();
     // What was retired before the wait began cannot be in use any more; what
     // another thread retired meanwhile waits for that thread's own wait.
@@ -390,7 +392,7 @@ void CVTXHostController::PostParameterChange(const sParameterChange& change) { m
 
 void CVTXHostController::DispatchParameterChange(const sParameterChange& change)
 {
-    m_parameterReaders.fetch_add(1, std::memory_order_acq_rel);
+    m_parameterReaders.fetch_add(1);
     ++tl_parameterDispatchDepth;
     struct Leave {
         std::atomic<int>& readers;
@@ -408,7 +410,7 @@ void CVTXHostController::DispatchParameterChange(const sParameterChange& change)
         own = Modules();
         modules = own.get();
     } else {
-        modules = m_moduleSnapshotRaw.load(std::memory_order_acquire);
+        modules = m_moduleSnapshotRaw.load();
     }
     for (const auto& entry : *modules) {
         IVTXModule* module = entry->module.load(std::memory_order_acquire);
