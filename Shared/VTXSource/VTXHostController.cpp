@@ -73,6 +73,9 @@ CVTXHostController::CVTXHostController(IVTXConnection* owner, const std::string&
       m_moduleSnapshot(std::make_shared<ModuleSnapshot>()),
       m_connectionSnapshot(std::make_shared<ConnectionSnapshot>())
 {
+    m_moduleSnapshotRaw.store(m_moduleSnapshot.get());
+    m_connectionHistory.push_back(m_connectionSnapshot);
+    m_connectionSnapshotRaw.store(m_connectionSnapshot.get());
 }
 
 CVTXHostController::~CVTXHostController()
@@ -105,24 +108,51 @@ std::shared_ptr<const CVTXHostController::ConnectionSnapshot> CVTXHostController
 void CVTXHostController::PublishModules()
 {
     std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    std::atomic_store(&m_moduleSnapshot,
-                      std::shared_ptr<const ModuleSnapshot>(std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end())));
     m_modulesDirty = false;
+    SetModuleSnapshot(std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end()));
+}
+
+// Under the registry lock. The replaced snapshot is retired, not dropped: a
+// parameter dispatch on another thread may still walk it.
+void CVTXHostController::SetModuleSnapshot(std::shared_ptr<const ModuleSnapshot> next)
+{
+    m_retiredSnapshots.push_back(m_moduleSnapshot);
+    m_moduleSnapshotRaw.store(next.get());
+    std::atomic_store(&m_moduleSnapshot, std::move(next));
 }
 
 void CVTXHostController::PublishConnections()
 {
     std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    std::atomic_store(&m_connectionSnapshot,
-                      std::shared_ptr<const ConnectionSnapshot>(std::make_shared<ConnectionSnapshot>(m_connections)));
+    auto next = std::make_shared<const ConnectionSnapshot>(m_connections);
+    m_connectionHistory.push_back(next);
+    m_connectionSnapshotRaw.store(next.get());
+    std::atomic_store(&m_connectionSnapshot, std::move(next));
 }
 
-void CVTXHostController::WaitForParameterReaders()
+bool CVTXHostController::WaitForParameterReaders()
 {
     if (tl_parameterDispatchDepth > 0)
-        return;
-    while (m_parameterReaders.load(std::memory_order_acquire) != 0)
+        return false;
+    std::size_t retired = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+        retired = m_retiredSnapshots.size();
+    }
+    // Sequentially consistent with the reader's count and load: a reader that
+    // this wait does not see loads the new snapshot.
+    while (m_parameterReaders.load() != 0)
         std::this_thread::yield();
+    // What was retired before the wait began cannot be in use any more; what
+    // another thread retired meanwhile waits for that thread's own wait.
+    std::vector<std::shared_ptr<const ModuleSnapshot>> released;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+        retired = std::min(retired, m_retiredSnapshots.size());
+        released.assign(m_retiredSnapshots.begin(), m_retiredSnapshots.begin() + static_cast<std::ptrdiff_t>(retired));
+        m_retiredSnapshots.erase(m_retiredSnapshots.begin(), m_retiredSnapshots.begin() + static_cast<std::ptrdiff_t>(retired));
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------- registry
@@ -146,8 +176,7 @@ void CVTXHostController::RemoveEntry(const std::function<bool(const sModuleEntry
         (*it)->module.store(nullptr, std::memory_order_release);
         m_modules.erase(it);
         // Removal is published at once; only additions wait for the next drain.
-        std::atomic_store(&m_moduleSnapshot, std::shared_ptr<const ModuleSnapshot>(std::make_shared<ModuleSnapshot>(
-                                                 m_modules.begin(), m_modules.end())));
+        SetModuleSnapshot(std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end()));
     }
     WaitForParameterReaders();
 }
@@ -346,7 +375,8 @@ void CVTXHostController::SendParameterChange(const sParameterChange& change)
 {
     if (!change.noLocalQueue)
         PostParameterChange(change);
-    const auto connections = Connections();
+    // Also sent from the audio thread: a plain pointer to a kept snapshot.
+    const ConnectionSnapshot* connections = m_connectionSnapshotRaw.load(std::memory_order_acquire);
     for (IVTXConnection* connection : *connections) {
         if (!connection)
             continue;
@@ -362,7 +392,7 @@ void CVTXHostController::PostParameterChange(const sParameterChange& change) { m
 
 void CVTXHostController::DispatchParameterChange(const sParameterChange& change)
 {
-    m_parameterReaders.fetch_add(1, std::memory_order_acq_rel);
+    m_parameterReaders.fetch_add(1);
     ++tl_parameterDispatchDepth;
     struct Leave {
         std::atomic<int>& readers;
@@ -372,8 +402,16 @@ void CVTXHostController::DispatchParameterChange(const sParameterChange& change)
             readers.fetch_sub(1, std::memory_order_acq_rel);
         }
     } leave{m_parameterReaders};
-    // Off the creator thread this is the published snapshot: no allocation.
-    const auto modules = OnCreatorThread() ? Modules() : std::atomic_load(&m_moduleSnapshot);
+    // Off the creator thread this is the published snapshot, read without a
+    // lock and without taking a reference.
+    std::shared_ptr<const ModuleSnapshot> own;
+    const ModuleSnapshot* modules = nullptr;
+    if (OnCreatorThread()) {
+        own = Modules();
+        modules = own.get();
+    } else {
+        modules = m_moduleSnapshotRaw.load();
+    }
     for (const auto& entry : *modules) {
         IVTXModule* module = entry->module.load(std::memory_order_acquire);
         if (!module || module->GetName() != change.targetModuleName || module->GetModuleID() == change.senderID)
@@ -400,18 +438,30 @@ void CVTXHostController::ForwardParameterChangeToSink(const sParameterChange& ch
 
 void CVTXHostController::ProcessQueues()
 {
-    if (OnCreatorThread()) {
-        if (m_modulesDirty)
-            PublishModules();
-        // Messages are delivered on this thread only; each one once.
-        std::deque<IVTXMessagePtr> messages;
-        {
-            std::lock_guard<std::mutex> lock(m_messageMutex);
-            messages.swap(m_messageQueue);
-        }
-        for (auto& message : messages)
-            DispatchMessage(message);
+    ProcessMessageQueue();
+    ProcessParameterQueue();
+}
+
+void CVTXHostController::ProcessMessageQueue()
+{
+    if (!OnCreatorThread())
+        return;
+    if (m_modulesDirty.load()) {
+        PublishModules();
+        WaitForParameterReaders();
     }
+    // Messages are delivered on this thread only; each one once.
+    std::deque<IVTXMessagePtr> messages;
+    {
+        std::lock_guard<std::mutex> lock(m_messageMutex);
+        messages.swap(m_messageQueue);
+    }
+    for (auto& message : messages)
+        DispatchMessage(message);
+}
+
+void CVTXHostController::ProcessParameterQueue()
+{
     m_parameterQueue.Drain([this](const sParameterChange& change) { DispatchParameterChange(change); });
 }
 

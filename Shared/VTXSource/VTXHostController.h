@@ -69,7 +69,15 @@ public:
     virtual void RemoveAllConnections() = 0;
     virtual void DispatchMessage(IVTXMessagePtr message) = 0;
     virtual void DispatchParameterChange(const sParameterChange& change) = 0;
+    // Both queues: on the creator thread messages and parameter changes, on
+    // any other thread parameter changes only.
     virtual void ProcessQueues() = 0;
+    // On the creator thread only: publishes new registrations and delivers the
+    // queued messages; parameter changes stay queued.
+    virtual void ProcessMessageQueue() = 0;
+    // The parameter changes only; on any thread, without allocating or taking a
+    // lock that another thread holds for longer than a push.
+    virtual void ProcessParameterQueue() = 0;
     virtual std::vector<IVTXConnection*>& GetConnections() = 0;
     virtual void PostParameterChange(const sParameterChange& change) = 0;
     virtual void PostMessage(IVTXMessagePtr message) = 0;
@@ -110,6 +118,8 @@ public:
     void DispatchMessage(IVTXMessagePtr message) override;
     void DispatchParameterChange(const sParameterChange& change) override;
     void ProcessQueues() override;
+    void ProcessMessageQueue() override;
+    void ProcessParameterQueue() override;
     std::vector<IVTXConnection*>& GetConnections() override;
     void PostParameterChange(const sParameterChange& change) override;
     void PostMessage(IVTXMessagePtr message) override;
@@ -131,8 +141,10 @@ private:
     std::shared_ptr<const ModuleSnapshot> Modules() const;
     std::shared_ptr<const ConnectionSnapshot> Connections() const;
     void PublishModules();
+    void SetModuleSnapshot(std::shared_ptr<const ModuleSnapshot> next);
     void PublishConnections();
-    void WaitForParameterReaders();
+    // False when called from inside a parameter dispatch on this thread.
+    bool WaitForParameterReaders();
     void RemoveEntry(const std::function<bool(const sModuleEntryPtr&)>& match);
     void ApplyToConfiguration(const IVTXMessagePtr& message);
     void Announce(const std::string& senderID, const std::string& address);
@@ -152,8 +164,19 @@ private:
     // Guards m_modules and m_connections against writers on other threads.
     mutable std::recursive_mutex m_registryMutex;
     std::shared_ptr<const ModuleSnapshot> m_moduleSnapshot;
+    // The same snapshot for parameter dispatch off the creator thread, read
+    // while counted among the parameter readers: a plain load, so that the
+    // audio thread neither takes the shared pointer's lock nor drops the last
+    // reference. Replaced snapshots wait here while a reader may hold them.
+    std::atomic<const ModuleSnapshot*> m_moduleSnapshotRaw{nullptr};
+    std::vector<std::shared_ptr<const ModuleSnapshot>> m_retiredSnapshots;
     std::shared_ptr<const ConnectionSnapshot> m_connectionSnapshot;
-    bool m_modulesDirty = false;
+    // Parameter changes are sent from the audio thread too. Connections change
+    // only when the sides are joined and parted, so every snapshot stays until
+    // the controller goes and a sender needs neither a lock nor a reference.
+    std::atomic<const ConnectionSnapshot*> m_connectionSnapshotRaw{nullptr};
+    std::vector<std::shared_ptr<const ConnectionSnapshot>> m_connectionHistory;
+    std::atomic<bool> m_modulesDirty{false};
     std::atomic<int> m_parameterReaders{0};
 };
 

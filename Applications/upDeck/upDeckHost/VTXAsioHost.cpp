@@ -116,6 +116,8 @@ std::string GetAsioErrorDescription(int code)
 
 CVTXAsioHost::CVTXAsioHost() : m_creatingThread(std::this_thread::get_id())
 {
+    // Read here: finding the processors may read files, which the callback must not.
+    SetProcessorCount(static_cast<int>(std::thread::hardware_concurrency()));
     for (std::size_t i = 0; i < kSlots; ++i)
         m_slots[i].sequence.store(i);
     delete g_driverList;
@@ -246,6 +248,95 @@ void CVTXAsioHost::EndCallback()
     m_callbackThread.store(std::thread::id());
 }
 
+void CVTXAsioHost::OnBufferSwitch(long index)
+{
+    if (!BeginCallback())
+        return;
+    // A driver stepped on the creating (GUI) thread leaves that thread as it is.
+    if (std::this_thread::get_id() != m_creatingThread && TakeThreadPreparation()) {
+        const VTXAudioThreadPreparation prepare = m_prepare.load();
+        if (prepare) {
+            const SVTXAudioThreadSetup setup = prepare();
+            int none = 0;
+            if (setup.error != 0)
+                m_threadRefusal.compare_exchange_strong(none, setup.error);
+        }
+    }
+    const ASIOTimeStamp start = VTXAsioNow();
+    ConvertBuffers(index);
+    if (m_state.outputReady)
+        ASIOOutputReady();
+    CountCallbackTime(VTXAsioNow() - start);
+    EndCallback();
+}
+
+void CVTXAsioHost::ConvertBuffers(long index)
+{
+    if (!m_loaded.load() || m_floatStore.empty() || (index != 0 && index != 1))
+        return;
+    const long frames = m_state.preferredSize;
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+    const std::size_t inputs = m_floatInputs.size();
+    const std::size_t outputs = m_floatOutputs.size();
+    for (std::size_t c = 0; c < outputs; ++c) {
+        if (c < inputs)
+            std::memcpy(m_floatOutputs[c], m_floatInputs[c], bytes);
+        else
+            std::memset(m_floatOutputs[c], 0, bytes);
+    }
+
+    ProcessBuffers();
+
+    const bool jackRouter = m_jackRouterMode.load();
+    std::size_t nextInput = 0, nextOutput = 0;
+    for (const ASIOBufferInfo& info : m_state.bufferInfos) {
+        void* half = info.buffers[index];
+        if (info.isInput) {
+            if (nextInput >= inputs)
+                continue;
+            float* block = m_floatInputs[nextInput++];
+            if (!half)
+                continue;
+            ConvertInput(half, block);
+            if (jackRouter)
+                GainBlock(block, frames, kJackRouterInputGain);
+        } else {
+            if (nextOutput >= outputs)
+                continue;
+            float* block = m_floatOutputs[nextOutput++];
+            if (jackRouter)
+                GainBlock(block, frames, kJackRouterOutputGain);
+            if (half)
+                ConvertOutput(block, half);
+        }
+    }
+}
+
+void CVTXAsioHost::CountCallbackTime(std::int64_t nanoseconds)
+{
+    m_loadTicks += nanoseconds;
+    if (++m_loadCallbacks < m_rtLoadWindow.load())
+        return;
+    const double load = static_cast<double>(m_loadTicks) / (1e9 * m_processors.load());
+    m_load = load;
+    m_loadTicks = 0;
+    if (load > m_rtLoadThreshold.load())
+        m_overload = true;
+    m_loadCallbacks = 0;
+}
+
+void CVTXAsioHost::SetProcessorCount(int processors) { m_processors = processors > 0 ? processors : 1; }
+
+int CVTXAsioHost::TakeThreadRefusal()
+{
+    if (m_threadRefusalReported)
+        return 0;
+    const int error = m_threadRefusal.exchange(0);
+    if (error != 0)
+        m_threadRefusalReported = true;
+    return error;
+}
+
 void CVTXAsioHost::ConvertInput(void* half, float* block) const
 {
     const long type = m_state.channelInfos.empty() ? -1 : m_state.channelInfos[0].type;
@@ -315,6 +406,8 @@ void CVTXAsioHost::SetLoadWindow(double rate, long preferredSize)
         window = 1;
     m_state.loadWindow = static_cast<int>(window);
     m_state.loadThreshold = rate > 0.0 ? static_cast<double>(window) * preferredSize / rate : 0.0;
+    m_rtLoadWindow = m_state.loadWindow;
+    m_rtLoadThreshold = m_state.loadThreshold;
 }
 
 int CVTXAsioHost::OpenDriver()

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AsioHost.h"
+#include "VTXAudioThread.h"
 #include "VTXClock.h"
 #include "VTXTypes.h"
 
@@ -42,6 +43,10 @@ enum : int {
     kAsioDriverFailedToCreateBuffers = 23,
     kAsioDriverFailedToOpenControlPanel = 24
 };
+
+// "JackRouter" raises what comes in by 9 dB and lowers what goes out by as much.
+constexpr float kJackRouterInputGain = 2.818f;
+constexpr float kJackRouterOutputGain = 0.3548616f;
 
 // The translated description of an error code (UTF-8); empty for other numbers.
 std::string GetAsioErrorDescription(int code);
@@ -114,14 +119,36 @@ public:
     int PerformDeferredRequests();
 
     // --- the buffer callback ------------------------------------------------
+    // One buffer on the driver's thread: prepares the thread after a start,
+    // converts and processes (ConvertBuffers), tells the driver the output is
+    // ready and measures the time taken. Nothing while processing is disabled.
+    void OnBufferSwitch(long index);
+    // Copies the float inputs to the float outputs of the same number (zeroes
+    // the other outputs), runs ProcessBuffers, then converts the driver's input
+    // halves into the float inputs and the float outputs into its output
+    // halves: what is processed is always the previous buffer's input.
+    void ConvertBuffers(long index);
     // Marks the callback as running; false (and nothing to do) while
     // processing is disabled.
     bool BeginCallback();
     void EndCallback();
-    // True once after each start: the next callback prepares its thread.
+    // True once after each start: the next callback off the creating thread
+    // prepares its thread.
     bool TakeThreadPreparation() { return m_prepareThread.exchange(false); }
     void ConvertInput(void* half, float* block) const;
     void ConvertOutput(const float* block, void* half) const;
+
+    // Adds one callback's time in nanoseconds to the load measurement; every
+    // load window the load becomes the window's time per processor in seconds.
+    void CountCallbackTime(std::int64_t nanoseconds);
+    double GetLoad() const { return m_load.load(); }
+    // The processors that the load is shared among (found at construction).
+    void SetProcessorCount(int processors);
+    // Instead of pinning and raising the callback thread (tests).
+    void SetThreadPreparation(VTXAudioThreadPreparation prepare) { m_prepare.store(prepare); }
+    // The errno with which the callback thread's set-up was refused, once per
+    // host; 0 when there is nothing (more) to report.
+    int TakeThreadRefusal();
 
     // --- state --------------------------------------------------------------
     bool IsLoaded() const { return m_loaded.load(); }
@@ -166,6 +193,9 @@ protected:
                                     long frames) = 0;
     // The host's four callbacks given to the driver with its buffers.
     virtual ASIOCallbacks HostCallbacks() = 0;
+    // The work of one buffer between the copy of the inputs and the
+    // conversions, on the driver's thread.
+    virtual void ProcessBuffers() {}
 
     // True where state-changing work must wait for PerformDeferredRequests:
     // off the creating thread, or inside a buffer callback.
@@ -215,6 +245,14 @@ private:
     std::atomic<std::thread::id> m_callbackThread{};
     std::atomic<bool> m_jackRouterMode{false};
     std::atomic<bool> m_prepareThread{false};
+
+    // Read by the callback while the GUI thread may change the sample rate.
+    std::atomic<int> m_rtLoadWindow{1};
+    std::atomic<double> m_rtLoadThreshold{0.0};
+    std::atomic<int> m_processors{1};
+    std::atomic<VTXAudioThreadPreparation> m_prepare{&VTXPrepareAudioThread};
+    std::atomic<int> m_threadRefusal{0};
+    bool m_threadRefusalReported = false;
 
     // Requests of other threads: a bounded queue that takes no lock.
     static constexpr std::size_t kSlots = 16;

@@ -1,6 +1,8 @@
 #include "VTXAsioInterface.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <boost/make_shared.hpp>
@@ -8,6 +10,7 @@
 #include "VTXAudioDeviceCfg.h"
 #include "VTXEventTypes.h"
 #include "VTXJackServerControl.h"
+#include "VTXProgram.h"
 #include "VTXMessage.h"
 
 namespace Veltrix {
@@ -27,8 +30,15 @@ CVTXAsioInterface::CVTXAsioInterface(IVTXAsioInterfaceOwner* owner, boost::share
     : QObject(nullptr),
       CVTXModule(std::move(controller), name, connectionName),
       m_owner(owner),
+      m_programSlot(std::make_shared<const SProgramSlot>()),
+      m_inputBus(std::make_unique<CVTXAudioBus<float>>(0, DriverState().sampleRate)),
+      m_outputBus(std::make_unique<CVTXAudioBus<float>>(1, DriverState().sampleRate)),
+      m_signalReport(GetName(), GetConnectionName(), GetModuleID(), 4, 0.0),
       m_clock(EngineClock())
 {
+    // Sent from the audio thread: built here so that sending copies into
+    // queue slots and allocates nothing. Nobody on this side listens to it.
+    m_signalReport.noLocalQueue = true;
     TakeConfiguration(config);
     g_owner = owner;
     g_interface = this;
@@ -57,6 +67,7 @@ CVTXAsioInterface::~CVTXAsioInterface()
     // After the driver, so that its client is gone before the server.
     if (m_jack)
         m_jack->KillJackServer();
+    m_programSlot.Publish(std::make_shared<const SProgramSlot>());
     m_program.reset();
     m_storedProperties.reset();
 }
@@ -119,6 +130,9 @@ int CVTXAsioInterface::ApplyConfig(CVTXSerializablePtr config)
 {
     TakeConfiguration(config);
     m_program = m_owner ? m_owner->GetCurrentProgram() : boost::shared_ptr<CVTXProgram>();
+    // Returns once no callback can still run the previous program, which then
+    // goes here and not on the audio thread.
+    m_programSlot.Publish(std::make_shared<const SProgramSlot>(SProgramSlot{m_program}));
     CVTXASIOCfg* cfg = m_cfg.load();
     if (!cfg || CurrentDriverName() == cfg->currentDriverName)
         return 0;
@@ -223,8 +237,15 @@ void CVTXAsioInterface::OnDriverPrepareToExit()
 void CVTXAsioInterface::Idle()
 {
     PerformDeferredRequests();
+    SendPendingRequests();
+    if (const int error = TakeThreadRefusal())
+        std::fprintf(stderr, "The audio thread runs without real-time set-up: %s\n", std::strerror(error));
     const boost::shared_ptr<IVTXController> controller = GetController();
-    if (controller && !IsRunning())
+    if (!controller)
+        return;
+    if (IsRunning())
+        controller->ProcessMessageQueue();
+    else
         controller->ProcessQueues();
 }
 
@@ -356,9 +377,38 @@ void CVTXAsioInterface::SetStatusTimerRunning(bool running)
         m_statusTimer.stop();
 }
 
-void CVTXAsioInterface::AttachFloatBuffers(float* const*, long, float* const*, long, long)
+void CVTXAsioInterface::AttachFloatBuffers(float* const* inputs, long inputCount, float* const* outputs,
+                                           long outputCount, long frames)
 {
-    // The callback reads the float blocks through FloatInputs and FloatOutputs.
+    m_inputBus->AttachBuffers(inputs, inputCount, frames, frames);
+    m_outputBus->AttachBuffers(outputs, outputCount, frames, frames);
+    // Built here, so that the first callback does not build them.
+    m_inputBus->GetChannelPointers();
+    m_outputBus->GetChannelPointers();
+}
+
+void CVTXAsioInterface::RequestReset()
+{
+    if (MustDefer())
+        ++m_pendingResets;
+    else
+        SendResetEvent();
+}
+
+void CVTXAsioInterface::RequestResync()
+{
+    if (MustDefer())
+        ++m_pendingResyncs;
+    else
+        SendResyncEvent();
+}
+
+void CVTXAsioInterface::SendPendingRequests()
+{
+    for (int n = m_pendingResyncs.exchange(0); n > 0; --n)
+        SendResyncEvent();
+    for (int n = m_pendingResets.exchange(0); n > 0; --n)
+        SendResetEvent();
 }
 
 void CVTXAsioInterface::SendResetEvent()
@@ -419,10 +469,10 @@ long CVTXAsioInterface::AsioMessage(long selector, long value, void*, double*)
     case kAsioEngineVersion:
         return 2;
     case kAsioResetRequest:
-        module->SendResetEvent();
+        module->RequestReset();
         return 1;
     case kAsioResyncRequest:
-        module->SendResyncEvent();
+        module->RequestResync();
         return 1;
     case kAsioLatenciesChanged:
     case kAsioSupportsTimeInfo:
@@ -432,24 +482,46 @@ long CVTXAsioInterface::AsioMessage(long selector, long value, void*, double*)
     }
 }
 
-ASIOTime* CVTXAsioInterface::BufferSwitchTimeInfo(ASIOTime*, long, ASIOBool)
+ASIOTime* CVTXAsioInterface::BufferSwitchTimeInfo(ASIOTime*, long index, ASIOBool)
 {
-    CVTXAsioInterface* module = g_interface.load();
-    if (!module || !module->BeginCallback())
-        return nullptr;
-    module->ProcessBuffers();
-    module->EndCallback();
+    // The destructor unloads the driver, which returns after its last
+    // callback, before it clears this pointer.
+    if (CVTXAsioInterface* module = g_interface.load())
+        module->OnBufferSwitch(index);
     return nullptr;
 }
 
 void CVTXAsioInterface::ProcessBuffers()
 {
     m_alive = true;
-    // Off the creating thread the controller hands out only the queued
-    // parameter changes, without allocating.
+    if (IsJackRouterMode())
+        TestInputSignal();
+    // Only the parameter changes: messages are delivered on the GUI thread.
     const boost::shared_ptr<IVTXController>& controller = CVTXModule::GetController();
     if (controller)
-        controller->ProcessQueues();
+        controller->ProcessParameterQueue();
+    const CVTXRtSnapshot<SProgramSlot>::Reader slot(m_programSlot);
+    if (slot && slot->program)
+        slot->program->Process(*m_inputBus, *m_outputBus);
+}
+
+void CVTXAsioInterface::TestInputSignal()
+{
+    m_signalFrames += DriverState().preferredSize;
+    if (m_signalFrames < m_signalInterval)
+        return;
+    m_signalFrames = 0;
+    if (DriverState().inputBuffers < 8)
+        return;
+    const float* block = FloatInputs()[7];
+    bool signal = false;
+    for (long i = 0; i < DriverState().preferredSize && !signal; ++i)
+        signal = std::fabs(block[i]) > 0.000001f;
+    const boost::shared_ptr<IVTXController>& controller = CVTXModule::GetController();
+    if (!controller)
+        return;
+    m_signalReport.value = signal ? 1.0 : 0.0;
+    controller->SendParameterChange(m_signalReport);
 }
 
 }  // namespace Veltrix

@@ -16,7 +16,10 @@
 
 #include "VTXConfigAddress.h"
 #include "VTXAsioHost.h"
+#include "VTXAudioBus.h"
+#include "VTXMessage.h"
 #include "VTXModule.h"
+#include "VTXRtSnapshot.h"
 
 namespace Veltrix {
 
@@ -79,20 +82,26 @@ public:
     CVTXASIOCfg* Configuration() const { return m_cfg.load(); }
     const boost::shared_ptr<CVTXAudioPropertiesCfg>& StoredAudioProperties() const { return m_storedProperties; }
     const boost::shared_ptr<CVTXProgram>& Program() const { return m_program; }
+    // The buses over the float blocks that the program reads and writes.
+    CVTXAudioBus<float>& InputBus() const { return *m_inputBus; }
+    CVTXAudioBus<float>& OutputBus() const { return *m_outputBus; }
     bool IsPaused() const { return m_paused; }
     bool IsAlive() const { return m_alive.load(); }
     bool IsStatusTimerActive() const { return m_statusTimer.isActive(); }
     bool IsIdleTimerActive() const { return m_idleTimer.isActive(); }
 
 public slots:
-    // Carries out what other threads asked for; drains the engine controller
-    // while no driver runs (the buffer callback drains it otherwise).
+    // Carries out what other threads asked for, sends the driver's requests
+    // that came on other threads, and delivers the engine controller's queued
+    // messages; its parameter changes only while no driver runs (the buffer
+    // callback takes them otherwise).
     void Idle();
     void CheckDriverStatus();
 
 protected:
-    // One buffer of the driver's callback.
-    virtual void ProcessBuffers();
+    // One buffer of the driver's callback: alive flag, signal test, the queued
+    // parameter changes, the program.
+    void ProcessBuffers() override;
 
     void PerformParameterChange(int index, double value) override;
 
@@ -127,17 +136,37 @@ private:
     static long AsioMessage(long selector, long value, void* message, double* opt);
     static ASIOTime* BufferSwitchTimeInfo(ASIOTime* time, long index, ASIOBool directProcess);
 
+    // The program as the callback sees it.
+    struct SProgramSlot {
+        boost::shared_ptr<CVTXProgram> program;
+    };
+
     void TakeConfiguration(const CVTXSerializablePtr& config);
     CVTXAudioPropertiesCfg* Properties() const;
     void StartJackServer();
+    // A driver's request: sent at once on the creating thread outside a
+    // callback, otherwise counted and sent by Idle.
+    void RequestReset();
+    void RequestResync();
     void SendResetEvent();
     void SendResyncEvent();
+    void SendPendingRequests();
+    void TestInputSignal();
 
     IVTXAsioInterfaceOwner* m_owner;
     // Read by the audio thread only to tell whether there is one.
     std::atomic<CVTXASIOCfg*> m_cfg{nullptr};
     boost::shared_ptr<CVTXAudioPropertiesCfg> m_storedProperties;
     boost::shared_ptr<CVTXProgram> m_program;
+    CVTXRtSnapshot<SProgramSlot> m_programSlot;
+    std::unique_ptr<CVTXAudioBus<float>> m_inputBus;
+    std::unique_ptr<CVTXAudioBus<float>> m_outputBus;
+    // Signal test of input 8 in JackRouter mode (audio thread only).
+    long m_signalInterval = 48000;
+    long m_signalFrames = 0;
+    sParameterChange m_signalReport;
+    std::atomic<int> m_pendingResets{0};
+    std::atomic<int> m_pendingResyncs{0};
     std::shared_ptr<IVTXClock> m_clock;
     std::unique_ptr<CVTXJackServerControl> m_jack;
     bool m_paused = false;

@@ -230,6 +230,29 @@ TEST(ParameterChanges, AudioThreadSeesModulesAfterTheNextCreatorDrain)
     std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
 }
 
+// The GUI thread's timer takes the messages while the audio thread takes the
+// parameter changes: each drain leaves the other queue alone.
+TEST(ParameterChanges, MessagesAndParameterChangesDrainApart)
+{
+    TwoSides sides;
+    auto controller = sides.engine.controller();
+    TestModule module(sides.engine, "A");
+    std::thread([&] {
+        controller->SendMessage(Event(kEngineConnection, "worker", "A", EventType::GeneralEvent,
+                                      EventID::ModuleStoreParameters));
+        controller->PostParameterChange(sParameterChange("A", kGUIConnection, "gui", 1, 0.5));
+        controller->ProcessMessageQueue();  // not the creator thread: nothing
+    }).join();
+    EXPECT_EQ(Count(module), 0);
+
+    controller->ProcessMessageQueue();
+    EXPECT_EQ(Count(module), 1);
+    EXPECT_EQ(module.parameterCount.load(), 0);
+    std::thread([&] { controller->ProcessParameterQueue(); }).join();
+    EXPECT_EQ(module.parameterCount.load(), 1);
+    EXPECT_EQ(Count(module), 1);
+}
+
 TEST(ConfigAccess, GuiAsksTheEngineController)
 {
     TwoSides sides;

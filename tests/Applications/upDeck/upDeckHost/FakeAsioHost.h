@@ -152,6 +152,8 @@ public:
 
     // A request of the driver to its host, as a driver thread would make it.
     void Notify(long selector) { NotifyHost(selector); }
+    // The callbacks that the host gave with its buffers; null before.
+    const ASIOCallbacks* Callbacks() const { return m_callbacks; }
 
     ASIOBool init(void* sys) override
     {
