@@ -38,6 +38,7 @@
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QTimer;
 class QUrl;
 
@@ -69,6 +70,7 @@ bool SplitUrl(const QUrl& url, std::string& host, std::string& port, std::string
 // The service's file status on the upload socket.
 struct SUploadStatus {
     bool valid = false;
+    bool hasBufferSize = false;  // a "BufferSize" was given, usable or not
     std::uint64_t offset = 0;  // "CurrentFileOffset": stream bytes the service holds
     std::int32_t bufferSize = 0;
 };
@@ -164,20 +166,24 @@ public slots:
     void delayed_closeWSupload();
 
 private:
+    // Buses travel between the free pool and the work queue as slots of the
+    // engine's bus table; both queues are lock-free, so the audio thread never
+    // waits for the encoder thread.
     class AudioBusQueue {
     public:
         struct Entry {
             std::int32_t index = 0;
             boost::shared_ptr<CVTXAudioBus<float>> bus;
         };
-        bool IsEmpty() const;
-        bool TryPop(Entry& out);
-        void PushBack(const Entry& entry);
-        std::size_t Size() const;
+        explicit AudioBusQueue(std::size_t capacity) : m_slots(capacity) {}
+        bool IsEmpty() const { return m_size.load() <= 0; }
+        bool TryPop(std::int32_t& index);
+        bool PushBack(std::int32_t index);
+        std::size_t Size() const { return m_size.load() > 0 ? static_cast<std::size_t>(m_size.load()) : 0; }
 
     private:
-        mutable std::mutex m_lock;
-        std::deque<Entry> m_entries;
+        CVTXReportQueue m_slots;
+        std::atomic<std::int64_t> m_size{0};
     };
 
     enum EPendingLine : std::int32_t { kLineStart = 1, kLineStop, kLineSilence };
@@ -195,7 +201,7 @@ private:
     void EnqueueProject();
     void RequestTranscripts(const std::vector<std::string>& ids);
     QUrl ServiceUrl(const std::string& path, const std::vector<std::pair<std::string, std::string>>& query) const;
-    void PrepareRequestTls(class QNetworkRequest& request) const;
+    void PrepareRequestTls(QNetworkRequest& request) const;
     void HandleProjectReply(QNetworkReply* reply);
     void FailProject(std::int32_t status, const std::string& text);
 
@@ -207,9 +213,13 @@ private:
 
     // Encoder thread and upload.
     void EncoderThread();
-    void EncodeBatch(std::deque<AudioBusQueue::Entry>& batch);
-    void ApplyPendingFormat();
-    bool OpenStreamFile(int openMode);
+    enum ESink { kEncodeSink, kFlushSink, kSilenceSink };
+    void EncodeBatch(std::vector<std::int32_t>& batch);
+    void TakePage(ESink sink, bool ok, const unsigned char* page, std::int32_t length);
+    // The current project's stream file path; the folder is made when missing.
+    std::string MakeStreamFilePath();
+    // The engine's stream file for appending, under the new project's name.
+    bool OpenStreamFile();
     void WriteStreamFile(const unsigned char* page, std::int32_t length);
     void ChunkPage(const unsigned char* page, std::int32_t length, bool sendRest);
     void SendChunk();
@@ -236,10 +246,14 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
 
-    AudioBusQueue m_workQueue;
-    AudioBusQueue m_freePool;
+    // Built once, at the first start of encoding, and kept: the audio thread
+    // may still hold a bus while encoding stops and starts again.
+    std::vector<boost::shared_ptr<CVTXAudioBus<float>>> m_buses;
+    std::unique_ptr<AudioBusQueue> m_workQueueStore;
+    std::unique_ptr<AudioBusQueue> m_freePoolStore;
+    std::atomic<AudioBusQueue*> m_workQueue{nullptr};
+    std::atomic<AudioBusQueue*> m_freePool{nullptr};
     std::uint8_t m_busChannels = 4;
-    int m_busFrames = 0;
 
     std::atomic<std::int32_t> m_currentState{kStreamingStopped};
     std::atomic<std::int32_t> m_requestedState{kStreamingStopped};
@@ -256,7 +270,6 @@ private:
     // the format change and the file's opening and closing, under this lock.
     std::mutex m_encoderLock;
     boost::shared_ptr<CVTXOpusEncoder> m_encoder;
-    bool m_formatPending = false;
     double m_encoderRate = 0;
 
     std::unique_ptr<QNetworkAccessManager> m_network;
