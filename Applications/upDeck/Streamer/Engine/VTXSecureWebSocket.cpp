@@ -55,6 +55,7 @@ public:
         : m_tls(ssl::context::tls_client),
           m_resolver(io),
           m_ws(io, m_tls),
+          m_closeTimer(io),
           m_host(std::move(host)),
           m_port(std::move(port)),
           m_target(std::move(target)),
@@ -117,7 +118,13 @@ public:
             if (!m_writes.empty()) {
                 // What was sent before the stop still goes out, within a bound.
                 m_closeAfterWrites = true;
-                beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(10));
+                m_closeTimer.expires_after(std::chrono::seconds(10));
+                m_closeTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+                    if (ec || !self->m_closeAfterWrites)
+                        return;
+                    beast::error_code ignored;
+                    beast::get_lowest_layer(self->m_ws).socket().close(ignored);
+                });
                 return;
             }
             StartClose();
@@ -251,6 +258,7 @@ private:
             WriteFront();
         } else if (m_closeAfterWrites) {
             m_closeAfterWrites = false;
+            m_closeTimer.cancel();
             StartClose();
         }
     }
@@ -284,6 +292,8 @@ private:
     ssl::context m_tls;
     tcp::resolver m_resolver;
     websocket::stream<ssl::stream<beast::tcp_stream>> m_ws;
+    // Bounds the wait for pending writes before a close.
+    net::steady_timer m_closeTimer;
     beast::flat_buffer m_buffer;
     const std::string m_host;
     const std::string m_port;

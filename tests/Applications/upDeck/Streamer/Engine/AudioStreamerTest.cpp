@@ -573,3 +573,215 @@ TEST(AudioStreamer, LiveUpdatesBecomeHostMessages)
     }
     engine.Disconnect();
 }
+
+TEST(AudioStreamer, FailedProjectCreationKeepsEarlierIdsAndStopsSockets)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service(8192, [](const FakeEvent&) {
+        FakeHttpReply reply;
+        reply.status = 500;
+        reply.body = R"({"Errors": [{"Message": "a"}, {}, {"Message": "b"}]})";
+        return reply;
+    });
+    CVTXAudioStreamer engine(48000.0, 512);
+    Enable(engine, "localhost", service.port, work.path());
+    {
+        std::lock_guard<std::mutex> lock(engine.GetConfigLock());
+        engine.GetConfig()->projectIds = {"5", "6"};
+    }
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetProjectStatus().httpStatus == 500; }, seconds(10)));
+    const auto messages = TakeMessages(engine);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->iCode1, 100);
+    EXPECT_EQ(messages[0]->iCode2, 500);
+    EXPECT_EQ(Texts(messages[0]), (std::vector<std::string>{"; a;b;"}));
+    EXPECT_TRUE(HasLine("STRMR - managerFinished error 500; a;b;"));
+    EXPECT_TRUE(HasLine("STRMR - kill WS connections"));
+    const auto outputs = DrainOutputs(engine);
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), std::make_pair(1, 1.0)), outputs.end());
+    EXPECT_FALSE(engine.GetProjectStatus().created);
+    {
+        std::lock_guard<std::mutex> lock(engine.GetConfigLock());
+        EXPECT_EQ(engine.GetConfig()->projectIds, (std::vector<std::string>{"5", "6"}));
+    }
+    EXPECT_TRUE(service.fake.Events(FakeEvent::WsOpen).empty());
+}
+
+TEST(AudioStreamer, UnansweredProjectCreationFailsWithStatusZero)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service(8192, [](const FakeEvent&) {
+        FakeHttpReply reply;
+        reply.noAnswer = true;
+        return reply;
+    });
+    CVTXAudioStreamer engine(48000.0, 512);
+    Enable(engine, "localhost", service.port, work.path());
+    const auto start = Clock::now();
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetParameterValue(1) == 1.0; }, seconds(12)));
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(waited, 4.5);
+    const auto messages = TakeMessages(engine);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->iCode1, 100);
+    EXPECT_EQ(messages[0]->iCode2, 0);
+    EXPECT_FALSE(Texts(messages[0])[0].empty());
+}
+
+TEST(AudioStreamer, SharingAnsweredWithConflictIsRetriedOnce)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service;
+    service.sharing = [](const FakeEvent&) {
+        FakeHttpReply reply;
+        reply.status = 409;
+        reply.body = R"({"Data": {"AccessToken": 99}, "Errors": [{"Message": "taken"}]})";
+        return reply;
+    };
+    CVTXAudioStreamer engine(48000.0, 512);
+    Enable(engine, "localhost", service.port, work.path());
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return service.Requests("/Sharings").size() >= 2; }, seconds(10)));
+    Pump(milliseconds(1000));
+    const auto shared = service.Requests("/Sharings");
+    ASSERT_EQ(shared.size(), 2u);
+    EXPECT_NE(shared[1].target.find("&AccessToken=99"), std::string::npos);
+    int failures = 0;
+    for (const auto& m : TakeMessages(engine))
+        if (m->iCode1 == 102) {
+            ++failures;
+            EXPECT_EQ(m->iCode2, 409);
+            EXPECT_EQ(Texts(m), (std::vector<std::string>{"taken;"}));
+        }
+    EXPECT_EQ(failures, 1);
+    engine.Disconnect();
+}
+
+TEST(AudioStreamer, OldModeEnqueuesAndUsesTheOldUploadPath)
+{
+    MachineSettings settings(StandardSettings(true));
+    TempDir work;
+    Service service;
+    CVTXAudioStreamer engine(48000.0, 512);
+    EXPECT_FALSE(engine.IsNewWebsocket());
+    EXPECT_TRUE(HasLine("STRMR construct 1.1.4 with new endpoint: 0; " + ReadFile(DiagnosticsFile()).substr(
+                    ReadFile(DiagnosticsFile()).rfind("with new endpoint: 0; ") + 22, 19)));
+    Enable(engine, "localhost", service.port, work.path());
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
+    const auto enqueued = service.Requests("/Enqueue");
+    ASSERT_EQ(enqueued.size(), 1u);
+    EXPECT_EQ(enqueued[0].method, "GET");
+    EXPECT_EQ(enqueued[0].target, std::string("/XAPI/v2/Projects/41/Enqueue?Authorization=") + kTokenInUrl + "&Lang=cs-CZ");
+    ASSERT_EQ(service.Opened("/Upload?").size(), 1u);
+    EXPECT_EQ(service.Opened("/Upload?")[0].target.rfind("/ws/v2/Upload?Authorization=", 0), 0u);
+    engine.Disconnect();
+}
+
+TEST(AudioStreamer, UploadStatusSetsTheMessageSize)
+{
+    struct Case {
+        int bufferSize;
+        std::int32_t chunk;  // 0: the status is refused
+    };
+    const Case cases[] = {{8192, 7168}, {65536, 16384}, {16384, 16384}, {1035, 11}, {1034, 0}, {500, 0}, {-5, 0}};
+    for (const Case& c : cases) {
+        const SUploadStatus status =
+            ParseUploadStatus(QString::fromStdString("{\"BufferSize\": " + std::to_string(c.bufferSize) +
+                                                     ", \"CurrentFileOffset\": 90000}"));
+        EXPECT_TRUE(status.hasBufferSize);
+        EXPECT_EQ(status.valid, c.chunk != 0) << c.bufferSize;
+        if (status.valid) {
+            EXPECT_EQ(ChunkSizeFor(status.bufferSize), c.chunk) << c.bufferSize;
+            EXPECT_EQ(status.offset, 90000u);
+        }
+    }
+    EXPECT_FALSE(ParseUploadStatus("{\"CurrentFileOffset\": 3}").hasBufferSize);
+    EXPECT_FALSE(ParseUploadStatus("nonsense").valid);
+    EXPECT_EQ(ParseUploadStatus("{\"BufferSize\": 8192}").offset, 0u);
+
+    std::vector<unsigned char> message;
+    const unsigned char payload[3] = {1, 2, 3};
+    BuildUploadMessage(90000.0, payload, 3, message);
+    const std::vector<unsigned char> expected = {0, 0, 0, 0, 0, 0xf9, 0xf5, 0x40, 3, 0, 1, 2, 3};
+    EXPECT_EQ(message, expected);
+
+    struct PortCase {
+        const char* text;
+        int port;
+    };
+    for (const PortCase& p : {PortCase{"443", 443}, PortCase{"  8443x", 8443}, PortCase{"abc", 0}, PortCase{"0", 0},
+                              PortCase{"70000", 0}, PortCase{"", 0}})
+        EXPECT_EQ(ParseServerPort(p.text), p.port) << p.text;
+
+    std::string host, port, target;
+    ASSERT_TRUE(SplitUrl(QUrl("wss://svc.example/ws/v2/LiveUpdate?Authorization=a%20b&projectid=4"), host, port, target));
+    EXPECT_EQ(host, "svc.example");
+    EXPECT_EQ(port, "443");
+    EXPECT_EQ(target, "/ws/v2/LiveUpdate?Authorization=a%20b&projectid=4");
+    EXPECT_FALSE(SplitUrl(QUrl(), host, port, target));
+}
+
+TEST(AudioStreamer, UnusableBufferSizeIsReportedAndNothingIsUploaded)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service(600);
+    CVTXAudioStreamer engine(48000.0, 512);
+    Enable(engine, "localhost", service.port, work.path());
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
+    {
+        AudioThread audio(engine, 48000.0, 512, 4.0);
+        audio.Do([&] { engine.SetParameter(0, 1.0); });
+        ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 300; }, seconds(20)));
+        Pump(milliseconds(700));
+    }
+    EXPECT_TRUE(service.fake.Events(FakeEvent::WsText).empty());
+    EXPECT_TRUE(service.fake.Events(FakeEvent::WsBinary).empty());
+    EXPECT_GT(ReadFile(engine.GetStreamFilePath()).size(), 10000u);
+    bool reported = false;
+    for (const auto& m : TakeMessages(engine))
+        reported = reported || m->iCode1 == 104;
+    EXPECT_TRUE(reported);
+    engine.Disconnect();
+}
+
+TEST(AudioStreamer, SecondProjectStartsAWholeStreamUnderTheNewId)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service;
+    CVTXAudioStreamer engine(48000.0, 512);
+    Enable(engine, "localhost", service.port, work.path());
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
+    AudioThread audio(engine, 48000.0, 512, 4.0);
+    audio.Do([&] { engine.SetParameter(0, 1.0); });
+    ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 200; }, seconds(20)));
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return service.Opened("id=42").size() == 1 && engine.IsUploadConnected(); }, seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 500; }, seconds(20)));
+    EXPECT_TRUE(engine.IsEncoderRunning());
+    audio.Stop();
+    engine.Disconnect();
+    {
+        std::lock_guard<std::mutex> lock(engine.GetConfigLock());
+        EXPECT_EQ(engine.GetConfig()->projectIds, (std::vector<std::string>{"41", "42"}));
+    }
+    EXPECT_EQ(service.Requests("/XAPI/v2/Projects/41/Files/Trsx").size(), 1u);
+    EXPECT_EQ(service.Opened("LiveUpdate").back().target.find("projectid=42") != std::string::npos, true);
+    // Both files begin with the stream's header pages.
+    for (const char* id : {"41", "42"}) {
+        const std::string file = ReadFile(work.file(std::string("theStream_") + id + ".opus"));
+        ASSERT_GT(file.size(), 100u) << id;
+        EXPECT_EQ(file.substr(0, 4), "OggS") << id;
+        EXPECT_NE(file.find("OpusHead"), std::string::npos) << id;
+        EXPECT_LT(file.find("OpusHead"), 64u) << id;
+    }
+}
