@@ -288,6 +288,7 @@ CVTXAudioStreamer::CVTXAudioStreamer(double sampleRate, int blockSize)
       m_uploadReconnectTimer(std::make_unique<QTimer>()),
       m_liveUpdateReconnectTimer(std::make_unique<QTimer>()),
       m_lineTimer(std::make_unique<QTimer>()),
+      m_delayedCloseTimer(std::make_unique<QTimer>()),
       m_streamFile(std::make_unique<QFile>())
 {
     m_config->setDefaults();
@@ -334,6 +335,9 @@ CVTXAudioStreamer::CVTXAudioStreamer(double sampleRate, int blockSize)
     m_lineTimer->setInterval(kLineTimerMs);
     connect(m_lineTimer.get(), &QTimer::timeout, this, [this] { WritePendingLines(); });
     m_lineTimer->start();
+    m_delayedCloseTimer->setSingleShot(true);
+    m_delayedCloseTimer->setInterval(kDelayedCloseMs);
+    connect(m_delayedCloseTimer.get(), &QTimer::timeout, this, &CVTXAudioStreamer::delayed_closeWSupload);
 
     WriteStreamerLine(std::string("STRMR construct ") + kStreamerVersion + " with new endpoint: " +
                       (m_newWebsocket ? "1" : "0") + "; " + LocalTimestamp());
@@ -347,6 +351,7 @@ CVTXAudioStreamer::~CVTXAudioStreamer()
     m_uploadReconnectTimer->stop();
     m_liveUpdateReconnectTimer->stop();
     m_lineTimer->stop();
+    m_delayedCloseTimer->stop();
     m_network->disconnect(this);
     m_liveUpdateSocket.Stop();
     m_uploadSocket.Stop();
@@ -875,9 +880,7 @@ void CVTXAudioStreamer::Disconnect()
     }
     if (m_uploadConnected.exchange(false)) {
         // The last pages are on their way; the socket closes after them.
-        QMetaObject::invokeMethod(
-            this, [this] { QTimer::singleShot(kDelayedCloseMs, this, &CVTXAudioStreamer::delayed_closeWSupload); },
-            Qt::AutoConnection);
+        QMetaObject::invokeMethod(this, [this] { m_delayedCloseTimer->start(); }, Qt::AutoConnection);
     }
     if (m_liveUpdateConnected.load())
         m_liveUpdateSocket.Stop();

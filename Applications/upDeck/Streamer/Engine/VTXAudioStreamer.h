@@ -294,6 +294,8 @@ private:
     std::unique_ptr<QTimer> m_uploadReconnectTimer;
     std::unique_ptr<QTimer> m_liveUpdateReconnectTimer;
     std::unique_ptr<QTimer> m_lineTimer;
+    // Owned, so that a pending close dies with the engine.
+    std::unique_ptr<QTimer> m_delayedCloseTimer;
     std::atomic<bool> m_uploadTimerActive{false};
     std::atomic<bool> m_liveUpdateTimerActive{false};
     // Set while an upload outage has been reported; cleared when it reopens.
