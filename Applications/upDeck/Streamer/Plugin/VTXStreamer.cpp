@@ -151,7 +151,7 @@ tresult CVTXStreamer::getState(IBStream* state)
 
 tresult CVTXStreamer::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message)
 {
-    if (!message)
+    if (!message || !m_engine)
         return kResultFalse;
     if (message->GetMessageType() != MessageTypeConfig)
         return kResultOk;

@@ -1,14 +1,10 @@
 #pragma once
 
-// What the streaming plug-in's tests share: a Qt application on the main
-// thread (the engine lives on its event loop), a home folder and machine
-// settings of their own, and the answers the processor sent, read back.
+// What the streaming plug-in's tests share: a home folder and machine
+// settings of their own (the environment also makes the Qt application the
+// engine lives on), and the answers the processor sent, read back.
 
-#include <QCoreApplication>
-
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -25,21 +21,6 @@ namespace streamerplugintest {
 // user settings come from (machine settings: <folder>/Veltrona/Registry.ini).
 const std::string& HomeFolder();
 const std::string& SettingsFolder();
-
-// Processes Qt events until the condition holds or the time is up.
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 // One message the processor sent, as the host reads it.
 struct Answer {

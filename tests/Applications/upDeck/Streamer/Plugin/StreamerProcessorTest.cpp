@@ -538,18 +538,15 @@ TEST_F(StreamerBlocks, TheIndicatorMovesOncePerBlockWhateverTheToggles)
 
 TEST_F(StreamerBlocks, TheIndicatorMovesAwayFromWhatTheHostSet)
 {
-    // The host put the indicator at 1: the next toggle must show as 0.
-    ListChanges in;
+    // The host put the indicator at 1 (nothing goes back for it): two toggles
+    // must show as 0, although the engine's own value went 0, 1, 0.
+    ListChanges in, out;
     int32 index = 0;
     in.Add(kStreamerParamNewData)->addPoint(0, 1.0, index);
-    ListChanges out;
     ASSERT_EQ(Run(1, 1, &in, out), kResultOk);
-    // Whatever the engine echoed is what the host has now.
-    const std::vector<double> echoed = Points(out, kStreamerParamNewData);
-    const double hostHas = echoed.empty() ? 1.0 : echoed.back();
-    const std::vector<double> next = IndicatorBlock(2);
-    ASSERT_EQ(next.size(), 1u);
-    EXPECT_NE(next[0], hostHas);
+    EXPECT_TRUE(Points(out, kStreamerParamNewData).empty());
+    EXPECT_EQ(IndicatorBlock(2), std::vector<double>{0.0});
+    EXPECT_EQ(IndicatorBlock(1), std::vector<double>{1.0});
 }
 
 TEST_F(StreamerBlocks, OtherReportsKeepEveryPointInOrder)
