@@ -184,6 +184,8 @@ struct FakeSpeechService::Impl {
                 if (upload.size() < at + length)
                     upload.resize(at + length);
                 upload.replace(at, length, event.data, 10, length);
+                if (at <= heldBytes)
+                    heldBytes = std::max<std::size_t>(heldBytes, at + length);
             }
         }
         {
@@ -238,6 +240,8 @@ struct FakeSpeechService::Impl {
     mutable std::condition_variable changed;
     std::vector<FakeEvent> events;
     std::string upload;
+    // Stream bytes held without a gap from the start.
+    std::size_t heldBytes = 0;
     std::ofstream logFile;
 };
 
@@ -377,6 +381,15 @@ private:
         FakeEvent e = Event(FakeEvent::WsOpen);
         e.target = std::string(m_request.target());
         m_service.Log(e);
+        if (m_script.uploadBufferSize > 0) {
+            std::size_t held = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_service.mutex);
+                held = m_service.heldBytes;
+            }
+            SendText("{\"BufferSize\": " + std::to_string(m_script.uploadBufferSize) +
+                     ", \"CurrentFileOffset\": " + std::to_string(held) + "}");
+        }
         for (const std::string& text : m_script.textsOnOpen)
             SendText(text);
         if (m_script.ignorePings)
@@ -565,6 +578,20 @@ std::string FakeSpeechService::UploadedStream() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->upload;
+}
+
+std::size_t FakeSpeechService::HeldBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->heldBytes;
+}
+
+void FakeSpeechService::ForgetUploadBeyond(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (m_impl->upload.size() > bytes)
+        m_impl->upload.resize(bytes);
+    m_impl->heldBytes = std::min(m_impl->heldBytes, bytes);
 }
 
 }  // namespace kalxtest

@@ -56,6 +56,9 @@ struct FakeWsScript {
     bool stallHandshake = false;  // reads the upgrade request and never answers it
     bool ignorePings = false;     // after opening reads nothing, so pings go unanswered
     std::vector<std::string> textsOnOpen;
+    // When set, the upload socket opens with a file status: this buffer size
+    // and the stream bytes held so far without a gap.
+    int uploadBufferSize = 0;
 };
 
 class FakeSpeechService {
@@ -97,6 +100,10 @@ public:
     bool WaitForKind(FakeEvent::Kind kind, std::size_t count, std::chrono::milliseconds timeout) const;
     // The payloads of the upload messages, each placed at its offset.
     std::string UploadedStream() const;
+    // The stream bytes held from the start without a gap.
+    std::size_t HeldBytes() const;
+    // As if the service had kept only the first bytes of the stream.
+    void ForgetUploadBeyond(std::size_t bytes);
 
     struct Impl;
 

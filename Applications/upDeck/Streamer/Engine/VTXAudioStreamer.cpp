@@ -955,7 +955,7 @@ void CVTXAudioStreamer::ShareProject(std::int64_t accessToken)
     body.insert(QStringLiteral("ShareTo"), FromStd(user));
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Indented);
     QueueHostMessage(kStreamerMsgGeneralLog, 0,
-                     "Sharing project: " + ToStd(url.toString()) + " at port " +
+                     "Sharing project: " + ToStd(url.toString(QUrl::FullyEncoded)) + " at port " +
                          std::to_string(ParseServerPort(portText)) + " with JSON: " +
                          std::string(json.constData(), static_cast<std::size_t>(json.size())));
     ToggleNewDataIndicator();
@@ -1141,7 +1141,7 @@ void CVTXAudioStreamer::EstablishUpload()
     if (port != 0)
         url.setPort(port);
     QueueHostMessage(kStreamerMsgGeneralLog, 0,
-                     "upload socket open called to: " + ToStd(url.toString()) + " at port " + std::to_string(url.port()));
+                     "upload socket open called to: " + ToStd(url.toString(QUrl::FullyEncoded)) + " at port " + std::to_string(url.port()));
     ToggleNewDataIndicator();
     std::string host, portOut, target;
     if (SplitUrl(url, host, portOut, target))

@@ -114,9 +114,13 @@ public:
             return;
         m_stopped = true;
         if (m_opened && m_ws.is_open()) {
-            WriteStreamerLine("wss async_close for " + m_target);
-            m_ws.async_close(websocket::close_code::normal,
-                             beast::bind_front_handler(&wssSession::OnClose, shared_from_this()));
+            if (!m_writes.empty()) {
+                // What was sent before the stop still goes out, within a bound.
+                m_closeAfterWrites = true;
+                beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(10));
+                return;
+            }
+            StartClose();
             return;
         }
         m_resolver.cancel();
@@ -243,8 +247,19 @@ private:
         if (ec)
             return Fail(ec, "write");
         m_writes.pop_front();
-        if (!m_writes.empty())
+        if (!m_writes.empty()) {
             WriteFront();
+        } else if (m_closeAfterWrites) {
+            m_closeAfterWrites = false;
+            StartClose();
+        }
+    }
+
+    void StartClose()
+    {
+        WriteStreamerLine("wss async_close for " + m_target);
+        m_ws.async_close(websocket::close_code::normal,
+                         beast::bind_front_handler(&wssSession::OnClose, shared_from_this()));
     }
 
     void OnClose(beast::error_code ec)
@@ -275,6 +290,7 @@ private:
     const std::string m_target;
     SocketCallbacks& m_callbacks;
     std::deque<Entry> m_writes;
+    bool m_closeAfterWrites = false;
     std::string m_verifyFailure;
     bool m_opened = false;
     bool m_stopped = false;

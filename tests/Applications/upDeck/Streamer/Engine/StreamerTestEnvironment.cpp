@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <memory>
 
@@ -23,7 +25,19 @@ public:
     {
         setenv("HOME", Home().path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (Home().path() + "/.config").c_str(), 1);
+        // The streaming engine's requests and timers run in this thread's event loop.
+        static int argc = 1;
+        static char name[] = "VTXStreamerEngineTests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            m_application = std::make_unique<QCoreApplication>(argc, argv);
     }
+
+    // Before the program's exit handlers, while Qt is whole.
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_application;
 };
 
 [[maybe_unused]] ::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new StreamerHome);
