@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#include <QSettings>
+#include <QString>
+#include <QTimer>
+
 #include <boost/make_shared.hpp>
 
 #include "VTXAttribute.h"
@@ -174,6 +178,27 @@ tresult CVTXFwTestProcessor::HandleConfigMessage(const boost::shared_ptr<CVTXCon
         IVTXMessagePtr answer = boost::make_shared<CVTXConfigMessage>(kEngineConnection, kSenderID, kEchoAddress, "",
                                                                       CmdSet, engine.lastText);
         return SendMessage(answer);
+    }
+    if (engine.lastAddress == kSettingAddress) {
+        QSettings settings(QSettings::IniFormat, QSettings::SystemScope, "Veltrona", "Registry");
+        auto record = boost::make_shared<CVTXFwTestCfg>();
+        record->getDictionary()->LoadFromString(engine.lastText);
+        record->name = settings.value(QString::fromStdString(record->name)).toString().toStdString();
+        return SendMessage(
+            boost::make_shared<CVTXConfigMessage>(kEngineConnection, kSenderID, kSettingAddress, "", CmdSet, record));
+    }
+    if (engine.lastAddress == kLaterAddress) {
+        IVTXMessagePtr answer = boost::make_shared<CVTXConfigMessage>(kEngineConnection, kSenderID, kLaterAddress, "",
+                                                                      CmdSet, engine.lastText);
+        // A timer of its own rather than QTimer::singleShot: a pending single
+        // shot outlives its receiver and would call into the unloaded library
+        // when the host's application ends.
+        auto later = std::make_unique<QTimer>();
+        later->setSingleShot(true);
+        QObject::connect(later.get(), &QTimer::timeout, [this, answer] { SendMessage(answer); });
+        later->start(100);
+        m_later.push_back(std::move(later));
+        return kResultOk;
     }
     if (engine.lastAddress == kStateAddress && engine.lastCommand == CmdUpdate) {
         engine.state.getDictionary()->LoadFromString(engine.lastText);

@@ -6,9 +6,12 @@
 // data of the seven own libraries, so the factory can be checked from
 // outside; the in-process tests make the classes directly.
 
+#include <QTimer>
+
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "VTXPluginController.h"
 #include "VTXPluginFactory.h"
@@ -26,6 +29,11 @@ constexpr int kParameterSlots = 8;
 constexpr const char* kEchoAddress = "Echo";
 // Command 2048 loads the text into the state record, answered with the record.
 constexpr const char* kStateAddress = "State";
+// Answered with the value of the machine setting (Qt's system-scope
+// "Veltrona/Registry" settings) that the text's "Name" names, as "Name".
+constexpr const char* kSettingAddress = "Setting";
+// Answered 100 ms later from Qt's event loop with the received text.
+constexpr const char* kLaterAddress = "Later";
 constexpr const char* kSenderID = "FwTest";
 
 class CVTXFwTestCfg : public CVTXRecord<CVTXFwTestCfg> {
@@ -97,6 +105,8 @@ protected:
     void StateLoaded(bool loaded) override;
 
 private:
+    // The timers of the "Later" answers: they go with the processor.
+    std::vector<std::unique_ptr<QTimer>> m_later;
     const sVTXPluginLibraryInfo& m_library;
     std::unique_ptr<CVTXFwTestEngine> m_engine;
 };

@@ -3,6 +3,9 @@
 // file (or silence) block by block with parameter points and configuration
 // messages at given blocks, writes the output WAV, and logs what the plug-in
 // reports (output parameter changes, messages, its state) as JSON lines.
+// It is a Qt application: plug-ins whose engines live on Qt's event loop get
+// their events between blocks, while it waits for the pace and while it
+// lingers at the end.
 
 #include <sndfile.h>
 
@@ -20,6 +23,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QString>
 
 #include <boost/make_shared.hpp>
 
@@ -61,6 +68,10 @@ const char kUsage[] =
     "  --config <block>:<command>:<address>[:<data>]  a configuration message\n"
     "  --message <block>:<text>    a message text sent as is\n"
     "  --message-file <block>:<path>\n"
+    "  --linger <ms>               after the last block and messages, keep processing\n"
+    "                              events this long before the plug-in is terminated\n"
+    "  --settings-dir <dir>        Qt's system and user settings files under <dir>\n"
+    "                              (machine settings: <dir>/Veltrona/Registry.ini)\n"
     "  --log <path>                JSON lines (default: standard output)\n"
     "Messages and points go to the plug-in before the block's process call;\n"
     "messages for blocks past the end are sent after the last block.\n";
@@ -153,12 +164,13 @@ struct Outgoing {
 };
 
 struct Options {
-    std::string plugin, className, stateText, stateOut, in, out, logPath;
+    std::string plugin, className, stateText, stateOut, in, out, logPath, settingsDir;
     bool list = false, haveState = false;
     long blocks = -1;
     int channels = 2, outChannels = 0, blockSize = 512;
     double rate = 0;
     double pace = 0;
+    long lingerMs = 0;
     float outFill = 0.0f;
     std::vector<ParamPoint> points;
     std::vector<Outgoing> messages;
@@ -212,6 +224,26 @@ bool Fail(const std::string& why)
     return false;
 }
 
+// The plug-in's Qt events (replies, timers, queued calls) run here, on the
+// thread that created it.
+void ProcessEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Waits until the given time in short sleeps, processing events meanwhile.
+void WaitProcessingEvents(std::chrono::steady_clock::time_point until)
+{
+    constexpr auto kStep = std::chrono::milliseconds(5);
+    for (;;) {
+        ProcessEvents();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kStep));
+    }
+}
+
 bool ParseOptions(int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i) {
@@ -261,6 +293,12 @@ bool ParseOptions(int argc, char** argv, Options& o)
                 return false;
         } else if (arg == "--log") {
             if (!value(o.logPath))
+                return false;
+        } else if (arg == "--linger") {
+            if (!number(o.lingerMs, 0))
+                return false;
+        } else if (arg == "--settings-dir") {
+            if (!value(o.settingsDir))
                 return false;
         } else if (arg == "--blocks") {
             if (!number(o.blocks, 0))
@@ -728,8 +766,10 @@ bool Run(const Options& o, Plugin& p)
         if (o.pace > 0) {
             // Block b is due when b blocks' worth of audio has played at that pace.
             const double due = double(b) * frames / rate / o.pace;
-            std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                        std::chrono::duration<double>(due)));
+            WaitProcessingEvents(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(due)));
+        } else {
+            ProcessEvents();
         }
         const long long done = (long long)b * frames;
         const int32 n = int32(std::min<long long>(frames, totalFrames - done));
@@ -816,6 +856,17 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 1;
     }
+    // Before the plug-in is loaded, so that it finds an application and
+    // reads its settings from the given folder.
+    static int appArgc = 1;
+    static char appName[] = "KalxPluginHost";
+    static char* appArgv[] = {appName, nullptr};
+    QCoreApplication app(appArgc, appArgv);
+    if (!o.settingsDir.empty()) {
+        const QString dir = QString::fromStdString(o.settingsDir);
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, dir);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+    }
     std::unique_ptr<FILE, int (*)(FILE*)> logFile(nullptr, &std::fclose);
     if (!o.logPath.empty()) {
         logFile.reset(std::fopen(o.logPath.c_str(), "w"));
@@ -838,6 +889,8 @@ int main(int argc, char** argv)
                 std::size_t next = 0;
                 SendMessages(p, o, next, INT32_MAX);
             }
+            if (code == 0 && o.lingerMs > 0)
+                WaitProcessingEvents(std::chrono::steady_clock::now() + std::chrono::milliseconds(o.lingerMs));
             if (code == 0)
                 FinalState(o, p);
         }

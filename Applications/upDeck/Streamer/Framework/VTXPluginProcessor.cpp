@@ -102,11 +102,15 @@ void CVTXPluginProcessor::DrainReports(IParameterChanges& out)
     std::size_t budget = reports->Capacity();
     std::int32_t id = 0;
     double value = 0;
-    while (budget-- > 0 && reports->Pop(id, value)) {
-        int32 index = 0;
-        if (IParamValueQueue* queue = out.addParameterData(static_cast<ParamID>(id), index))
-            queue->addPoint(0, value, index);
-    }
+    while (budget-- > 0 && reports->Pop(id, value))
+        AddReportPoint(out, static_cast<ParamID>(id), value);
+}
+
+void CVTXPluginProcessor::AddReportPoint(IParameterChanges& out, ParamID id, ParamValue value)
+{
+    int32 index = 0;
+    if (IParamValueQueue* queue = out.addParameterData(id, index))
+        queue->addPoint(0, value, index);
 }
 
 tresult CVTXPluginProcessor::getState(IBStream* state)

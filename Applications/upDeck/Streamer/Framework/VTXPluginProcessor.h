@@ -62,6 +62,11 @@ protected:
     virtual CVTXSerializableClass* GetStateRecord() = 0;
     // After setState: loaded says whether there was text for the record.
     virtual void StateLoaded(bool loaded) {}
+    // Audio thread: the engine's reports as points at sample offset 0. A
+    // plug-in whose reports need folding per block overrides it.
+    virtual void DrainReports(vst3::IParameterChanges& out);
+    // One point at sample offset 0 in the output queue of that parameter.
+    static void AddReportPoint(vst3::IParameterChanges& out, vst3::ParamID id, vst3::ParamValue value);
 
     // A new sender in place of an existing one, initialised with the host
     // context this processor was given.
@@ -71,8 +76,6 @@ protected:
     vst3::tresult SendMessage(const IVTXMessagePtr& message);
 
 private:
-    void DrainReports(vst3::IParameterChanges& out);
-
     vst3::IPtr<CVTXVSTMessages> m_messages;
 };
 

@@ -7,6 +7,8 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,43 @@ TEST(PluginTestHost, ParametersAsTheEngineDescribesThem)
         EXPECT_EQ(parameters[i]["defaultPlain"].toDouble(), expected[i].defaultPlain) << i;
     }
     EXPECT_EQ(run.All("unit").size(), 2u);
+}
+
+TEST(PluginTestHost, QtEventsAndSettingsReachThePlugin)
+{
+    TempDir settings;
+    std::filesystem::create_directories(settings.file("Veltrona"));
+    std::ofstream(settings.file("Veltrona/Registry.ini")) << "[General]\nTestValue=from the folder\n";
+    const std::string ask = "0:256:Setting:<dict><key>Name</key><string>TestValue</string></dict>";
+    const std::string later = "0:256:Later:<dict><key>Name</key><string>late</string></dict>";
+    auto answers = [](const HostRun& run, const char* address) {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject& c : run.All("config"))
+            if (c["address"].toString() == address)
+                found.push_back(c);
+        return found;
+    };
+
+    // The answer of a timer comes only while the host processes events.
+    const HostRun quick({"--plugin", kPlugin, "--settings-dir", settings.path(), "--config", ask, "--config", later});
+    ASSERT_EQ(quick.code, 0) << quick.stderrText;
+    const std::vector<QJsonObject> setting = answers(quick, "Setting");
+    ASSERT_EQ(setting.size(), 1u);
+    EXPECT_TRUE(setting[0]["data"].toString().contains("<key>Name</key><string>from the folder</string>"))
+        << setting[0]["data"].toString().toStdString();
+    EXPECT_TRUE(answers(quick, "Later").empty());
+
+    const HostRun lingering({"--plugin", kPlugin, "--config", later, "--linger", "400"});
+    ASSERT_EQ(lingering.code, 0) << lingering.stderrText;
+    EXPECT_EQ(answers(lingering, "Later").size(), 1u);
+
+    // 60 blocks of 10 ms at real time: the answer comes between blocks.
+    const HostRun paced({"--plugin", kPlugin, "--blocks", "60", "--rate", "51200", "--pace", "1", "--config", later});
+    ASSERT_EQ(paced.code, 0) << paced.stderrText;
+    const std::vector<QJsonObject> pacedAnswers = answers(paced, "Later");
+    ASSERT_EQ(pacedAnswers.size(), 1u);
+    EXPECT_GT(pacedAnswers[0]["block"].toInt(), 5);
+    EXPECT_LT(pacedAnswers[0]["block"].toInt(), 60);
 }
 
 TEST(PluginTestHost, RefusesWhatItCannotRun)
