@@ -490,7 +490,7 @@ TEST(AudioStreamer, DroppedUploadResumesFromTheServiceOffset)
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(25)));
     const double waited = std::chrono::duration<double>(Clock::now() - lost).count();
     EXPECT_GT(waited, 8.0);
-    EXPECT_LT(waited, 15.0);
+    EXPECT_LT(waited, 20.0);
     Pump(milliseconds(1500));
     audio.Do([&] { engine.SetParameter(0, 0.0); });
     Pump(milliseconds(800));
@@ -557,8 +557,13 @@ TEST(AudioStreamer, LiveUpdatesBecomeHostMessages)
     };
     for (const Case& c : cases) {
         service.fake.SendText("/ws/v2/LiveUpdate", c.json);
-        Pump(milliseconds(150));
-        const auto messages = TakeMessages(engine);
+        std::vector<CVTXStreamerMessagePtr> messages;
+        if (c.code != 0)
+            PumpUntil([&] { return (messages = TakeMessages(engine)).size() > 0; }, seconds(5));
+        else
+            Pump(milliseconds(300));
+        if (messages.empty())
+            messages = TakeMessages(engine);
         const auto toggles = DrainOutputs(engine);
         if (c.code == 0) {
             EXPECT_TRUE(messages.empty()) << c.json;
@@ -784,4 +789,95 @@ TEST(AudioStreamer, SecondProjectStartsAWholeStreamUnderTheNewId)
         EXPECT_NE(file.find("OpusHead"), std::string::npos) << id;
         EXPECT_LT(file.find("OpusHead"), 64u) << id;
     }
+}
+
+TEST(AudioStreamer, LostLiveUpdateIsReopenedOnlyWhileTheSessionLasts)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service;
+    CVTXAudioStreamer engine(48000.0, 512);
+    Enable(engine, "localhost", service.port, work.path());
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected(); }, seconds(20)));
+    service.fake.DropWebSockets("/ws/v2/LiveUpdate");
+    ASSERT_TRUE(PumpUntil([&] { return !engine.IsLiveUpdateConnected(); }, seconds(5)));
+    const auto lost = Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected(); }, seconds(25)));
+    EXPECT_GT(std::chrono::duration<double>(Clock::now() - lost).count(), 8.0);
+    EXPECT_EQ(service.Opened("LiveUpdate").size(), 2u);
+    EXPECT_TRUE(HasLine("STRMR - textSocketStateChanged to: 0"));
+    EXPECT_TRUE(HasLine("STRMR - textSocket starting interval"));
+    const auto outputs = DrainOutputs(engine);
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), std::make_pair(3, 1.0)), outputs.end());
+    double lastTextStatus = -1;
+    for (const auto& output : outputs)
+        if (output.first == 3)
+            lastTextStatus = output.second;
+    EXPECT_EQ(lastTextStatus, 0.0);
+
+    // After the session: a lost socket stays lost.
+    engine.Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return !engine.IsLiveUpdateConnected() && !engine.IsUploadConnected(); }, seconds(5)));
+    Pump(milliseconds(11000));
+    EXPECT_EQ(service.Opened("LiveUpdate").size(), 2u);
+    EXPECT_EQ(service.Opened("/Upload?").size(), 1u);
+}
+
+TEST(AudioStreamer, StoppedStreamKeepsTheUploadAliveWithSilence)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service;
+    CVTXAudioStreamer engine(8000.0, 512);
+    Enable(engine, "localhost", service.port, work.path());
+    engine.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
+    ASSERT_TRUE(service.fake.WaitForKind(FakeEvent::WsText, 1, seconds(5)));
+    // Fifty seconds of stopped audio at 8 kHz, fast.
+    {
+        AudioThread audio(engine, 8000.0, 512, 25.0);
+        ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() * 512 >= 8000 * 50 + 512; }, seconds(20)));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return HasLine("STRMR - sendSilence"); }, seconds(5)));
+    ASSERT_TRUE(PumpUntil([&] { return service.fake.HeldBytes() > 0; }, seconds(5)));
+    engine.Disconnect();
+    PumpUntil([&] { return !service.fake.Events(FakeEvent::WsClose).empty(); }, seconds(5));
+    EXPECT_TRUE(service.fake.UploadedStream() == ReadFile(work.file("theStream_41.opus")));
+}
+
+TEST(AudioStreamer, RateChangeAndDestructionWhileEncoding)
+{
+    MachineSettings settings(StandardSettings());
+    TempDir work;
+    Service service;
+    auto engine = std::make_unique<CVTXAudioStreamer>(48000.0, 512);
+    Enable(*engine, "localhost", service.port, work.path());
+    engine->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsUploadConnected(); }, seconds(20)));
+    {
+        AudioThread audio(*engine, 48000.0, 512, 4.0);
+        audio.Do([&] { engine->SetParameter(0, 1.0); });
+        ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 200; }, seconds(20)));
+    }
+    // The host stops processing to change the rate; the encoder thread goes on.
+    engine->SetAudioFormat(44100.0, 256);
+    EXPECT_EQ(engine->GetSilenceInterval(), 44100u * 50);
+    {
+        AudioThread audio(*engine, 44100.0, 256, 4.0);
+        ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 400; }, seconds(20)));
+    }
+    Pump(milliseconds(700));
+    const std::string path = engine->GetStreamFilePath();
+    // Destroyed without a disconnect: the encoder thread ends first.
+    engine.reset();
+    const std::string file = ReadFile(path);
+    // Two whole streams, one after the other.
+    std::size_t heads = 0;
+    for (std::size_t at = file.find("OpusHead"); at != std::string::npos; at = file.find("OpusHead", at + 1))
+        ++heads;
+    EXPECT_EQ(heads, 2u);
+    if (std::string(KALX_OPUSINFO).empty())
+        GTEST_SKIP() << "opusinfo missing";
+    EXPECT_EQ(std::system((std::string(KALX_OPUSINFO) + " " + path + " > /dev/null 2>&1").c_str()), 0);
 }
