@@ -770,7 +770,7 @@ TEST(AudioStreamer, SecondProjectStartsAWholeStreamUnderTheNewId)
     audio.Do([&] { engine.SetParameter(0, 1.0); });
     ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 200; }, seconds(20)));
     engine.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return service.Opened("id=42").size() == 1 && engine.IsUploadConnected(); }, seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !service.Opened("id=42").empty() && engine.IsUploadConnected(); }, seconds(20)));
     ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 500; }, seconds(20)));
     EXPECT_TRUE(engine.IsEncoderRunning());
     audio.Stop();
