@@ -433,8 +433,7 @@ TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
     }
     Pump(milliseconds(700));
     engine.Disconnect();
-    ASSERT_TRUE(service.fake.WaitForKind(FakeEvent::WsClose, 2, seconds(5)) ||
-                PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
+    ASSERT_TRUE(PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
 
     const std::string file = ReadFile(work.file("Beey/theStream_41.opus"));
     ASSERT_GT(file.size(), 100000u);
@@ -496,7 +495,8 @@ TEST(AudioStreamer, DroppedUploadResumesFromTheServiceOffset)
     Pump(milliseconds(800));
     audio.Stop();
     engine.Disconnect();
-    PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 1; }, seconds(5));
+    // The live-update socket closes at once, the upload 200 ms later, after its last messages.
+    ASSERT_TRUE(PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
 
     // The second connection starts at 90000 and goes on without a gap.
     std::vector<const FakeEvent*> second;
@@ -842,7 +842,7 @@ TEST(AudioStreamer, StoppedStreamKeepsTheUploadAliveWithSilence)
     ASSERT_TRUE(PumpUntil([&] { return HasLine("STRMR - sendSilence"); }, seconds(5)));
     ASSERT_TRUE(PumpUntil([&] { return service.fake.HeldBytes() > 0; }, seconds(5)));
     engine.Disconnect();
-    PumpUntil([&] { return !service.fake.Events(FakeEvent::WsClose).empty(); }, seconds(5));
+    ASSERT_TRUE(PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
     EXPECT_TRUE(service.fake.UploadedStream() == ReadFile(work.file("theStream_41.opus")));
 }
 

@@ -142,6 +142,8 @@ TEST(StreamerEndToEnd, AStreamedMinuteWithALostUploadConnection)
     host.join();
     ASSERT_TRUE(run);
     ASSERT_EQ(run->code, 0) << run->stderrText;
+    // Both sockets closed by the disconnection: the last upload messages are in.
+    EXPECT_TRUE(fake.WaitForKind(FakeEvent::WsClose, 2, seconds(5)));
 
     // REST: one project, shared with the clerk.
     int projects = 0, sharings = 0;
