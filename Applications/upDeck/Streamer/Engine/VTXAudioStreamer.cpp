@@ -89,6 +89,12 @@ std::int64_t JsonInteger(const QJsonValue& value)
     return static_cast<std::int64_t>(number);
 }
 
+// A reply cut off before any answer has no body to read.
+QByteArray ReplyBody(QNetworkReply* reply)
+{
+    return reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
 std::string JoinErrors(const std::vector<std::string>& errors)
 {
     std::string joined;
@@ -997,7 +1003,7 @@ void CVTXAudioStreamer::managerFinished(QNetworkReply* reply)
     const std::int32_t status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
 
     if (path.contains(QLatin1String("/Sharings"))) {
-        const QByteArray body = reply->readAll();
+        const QByteArray body = ReplyBody(reply);
         if (status == 200)
             return;
         if (status == 409 && m_shareRetries < 1) {
@@ -1014,7 +1020,7 @@ void CVTXAudioStreamer::managerFinished(QNetworkReply* reply)
         return;
     }
     if (path.contains(QLatin1String("/Enqueue"))) {
-        const QByteArray body = reply->readAll();
+        const QByteArray body = ReplyBody(reply);
         if (status != 200) {
             QueueHostMessage(kStreamerMsgEnqueueFailed, status, JoinErrors(ParseServiceErrors(body)));
             ToggleNewDataIndicator();
@@ -1024,7 +1030,7 @@ void CVTXAudioStreamer::managerFinished(QNetworkReply* reply)
     if (path.contains(QLatin1String("/Files/Trsx"))) {
         if (status != 200)
             return;
-        const QByteArray body = reply->readAll();
+        const QByteArray body = ReplyBody(reply);
         const QString prefix = QStringLiteral("/XAPI/v2/Projects/");
         const int start = path.indexOf(prefix);
         const int end = path.indexOf(QLatin1String("/Files/Trsx"));
@@ -1041,7 +1047,7 @@ void CVTXAudioStreamer::managerFinished(QNetworkReply* reply)
             HandleProjectReply(reply);
             return;
         }
-        const std::vector<std::string> errors = ParseServiceErrors(reply->readAll());
+        const std::vector<std::string> errors = ParseServiceErrors(ReplyBody(reply));
         // Only a failure without any answer of the service has nothing better to say.
         std::string text = status == 0 ? ToStd(reply->errorString()) : std::string();
         const std::string joined = JoinErrors(errors);
@@ -1053,7 +1059,7 @@ void CVTXAudioStreamer::managerFinished(QNetworkReply* reply)
 
 void CVTXAudioStreamer::HandleProjectReply(QNetworkReply* reply)
 {
-    const QJsonObject object = ParseObject(reply->readAll());
+    const QJsonObject object = ParseObject(ReplyBody(reply));
     const QJsonObject data = object.value(QStringLiteral("Data")).toObject();
     if (object.isEmpty() || data.isEmpty())
         return;
