@@ -84,7 +84,8 @@ public:
     // Starts the server and waits until jack_lsp sees it; false when it does not come up.
     bool Start()
     {
-        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", "512"};
+        // A long client time-out: a loaded test machine must not make clients fail to open.
+        std::vector<std::string> args = {"jackd", "--no-realtime", "-t", "5000", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", "512"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());

@@ -608,7 +608,6 @@ void CVTXAudioStreamer::StartEncoding()
         return;
     if (m_encoderThread.joinable())
         m_encoderThread.join();
-    m_busChannels = 4;
     if (m_buses.empty()) {
         const double rate = m_sampleRate.load();
         const int block = m_blockSize.load();

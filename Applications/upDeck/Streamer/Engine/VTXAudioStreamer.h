@@ -19,7 +19,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -171,12 +170,7 @@ private:
     // waits for the encoder thread.
     class AudioBusQueue {
     public:
-        struct Entry {
-            std::int32_t index = 0;
-            boost::shared_ptr<CVTXAudioBus<float>> bus;
-        };
         explicit AudioBusQueue(std::size_t capacity) : m_slots(capacity) {}
-        bool IsEmpty() const { return m_size.load() <= 0; }
         bool TryPop(std::int32_t& index);
         bool PushBack(std::int32_t index);
         std::size_t Size() const { return m_size.load() > 0 ? static_cast<std::size_t>(m_size.load()) : 0; }
@@ -253,7 +247,7 @@ private:
     std::unique_ptr<AudioBusQueue> m_freePoolStore;
     std::atomic<AudioBusQueue*> m_workQueue{nullptr};
     std::atomic<AudioBusQueue*> m_freePool{nullptr};
-    std::uint8_t m_busChannels = 4;
+    const std::uint8_t m_busChannels = 4;
 
     std::atomic<std::int32_t> m_currentState{kStreamingStopped};
     std::atomic<std::int32_t> m_requestedState{kStreamingStopped};

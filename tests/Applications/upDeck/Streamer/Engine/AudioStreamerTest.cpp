@@ -241,6 +241,30 @@ private:
     }
 };
 
+struct RigOptions {
+    int bufferSize = 8192;
+    std::function<FakeHttpReply(const FakeEvent&)> create;  // project creation; default: ids from 41
+    double rate = 48000.0;
+    bool oldMode = false;
+    std::string folder;  // under the work folder; empty: the work folder itself
+};
+
+// One session's surroundings: machine settings, a work folder, the service and
+// an enabled engine (made last: it reads the settings when it is built).
+struct Rig {
+    explicit Rig(const RigOptions& options = RigOptions())
+        : settings(StandardSettings(options.oldMode)), service(options.bufferSize, options.create),
+          engine(std::make_unique<CVTXAudioStreamer>(options.rate, 512))
+    {
+        Enable(*engine, "localhost", service.port, options.folder.empty() ? work.path() : work.file(options.folder));
+    }
+
+    MachineSettings settings;
+    TempDir work;
+    Service service;
+    std::unique_ptr<CVTXAudioStreamer> engine;
+};
+
 bool HasLine(const std::string& line)
 {
     for (const std::string& l : SplitLines(ReadFile(DiagnosticsFile())))
@@ -353,11 +377,11 @@ TEST(AudioStreamer, WithoutATokenNothingIsRequested)
 
 TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service;
-    CVTXAudioStreamer engine(44100.0, 512);
-    Enable(engine, "localhost", service.port, work.file("Beey"));
+    RigOptions options;
+    options.rate = 44100.0;
+    options.folder = "Beey";
+    Rig rig(options);
+    CVTXAudioStreamer& engine = *rig.engine;
     {
         std::lock_guard<std::mutex> lock(engine.GetConfigLock());
         engine.GetConfig()->projectIds = {"17"};
@@ -366,8 +390,8 @@ TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected() && engine.IsLiveUpdateConnected(); }, seconds(20)));
 
     // REST calls, exactly.
-    const std::string port = std::to_string(service.port);
-    const auto created = service.Requests("/XAPI/v2/Projects?");
+    const std::string port = std::to_string(rig.service.port);
+    const auto created = rig.service.Requests("/XAPI/v2/Projects?");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].method, "POST");
     EXPECT_EQ(created[0].target, std::string("/XAPI/v2/Projects?Authorization=") + kTokenInUrl);
@@ -375,28 +399,28 @@ TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
     EXPECT_NE(created[0].data.find("{\n    \"CustomPath\": \"no idea\",\n    \"Name\": \"S1\",\n    \"Start\": \""),
               std::string::npos)
         << created[0].data;
-    const auto shared = service.Requests("/Sharings");
+    const auto shared = rig.service.Requests("/Sharings");
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(shared[0].target, std::string("/XAPI/v2/Projects/41/Sharings?Authorization=") + kTokenInUrl +
                                     "&AccessToken=7");
     EXPECT_EQ(shared[0].data, "{\n    \"ShareTo\": \"clerk@court\"\n}\n");
-    const auto transcripts = service.Requests("/Files/Trsx");
+    const auto transcripts = rig.service.Requests("/Files/Trsx");
     ASSERT_EQ(transcripts.size(), 1u);
     EXPECT_EQ(transcripts[0].target, std::string("/XAPI/v2/Projects/17/Files/Trsx?Authorization=") + kTokenInUrl);
-    EXPECT_TRUE(service.Requests("/Enqueue").empty());
+    EXPECT_TRUE(rig.service.Requests("/Enqueue").empty());
 
     // Both websockets at their exact targets.
-    ASSERT_EQ(service.Opened("/Upload?").size(), 1u);
-    EXPECT_EQ(service.Opened("/Upload?")[0].target, std::string("/apps/opusmixer/ws/v2/Upload?Authorization=") +
+    ASSERT_EQ(rig.service.Opened("/Upload?").size(), 1u);
+    EXPECT_EQ(rig.service.Opened("/Upload?")[0].target, std::string("/apps/opusmixer/ws/v2/Upload?Authorization=") +
                                                        kTokenInUrl + "&id=41&channelNames=Judge&channelNames=Witness");
-    ASSERT_EQ(service.Opened("LiveUpdate").size(), 1u);
-    EXPECT_EQ(service.Opened("LiveUpdate")[0].target,
+    ASSERT_EQ(rig.service.Opened("LiveUpdate").size(), 1u);
+    EXPECT_EQ(rig.service.Opened("LiveUpdate")[0].target,
               std::string("/ws/v2/LiveUpdate?Authorization=") + kTokenInUrl +
                   "&projectid=41&subsystemFilter=TranscriptionStreaming;Upload;");
 
     // The status handshake.
-    ASSERT_TRUE(service.fake.WaitForKind(FakeEvent::WsText, 1, seconds(5)));
-    EXPECT_EQ(service.fake.Events(FakeEvent::WsText)[0].data,
+    ASSERT_TRUE(rig.service.fake.WaitForKind(FakeEvent::WsText, 1, seconds(5)));
+    EXPECT_EQ(rig.service.fake.Events(FakeEvent::WsText)[0].data,
               "{\n    \"BufferSize\": 7168,\n    \"CurrentFileOffset\": 0,\n    \"FileName\": \"something\",\n"
               "    \"IsInitialized\": true,\n    \"Tag\": \"some tag\",\n    \"TotalFileSize\": null\n}\n");
 
@@ -433,25 +457,25 @@ TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
     }
     Pump(milliseconds(700));
     engine.Disconnect();
-    ASSERT_TRUE(PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
+    ASSERT_TRUE(PumpUntil([&] { return rig.service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
 
-    const std::string file = ReadFile(work.file("Beey/theStream_41.opus"));
+    const std::string file = ReadFile(rig.work.file("Beey/theStream_41.opus"));
     ASSERT_GT(file.size(), 100000u);
-    EXPECT_TRUE(service.fake.UploadedStream() == file) << service.fake.UploadedStream().size() << " " << file.size();
+    EXPECT_TRUE(rig.service.fake.UploadedStream() == file) << rig.service.fake.UploadedStream().size() << " " << file.size();
     double expected = 0;
-    for (const FakeEvent& e : service.fake.Events(FakeEvent::WsBinary)) {
+    for (const FakeEvent& e : rig.service.fake.Events(FakeEvent::WsBinary)) {
         ASSERT_TRUE(e.uploadFrame);
         EXPECT_LE(e.data.size(), 7168u);
         EXPECT_EQ(e.uploadOffset, expected);
         expected = e.uploadOffset + e.uploadLength;
     }
-    for (const FakeEvent& e : service.fake.Events(FakeEvent::WsClose))
+    for (const FakeEvent& e : rig.service.fake.Events(FakeEvent::WsClose))
         EXPECT_EQ(e.closeCode, 1000);
     // The stream plays at the right speed: about six seconds.
     if (std::string(KALX_OPUSINFO).empty())
         GTEST_SKIP() << "opusinfo missing";
-    const std::string info = work.file("info.txt");
-    ASSERT_EQ(std::system((std::string(KALX_OPUSINFO) + " " + work.file("Beey/theStream_41.opus") + " > " + info +
+    const std::string info = rig.work.file("info.txt");
+    ASSERT_EQ(std::system((std::string(KALX_OPUSINFO) + " " + rig.work.file("Beey/theStream_41.opus") + " > " + info +
                            " 2>&1")
                               .c_str()),
               0);
@@ -469,22 +493,21 @@ TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
 
 TEST(AudioStreamer, DroppedUploadResumesFromTheServiceOffset)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service(65536);
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    RigOptions options;
+    options.bufferSize = 65536;
+    Rig rig(options);
+    CVTXAudioStreamer& engine = *rig.engine;
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
     EXPECT_TRUE(PumpUntil([&] { return engine.GetChunkSize() == 16384; }, seconds(5)));
 
     AudioThread audio(engine, 48000.0, 512, 4.0);
     audio.Do([&] { engine.SetParameter(0, 1.0); });
-    ASSERT_TRUE(PumpUntil([&] { return service.fake.HeldBytes() > 100000; }, seconds(30)));
+    ASSERT_TRUE(PumpUntil([&] { return rig.service.fake.HeldBytes() > 100000; }, seconds(30)));
     // The service loses its connection and everything after 90000 bytes.
-    service.fake.DropWebSockets("/apps/opusmixer");
+    rig.service.fake.DropWebSockets("/apps/opusmixer");
     ASSERT_TRUE(PumpUntil([&] { return !engine.IsUploadConnected(); }, seconds(5)));
-    service.fake.ForgetUploadBeyond(90000);
+    rig.service.fake.ForgetUploadBeyond(90000);
     const auto lost = Clock::now();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(25)));
     const double waited = std::chrono::duration<double>(Clock::now() - lost).count();
@@ -496,11 +519,11 @@ TEST(AudioStreamer, DroppedUploadResumesFromTheServiceOffset)
     audio.Stop();
     engine.Disconnect();
     // The live-update socket closes at once, the upload 200 ms later, after its last messages.
-    ASSERT_TRUE(PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
+    ASSERT_TRUE(PumpUntil([&] { return rig.service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
 
     // The second connection starts at 90000 and goes on without a gap.
     std::vector<const FakeEvent*> second;
-    const auto frames = service.fake.Events(FakeEvent::WsBinary);
+    const auto frames = rig.service.fake.Events(FakeEvent::WsBinary);
     for (const FakeEvent& e : frames)
         if (e.connection != frames.front().connection)
             second.push_back(&e);
@@ -508,7 +531,7 @@ TEST(AudioStreamer, DroppedUploadResumesFromTheServiceOffset)
     EXPECT_EQ(second.front()->uploadOffset, 90000.0);
     for (std::size_t i = 1; i < second.size(); ++i)
         EXPECT_EQ(second[i]->uploadOffset, second[i - 1]->uploadOffset + second[i - 1]->uploadLength);
-    EXPECT_TRUE(service.fake.UploadedStream() == ReadFile(work.file("theStream_41.opus")));
+    EXPECT_TRUE(rig.service.fake.UploadedStream() == ReadFile(rig.work.file("theStream_41.opus")));
 
     // One outage, one report.
     int lostReports = 0;
@@ -524,11 +547,8 @@ TEST(AudioStreamer, DroppedUploadResumesFromTheServiceOffset)
 
 TEST(AudioStreamer, LiveUpdatesBecomeHostMessages)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service;
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    Rig rig;
+    CVTXAudioStreamer& engine = *rig.engine;
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected() && engine.IsUploadConnected(); }, seconds(20)));
     Pump(milliseconds(300));
@@ -556,7 +576,7 @@ TEST(AudioStreamer, LiveUpdatesBecomeHostMessages)
         {R"([1,2])", 0, 0, {}},
     };
     for (const Case& c : cases) {
-        service.fake.SendText("/ws/v2/LiveUpdate", c.json);
+        rig.service.fake.SendText("/ws/v2/LiveUpdate", c.json);
         std::vector<CVTXStreamerMessagePtr> messages;
         if (c.code != 0)
             PumpUntil([&] { return (messages = TakeMessages(engine)).size() > 0; }, seconds(5));
@@ -581,16 +601,15 @@ TEST(AudioStreamer, LiveUpdatesBecomeHostMessages)
 
 TEST(AudioStreamer, FailedProjectCreationKeepsEarlierIdsAndStopsSockets)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service(8192, [](const FakeEvent&) {
+    RigOptions options;
+    options.create = [](const FakeEvent&) {
         FakeHttpReply reply;
         reply.status = 500;
         reply.body = R"({"Errors": [{"Message": "a"}, {}, {"Message": "b"}]})";
         return reply;
-    });
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    };
+    Rig rig(options);
+    CVTXAudioStreamer& engine = *rig.engine;
     {
         std::lock_guard<std::mutex> lock(engine.GetConfigLock());
         engine.GetConfig()->projectIds = {"5", "6"};
@@ -611,20 +630,19 @@ TEST(AudioStreamer, FailedProjectCreationKeepsEarlierIdsAndStopsSockets)
         std::lock_guard<std::mutex> lock(engine.GetConfigLock());
         EXPECT_EQ(engine.GetConfig()->projectIds, (std::vector<std::string>{"5", "6"}));
     }
-    EXPECT_TRUE(service.fake.Events(FakeEvent::WsOpen).empty());
+    EXPECT_TRUE(rig.service.fake.Events(FakeEvent::WsOpen).empty());
 }
 
 TEST(AudioStreamer, UnansweredProjectCreationFailsWithStatusZero)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service(8192, [](const FakeEvent&) {
+    RigOptions options;
+    options.create = [](const FakeEvent&) {
         FakeHttpReply reply;
         reply.noAnswer = true;
         return reply;
-    });
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    };
+    Rig rig(options);
+    CVTXAudioStreamer& engine = *rig.engine;
     const auto start = Clock::now();
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.GetParameterValue(1) == 1.0; }, seconds(12)));
@@ -639,21 +657,18 @@ TEST(AudioStreamer, UnansweredProjectCreationFailsWithStatusZero)
 
 TEST(AudioStreamer, SharingAnsweredWithConflictIsRetriedOnce)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service;
-    service.sharing = [](const FakeEvent&) {
+    Rig rig;
+    CVTXAudioStreamer& engine = *rig.engine;
+    rig.service.sharing = [](const FakeEvent&) {
         FakeHttpReply reply;
         reply.status = 409;
         reply.body = R"({"Data": {"AccessToken": 99}, "Errors": [{"Message": "taken"}]})";
         return reply;
     };
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
     engine.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return service.Requests("/Sharings").size() >= 2; }, seconds(10)));
+    ASSERT_TRUE(PumpUntil([&] { return rig.service.Requests("/Sharings").size() >= 2; }, seconds(10)));
     Pump(milliseconds(1000));
-    const auto shared = service.Requests("/Sharings");
+    const auto shared = rig.service.Requests("/Sharings");
     ASSERT_EQ(shared.size(), 2u);
     EXPECT_NE(shared[1].target.find("&AccessToken=99"), std::string::npos);
     int failures = 0;
@@ -669,22 +684,21 @@ TEST(AudioStreamer, SharingAnsweredWithConflictIsRetriedOnce)
 
 TEST(AudioStreamer, OldModeEnqueuesAndUsesTheOldUploadPath)
 {
-    MachineSettings settings(StandardSettings(true));
-    TempDir work;
-    Service service;
-    CVTXAudioStreamer engine(48000.0, 512);
+    RigOptions options;
+    options.oldMode = true;
+    Rig rig(options);
+    CVTXAudioStreamer& engine = *rig.engine;
     EXPECT_FALSE(engine.IsNewWebsocket());
     EXPECT_TRUE(HasLine("STRMR construct 1.1.4 with new endpoint: 0; " + ReadFile(DiagnosticsFile()).substr(
                     ReadFile(DiagnosticsFile()).rfind("with new endpoint: 0; ") + 22, 19)));
-    Enable(engine, "localhost", service.port, work.path());
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
-    const auto enqueued = service.Requests("/Enqueue");
+    const auto enqueued = rig.service.Requests("/Enqueue");
     ASSERT_EQ(enqueued.size(), 1u);
     EXPECT_EQ(enqueued[0].method, "GET");
     EXPECT_EQ(enqueued[0].target, std::string("/XAPI/v2/Projects/41/Enqueue?Authorization=") + kTokenInUrl + "&Lang=cs-CZ");
-    ASSERT_EQ(service.Opened("/Upload?").size(), 1u);
-    EXPECT_EQ(service.Opened("/Upload?")[0].target.rfind("/ws/v2/Upload?Authorization=", 0), 0u);
+    ASSERT_EQ(rig.service.Opened("/Upload?").size(), 1u);
+    EXPECT_EQ(rig.service.Opened("/Upload?")[0].target.rfind("/ws/v2/Upload?Authorization=", 0), 0u);
     engine.Disconnect();
 }
 
@@ -734,11 +748,10 @@ TEST(AudioStreamer, UploadStatusSetsTheMessageSize)
 
 TEST(AudioStreamer, UnusableBufferSizeIsReportedAndNothingIsUploaded)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service(600);
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    RigOptions options;
+    options.bufferSize = 600;
+    Rig rig(options);
+    CVTXAudioStreamer& engine = *rig.engine;
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
     {
@@ -747,8 +760,8 @@ TEST(AudioStreamer, UnusableBufferSizeIsReportedAndNothingIsUploaded)
         ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 300; }, seconds(20)));
         Pump(milliseconds(700));
     }
-    EXPECT_TRUE(service.fake.Events(FakeEvent::WsText).empty());
-    EXPECT_TRUE(service.fake.Events(FakeEvent::WsBinary).empty());
+    EXPECT_TRUE(rig.service.fake.Events(FakeEvent::WsText).empty());
+    EXPECT_TRUE(rig.service.fake.Events(FakeEvent::WsBinary).empty());
     EXPECT_GT(ReadFile(engine.GetStreamFilePath()).size(), 10000u);
     bool reported = false;
     for (const auto& m : TakeMessages(engine))
@@ -759,18 +772,15 @@ TEST(AudioStreamer, UnusableBufferSizeIsReportedAndNothingIsUploaded)
 
 TEST(AudioStreamer, SecondProjectStartsAWholeStreamUnderTheNewId)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service;
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    Rig rig;
+    CVTXAudioStreamer& engine = *rig.engine;
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
     AudioThread audio(engine, 48000.0, 512, 4.0);
     audio.Do([&] { engine.SetParameter(0, 1.0); });
     ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 200; }, seconds(20)));
     engine.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return !service.Opened("id=42").empty() && engine.IsUploadConnected(); }, seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.service.Opened("id=42").empty() && engine.IsUploadConnected(); }, seconds(20)));
     ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 500; }, seconds(20)));
     EXPECT_TRUE(engine.IsEncoderRunning());
     audio.Stop();
@@ -779,11 +789,11 @@ TEST(AudioStreamer, SecondProjectStartsAWholeStreamUnderTheNewId)
         std::lock_guard<std::mutex> lock(engine.GetConfigLock());
         EXPECT_EQ(engine.GetConfig()->projectIds, (std::vector<std::string>{"41", "42"}));
     }
-    EXPECT_EQ(service.Requests("/XAPI/v2/Projects/41/Files/Trsx").size(), 1u);
-    EXPECT_EQ(service.Opened("LiveUpdate").back().target.find("projectid=42") != std::string::npos, true);
+    EXPECT_EQ(rig.service.Requests("/XAPI/v2/Projects/41/Files/Trsx").size(), 1u);
+    EXPECT_EQ(rig.service.Opened("LiveUpdate").back().target.find("projectid=42") != std::string::npos, true);
     // Both files begin with the stream's header pages.
     for (const char* id : {"41", "42"}) {
-        const std::string file = ReadFile(work.file(std::string("theStream_") + id + ".opus"));
+        const std::string file = ReadFile(rig.work.file(std::string("theStream_") + id + ".opus"));
         ASSERT_GT(file.size(), 100u) << id;
         EXPECT_EQ(file.substr(0, 4), "OggS") << id;
         EXPECT_NE(file.find("OpusHead"), std::string::npos) << id;
@@ -793,19 +803,16 @@ TEST(AudioStreamer, SecondProjectStartsAWholeStreamUnderTheNewId)
 
 TEST(AudioStreamer, LostLiveUpdateIsReopenedOnlyWhileTheSessionLasts)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service;
-    CVTXAudioStreamer engine(48000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    Rig rig;
+    CVTXAudioStreamer& engine = *rig.engine;
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected(); }, seconds(20)));
-    service.fake.DropWebSockets("/ws/v2/LiveUpdate");
+    rig.service.fake.DropWebSockets("/ws/v2/LiveUpdate");
     ASSERT_TRUE(PumpUntil([&] { return !engine.IsLiveUpdateConnected(); }, seconds(5)));
     const auto lost = Clock::now();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected(); }, seconds(25)));
     EXPECT_GT(std::chrono::duration<double>(Clock::now() - lost).count(), 8.0);
-    EXPECT_EQ(service.Opened("LiveUpdate").size(), 2u);
+    EXPECT_EQ(rig.service.Opened("LiveUpdate").size(), 2u);
     EXPECT_TRUE(HasLine("STRMR - textSocketStateChanged to: 0"));
     EXPECT_TRUE(HasLine("STRMR - textSocket starting interval"));
     const auto outputs = DrainOutputs(engine);
@@ -820,57 +827,52 @@ TEST(AudioStreamer, LostLiveUpdateIsReopenedOnlyWhileTheSessionLasts)
     engine.Disconnect();
     ASSERT_TRUE(PumpUntil([&] { return !engine.IsLiveUpdateConnected() && !engine.IsUploadConnected(); }, seconds(5)));
     Pump(milliseconds(11000));
-    EXPECT_EQ(service.Opened("LiveUpdate").size(), 2u);
-    EXPECT_EQ(service.Opened("/Upload?").size(), 1u);
+    EXPECT_EQ(rig.service.Opened("LiveUpdate").size(), 2u);
+    EXPECT_EQ(rig.service.Opened("/Upload?").size(), 1u);
 }
 
 TEST(AudioStreamer, StoppedStreamKeepsTheUploadAliveWithSilence)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service;
-    CVTXAudioStreamer engine(8000.0, 512);
-    Enable(engine, "localhost", service.port, work.path());
+    RigOptions options;
+    options.rate = 8000.0;
+    Rig rig(options);
+    CVTXAudioStreamer& engine = *rig.engine;
     engine.Connect();
     ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
-    ASSERT_TRUE(service.fake.WaitForKind(FakeEvent::WsText, 1, seconds(5)));
+    ASSERT_TRUE(rig.service.fake.WaitForKind(FakeEvent::WsText, 1, seconds(5)));
     // Fifty seconds of stopped audio at 8 kHz, fast.
     {
         AudioThread audio(engine, 8000.0, 512, 25.0);
         ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() * 512 >= 8000 * 50 + 512; }, seconds(20)));
     }
     ASSERT_TRUE(PumpUntil([&] { return HasLine("STRMR - sendSilence"); }, seconds(5)));
-    ASSERT_TRUE(PumpUntil([&] { return service.fake.HeldBytes() > 0; }, seconds(5)));
+    ASSERT_TRUE(PumpUntil([&] { return rig.service.fake.HeldBytes() > 0; }, seconds(5)));
     engine.Disconnect();
-    ASSERT_TRUE(PumpUntil([&] { return service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
-    EXPECT_TRUE(service.fake.UploadedStream() == ReadFile(work.file("theStream_41.opus")));
+    ASSERT_TRUE(PumpUntil([&] { return rig.service.fake.Events(FakeEvent::WsClose).size() >= 2; }, seconds(5)));
+    EXPECT_TRUE(rig.service.fake.UploadedStream() == ReadFile(rig.work.file("theStream_41.opus")));
 }
 
 TEST(AudioStreamer, RateChangeAndDestructionWhileEncoding)
 {
-    MachineSettings settings(StandardSettings());
-    TempDir work;
-    Service service;
-    auto engine = std::make_unique<CVTXAudioStreamer>(48000.0, 512);
-    Enable(*engine, "localhost", service.port, work.path());
-    engine->Connect();
-    ASSERT_TRUE(PumpUntil([&] { return engine->IsUploadConnected(); }, seconds(20)));
+    Rig rig;
+    rig.engine->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return rig.engine->IsUploadConnected(); }, seconds(20)));
     {
-        AudioThread audio(*engine, 48000.0, 512, 4.0);
-        audio.Do([&] { engine->SetParameter(0, 1.0); });
+        AudioThread audio(*rig.engine, 48000.0, 512, 4.0);
+        audio.Do([&] { rig.engine->SetParameter(0, 1.0); });
         ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 200; }, seconds(20)));
     }
     // The host stops processing to change the rate; the encoder thread goes on.
-    engine->SetAudioFormat(44100.0, 256);
-    EXPECT_EQ(engine->GetSilenceInterval(), 44100u * 50);
+    rig.engine->SetAudioFormat(44100.0, 256);
+    EXPECT_EQ(rig.engine->GetSilenceInterval(), 44100u * 50);
     {
-        AudioThread audio(*engine, 44100.0, 256, 4.0);
+        AudioThread audio(*rig.engine, 44100.0, 256, 4.0);
         ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 400; }, seconds(20)));
     }
     Pump(milliseconds(700));
-    const std::string path = engine->GetStreamFilePath();
+    const std::string path = rig.engine->GetStreamFilePath();
     // Destroyed without a disconnect: the encoder thread ends first.
-    engine.reset();
+    rig.engine.reset();
     const std::string file = ReadFile(path);
     // Two whole streams, one after the other.
     std::size_t heads = 0;
