@@ -46,28 +46,9 @@
 #include "VTXProgram.h"
 #include "VTXProgramCfg.h"
 #include "VTXVSTHost.h"
+#include "AllocationCounter.h"
 
 extern char** environ;
-
-namespace {
-// Allocations made by the thread that is counting, while it counts.
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Veltrix;
 using namespace Veltrix::benchrig;
@@ -78,7 +59,6 @@ constexpr double kRate = 48000.0;
 constexpr int kInputs = 8;
 constexpr int kOutputs = 8;
 constexpr double kPi = 3.14159265358979323846;
-
 
 // Takes what the engine sends to the audio interface's GUI side.
 class GuiListener : public CVTXModule {
@@ -201,13 +181,13 @@ int CallbackCost(int blocks)
             for (int b = 0; b < blocks; ++b) {
                 if (b % 10 == 0)
                     guiController->SendParameterChange(moves[static_cast<size_t>(b / 10) % moves.size()]);
-                t_allocations = 0;
-                t_counting = true;
+                benchalloc::t_allocations = 0;
+                benchalloc::t_counting = true;
                 const auto start = std::chrono::steady_clock::now();
                 g_stepped->Step();
                 const auto end = std::chrono::steady_clock::now();
-                t_counting = false;
-                allocations += t_allocations;
+                benchalloc::t_counting = false;
+                allocations += benchalloc::t_allocations;
                 nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
                 guiController->ProcessQueues();  // the GUI's share: the level reports
             }

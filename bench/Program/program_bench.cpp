@@ -29,26 +29,7 @@
 #include "VTXProgram.h"
 #include "VTXProgramCfg.h"
 #include "VTXVSTHost.h"
-
-namespace {
-// Allocations made by the thread that is counting, while it counts.
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 using namespace Veltrix;
 using namespace Veltrix::benchrig;
@@ -60,7 +41,6 @@ constexpr double kRate = 48000.0;
 constexpr int kInputs = 8;
 constexpr int kOutputs = 2;
 constexpr double kPi = 3.14159265358979323846;
-
 
 }  // namespace
 
@@ -126,15 +106,15 @@ int main(int argc, char** argv)
                 move.noLocalQueue = true;
                 guiController->SendParameterChange(move);
             }
-            t_allocations = 0;
-            t_counting = true;
+            benchalloc::t_allocations = 0;
+            benchalloc::t_counting = true;
             const auto start = std::chrono::steady_clock::now();
             engineController->ProcessQueues();
             program->Process(input, output);
             const auto end = std::chrono::steady_clock::now();
-            t_counting = false;
-            allocations += t_allocations;
-            worstBlock = std::max(worstBlock, t_allocations);
+            benchalloc::t_counting = false;
+            allocations += benchalloc::t_allocations;
+            worstBlock = std::max(worstBlock, benchalloc::t_allocations);
             nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
             guiController->ProcessQueues();  // the GUI's share: the level reports
         }

@@ -17,25 +17,7 @@
 #include <vector>
 
 #include "VTXAudioStreamer.h"
-
-namespace {
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 using namespace Veltrix;
 using Clock = std::chrono::steady_clock;
@@ -77,19 +59,19 @@ int main(int argc, char** argv)
         auto next = Clock::now();
         for (long b = 0; b < blocks; ++b) {
             const std::size_t freeBefore = engine.GetFreeBusCount();
-            t_counting = true;
+            benchalloc::t_counting = true;
             const auto start = Clock::now();
             engine.SetParameter(0, 1.0);
             engine.QueueInputAudio(pointers, nullptr, kChannels, kFrames);
             const auto end = Clock::now();
-            t_counting = false;
+            benchalloc::t_counting = false;
             if (b > 0 && freeBefore == 0)
                 ++dropped;
             costs.push_back(std::chrono::duration<double>(end - start).count() / period);
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period / pace));
             std::this_thread::sleep_until(next);
         }
-        allocations = t_allocations;
+        allocations = benchalloc::t_allocations;
     });
     audio.join();
     engine.Disconnect();
