@@ -35,11 +35,6 @@ std::unique_ptr<CVTXAudioRecorderLite> CVTXCarvelle::MakeEngine(double sampleRat
     return engine;
 }
 
-tresult CVTXCarvelle::terminate()
-{
-    return TerminateEngine();
-}
-
 void CVTXCarvelle::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
 {
     m_engine->Setup(sampleRate, maxSamplesPerBlock);

@@ -19,9 +19,6 @@ public:
     CVTXCarvelle();
 
     vst3::tresult initialize(vst3::FUnknown* context) override;
-    // The engine goes first: a recording in progress is stopped and its file
-    // closed.
-    vst3::tresult terminate() override;
     vst3::tresult setState(vst3::IBStream* state) override;
     vst3::tresult getState(vst3::IBStream* state) override;
     // 256 or 2048 on "<dict></dict>" loads the text into the record (no

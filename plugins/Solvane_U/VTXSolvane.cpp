@@ -33,11 +33,6 @@ std::unique_ptr<CVTXAudioPlayerLite> CVTXSolvane::MakeEngine(double sampleRate, 
     return engine;
 }
 
-tresult CVTXSolvane::terminate()
-{
-    return TerminateEngine();
-}
-
 void CVTXSolvane::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
 {
     m_engine->Setup(sampleRate, maxSamplesPerBlock);

@@ -26,7 +26,6 @@ public:
     CVTXSolvane();
 
     vst3::tresult initialize(vst3::FUnknown* context) override;
-    vst3::tresult terminate() override;
     vst3::tresult HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message) override;
 
     // The engine's track record as a configuration message (command 256).

@@ -25,6 +25,14 @@ class CVTXEngineProcessor : public CVTXPluginProcessor {
 public:
     TEngine* Engine() const { return m_engine.get(); }
 
+    // The engine goes first (what it runs stops, its files close), then the sender.
+    vst3::tresult terminate() override
+    {
+        m_engine.reset();
+        DestroyMessageSender();
+        return CVTXAudioEffect::terminate();
+    }
+
 protected:
     // The engine at the initial format, ready to run.
     virtual std::unique_ptr<TEngine> MakeEngine(double sampleRate, vst3::int32 maxSamplesPerBlock) = 0;
@@ -48,14 +56,6 @@ protected:
         if (withOutput)
             AddAudioOutput(library.outputBus, library.arrangement);
         return vst3::kResultOk;
-    }
-
-    // The engine goes first (what it runs stops, its files close), then the sender.
-    vst3::tresult TerminateEngine()
-    {
-        m_engine.reset();
-        DestroyMessageSender();
-        return CVTXAudioEffect::terminate();
     }
 
     bool HasEngine() const override { return static_cast<bool>(m_engine); }
