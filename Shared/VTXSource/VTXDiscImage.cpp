@@ -87,12 +87,18 @@ int BuildLimitMs(const QStringList& files)
     return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
-QString TrimmedLines(const std::string& text)
+// xorriso's messages without the greeting it always writes and without empty lines.
+QString ToolMessages(const std::string& text)
 {
-    QString s = QString::fromUtf8(text.data(), int(text.size()));
-    while (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r')))
-        s.chop(1);
-    return s;
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(text.data(), int(text.size())).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || (trimmed.startsWith(QStringLiteral("xorriso ")) &&
+                                  trimmed.endsWith(QStringLiteral("libburnia project."))))
+            continue;
+        lines << trimmed;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -145,7 +151,7 @@ bool CreateIsoImage(const QStringList& files, const QString& imagePath, const QS
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
         errors << QStringLiteral("Powershell script failed! Seconds passed: ") + QString::number(seconds.count());
     }
-    const QString text = TrimmedLines(run.errors);
+    const QString text = ToolMessages(run.errors);
     if (!text.isEmpty())
         errors << text;
     const QFileInfo built(imagePath);
