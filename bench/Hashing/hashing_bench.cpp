@@ -1,11 +1,11 @@
 // Hash records of recordings: HashAudioFile on one recording-sized file, in
 // MB/s, beside sha256sum reading the same file; the ratio is ours over theirs.
-// The file is read once first, so both runs come from the page cache.
+// The file is read once first, so both come from the page cache; best of three.
 // Usage: hashing_bench [megabytes, default 512] [folder, default a temporary one]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "VTXAudioHashing.h"
+#include "BenchFolder.h"
 #include "VTXProcessUtils.h"
 
 using namespace Veltrix;
@@ -41,17 +42,10 @@ bool WriteFile(const std::string& path, std::size_t megabytes)
 int main(int argc, char** argv)
 {
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 512;
-    namespace fs = std::filesystem;
-    std::string folder = argc > 2 ? argv[2] : std::string();
-    bool own = false;
-    if (folder.empty()) {
-        std::string tmpl = (fs::temp_directory_path() / "kalx-hash-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            return 1;
-        folder = tmpl;
-        own = true;
-    }
-    const std::string audio = folder + "/bench.w64";
+    BenchFolder folder(argc > 2 ? argv[2] : nullptr, "kalx-hash-bench");
+    if (!folder.ok())
+        return 1;
+    const std::string audio = folder.file("bench.w64");
     if (!WriteFile(audio, megabytes)) {
         std::fprintf(stderr, "cannot write %s\n", audio.c_str());
         return 1;
@@ -59,19 +53,22 @@ int main(int argc, char** argv)
     std::string ignored;
     RunAndCapture("cat", {audio}, 600000, ignored);  // into the page cache
 
-    auto start = Clock::now();
-    const bool ok = HashAudioFile(QString::fromStdString(audio), QString(), std::string());
-    const double ours = Seconds(start);
-    start = Clock::now();
-    std::string out;
-    RunAndCapture("sha256sum", {audio}, 600000, out);
-    const double theirs = Seconds(start);
+    // Best of three rounds, taken in turns, so that neither side pays for the other.
+    double ours = 1e300, theirs = 1e300;
+    bool ok = true;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        ok = HashAudioFile(QString::fromStdString(audio), QString(), std::string()) && ok;
+        ours = std::min(ours, Seconds(start));
+        start = Clock::now();
+        std::string out;
+        RunAndCapture("sha256sum", {audio}, 600000, out);
+        theirs = std::min(theirs, Seconds(start));
+    }
 
     std::printf("HashAudioFile  %6zu MB  %8.3f s  %8.1f MB/s%s\n", megabytes, ours, megabytes / ours,
                 ok ? "" : "  (failed)");
     std::printf("sha256sum      %6zu MB  %8.3f s  %8.1f MB/s\n", megabytes, theirs, megabytes / theirs);
     std::printf("ratio (ours / sha256sum throughput)   %6.2f\n", theirs / ours);
-    if (own)
-        fs::remove_all(folder);
     return ok ? 0 : 1;
 }

@@ -97,12 +97,18 @@ protected:
         const char* tz = getenv("TZ");
         m_hadZone = tz != nullptr;
         m_zone = tz ? tz : "";
+        if (std::string(KALX_PYTHON).empty())
+            GTEST_SKIP() << "python3 is needed to read the records";
         setenv("TZ", kZone, 1);
         Write(audio, "recorded hearing\n");
         // A summer date: the zone's offset is two hours then.
         Tool("touch", {"-d", "2024-07-05 14:07:09", audio});
     }
-    void TearDown() override { m_hadZone ? setenv("TZ", m_zone.c_str(), 1) : unsetenv("TZ"); }
+    void TearDown() override
+    {
+        if (!std::string(KALX_PYTHON).empty())
+            m_hadZone ? setenv("TZ", m_zone.c_str(), 1) : unsetenv("TZ");
+    }
 
     TempDir dir;
     std::string audio = dir.file("x.w64");
