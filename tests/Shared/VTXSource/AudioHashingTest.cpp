@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <thread>
 
 #include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
+#include "FileAge.h"
+#include "StderrCapture.h"
 #include "TempDir.h"
 #include "VTXAudioHashing.h"
 #include "VTXDictionary.h"
@@ -24,16 +24,6 @@ using Clock = std::chrono::steady_clock;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-// Sets the file's modification time that many seconds into the past.
-void Age(const std::string& path, int seconds)
-{
-    timespec times[2];
-    clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -96,6 +86,7 @@ TEST(AudioHashing, AnExistingRecordIsReplacedNotMerged)
         {"not plist", "<dict><key>Jednaci sin</key><string>x</dict>", ""},
         {"no key of the record", "<dict><key>Other</key><string>x</string></dict>", ""},
     };
+    StderrCapture plistComplaints;
     for (const auto& c : cases) {
         ASSERT_TRUE(r.Hash(c.information)) << c.what;
         CVTXAudioHashedFileInfo record;
@@ -123,7 +114,7 @@ TEST(AudioHashing, StaleLocksAreTakenOverFreshOnesWaitedFor)
     Recording r;
     // Left by a writer that died three minutes ago.
     Write(r.lock, "1");
-    Age(r.lock, 180);
+    ASSERT_TRUE(SetFileAge(r.lock, 180));
     auto begin = Clock::now();
     ASSERT_TRUE(r.Hash());
     EXPECT_LT(SecondsSince(begin), 1.0);
@@ -146,7 +137,7 @@ TEST(AudioHashing, StaleLocksAreTakenOverFreshOnesWaitedFor)
 
     // A lock that turns stale while we wait is noticed at the twelfth check.
     Write(r.lock, "1");
-    Age(r.lock, 115);
+    ASSERT_TRUE(SetFileAge(r.lock, 115));
     begin = Clock::now();
     EXPECT_TRUE(r.Hash());
     EXPECT_GE(SecondsSince(begin), 11.0);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileAge.h"
 #include "TempDir.h"
 #include "VTXProcessUtils.h"
 
@@ -80,15 +79,6 @@ std::string ReadAll(const std::string& path)
 }
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-void SetAge(const std::string& path, int seconds)
-{
-    timespec times[2];
-    clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 class HasherProgram : public testing::Test {
 protected:
@@ -180,7 +170,7 @@ TEST_F(HasherProgram, ALockLeftByADeadWriterIsTakenOver)
 {
     const std::string lock = record + ".lock";
     Write(lock, "1");
-    SetAge(lock, 180);
+    ASSERT_TRUE(SetFileAge(lock, 180));
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(Hasher({audio, ""}).code, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
