@@ -15,6 +15,7 @@ PACKAGES=(
   dpf-plugins-vst
   libasound2-dev
   xvfb xauth xdotool iputils-ping libqt5svg5
+  python3
 )
 
 missing=()
