@@ -213,7 +213,7 @@ void CVTXLogMachine::DeleteOldLogs()
     int candidates = 0;
     int removed = 0;
     const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+        dir.entryInfoList({QStringLiteral("*.xml")}, QDir::Files, QDir::Time | QDir::Reversed);
     for (const QFileInfo& file : files) {
         const QString name = file.fileName();
         if (file.lastModified().date() >= cutOff || name.size() < kStampLength ||

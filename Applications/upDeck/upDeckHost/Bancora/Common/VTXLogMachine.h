@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -63,7 +64,7 @@ private:
     std::string m_logFolder;
     std::string m_roomName;
     int m_logLevel = 0;
-    int m_deletionAgeMonths = 0;
+    std::atomic<int> m_deletionAgeMonths{0};
     // Guards the pending queue and, for the worker and other threads, the
     // folder, room name and level.
     mutable QMutex m_mutex;

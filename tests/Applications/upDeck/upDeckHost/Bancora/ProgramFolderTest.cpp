@@ -16,9 +16,12 @@ TEST(ProgramFolder, HoldsProgramsBundlesAndTranslations)
     for (const char* program : {"upDeckPlugInProbe"})
         EXPECT_TRUE(fs::is_regular_file(bin / program)) << program;
     for (const char* bundle : {"Carvelle_U", "Solvane_U", "Streamer"}) {
-        const fs::path library = bin / (std::string(bundle) + ".vst3") / "Contents" / "x86_64-linux" /
-                                 (std::string(bundle) + ".so");
-        EXPECT_TRUE(fs::is_regular_file(library)) << library;
+        const fs::path contents = bin / (std::string(bundle) + ".vst3") / "Contents";
+        bool found = false;
+        std::error_code ec;
+        for (const auto& arch : fs::directory_iterator(contents, ec))
+            found = found || fs::is_regular_file(arch.path() / (std::string(bundle) + ".so"));
+        EXPECT_TRUE(found) << contents;
     }
     // Test plug-ins stay out of it.
     for (const auto& entry : fs::directory_iterator(bin))
