@@ -98,6 +98,8 @@ tresult CVTXExporter::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMess
             m_engine->FinishFiles(code, markers);
             auto reply = boost::make_shared<CVTXAudioTrackCfg>();
             reply->year = end.year;
+            // Only "Year": the empty markers child is not part of the answer.
+            reply->getDictionary()->RemoveAttribute("Markers");
             SendMessage(boost::make_shared<CVTXConfigMessage>("", "", kExporterFinishAddress, "", CmdSet,
                                                               CVTXSerializablePtr(reply)));
         }
