@@ -15,6 +15,7 @@ PACKAGES=(
   dpf-plugins-vst
   libasound2-dev
   xvfb xauth
+  xorriso genisoimage python3
 )
 
 missing=()
