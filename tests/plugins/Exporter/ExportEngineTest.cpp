@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "TempDir.h"
@@ -416,6 +417,29 @@ TEST(ExportLive, PauseAndResumeContinueTheSameFile)
         EXPECT_NEAR(info.peaks[0], 0.1 * (k + 1), 1e-6);
     }
     EXPECT_TRUE(rig.Reports().empty());
+}
+
+TEST(ExportLive, TheAudioSideAllocatesNothing)
+{
+    TempDir dir;
+    Rig rig;
+    rig.Load({{dir.file("a.wav"), dir.file("b.mp3")}, 2, 1, true});
+    std::vector<float> channel(kBlock * 3, 0.25f);
+    float* inputs[3] = {channel.data(), channel.data(), channel.data()};
+    long allocations = 0;
+    {
+        AllocationScope scope;
+        rig.engine.SetParameter(kExporterProcessingId, 1.0);
+        for (int b = 0; b < 200; ++b)
+            rig.engine.Process(inputs, nullptr, 3, b % 10 == 0 ? 3 * kBlock : kBlock);
+        rig.engine.SetParameter(kExporterProcessingId, 0.0);
+        rig.engine.SetParameter(kExporterProcessingId, 1.0);
+        rig.engine.SetParameter(kExporterFinishDoneId, 1.0);
+        allocations = scope.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_TRUE(rig.engine.FinishFiles(0, nullptr));
+    EXPECT_EQ(ReadInfo(dir.file("a.wav")).info.frames, (180 + 20 * 3) * kBlock);
 }
 
 TEST(ExportLive, FinishDoneOnlySignalsAndAStartAfterItAppends)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportedSymbols.h"
 #include "PlayingRecording/VTXAudioExporterCfg.h"
 #include "PluginHostProcess.h"
 #include "TempDir.h"
@@ -41,30 +42,11 @@ std::string JobText(const std::vector<std::string>& paths, bool live, int channe
     return text;
 }
 
-std::set<std::string> ExportedNames(const std::string& library)
-{
-    std::set<std::string> names;
-    FILE* p = popen((std::string(KALX_NM) + " -D --defined-only '" + library + "'").c_str(), "r");
-    if (!p)
-        return names;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        std::istringstream in(line);
-        std::string word, last;
-        while (in >> word)
-            last = word;
-        if (!last.empty())
-            names.insert(last);
-    }
-    pclose(p);
-    return names;
-}
-
 }  // namespace
 
 TEST(ExporterPlugin, FaceAsTheHostSeesIt)
 {
-    EXPECT_EQ(ExportedNames(KALX_EXPORTER_PLUGIN),
+    EXPECT_EQ(ExportedSymbols(KALX_NM, KALX_EXPORTER_PLUGIN),
               (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit"}));
 
     TempDir dir;
