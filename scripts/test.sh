@@ -24,7 +24,7 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests CarvelleTests VTXStreamerEngineTests \
-    BancoraTests
+    BancoraTests ExporterTests
   for _program in VTXSourceTests upDeckEngineTests; do
     TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
       --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*:BufferSwitchTest.*'
@@ -32,6 +32,8 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
   # The recorder's audio thread, writer thread and control thread.
   TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/CarvelleTests" --gtest_brief=1 \
     --gtest_filter='RecorderEngine*:RecorderAudioThread*:CarvelleProcessor*'
+  # The export engine's audio side and its live writer.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/ExporterTests" --gtest_brief=1 --gtest_filter='ExportLive*'
   # The streaming engine's audio, encoder, socket and event-loop threads.
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
     --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
