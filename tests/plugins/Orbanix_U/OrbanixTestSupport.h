@@ -1,8 +1,8 @@
 #pragma once
 
 // What the mixer's plug-in tests share: eight-channel fixture files, runs of
-// the bundle through the test host (an argument list, no shell) with their
-// JSON lines read back, and sox's view of an output channel.
+// the bundle through the test host with the points it reported, and sox's
+// view of an output channel.
 
 #include <sndfile.h>
 
@@ -15,13 +15,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "HostRun.h"
 
 namespace orbanixtest {
 
@@ -85,33 +84,10 @@ inline int RunProgram(const std::string& program, const std::vector<std::string>
 }
 
 // One run of the mixer in the test host, its log read back.
-class HostRun {
+class HostRun : public fwtest::HostRun {
 public:
-    explicit HostRun(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> all = {"--plugin", KALX_ORBANIX_PLUGIN};
-        all.insert(all.end(), args.begin(), args.end());
-        const std::string log = m_dir.file("log.jsonl");
-        all.push_back("--log");
-        all.push_back(log);
-        code = RunProgram(KALX_PLUGIN_HOST, all, &stderrText);
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) {
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-            if (doc.isObject())
-                lines.push_back(doc.object());
-        }
-    }
+    explicit HostRun(const std::vector<std::string>& args) : fwtest::HostRun(WithPlugin(args)) {}
 
-    std::vector<QJsonObject> All(const char* event) const
-    {
-        std::vector<QJsonObject> found;
-        for (const QJsonObject& o : lines)
-            if (o["event"].toString() == event)
-                found.push_back(o);
-        return found;
-    }
     // Output parameter points by block: id to value.
     std::map<int, std::map<int, double>> Outputs() const
     {
@@ -120,18 +96,15 @@ public:
             found[o["block"].toInt()][o["id"].toInt()] = o["value"].toDouble();
         return found;
     }
-    std::string State() const
-    {
-        const std::vector<QJsonObject> s = All("state");
-        return s.empty() ? std::string() : s.back()["text"].toString().toStdString();
-    }
-
-    int code = -1;
-    std::vector<QJsonObject> lines;
-    std::string stderrText;
+    std::string State() const { return First("state")["text"].toString().toStdString(); }
 
 private:
-    TempDir m_dir;
+    static std::vector<std::string> WithPlugin(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"--plugin", KALX_ORBANIX_PLUGIN};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
 };
 
 // sox's "Max level" of one channel of a file; -1 when sox gives none.
