@@ -1,5 +1,7 @@
 #include "VTXOrbanix.h"
 
+#include <algorithm>
+
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
 #include "VTXPluginFactory.h"
@@ -53,10 +55,11 @@ bool CVTXOrbanix::ProcessAudio(ProcessData& data)
         return false;
     const AudioBusBuffers& in = data.inputs[0];
     AudioBusBuffers& out = data.outputs[0];
+    const int32 n = std::max<int32>(0, data.numSamples);
     m_engine->Process(in.channelBuffers32, in.channelBuffers32 ? in.numChannels : 0, out.channelBuffers32,
-                      out.channelBuffers32 ? out.numChannels : 0, data.numSamples);
+                      out.channelBuffers32 ? out.numChannels : 0, n);
     CVTXOrbanixMixer::IndicatorPoints points;
-    const int count = m_engine->UpdateIndicators(data.numSamples, points);
+    const int count = m_engine->UpdateIndicators(n, points);
     if (data.outputParameterChanges)
         for (int i = 0; i < count; ++i)
             AddReportPoint(*data.outputParameterChanges, static_cast<ParamID>(points[std::size_t(i)].id),

@@ -61,10 +61,12 @@ public:
     }
     void Param(ParamID id, double value) { inputs.Add(id)->points.emplace_back(0, value); }
 
-    // One call of n frames from frame `from` of the input; the output bus's channels.
-    std::vector<std::vector<float>> Process(long from, int32 n, bool buses = true)
+    // One call of n frames from frame `from` of the input; the output bus's
+    // channels. In place: the host passes the input buffers as the output.
+    std::vector<std::vector<float>> Process(long from, int32 n, bool buses = true, bool inPlace = false)
     {
-        Block in(8, n), out(8, n);
+        Block in(8, n), separate(8, n);
+        Block& out = inPlace ? in : separate;
         for (int k = 0; k < 8; ++k)
             for (int32 i = 0; i < n; ++i)
                 in[k][std::size_t(i)] = Input(from + i, k);
@@ -120,13 +122,17 @@ TEST(OrbanixProcessor, ProcessAllocatesNothingAfterARateChangeOrForALongBlock)
 
 TEST(OrbanixProcessor, ABlockLongerThanPromisedIsMixedWhole)
 {
-    Mixer plain;
-    const auto out = plain.Process(0, 10000);
-    for (long i = 0; i < 10000; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 8; ++k)
-            sum += 1.0f * Input(i, k);
-        ASSERT_EQ(out[0][std::size_t(i)], sum) << "frame " << i;
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace);
+        Mixer plain;
+        const auto out = plain.Process(0, 10000, true, inPlace);
+        for (long i = 0; i < 10000; ++i) {
+            float sum = 0.0f;
+            for (int k = 0; k < 8; ++k)
+                sum += 1.0f * Input(i, k);
+            ASSERT_EQ(out[0][std::size_t(i)], sum) << "frame " << i;
+            ASSERT_EQ(out[4][std::size_t(i)], 0.0f) << "frame " << i;
+        }
     }
 
     // The automatic mix does not depend on how the host cuts the blocks.
