@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Veltrix {
 
@@ -52,11 +53,14 @@ void CVTXOrbanixMixer::Grow(std::int32_t capacity)
 
 void CVTXOrbanixMixer::Setup(double sampleRate, std::int32_t maxSamplesPerBlock)
 {
+    Grow(maxSamplesPerBlock);
+    // A rate the cores cannot hold as a count of samples leaves the old one.
+    if (!(sampleRate >= 1.0 && sampleRate <= double(std::numeric_limits<unsigned>::max())))
+        return;
     for (auto& core : m_cores)
         core->SetSampleRate(static_cast<unsigned>(sampleRate));
     m_indicatorCounter = 0;
     m_indicatorPeriod = static_cast<std::int64_t>(sampleRate) / kIndicatorsPerSecond;
-    Grow(maxSamplesPerBlock);
 }
 
 void CVTXOrbanixMixer::ApplyParameter(std::int32_t id, double normalized)
