@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         std::printf("cannot write %s\n", file.c_str());
     } else {
         const auto t = Clock::now();
-        const int status = Run({"sox", file, folder + "/sox.wav", "remix", "1-8"});
+        const int status = Run({"sox", "-V1", file, folder + "/sox.wav", "remix", "1-8"});
         const double soxWall = Seconds(t);
         if (status == 0)
             std::printf("%-44s %8.3f s  %8.1f x real time\n", "sox, remix of the same file to one channel", soxWall,
