@@ -294,12 +294,13 @@ TEST_F(OrbanixHost, MessagesSetTheRateTheCountAndTheSwitch)
         SCOPED_TRACE(c.args[1]);
         const HostRun run = Run(c.args, false);
         EXPECT_EQ(Sent(run), c.sent);
+        // The switch-off sends zeros; meters without a channel always read 0.
         for (const auto& block : run.Outputs())
-            for (const auto& point : block.second)
-                if (c.sent.size() == 1)
-                    EXPECT_EQ(point.second, 0.0);
-                else if (point.first >= 36)
-                    EXPECT_EQ(point.second, 0.0);  // meters without a channel
+            for (const auto& point : block.second) {
+                if (c.sent.size() == 1 || point.first >= 36) {
+                    EXPECT_EQ(point.second, 0.0) << point.first;
+                }
+            }
     }
 }
 
