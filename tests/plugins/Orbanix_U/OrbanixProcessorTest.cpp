@@ -1,0 +1,184 @@
+// The mixer's processor in-process: nothing allocated on the audio thread
+// (counted with the benchmarks' allocation counter, also right after a rate
+// change and for blocks longer than promised), such blocks mixed whole,
+// calls without buses, and the headroom reaching every output's core.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "FrameworkTestHost.h"
+#include "PluginHosting/VTXVST3HostObjects.h"
+#include "VTXOrbanix.h"
+
+// The counter replaces the plain forms only; the framework also allocates
+// with nothrow, which must pair with the same delete.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+using namespace Veltrix;
+using namespace vst3;
+using fwtest::Block;
+using fwtest::ListChanges;
+
+namespace {
+
+float Factor(float dB)
+{
+    return static_cast<float>(1.0 - std::pow(10.0, static_cast<double>(static_cast<float>(-dB * 0.05f))));
+}
+
+float Input(long i, int k) { return 0.04f * float(k + 1) * std::sin(float(i) * (0.01f + 0.003f * float(k))); }
+
+class Mixer {
+public:
+    explicit Mixer(double rate = 48000, int32 promised = 512)
+    {
+        processor = IPtr<CVTXOrbanix>::adopt(new CVTXOrbanix);
+        EXPECT_EQ(processor->initialize(&CVTXVST3Host::Instance()), kResultOk);
+        Setup(rate, promised);
+        // Queues for every meter, with room, so reporting allocates nothing.
+        for (ParamID id = 28; id < 40; ++id)
+            outputs.Add(id)->points.reserve(4096);
+    }
+    ~Mixer() { processor->terminate(); }
+
+    void Setup(double rate, int32 promised)
+    {
+        ProcessSetup setup{kRealtime, kSample32, promised, rate};
+        EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+    }
+    void Param(ParamID id, double value) { inputs.Add(id)->points.emplace_back(0, value); }
+
+    // One call of n frames from frame `from` of the input; the output bus's
+    // channels. In place: the host passes the input buffers as the output.
+    std::vector<std::vector<float>> Process(long from, int32 n, bool buses = true, bool inPlace = false)
+    {
+        Block in(8, n), separate(8, n);
+        Block& out = inPlace ? in : separate;
+        for (int k = 0; k < 8; ++k)
+            for (int32 i = 0; i < n; ++i)
+                in[k][std::size_t(i)] = Input(from + i, k);
+        ProcessData data;
+        data.processMode = kRealtime;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = n;
+        data.numInputs = buses ? 1 : 0;
+        data.numOutputs = buses ? 1 : 0;
+        data.inputs = &in.bus;
+        data.outputs = &out.bus;
+        data.inputParameterChanges = &inputs;
+        data.outputParameterChanges = &outputs;
+        {
+            benchalloc::t_counting = true;
+            EXPECT_EQ(processor->process(data), kResultOk);
+            benchalloc::t_counting = false;
+        }
+        inputs.Clear();
+        std::vector<std::vector<float>> result;
+        for (int c = 0; c < 8; ++c)
+            result.push_back(out[c]);
+        return result;
+    }
+
+    IPtr<CVTXOrbanix> processor;
+    ListChanges inputs, outputs;
+};
+
+TEST(OrbanixProcessor, ProcessAllocatesNothingAfterARateChangeOrForALongBlock)
+{
+    Mixer mixer;
+    for (int j = 0; j < 4; ++j)
+        mixer.Param(24 + j, 1.0);
+    for (int k = 0; k < 8; ++k)
+        mixer.Param(16 + k, double(k % 4) / 3.0);
+    benchalloc::t_allocations = 0;
+    long at = 0;
+    for (int b = 0; b < 40; ++b, at += 512) {
+        if (b == 20)
+            mixer.Param(40, 0.0);
+        mixer.Process(at, 512);
+    }
+    mixer.Setup(192000, 512);
+    mixer.Process(at, 512);
+    at += 512;
+    mixer.Process(at, 10000);  // beyond the promise and the initial buffers
+    mixer.Param(8, 1.0);
+    mixer.Process(at + 10000, 512);
+    EXPECT_EQ(benchalloc::t_allocations, 0);
+    EXPECT_FALSE(mixer.outputs.queues[0]->points.empty());
+}
+
+TEST(OrbanixProcessor, ABlockLongerThanPromisedIsMixedWhole)
+{
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace);
+        Mixer plain;
+        const auto out = plain.Process(0, 10000, true, inPlace);
+        for (long i = 0; i < 10000; ++i) {
+            float sum = 0.0f;
+            for (int k = 0; k < 8; ++k)
+                sum += 1.0f * Input(i, k);
+            ASSERT_EQ(out[0][std::size_t(i)], sum) << "frame " << i;
+            ASSERT_EQ(out[4][std::size_t(i)], 0.0f) << "frame " << i;
+        }
+    }
+
+    // The automatic mix does not depend on how the host cuts the blocks.
+    Mixer whole, cut;
+    whole.Param(24, 1.0);
+    cut.Param(24, 1.0);
+    const auto once = whole.Process(0, 10240);
+    std::vector<float> joined;
+    for (long at = 0; at < 10240; at += 512) {
+        const auto part = cut.Process(at, 512);
+        joined.insert(joined.end(), part[0].begin(), part[0].end());
+    }
+    EXPECT_EQ(once[0], joined);
+}
+
+TEST(OrbanixProcessor, ACallWithoutBusesTakesOnlyTheParameters)
+{
+    Mixer mixer;
+    mixer.Param(0, 0.0);
+    mixer.Param(40, 0.0);
+    mixer.Process(0, 2400, false);
+    EXPECT_TRUE(mixer.outputs.queues[0]->points.empty());
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(mixer.processor->Engine()->GetCore(j).GetHeadroomFactor(), Factor(3.0f));
+    const auto out = mixer.Process(0, 512);
+    for (long i = 0; i < 512; ++i) {
+        float sum = 0.0f;
+        for (int k = 1; k < 8; ++k)
+            sum += 1.0f * Input(i, k);
+        ASSERT_EQ(out[0][std::size_t(i)], sum) << "frame " << i;
+    }
+}
+
+TEST(OrbanixProcessor, HeadroomReachesEveryCore)
+{
+    const struct {
+        double normalized;
+        float dB;
+    } cases[] = {{0.0, 3.0f}, {1.0, 18.0f}, {0.6, 12.0f}};
+    for (const auto& c : cases) {
+        Mixer mixer;
+        mixer.Param(40, c.normalized);
+        mixer.Process(0, 64);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(mixer.processor->Engine()->GetCore(j).GetHeadroomFactor(), Factor(c.dB)) << c.dB << " " << j;
+    }
+}
+
+}  // namespace
