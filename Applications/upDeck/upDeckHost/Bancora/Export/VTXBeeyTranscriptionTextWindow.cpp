@@ -1,5 +1,6 @@
 #include "VTXBeeyTranscriptionTextWindow.h"
 
+#include <QCoreApplication>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -15,6 +16,11 @@ namespace {
 QString Text(const std::string& utf8)
 {
     return QString::fromStdString(utf8);
+}
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("CVTXBeeyTranscriptionTextWindow", text);
 }
 
 // Codes of the streaming plug-in's transcription messages.
@@ -41,7 +47,7 @@ CVTXBeeyTranscriptionTextWindow::CVTXBeeyTranscriptionTextWindow(QWidget*, Qt::W
     // The service's texts may hold links and resource references: none is followed.
     m_ui->textBrowser->setOpenLinks(false);
     m_ui->textBrowser->setOpenExternalLinks(false);
-    m_ui->pushButton_moreinfo->setText(tr("More info"));
+    m_ui->pushButton_moreinfo->setText(Tr("More info"));
     onMoreInfo(false);
     ClearContent();
     m_ui->textBrowser->setStyleSheet("font: 12pt \"Adobe Garamond Pro\";");
@@ -72,7 +78,7 @@ void CVTXBeeyTranscriptionTextWindow::SetStatusIndication(unsigned int parameter
     const bool ok = value == 0.0;
     switch (parameterId) {
     case 1:
-        m_ui->label_projectStatus->setText(ok ? tr("OK") : tr("ERROR"));
+        m_ui->label_projectStatus->setText(ok ? Tr("OK") : Tr("ERROR"));
         break;
     case 2:
         m_ui->label_wsStatusUpload->setText(ok ? "OK" : "DISCONNECTED");
@@ -106,12 +112,12 @@ void CVTXBeeyTranscriptionTextWindow::UpdateProjectStatus(std::vector<std::strin
 
 void CVTXBeeyTranscriptionTextWindow::SetTranscriptionStatus(const char* text)
 {
-    m_ui->label_transcriptionStatus->setText(tr(text));
+    m_ui->label_transcriptionStatus->setText(Tr(text));
 }
 
 void CVTXBeeyTranscriptionTextWindow::SetUploadStatus(const char* text)
 {
-    m_ui->label_uploadStatus->setText(tr(text));
+    m_ui->label_uploadStatus->setText(Tr(text));
 }
 
 void CVTXBeeyTranscriptionTextWindow::ProcessMessage(CVTXAudioStreamerCommunicationMsg& message)
@@ -119,10 +125,10 @@ void CVTXBeeyTranscriptionTextWindow::ProcessMessage(CVTXAudioStreamerCommunicat
     const std::vector<std::string>& texts = message.messages;
     switch (message.iCode1) {
     case kTranscriptionStarted:
-        SetTranscriptionStatus(QT_TR_NOOP("Started"));
+        SetTranscriptionStatus(QT_TRANSLATE_NOOP("CVTXBeeyTranscriptionTextWindow", "Started"));
         break;
     case kTranscriptionProgress:
-        SetTranscriptionStatus(QT_TR_NOOP("InProgress"));
+        SetTranscriptionStatus(QT_TRANSLATE_NOOP("CVTXBeeyTranscriptionTextWindow", "InProgress"));
         if (texts.empty())
             break;
         if (message.iCode2 == kSpeakerChange) {
@@ -144,19 +150,19 @@ void CVTXBeeyTranscriptionTextWindow::ProcessMessage(CVTXAudioStreamerCommunicat
             ShowFinalTranscript(texts[0], texts[1]);
         break;
     case kTranscriptionCompleted:
-        SetTranscriptionStatus(QT_TR_NOOP("Completed"));
+        SetTranscriptionStatus(QT_TRANSLATE_NOOP("CVTXBeeyTranscriptionTextWindow", "Completed"));
         break;
     case kUploadStarted:
-        SetUploadStatus(QT_TR_NOOP("Started"));
+        SetUploadStatus(QT_TRANSLATE_NOOP("CVTXBeeyTranscriptionTextWindow", "Started"));
         // The plug-in sends an empty first text before the channel names.
         if (texts.size() > 2)
             m_channelNames.assign(texts.begin() + 1, texts.end());
         break;
     case kUploadInProgress:
-        SetUploadStatus(QT_TR_NOOP("InProgress"));
+        SetUploadStatus(QT_TRANSLATE_NOOP("CVTXBeeyTranscriptionTextWindow", "InProgress"));
         break;
     case kUploadCompleted:
-        SetUploadStatus(QT_TR_NOOP("Completed"));
+        SetUploadStatus(QT_TRANSLATE_NOOP("CVTXBeeyTranscriptionTextWindow", "Completed"));
         break;
     default:
         break;
@@ -205,7 +211,7 @@ void CVTXBeeyTranscriptionTextWindow::ShowFinalTranscript(const std::string& doc
 
 void CVTXBeeyTranscriptionTextWindow::onMoreInfo(bool checked)
 {
-    m_ui->pushButton_moreinfo->setText(checked ? tr("Less info") : tr("More info"));
+    m_ui->pushButton_moreinfo->setText(checked ? Tr("Less info") : Tr("More info"));
     for (QWidget* w : std::initializer_list<QWidget*>{m_ui->label_2, m_ui->label_uploadStatus, m_ui->label,
                                                       m_ui->label_wsStatusUpload, m_ui->label_3,
                                                       m_ui->label_transcriptionStatus, m_ui->label_6,
