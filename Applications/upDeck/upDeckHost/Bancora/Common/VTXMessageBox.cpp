@@ -150,6 +150,25 @@ QMessageBox::StandardButton ShowModalBox(QWidget* parent, QMessageBox::Icon icon
     return RunBox(parent, icon, title, text, buttons, defaultButton, format);
 }
 
+QMessageBox::StandardButton ExecMessageBox(QMessageBox& box)
+{
+    if (BoxResponder responder = CurrentResponder()) {
+        sBoxRequest request;
+        request.kind = sBoxRequest::Kind::Box;
+        request.icon = box.icon();
+        request.title = box.windowTitle();
+        request.text = box.text();
+        request.buttons = box.standardButtons();
+        return static_cast<QMessageBox::StandardButton>(responder(request));
+    }
+    if (!PersonCanAnswer()) {
+        PrintToStderr(IconWord(box.icon()), box.windowTitle(), box.text());
+        return AnswerChangingNothing(box.standardButtons());
+    }
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
 int ExecDialog(QDialog& dialog)
 {
     if (BoxResponder responder = CurrentResponder()) {

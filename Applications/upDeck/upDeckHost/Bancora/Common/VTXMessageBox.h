@@ -60,6 +60,10 @@ QMessageBox::StandardButton ShowModalBox(QWidget* parent, QMessageBox::Icon icon
                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                          Qt::TextFormat format = Qt::PlainText);
 
+// A box the caller built itself (own button texts, window flags): answered
+// like ShowModalBox from its icon, title, text and standard buttons.
+QMessageBox::StandardButton ExecMessageBox(QMessageBox& box);
+
 // dialog.exec() with the same answering order; the title printed or recorded
 // is the dialog's window title.
 int ExecDialog(QDialog& dialog);

@@ -2,6 +2,99 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BeeyTranscriptionTextWindow</name>
+    <message>
+        <source>Beey automatic transcription</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beey services status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project id:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload status:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload WS status:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project status:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcription status:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcript WS status:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcription overview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open project on web</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBeeyTranscriptionSetupDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable automatic transcription</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enabled by default for new sessions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beey window always on top</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBeeyTranscriptionTextWindow</name>
+    <message>
+        <source>Started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>InProgress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CVTXInputStringDlg</name>
     <message>
         <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
@@ -17,6 +110,88 @@
     <message>
         <source>Notavi KALX - Wait till the app closes</source>
         <translation>Notavi KALX - Wait till the app closes</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBeeyTranscriptionSetupDlg</name>
+    <message>
+        <source>Connection test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can not convert port number!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection test succeeded. Server build info is: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Token validity check finished with result: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection test failed. Return code: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reply error: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>exportDialog</name>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Session Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Settings:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio Render Status:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatically close dialog when done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shutdown Computer after Export and Transfer finishes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reveal Exported Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Error Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
