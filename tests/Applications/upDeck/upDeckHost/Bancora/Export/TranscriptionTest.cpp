@@ -72,8 +72,9 @@ TEST(TranscriptRendering, Table)
         TranscriptSpeakerTable speakers;
         std::string html = "old";
         EXPECT_EQ(renderTranscriptHtml(speakers, c.xml, html), c.ok) << c.xml;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(html, c.html) << c.xml;
+        }
     }
 }
 
