@@ -63,7 +63,7 @@ inline SVTXNetworkLimits QuickLimits()
 {
     SVTXNetworkLimits limits;
     limits.handshakeTimeout = std::chrono::milliseconds(500);
-    limits.idleTimeout = std::chrono::milliseconds(2000);
+    limits.idleTimeout = std::chrono::milliseconds(30000);
     limits.stopFlushLimit = std::chrono::milliseconds(200);
     return limits;
 }
