@@ -20,7 +20,8 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
-  cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests CarvelleTests VTXStreamerEngineTests
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests CarvelleTests VTXStreamerEngineTests \
+    VTDNetworkTests
   for _program in VTXSourceTests upDeckEngineTests; do
     TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
       --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*:BufferSwitchTest.*'
@@ -31,6 +32,9 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
   # The streaming engine's audio, encoder, socket and event-loop threads.
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
     --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
+  # The device network's senders, owner and worker threads.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTDNetworkTests" --gtest_brief=1 \
+    --gtest_filter='VTXNetworkClient.Stress*:VTXNetworkServer.TwoEndpoints*'
 fi
 
 # Last, so that its summary closes the output.
