@@ -34,7 +34,7 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
     --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
   # The device network's senders, owner and worker threads.
   TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTDNetworkTests" --gtest_brief=1 \
-    --gtest_filter='VTXNetworkClient.Stress*:VTXNetworkServer.TwoEndpoints*'
+    --gtest_filter='ClientFixture.Stress*:VTXNetworkServer.TwoEndpoints*'
 fi
 
 # Last, so that its summary closes the output.

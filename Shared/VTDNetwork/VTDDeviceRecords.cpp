@@ -79,31 +79,6 @@ CVTDHostComponentCfg::ParameterPtr NewParameterLike(const CVTDParameterCfg& sour
 
 }  // namespace
 
-// ---- CVTDConfigurationCfg ----
-
-CVTDConfigurationCfg::CVTDConfigurationCfg()
-{
-    resetToUnset();
-    declareAttributes();
-}
-
-CVTDConfigurationCfg& CVTDConfigurationCfg::operator=(const CVTDConfigurationCfg& o)
-{
-    xml = o.xml;
-    return *this;
-}
-
-void CVTDConfigurationCfg::mergeMembers(const CVTDConfigurationCfg& o) { MergeMember(xml, o.xml); }
-
-void CVTDConfigurationCfg::resetToUnset() { xml.clear(); }
-
-void CVTDConfigurationCfg::declareAttributes()
-{
-    m_dictionary->AddAttribute(new CVTXAttribute<std::string>("XML", &xml));
-}
-
-void CVTDConfigurationCfg::setDefaults() { xml.clear(); }
-
 // ---- CVTDParameterCfg ----
 
 CVTDParameterCfg::CVTDParameterCfg() : valueKind(kVTXUnsetLong)
@@ -363,59 +338,5 @@ bool CVTDNetworkDeviceCfg::operator==(const CVTDNetworkDeviceCfg& o) const
 {
     return id == o.id && ipAddress == o.ipAddress && hostName == o.hostName;
 }
-
-// ---- CVTDAddressCfg ----
-
-CVTDAddressCfg::CVTDAddressCfg()
-{
-    resetToUnset();
-    declareAttributes();
-}
-
-CVTDAddressCfg& CVTDAddressCfg::operator=(const CVTDAddressCfg& o)
-{
-    address = o.address;
-    return *this;
-}
-
-void CVTDAddressCfg::mergeMembers(const CVTDAddressCfg& o) { MergeMember(address, o.address); }
-
-void CVTDAddressCfg::resetToUnset() { address.clear(); }
-
-void CVTDAddressCfg::declareAttributes()
-{
-    m_dictionary->AddAttribute(new CVTXAttribute<std::vector<VTXLong>>("Address", &address));
-}
-
-void CVTDAddressCfg::setDefaults() { address.clear(); }
-
-// ---- CVTDChannelsMapping ----
-
-CVTDChannelsMapping::CVTDChannelsMapping()
-{
-    resetToUnset();
-    declareAttributes();
-}
-
-CVTDChannelsMapping& CVTDChannelsMapping::operator=(const CVTDChannelsMapping& o)
-{
-    mapping = o.mapping;
-    return *this;
-}
-
-void CVTDChannelsMapping::mergeMembers(const CVTDChannelsMapping& o)
-{
-    if (!o.mapping.empty())
-        mapping = o.mapping;
-}
-
-void CVTDChannelsMapping::resetToUnset() { mapping.clear(); }
-
-void CVTDChannelsMapping::declareAttributes()
-{
-    m_dictionary->AddAttribute(new CVTXAttribute<std::map<VTXLong, VTXLong>>("Channels mapping", &mapping));
-}
-
-void CVTDChannelsMapping::setDefaults() { mapping.clear(); }
 
 }  // namespace Veltrona

@@ -6,6 +6,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "VTXAttribute.h"
 #include "VTXPlistEncoding.h"
 #include "VTXRecordHelpers.h"
 #include "VTXSerializableClass.h"
@@ -29,22 +30,44 @@ public:
     }
 };
 
-// One text, "XML": the one-line plist text of another record.
-class CVTDConfigurationCfg : public CVTDRecord<CVTDConfigurationCfg> {
+// A record of one value under the key Derived::kKey; unset and default are
+// empty, and merging takes the other's value when it is not empty.
+template <class Derived, class T>
+class CVTDValueRecord : public CVTDRecord<Derived> {
 public:
-    CVTDConfigurationCfg();
-    CVTDConfigurationCfg(const CVTDConfigurationCfg&) = delete;
-    CVTDConfigurationCfg& operator=(const CVTDConfigurationCfg& o);
-    void mergeMembers(const CVTDConfigurationCfg& o);
+    CVTDValueRecord()
+    {
+        resetToUnset();
+        declareAttributes();
+    }
+    CVTDValueRecord(const CVTDValueRecord&) = delete;
+    CVTDValueRecord& operator=(const CVTDValueRecord& o)
+    {
+        value = o.value;
+        return *this;
+    }
+    void mergeMembers(const Derived& o)
+    {
+        if (!o.value.empty())
+            value = o.value;
+    }
 
-    void resetToUnset() override;
-    void declareAttributes() override;
-    void setDefaults() override;
+    void resetToUnset() override { value.clear(); }
+    void declareAttributes() override
+    {
+        this->m_dictionary->AddAttribute(new Veltrix::CVTXAttribute<T>(Derived::kKey, &value));
+    }
+    void setDefaults() override { value.clear(); }
 
-    bool operator==(const CVTDConfigurationCfg& o) const { return xml == o.xml; }
+    T value;
+};
+
+// One text, "XML": the one-line plist text of another record.
+class CVTDConfigurationCfg : public CVTDValueRecord<CVTDConfigurationCfg, std::string> {
+public:
+    static constexpr const char* kKey = "XML";
+    bool operator==(const CVTDConfigurationCfg& o) const { return value == o.value; }
     bool operator!=(const CVTDConfigurationCfg& o) const { return !(*this == o); }
-
-    std::string xml;
 };
 
 class CVTDParameterCfg : public CVTDRecord<CVTDParameterCfg> {
@@ -224,39 +247,21 @@ public:
     std::string hostName;
 };
 
-class CVTDAddressCfg : public CVTDRecord<CVTDAddressCfg> {
+// A list of integers under "Address"; two address records are always equal.
+class CVTDAddressCfg : public CVTDValueRecord<CVTDAddressCfg, std::vector<VTXLong>> {
 public:
-    CVTDAddressCfg();
-    CVTDAddressCfg(const CVTDAddressCfg&) = delete;
-    CVTDAddressCfg& operator=(const CVTDAddressCfg& o);
-    void mergeMembers(const CVTDAddressCfg& o);
-
-    void resetToUnset() override;
-    void declareAttributes() override;
-    void setDefaults() override;
-
+    static constexpr const char* kKey = "Address";
     bool operator==(const CVTDAddressCfg&) const { return true; }
     bool operator!=(const CVTDAddressCfg& o) const { return !(*this == o); }
-
-    std::vector<VTXLong> address;
 };
 
-class CVTDChannelsMapping : public CVTDRecord<CVTDChannelsMapping> {
+// Integers mapped to integers under "Channels mapping".
+class CVTDChannelsMapping : public CVTDValueRecord<CVTDChannelsMapping, std::map<VTXLong, VTXLong>> {
 public:
-    CVTDChannelsMapping();
-    CVTDChannelsMapping(const CVTDChannelsMapping&) = delete;
-    CVTDChannelsMapping& operator=(const CVTDChannelsMapping& o);
-    void mergeMembers(const CVTDChannelsMapping& o);
-
-    void resetToUnset() override;
-    void declareAttributes() override;
-    void setDefaults() override;
-
+    static constexpr const char* kKey = "Channels mapping";
     // Only the number of pairs is compared.
-    bool operator==(const CVTDChannelsMapping& o) const { return mapping.size() == o.mapping.size(); }
+    bool operator==(const CVTDChannelsMapping& o) const { return value.size() == o.value.size(); }
     bool operator!=(const CVTDChannelsMapping& o) const { return !(*this == o); }
-
-    std::map<VTXLong, VTXLong> mapping;
 };
 
 }  // namespace Veltrona

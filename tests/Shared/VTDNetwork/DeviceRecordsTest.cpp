@@ -102,7 +102,7 @@ TEST(VTDParameterCfg, CopiesCarryTheirOwnRecords)
     boost::shared_ptr<CVTDNetworkDeviceCfg> server(new CVTDNetworkDeviceCfg());
     server->id = 2;
     boost::shared_ptr<CVTDConfigurationCfg> holder(new CVTDConfigurationCfg());
-    server->getDictionary()->SaveToString(holder->xml);
+    server->getDictionary()->SaveToString(holder->value);
 
     CVTDParameterCfg original(10002, "Destination server information", 0, 0, 9, 0);
     original.SetObjectValue(holder);
@@ -247,22 +247,22 @@ TEST(VTDHostComponentCfg, DeviceFileReplacesTheParameterList)
 TEST(VTDSmallRecords, EqualityAndMerging)
 {
     CVTDChannelsMapping a, b;
-    a.mapping = {{1, 2}};
-    b.mapping = {{3, 4}};
+    a.value = {{1, 2}};
+    b.value = {{3, 4}};
     EXPECT_TRUE(a == b);
-    b.mapping[5] = 6;
+    b.value[5] = 6;
     EXPECT_TRUE(a != b);
     ASSERT_EQ(a.mergeFrom(&b), 0);
-    EXPECT_EQ(a.mapping, b.mapping);
+    EXPECT_EQ(a.value, b.value);
 
     CVTDAddressCfg x, y;
-    y.address = {2, 4, 20043};
+    y.value = {2, 4, 20043};
     EXPECT_TRUE(x == y);
     boost::shared_ptr<CVTXSerializableClass> clone(y.Clone());
     EXPECT_EQ(Line(*clone), "<dict><key>Address</key><array><integer>2</integer><integer>4</integer>"
                             "<integer>20043</integer></array></dict>");
 
     CVTDConfigurationCfg c;
-    c.xml = "<dict/>";
+    c.value = "<dict/>";
     EXPECT_EQ(Line(c), "<dict><key>XML</key><string>&lt;dict/&gt;</string></dict>");
 }

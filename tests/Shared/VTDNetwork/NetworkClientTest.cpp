@@ -36,6 +36,16 @@ std::uint16_t ClosedPort()
     return acceptor.local_endpoint().port();
 }
 
+// A node and a client endpoint started against it.
+class ClientFixture : public ::testing::Test {
+protected:
+    void SetUp() override { StartAt(endpoint, log, node.Port()); }
+
+    FakeDeviceNode node;
+    RecordLog log;
+    CVTXNetwork endpoint;
+};
+
 VTXTCPMessage Outgoing(const std::string& data)
 {
     VTXTCPMessage record;
@@ -64,12 +74,8 @@ TEST(VTXNetworkClient, NewEndpointDefaults)
     EXPECT_TRUE(log.All().empty());
 }
 
-TEST(VTXNetworkClient, TalksToTheNodeAndStopsWhenItCloses)
+TEST_F(ClientFixture, TalksToTheNodeAndStopsWhenItCloses)
 {
-    FakeDeviceNode node;
-    RecordLog log;
-    CVTXNetwork endpoint;
-    StartAt(endpoint, log, node.Port());
 
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected));
     EXPECT_EQ(node.Targets(), std::vector<std::string>{"/"});
@@ -125,12 +131,8 @@ TEST(VTXNetworkClient, NoNodeGivesErrorLinesAndOneStop)
     EXPECT_EQ(log.OfType(VTXTCPMessage::ClientStopped)[0].data, "127.0.0.1");
 }
 
-TEST(VTXNetworkClient, StopFlushesQueuedRecordsAndClosesNormally)
+TEST_F(ClientFixture, StopFlushesQueuedRecordsAndClosesNormally)
 {
-    FakeDeviceNode node;
-    RecordLog log;
-    CVTXNetwork endpoint;
-    StartAt(endpoint, log, node.Port());
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected));
     for (int i = 0; i < 3; ++i)
         endpoint.Send(Outgoing("last " + std::to_string(i)));
@@ -144,13 +146,15 @@ TEST(VTXNetworkClient, StopFlushesQueuedRecordsAndClosesNormally)
     // A new start is a new client and a new handshake.
     endpoint.StartClient();
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected, 2));
-    EXPECT_EQ(node.Handshakes(), 2u);
-    // The same address while connected changes nothing; SetAddressAndRestart always restarts.
+    EXPECT_TRUE(node.WaitFor([&]() { return node.Handshakes() == 2; }));
+    // The same address while connected changes nothing (a restart reports the
+    // stop before it returns); SetAddressAndRestart always restarts.
     endpoint.SetAddress("127.0.0.1");
-    EXPECT_EQ(node.Handshakes(), 2u);
+    EXPECT_EQ(log.OfType(VTXTCPMessage::ClientStopped).size(), 1u);
     endpoint.SetAddressAndRestart("127.0.0.1");
+    EXPECT_EQ(log.OfType(VTXTCPMessage::ClientStopped).size(), 2u);
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected, 3));
-    EXPECT_EQ(node.Handshakes(), 3u);
+    EXPECT_TRUE(node.WaitFor([&]() { return node.Handshakes() == 3; }));
 }
 
 // Neither a node that never answers the upgrade nor one that stops reading
@@ -179,13 +183,9 @@ TEST(VTXNetworkClient, SilentNodeDoesNotHoldTheStop)
     }
 }
 
-TEST(VTXNetworkClient, MessagesUpToTheLimitArriveWhole)
+TEST_F(ClientFixture, MessagesUpToTheLimitArriveWhole)
 {
-    FakeDeviceNode node;
-    RecordLog log;
-    CVTXNetwork endpoint;
     StderrCapture errors;
-    StartAt(endpoint, log, node.Port());
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected));
 
     const std::string large(60 * 1024, 'a');
@@ -241,14 +241,10 @@ TEST(VTXNetworkClient, PeerThatStopsReadingLosesTheLink)
 
 // Run under ThreadSanitizer too: senders on two threads while the owner
 // stops and restarts the client.
-TEST(VTXNetworkClient, StressSendWhileRestarting)
+TEST_F(ClientFixture, StressSendWhileRestarting)
 {
-    FakeDeviceNode node;
-    RecordLog log;
-    CVTXNetwork endpoint;
     // Senders may outrun the writes and lose the link by the queue bound; that is allowed here.
     StderrCapture errors;
-    StartAt(endpoint, log, node.Port());
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected));
 
     std::atomic<bool> running{true};
