@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     // per-connection lines would swamp them and go nowhere.
     std::fflush(stdout);
     const int results = dup(1);
-    if (results < 0 || !std::freopen("/dev/null", "w", stdout))
+    if (results < 0 || !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
         return 1;
     dprintf(results, "%8s %14s %14s %8s %14s %14s %8s\n", "clients", "in endpoint/s", "in bare/s", "ratio",
             "out endpoint/s", "out bare/s", "ratio");
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
         });
         endpoint.SetPort(0);
         if (endpoint.StartServer() != 0) {
-            std::fprintf(stderr, "server did not start\n");
+            dprintf(results, "server did not start\n");
             return 1;
         }
         const Rates viaEndpoint = Measure(endpoint.GetPort(), clients, seconds, endpointReceived,

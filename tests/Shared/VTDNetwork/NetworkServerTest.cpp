@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <memory>
@@ -284,4 +285,38 @@ TEST(VTXNetworkServer, TwoEndpointsKeepTheirEventsApart)
     EXPECT_TRUE(clientLog.OfType(VTXTCPMessage::Disconnected).empty());
     EXPECT_TRUE(serverLog.OfType(VTXTCPMessage::ClientStopped).empty());
     EXPECT_EQ(clientLog.OfType(VTXTCPMessage::ClientStopped).size(), 1u);
+}
+
+// A peer the accept filter refuses gets no record and uses up no id; the hook
+// sees every peer taken.
+TEST(VTXNetworkServer, AcceptFilterAndConnectionHook)
+{
+    RecordLog log;
+    CVTXNetwork endpoint;
+    endpoint.SetLimits(QuickLimits());
+    endpoint.SetEventCallback(log.Callback());
+    std::atomic<int> offered{0}, hooked{0};
+    endpoint.SetAcceptFilter([&](std::string* address, std::string*) {
+        EXPECT_EQ(*address, "127.0.0.1");
+        return offered++ == 0 ? 0 : 1;
+    });
+    endpoint.SetConnectionHook([&](std::string*) { ++hooked; });
+    endpoint.SetPort(0);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(endpoint.StartServer(), 0);
+
+    FakeDeviceClient refused, taken;
+    EXPECT_FALSE(refused.Connect(endpoint.GetPort(), 2000ms));
+    ASSERT_TRUE(taken.Connect(endpoint.GetPort()));
+    ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected));
+    EXPECT_EQ(log.OfType(VTXTCPMessage::Connected).size(), 1u);
+    EXPECT_EQ(hooked.load(), 1);
+    EXPECT_EQ(endpoint.GetConnectionCount(), 1u);
+
+    StderrCapture errors;
+    taken.Close();
+    ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Disconnected));
+    endpoint.StopServer();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(errors.Take().find("ConnectionID: 0"), std::string::npos);
 }
