@@ -103,14 +103,10 @@ CVTDParameterCfg::CVTDParameterCfg(VTXLong id_, const std::string& name_, VTXLon
 
 CVTDParameterCfg::CVTDParameterCfg(VTXLong id_, const std::string& name_, VTXLong locked_, VTXLong readOnly_,
                                    VTXLong messageType_, VTXLong valueKind_, VTXLong minValue_, VTXLong maxValue_)
-    : CVTDParameterCfg()
+    : CVTDParameterCfg(id_, name_, locked_, readOnly_, messageType_, valueKind_)
 {
-    id = id_;
-    name = name_;
-    locked = locked_;
-    readOnly = readOnly_;
-    messageType = messageType_;
-    valueKind = valueKind_;
+    // This form has no rule for the boolean value.
+    boolValue = kVTXUnsetLong;
     minValue = minValue_;
     maxValue = maxValue_;
 }

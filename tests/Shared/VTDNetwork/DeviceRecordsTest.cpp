@@ -266,3 +266,13 @@ TEST(VTDSmallRecords, EqualityAndMerging)
     c.value = "<dict/>";
     EXPECT_EQ(Line(c), "<dict><key>XML</key><string>&lt;dict/&gt;</string></dict>");
 }
+
+TEST(VTDParameterCfg, RangeConstructorHasNoBooleanRule)
+{
+    const CVTDParameterCfg ranged(20030, "Fader", 0, 0, 2, 3, 0, 100);
+    EXPECT_EQ(ranged.boolValue, kVTXUnsetLong);
+    EXPECT_EQ(ranged.minValue, 0);
+    EXPECT_EQ(ranged.maxValue, 100);
+    EXPECT_EQ(ranged.valueKind, 3);
+    EXPECT_EQ(ranged.name, "Fader");
+}
