@@ -205,18 +205,19 @@ void CVTXNetwork::StartClient()
             WriteErrorLine(e.what());
         } catch (...) {
         }
+        {
+            // From here on no Send reaches this client, so the drain below has an end.
+            std::lock_guard<std::mutex> guard(m_linkMutex);
+            if (m_client == client)
+                m_client.reset();
+            m_clientConnected.store(false);
+        }
         try {
             // Let every abandoned operation end here, so that nothing outlives the loop.
             client->Abandon();
             ioc->restart();
             ioc->run();
         } catch (...) {
-        }
-        {
-            std::lock_guard<std::mutex> guard(m_linkMutex);
-            if (m_client == client)
-                m_client.reset();
-            m_clientConnected.store(false);
         }
         client.reset();
         VTXTCPMessage stopped;

@@ -121,7 +121,28 @@ void CVTXTCPClient::OnRead(const error_code& ec, std::size_t)
 
 void CVTXTCPClient::Send(const VTXTCPMessage& record)
 {
-    net::post(m_ioc, [self = shared_from_this(), record]() mutable { self->Enqueue(std::move(record)); });
+    if (m_overflowed.load())
+        return;
+    if (m_handedOver.fetch_add(1) >= m_limits.sendQueueMax) {
+        m_handedOver.fetch_sub(1);
+        if (!m_overflowed.exchange(true))
+            net::post(m_ioc, [self = shared_from_this()]() { self->Overflow(); });
+        return;
+    }
+    net::post(m_ioc, [self = shared_from_this(), record]() mutable {
+        self->m_handedOver.fetch_sub(1);
+        self->Enqueue(std::move(record));
+    });
+}
+
+void CVTXTCPClient::Overflow()
+{
+    if (m_finished)
+        return;
+    // The peer has stopped reading, or the owner sends faster than any link
+    // takes: the link goes rather than memory.
+    WriteErrorLine("Send queue full, dropping the connection");
+    Fail(make_error_code(boost::system::errc::no_buffer_space));
 }
 
 void CVTXTCPClient::Enqueue(VTXTCPMessage record)
@@ -129,9 +150,7 @@ void CVTXTCPClient::Enqueue(VTXTCPMessage record)
     if (m_finished)
         return;
     if (m_queue.size() >= m_limits.sendQueueMax) {
-        // The peer has stopped reading: the link goes rather than memory.
-        WriteErrorLine("Send queue full, dropping the connection");
-        Fail(make_error_code(boost::system::errc::no_buffer_space));
+        Overflow();
         return;
     }
     m_queue.push_back(std::move(record));

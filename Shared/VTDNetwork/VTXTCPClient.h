@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ private:
     void DoRead();
     void OnRead(const boost::system::error_code& ec, std::size_t bytes);
     void Enqueue(VTXTCPMessage record);
+    void Overflow();
     void DoWrite();
     void OnWrite(const boost::system::error_code& ec, std::size_t bytes);
     void BeginStop();
@@ -55,6 +57,10 @@ private:
     std::string m_host;
     std::string m_peerAddress;
     std::deque<VTXTCPMessage> m_queue;
+    // Records handed over by Send and not yet queued: bounded too, so that
+    // senders that outrun the worker cannot hold a stop up behind them.
+    std::atomic<std::size_t> m_handedOver{0};
+    std::atomic<bool> m_overflowed{false};
     bool m_open = false;      // handshake done, link not yet failed or closing
     bool m_writing = false;
     bool m_stopping = false;

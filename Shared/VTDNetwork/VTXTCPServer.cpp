@@ -281,7 +281,14 @@ void CVTXTCPServer::Forget(std::map<int, std::shared_ptr<CVTDWSConnection>>::ite
 
 void CVTXTCPServer::Send(const VTXTCPMessage& record)
 {
+    // An owner that sends faster than the worker routes loses records, not memory.
+    if (m_handedOver.fetch_add(1) >= m_limits.sendQueueMax) {
+        m_handedOver.fetch_sub(1);
+        WriteErrorLine("Send queue full, record dropped");
+        return;
+    }
     net::post(m_ioc, [self = shared_from_this(), record]() {
+        self->m_handedOver.fetch_sub(1);
         for (auto& entry : self->m_connections)
             if (entry.second->Address() == record.targetAddress && entry.second->Port() == record.targetPort)
                 entry.second->Send(record);

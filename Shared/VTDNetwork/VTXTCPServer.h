@@ -94,6 +94,8 @@ private:
     boost::asio::ip::tcp::acceptor m_acceptor;
     std::map<int, std::shared_ptr<CVTDWSConnection>> m_connections;
     std::atomic<std::size_t> m_connectionCount{0};
+    // Records handed over by Send and not yet routed; bounded like a link's queue.
+    std::atomic<std::size_t> m_handedOver{0};
     int nextConnectionId = 0;
 };
 

@@ -215,13 +215,13 @@ TEST_F(ServerFixture, ChurnLeavesOnlyLiveConnections)
 TEST_F(ServerFixture, PeerThatStopsReadingLosesItsConnection)
 {
     StderrCapture errors;
-    boost::asio::io_context ioc;
-    // Upgrades by hand and then reads nothing more.
+    // Upgrades and then reads nothing more.
     FakeDeviceClient peer;
     ASSERT_TRUE(peer.Connect(port));
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Connected));
     const std::string record(16 * 1024, 'z');
-    for (int i = 0; i < 3000 && log.OfType(VTXTCPMessage::Disconnected).empty(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (log.OfType(VTXTCPMessage::Disconnected).empty() && std::chrono::steady_clock::now() < deadline)
         endpoint.Send(To("127.0.0.1", peer.LocalPort(), record));
     ASSERT_TRUE(log.WaitFor(VTXTCPMessage::Disconnected, 1, 10s));
     EXPECT_EQ(endpoint.GetConnectionCount(), 0u);
