@@ -223,7 +223,8 @@ Rates Measure(std::uint16_t port, int clients, double seconds, std::atomic<long>
     for (auto& p : peers)
         ports.push_back(p->LocalPort());
     const long outboundBefore = clientReceived.load();
-    const long inFlightMax = 20L * clients;
+    // Below the endpoint's hand-over bound (1000 records), for both servers alike.
+    const long inFlightMax = 800;
     long sent = 0;
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
