@@ -24,7 +24,7 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests CarvelleTests VTXStreamerEngineTests \
-    BancoraTests ExporterTests
+    BancoraTests ExporterTests VTDNetworkTests
   for _program in VTXSourceTests upDeckEngineTests; do
     TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
       --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*:BufferSwitchTest.*'
@@ -40,6 +40,9 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
   # The court log: requests from any thread, the deletion of old logs on the thread pool.
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/BancoraTests" \
     --gtest_brief=1 --gtest_filter='CourtLog.*'
+  # The device network's senders, owner and worker threads.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTDNetworkTests" --gtest_brief=1 \
+    --gtest_filter='ClientFixture.Stress*:VTXNetworkServer.TwoEndpoints*'
 fi
 
 # Last, so that its summary closes the output.
