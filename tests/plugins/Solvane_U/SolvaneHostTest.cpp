@@ -372,7 +372,8 @@ TEST_F(SolvaneHost, ParametersAsTheHostReadsThem)
         {1, "Duration", "s", 0, 2, 2, 0, kMax, 0},
         {2, "Elapsed Time", "s", 0, 2, 1, 0, kMax, 0},
         {3, "Remaining Time", "s", 0, 2, 1, 0, kMax, 0},
-        {4, "Speed", "%", 200, 4, 1, 50, 150, 100},
+        // The table's unit 4 is not declared: the root unit.
+        {4, "Speed", "%", 200, 0, 1, 50, 150, 100},
         {5, "Level Meter #0", "dB", 2399, 3, 2, -120, 120, -120},
         {12, "Level Meter #0", "dB", 2399, 3, 2, -120, 120, -120},
     };
