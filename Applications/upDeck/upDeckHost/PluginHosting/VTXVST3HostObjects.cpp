@@ -5,6 +5,7 @@
 #include <new>
 
 #include "VTXDataMessage.h"
+#include "Vst3Component.h"
 #include "VTXUtf8.h"
 #include "VTXVST3ParameterChanges.h"
 
@@ -54,8 +55,55 @@ tresult CVTXVST3Host::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IHostApplication*>(this);
         return kResultOk;
     }
+    if (iid && UidEqual(iid, IPlugInterfaceSupport::iid)) {
+        *obj = static_cast<IPlugInterfaceSupport*>(&m_support);
+        return kResultOk;
+    }
     *obj = nullptr;
     return kResultFalse;
+}
+
+tresult CVTXVST3InterfaceSupport::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (iid && UidEqual(iid, IPlugInterfaceSupport::iid)) {
+        *obj = static_cast<IPlugInterfaceSupport*>(this);
+        return kResultOk;
+    }
+    return m_host.queryInterface(iid, obj);
+}
+
+tresult CVTXVST3InterfaceSupport::isPlugInterfaceSupported(const TUID iid)
+{
+    if (!iid)
+        return kInvalidArgument;
+    static const int8* const kUsed[] = {
+        IComponent::iid, IAudioProcessor::iid, IEditController::iid,
+        IConnectionPoint::iid, IUnitInfo::iid, IPlugView::iid,
+        IProcessContextRequirements::iid,
+    };
+    for (const int8* used : kUsed)
+        if (UidEqual(iid, used))
+            return kResultTrue;
+    return kResultFalse;
+}
+
+// ------------------------------------------------------------ transport
+
+void CVTXVST3Transport::Reset(double sampleRate)
+{
+    m_context = ProcessContext{};
+    m_context.state = ProcessContext::kPlaying | ProcessContext::kContTimeValid;
+    m_context.sampleRate = sampleRate;
+}
+
+void CVTXVST3Transport::Advance(int32 frames)
+{
+    if (frames <= 0)
+        return;
+    m_context.projectTimeSamples += frames;
+    m_context.continousTimeSamples = m_context.projectTimeSamples;
 }
 
 tresult CVTXVST3Host::getName(String128 name)
