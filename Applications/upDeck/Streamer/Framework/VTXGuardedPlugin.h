@@ -9,7 +9,6 @@
 // themselves stay as they are and can be made directly in tests.
 
 #include <atomic>
-#include <type_traits>
 #include <utility>
 
 #include "VTXComponentBase.h"
@@ -17,18 +16,9 @@
 
 namespace Veltrix {
 
-// Runs f and gives its answer, or onError when it throws.
-template <class F, class R = std::invoke_result_t<F&>>
-R VTXNoThrow(typename std::common_type<R>::type onError, F&& f) noexcept
-{
-    try {
-        return f();
-    } catch (...) {
-        return onError;
-    }
-}
+using vst3::NoThrow;
 
-#define KALX_GUARD(onError, call) return VTXNoThrow(onError, [&] { return call; })
+#define KALX_GUARD(onError, call) return NoThrow(onError, [&] { return call; })
 
 // The methods every component base has: FUnknown, IPluginBase and
 // IConnectionPoint.
@@ -241,7 +231,7 @@ public:
 template <class TProcessor, class... A>
 vst3::FUnknown* VTXNewGuardedProcessor(A&&... args) noexcept
 {
-    auto* p = VTXNoThrow(static_cast<CVTXGuardedProcessor<TProcessor>*>(nullptr),
+    auto* p = NoThrow(static_cast<CVTXGuardedProcessor<TProcessor>*>(nullptr),
                          [&] { return new CVTXGuardedProcessor<TProcessor>(std::forward<A>(args)...); });
     return p ? static_cast<vst3::IAudioProcessor*>(p) : nullptr;
 }
@@ -249,7 +239,7 @@ vst3::FUnknown* VTXNewGuardedProcessor(A&&... args) noexcept
 template <class TController, class... A>
 vst3::FUnknown* VTXNewGuardedController(A&&... args) noexcept
 {
-    auto* c = VTXNoThrow(static_cast<CVTXGuardedController<TController>*>(nullptr),
+    auto* c = NoThrow(static_cast<CVTXGuardedController<TController>*>(nullptr),
                          [&] { return new CVTXGuardedController<TController>(std::forward<A>(args)...); });
     return c ? static_cast<vst3::IEditController*>(c) : nullptr;
 }

@@ -11,7 +11,7 @@
 
 KALX_VST3_EXPORT bool ModuleEntry(void* sharedLibraryHandle)
 {
-    return Veltrix::VTXNoThrow(false, [&] {
+    return vst3::NoThrow(false, [&] {
         Veltrix::VTXPluginLibraryAttach(sharedLibraryHandle);
         return true;
     });
@@ -22,7 +22,7 @@ KALX_VST3_EXPORT bool ModuleEntry(void* sharedLibraryHandle)
 // Qt's own statics are gone, where deleting Qt objects crashes.)
 KALX_VST3_EXPORT bool ModuleExit()
 {
-    return Veltrix::VTXNoThrow(false, [] {
+    return vst3::NoThrow(false, [] {
         Veltrix::VTXPluginLibraryDetach();
         return true;
     });
@@ -31,7 +31,7 @@ KALX_VST3_EXPORT bool ModuleExit()
 // A host may call it more than once.
 KALX_VST3_EXPORT bool InitDll()
 {
-    return Veltrix::VTXNoThrow(false, [] {
+    return vst3::NoThrow(false, [] {
         Veltrix::VTXPluginLibraryAttach(nullptr);
         return true;
     });
@@ -44,7 +44,7 @@ KALX_VST3_EXPORT bool ExitDll()
 
 KALX_VST3_EXPORT vst3::IPluginFactory* GetPluginFactory()
 {
-    return Veltrix::VTXNoThrow(static_cast<vst3::IPluginFactory*>(nullptr), [] {
+    return vst3::NoThrow(static_cast<vst3::IPluginFactory*>(nullptr), [] {
         // Hosts that call neither entry above come here first.
         Veltrix::VTXPluginLibraryAttach(nullptr);
         return Veltrix::VTXGetPluginFactory(Veltrix::VTXPluginEntryDescription());

@@ -134,8 +134,10 @@ tresult CVTXVST3AttributeList::setInt(AttrID id, int64 value)
 {
     if (!id)
         return kInvalidArgument;
-    m_ints[id] = value;
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        m_ints[id] = value;
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getInt(AttrID id, int64& value)
@@ -153,8 +155,10 @@ tresult CVTXVST3AttributeList::setFloat(AttrID id, double value)
 {
     if (!id)
         return kInvalidArgument;
-    m_floats[id] = value;
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        m_floats[id] = value;
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getFloat(AttrID id, double& value)
@@ -172,8 +176,10 @@ tresult CVTXVST3AttributeList::setString(AttrID id, const TChar* string)
 {
     if (!id || !string)
         return kInvalidArgument;
-    m_strings[id] = std::u16string(string, StringLength16(string));
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        m_strings[id] = std::u16string(string, StringLength16(string));
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes)
@@ -191,16 +197,18 @@ tresult CVTXVST3AttributeList::setBinary(AttrID id, const void* data, uint32 siz
 {
     if (!id || (!data && sizeInBytes > 0))
         return kInvalidArgument;
-    auto bytes = std::make_unique<Bytes>(static_cast<const char*>(data),
-                                         static_cast<const char*>(data) + sizeInBytes);
-    auto it = m_binaries.find(id);
-    if (it != m_binaries.end()) {
-        m_replaced.push_back(std::move(it->second));
-        it->second = std::move(bytes);
-    } else {
-        m_binaries.emplace(id, std::move(bytes));
-    }
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        auto bytes = std::make_unique<Bytes>(static_cast<const char*>(data),
+                                             static_cast<const char*>(data) + sizeInBytes);
+        auto it = m_binaries.find(id);
+        if (it != m_binaries.end()) {
+            m_replaced.push_back(std::move(it->second));
+            it->second = std::move(bytes);
+        } else {
+            m_binaries.emplace(id, std::move(bytes));
+        }
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes)
@@ -231,9 +239,12 @@ void CVTXVST3Message::setMessageID(FIDString id)
         m_hasID = false;
         return;
     }
-    std::string copy(id);  // id may be our own text
-    m_id.swap(copy);
-    m_hasID = true;
+    // Without memory for the copy the message keeps no id.
+    m_hasID = NoThrow(false, [&] {
+        std::string copy(id);  // id may be our own text
+        m_id.swap(copy);
+        return true;
+    });
 }
 
 IAttributeList* CVTXVST3Message::getAttributes()
@@ -276,8 +287,11 @@ tresult CVTXStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
     if (numBytes < 0 || (!buffer && numBytes > 0))
         return kInvalidArgument;
     const auto n = static_cast<std::size_t>(numBytes);
-    if (m_writePos + n > m_bytes.size())
-        m_bytes.resize(m_writePos + n);
+    if (m_writePos + n > m_bytes.size() && !NoThrow(false, [&] {
+            m_bytes.resize(m_writePos + n);
+            return true;
+        }))
+        return kOutOfMemory;
     if (n)
         std::memcpy(m_bytes.data() + m_writePos, buffer, n);
     m_writePos += n;
