@@ -273,6 +273,23 @@ TEST_F(SolvaneHost, WhatTheHostSeesWhileStopped)
     }
 }
 
+TEST_F(SolvaneHost, RatesAboveWhatTheTempoStageTakesAreRefused)
+{
+    const struct {
+        const char* rate;
+        int result;
+    } cases[] = {{"192000", 0}, {"192001", 1}, {"384000", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const HostRun run({"--blocks", "1", "--rate", c.rate});
+        ASSERT_EQ(run.code, 0) << run.stderrText;
+        ASSERT_EQ(run.All("setup").size(), 1u);
+        EXPECT_EQ(run.All("setup")[0]["result"].toInt(), c.result);
+        // Refused or not, the host goes on to the state.
+        EXPECT_EQ(run.All("state").size(), 1u);
+    }
+}
+
 TEST_F(SolvaneHost, TrackMessagesAndTheirAnswers)
 {
     const std::string wav = dir.file("mono.wav");
