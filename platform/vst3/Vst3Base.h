@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace vst3 {
@@ -167,6 +168,18 @@ bool AnswerInterface(Self* self, const TUID iid, void** obj)
     answer->addRef();
     *obj = answer;
     return true;
+}
+
+// No C++ exception may cross a VST3 call: the caller is built apart and knows
+// nothing of it. Runs f and gives its answer, or onError when it throws.
+template <class F, class R = std::invoke_result_t<F&>>
+R NoThrow(typename std::common_type<R>::type onError, F&& f) noexcept
+{
+    try {
+        return f();
+    } catch (...) {
+        return onError;
+    }
 }
 
 // Number of UTF-16 units before the terminator.

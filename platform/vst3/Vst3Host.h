@@ -16,6 +16,15 @@ public:
     KALX_VST3_IID(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 };
 
+// Asked of the host application: whether the host implements an interface
+// that plug-ins call on it.
+class IPlugInterfaceSupport : public FUnknown {
+public:
+    virtual tresult isPlugInterfaceSupported(const TUID iid) = 0;
+
+    KALX_VST3_IID(0x4FB58B9E, 0x9EAA4E0F, 0xAB361C1C, 0xCCB56FEA);
+};
+
 class IAttributeList : public FUnknown {
 public:
     using AttrID = const char8*;

@@ -181,8 +181,55 @@ struct AudioBusBuffers {
     };
 };
 
-// Transport information; this system passes none, so it stays opaque.
-struct ProcessContext;
+struct FrameRate {
+    enum FrameRateFlags : uint32 { kPullDownRate = 1 << 0, kDropRate = 1 << 1 };
+    uint32 framesPerSecond;
+    uint32 flags;
+};
+
+struct Chord {
+    uint8 keyNote;
+    uint8 rootNote;
+    int16 chordMask;
+};
+
+// Transport information handed with each process call. The sample rate and
+// the position in samples are always valid; every other field only when its
+// flag in state says so.
+struct ProcessContext {
+    enum StatesAndFlags : uint32 {
+        kPlaying = 1 << 1,
+        kCycleActive = 1 << 2,
+        kRecording = 1 << 3,
+        kSystemTimeValid = 1 << 8,
+        kProjectTimeMusicValid = 1 << 9,
+        kTempoValid = 1 << 10,
+        kBarPositionValid = 1 << 11,
+        kCycleValid = 1 << 12,
+        kTimeSigValid = 1 << 13,
+        kSmpteValid = 1 << 14,
+        kClockValid = 1 << 15,
+        kContTimeValid = 1 << 17,
+        kChordValid = 1 << 18,
+    };
+
+    uint32 state;
+    SampleRate sampleRate;
+    TSamples projectTimeSamples;
+    int64 systemTime;
+    TSamples continousTimeSamples;
+    TQuarterNotes projectTimeMusic;
+    TQuarterNotes barPositionMusic;
+    TQuarterNotes cycleStartMusic;
+    TQuarterNotes cycleEndMusic;
+    double tempo;
+    int32 timeSigNumerator;
+    int32 timeSigDenominator;
+    Chord chord;
+    int32 smpteOffsetSubframes;
+    FrameRate frameRate;
+    int32 samplesToNextClock;
+};
 
 struct ProcessData {
     int32 processMode = kRealtime;
@@ -214,6 +261,29 @@ public:
     KALX_VST3_IID(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 };
 
+// Which optional fields of ProcessContext a processor reads; a host need fill
+// only those. Asked of the processor before setupProcessing.
+class IProcessContextRequirements : public FUnknown {
+public:
+    enum Flags : uint32 {
+        kNeedSystemTime = 1 << 0,
+        kNeedContinousTimeSamples = 1 << 1,
+        kNeedProjectTimeMusic = 1 << 2,
+        kNeedBarPositionMusic = 1 << 3,
+        kNeedCycleMusic = 1 << 4,
+        kNeedSamplesToNextClock = 1 << 5,
+        kNeedTempo = 1 << 6,
+        kNeedTimeSignature = 1 << 7,
+        kNeedChord = 1 << 8,
+        kNeedFrameRate = 1 << 9,
+        kNeedTransportState = 1 << 10,
+    };
+
+    virtual uint32 getProcessContextRequirements() = 0;
+
+    KALX_VST3_IID(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+};
+
 static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16, "note event sizes");
 static_assert(sizeof(DataEvent) == 16 && offsetof(DataEvent, bytes) == 8, "DataEvent layout");
 static_assert(sizeof(NoteExpressionValueEvent) == 16 && offsetof(NoteExpressionValueEvent, value) == 8,
@@ -233,6 +303,14 @@ static_assert(sizeof(AudioBusBuffers) == 24, "AudioBusBuffers size");
 static_assert(offsetof(AudioBusBuffers, silenceFlags) == 8, "AudioBusBuffers silence flags");
 static_assert(offsetof(AudioBusBuffers, channelBuffers32) == 16 && offsetof(AudioBusBuffers, channelBuffers64) == 16,
               "AudioBusBuffers channels");
+
+static_assert(sizeof(FrameRate) == 8 && sizeof(Chord) == 4, "FrameRate and Chord sizes");
+static_assert(sizeof(ProcessContext) == 112, "ProcessContext size");
+static_assert(offsetof(ProcessContext, sampleRate) == 8 && offsetof(ProcessContext, projectTimeSamples) == 16,
+              "ProcessContext head");
+static_assert(offsetof(ProcessContext, tempo) == 72 && offsetof(ProcessContext, chord) == 88, "ProcessContext music");
+static_assert(offsetof(ProcessContext, frameRate) == 96 && offsetof(ProcessContext, samplesToNextClock) == 104,
+              "ProcessContext tail");
 
 static_assert(sizeof(ProcessData) == 80, "ProcessData size");
 static_assert(offsetof(ProcessData, numSamples) == 8 && offsetof(ProcessData, numOutputs) == 16, "ProcessData counts");

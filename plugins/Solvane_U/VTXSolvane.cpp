@@ -33,6 +33,11 @@ std::unique_ptr<CVTXAudioPlayerLite> CVTXSolvane::MakeEngine(double sampleRate, 
     return engine;
 }
 
+bool CVTXSolvane::AcceptsFormat(double sampleRate, int32 maxSamplesPerBlock) const
+{
+    return CVTXEngineProcessor::AcceptsFormat(sampleRate, maxSamplesPerBlock) && sampleRate <= kMaxRate;
+}
+
 void CVTXSolvane::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
 {
     m_engine->Setup(sampleRate, maxSamplesPerBlock);

@@ -22,6 +22,7 @@ class CVTXSolvane : public CVTXEngineProcessor<CVTXAudioPlayerLite> {
 public:
     static constexpr double kInitialRate = 44100.0;
     static constexpr vst3::int32 kInitialBlock = 512;
+    static constexpr double kMaxRate = 192000.0;
 
     CVTXSolvane();
 
@@ -33,6 +34,8 @@ public:
 
 protected:
     std::unique_ptr<CVTXAudioPlayerLite> MakeEngine(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
+    // The tempo stage runs at up to 192 kHz.
+    bool AcceptsFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) const override;
     void SetEngineFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
     void SetEngineParameter(vst3::ParamID id, vst3::ParamValue value) override;
     bool ProcessAudio(vst3::ProcessData& data) override;

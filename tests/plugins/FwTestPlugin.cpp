@@ -1,6 +1,9 @@
 #include "FwTestPlugin.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <new>
 
 #include <QSettings>
@@ -11,6 +14,7 @@
 
 #include "VTXAttribute.h"
 #include "VTXDictionary.h"
+#include "VTXGuardedPlugin.h"
 
 #ifndef KALX_FW_LIBRARY_INDEX
 #define KALX_FW_LIBRARY_INDEX 1
@@ -91,6 +95,8 @@ CVTXFwTestEngine::CVTXFwTestEngine(double sampleRate_, int32 blockSize_)
 
 void CVTXFwTestEngine::SetAudioFormat(double sampleRate_, int32 blockSize_)
 {
+    if (sampleRate_ == kThrowRate)
+        throw std::runtime_error("rate");
     sampleRate = sampleRate_;
     blockSize = blockSize_;
     ++formatCalls;
@@ -98,6 +104,8 @@ void CVTXFwTestEngine::SetAudioFormat(double sampleRate_, int32 blockSize_)
 
 void CVTXFwTestEngine::SetParameter(std::int32_t id, double value)
 {
+    if (id == kThrowParameter)
+        throw std::runtime_error("parameter");
     ++parameterCalls;
     if (id >= 0 && id < kParameterSlots)
         lastValue[id] = value;
@@ -137,7 +145,72 @@ tresult CVTXFwTestProcessor::initialize(FUnknown* context)
     m_engine.reset();
     m_engine = std::make_unique<CVTXFwTestEngine>(kInitialRate, kInitialBlock);
     CreateMessageSender();
+    IPtr<IPlugInterfaceSupport> support = QueryInterface<IPlugInterfaceSupport>(context);
+    LogCall("initialize " + (support ? std::to_string(support->isPlugInterfaceSupported(
+                                           IProcessContextRequirements::iid))
+                                     : std::string("none")));
     return kResultOk;
+}
+
+void CVTXFwTestProcessor::LogCall(const std::string& line)
+{
+    const char* path = std::getenv(kCallLogVariable);
+    if (!path || !*path)
+        return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+tresult CVTXFwTestProcessor::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+    LogCall("activateBus " + std::to_string(type) + " " + std::to_string(dir) + " " + std::to_string(index) + " " +
+            std::to_string(int(state)));
+    return CVTXPluginProcessor::activateBus(type, dir, index, state);
+}
+
+tresult CVTXFwTestProcessor::setActive(TBool state)
+{
+    if (!state)
+        LogCall("blocks " + std::to_string(m_checks.blocks) + " noContext " + std::to_string(m_checks.noContext) +
+                " wrongRate " + std::to_string(m_checks.wrongRate) + " wrongPosition " +
+                std::to_string(m_checks.wrongPosition));
+    m_checks = BlockChecks();
+    LogCall("setActive " + std::to_string(int(state)));
+    return CVTXPluginProcessor::setActive(state);
+}
+
+tresult CVTXFwTestProcessor::setupProcessing(ProcessSetup& setup)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.0f", setup.sampleRate);
+    LogCall(std::string("setupProcessing ") + rate);
+    return CVTXPluginProcessor::setupProcessing(setup);
+}
+
+uint32 CVTXFwTestProcessor::getLatencySamples()
+{
+    LogCall("latency");
+    return CVTXPluginProcessor::getLatencySamples();
+}
+
+tresult CVTXFwTestProcessor::process(ProcessData& data)
+{
+    // The position runs on from block to block; the first block after
+    // setActive sets where it starts.
+    BlockChecks& c = m_checks;
+    ++c.blocks;
+    if (const ProcessContext* context = data.processContext) {
+        if (context->sampleRate != m_processSetup.sampleRate)
+            ++c.wrongRate;
+        if (c.nextPosition >= 0 && context->projectTimeSamples != c.nextPosition)
+            ++c.wrongPosition;
+        c.nextPosition = context->projectTimeSamples + data.numSamples;
+    } else {
+        ++c.noContext;
+    }
+    return CVTXPluginProcessor::process(data);
 }
 
 void CVTXFwTestProcessor::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
@@ -162,6 +235,8 @@ bool CVTXFwTestProcessor::ProcessAudio(ProcessData& data)
 
 void CVTXFwTestProcessor::StateLoaded(bool loaded)
 {
+    if (m_engine->state.name == kThrowName)
+        throw std::runtime_error("state");
     ++m_engine->stateLoads;
     m_engine->lastStateHadText = loaded;
 }
@@ -174,6 +249,8 @@ tresult CVTXFwTestProcessor::HandleConfigMessage(const boost::shared_ptr<CVTXCon
     engine.lastCommand = message->GetCommand();
     engine.lastText = message->GetConfigText();
 
+    if (engine.lastAddress == kThrowAddress)
+        throw std::runtime_error("message");
     if (engine.lastAddress == kEchoAddress) {
         IVTXMessagePtr answer = boost::make_shared<CVTXConfigMessage>(kEngineConnection, kSenderID, kEchoAddress, "",
                                                                       CmdSet, engine.lastText);
@@ -232,14 +309,12 @@ const sVTXPluginLibraryInfo& Library()
 
 FUnknown* CreateProcessor()
 {
-    auto* p = new (std::nothrow) CVTXFwTestProcessor(Library());
-    return p ? static_cast<IAudioProcessor*>(p) : nullptr;
+    return VTXNewGuardedProcessor<CVTXFwTestProcessor>(Library());
 }
 
 FUnknown* CreateController()
 {
-    auto* c = new (std::nothrow) CVTXFwTestController;
-    return c ? static_cast<IEditController*>(c) : nullptr;
+    return VTXNewGuardedController<CVTXFwTestController>();
 }
 
 }  // namespace

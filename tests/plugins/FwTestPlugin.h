@@ -23,6 +23,21 @@ namespace kalxfw {
 using namespace Veltrix;
 
 enum ParameterId : std::int32_t { kTransport = 0, kGain = 1, kMeter = 2, kEcho = 3, kElapsed = 4 };
+// A point for this id makes process throw.
+constexpr std::int32_t kThrowParameter = 5;
+// A set-up at this rate throws.
+constexpr double kThrowRate = 11111.0;
+// A state whose "Name" is this makes setState throw.
+constexpr const char* kThrowName = "throw";
+// A configuration message to this address throws in its handler.
+constexpr const char* kThrowAddress = "Throw";
+// When set, the processor writes the host's calls to the file it names, one
+// per line: "initialize <IPlugInterfaceSupport answer, or none>",
+// "activateBus <type> <direction> <index> <state>", "setActive <state>",
+// "setupProcessing <rate>", "latency", and at setActive 0 "blocks <n>
+// noContext <n> wrongRate <n> wrongPosition <n>" over the blocks since the
+// last setActive 1.
+constexpr const char* kCallLogVariable = "KALX_FW_CALL_LOG";
 constexpr int kParameterSlots = 8;
 
 // Answered with the received text, command 256.
@@ -91,6 +106,14 @@ public:
     vst3::tresult initialize(vst3::FUnknown* context) override;
     vst3::tresult HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message) override;
 
+    // Recorded for the call log, then as the framework does.
+    vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
+                              vst3::TBool state) override;
+    vst3::tresult setActive(vst3::TBool state) override;
+    vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
+    vst3::uint32 getLatencySamples() override;
+    vst3::tresult process(vst3::ProcessData& data) override;
+
     CVTXFwTestEngine* Engine() const { return m_engine.get(); }
     static constexpr double kInitialRate = 44100.0;
     static constexpr vst3::int32 kInitialBlock = 512;
@@ -105,6 +128,14 @@ protected:
     void StateLoaded(bool loaded) override;
 
 private:
+    void LogCall(const std::string& line);
+
+    // What process saw since the last setActive 1; audio thread only.
+    struct BlockChecks {
+        long blocks = 0, noContext = 0, wrongRate = 0, wrongPosition = 0;
+        long long nextPosition = -1;
+    } m_checks;
+
     // The timers of the "Later" answers: they go with the processor.
     std::vector<std::unique_ptr<QTimer>> m_later;
     const sVTXPluginLibraryInfo& m_library;

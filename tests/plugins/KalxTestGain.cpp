@@ -106,7 +106,11 @@ private:
     IConnectionPoint* m_peer = nullptr;
 };
 
-class GainProcessor final : public IComponent, public IAudioProcessor, public PeerPoint {
+// It declares a current SDK version, so it says which context fields it reads.
+class GainProcessor final : public IComponent,
+                            public IAudioProcessor,
+                            public IProcessContextRequirements,
+                            public PeerPoint {
 public:
     tresult queryInterface(const TUID iid, void** obj) override
     {
@@ -118,7 +122,8 @@ public:
             return kResultOk;
         }
         if (AnswerInterface<IComponent>(this, iid, obj) || AnswerInterface<IPluginBase>(this, iid, obj)
-            || AnswerInterface<IAudioProcessor>(this, iid, obj) || AnswerInterface<IConnectionPoint>(this, iid, obj))
+            || AnswerInterface<IAudioProcessor>(this, iid, obj) || AnswerInterface<IConnectionPoint>(this, iid, obj)
+            || AnswerInterface<IProcessContextRequirements>(this, iid, obj))
             return kResultOk;
         *obj = nullptr;
         return kNoInterface;
@@ -298,6 +303,8 @@ public:
         return kResultOk;
     }
     uint32 getTailSamples() override { return 0; }
+    // Gain needs no transport.
+    uint32 getProcessContextRequirements() override { return 0; }
 
 private:
     // A configuration message back to whoever is connected: the host's point.

@@ -710,12 +710,26 @@ bool Run(const Options& o, Plugin& p)
     const long long totalFrames = in ? (long long)inInfo.frames : (long long)std::max(o.blocks, 0L) * frames;
     const long blocks = long((totalFrames + frames - 1) / frames);
 
+    // As a host should: the context requirements before the set-up, the
+    // latency after it and before processing.
+    JsonLine setupLine("setup");
+    setupLine.Num("rate", rate).Int("block", frames);
+    if (IPtr<IProcessContextRequirements> needs = QueryInterface<IProcessContextRequirements>(p.processor.get()))
+        setupLine.Int("contextRequirements", needs->getProcessContextRequirements());
     ProcessSetup setup{kRealtime, kSample32, frames, rate};
-    Log(JsonLine("setup")
-            .Num("rate", rate)
-            .Int("block", frames)
-            .Int("canProcess32", p.processor->canProcessSampleSize(kSample32))
-            .Int("result", p.processor->setupProcessing(setup)));
+    setupLine.Int("canProcess32", p.processor->canProcessSampleSize(kSample32));
+    const tresult setupResult = p.processor->setupProcessing(setup);
+    setupLine.Int("result", setupResult);
+    if (setupResult == kResultOk)
+        setupLine.Int("latency", p.processor->getLatencySamples());
+    Log(setupLine);
+    if (setupResult != kResultOk) {
+        // A refused format: nothing is processed, the rest goes on.
+        std::size_t next = 0;
+        g_block = 0;
+        SendMessages(p, o, next, INT32_MAX);
+        return true;
+    }
 
     std::vector<BusBuffers> inputs(std::size_t(std::max(0, p.component->getBusCount(kAudio, kInput))));
     std::vector<BusBuffers> outputs(std::size_t(std::max(0, p.component->getBusCount(kAudio, kOutput))));
@@ -749,9 +763,20 @@ bool Run(const Options& o, Plugin& p)
     }
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> outGuard(out, &sf_close);
 
+    // Main buses the plug-in declares active by default are switched on
+    // before it goes active.
+    for (BusDirection dir : {kInput, kOutput})
+        for (int32 i = 0; i < p.component->getBusCount(kAudio, dir); ++i) {
+            BusInfo info;
+            std::memset(&info, 0, sizeof info);
+            if (p.component->getBusInfo(kAudio, dir, i, info) == kResultOk && (info.flags & BusInfo::kDefaultActive))
+                p.component->activateBus(kAudio, dir, i, 1);
+        }
     p.component->setActive(1);
     p.processor->setProcessing(1);
     p.processing = true;
+    CVTXVST3Transport transport;
+    transport.Reset(rate);
 
     auto inChanges = IPtr<CVTXVST3ParameterChanges>::adopt(new CVTXVST3ParameterChanges);
     auto outChanges = IPtr<CVTXVST3ParameterChanges>::adopt(new CVTXVST3ParameterChanges);
@@ -801,7 +826,9 @@ bool Run(const Options& o, Plugin& p)
         data.outputParameterChanges = outChanges.get();
         data.inputEvents = inEvents.get();
         data.outputEvents = outEvents.get();
+        data.processContext = transport.Context();
         const tresult r = p.processor->process(data);
+        transport.Advance(n);
         if (r != kResultOk)
             Log(JsonLine("process").Int("block", b).Int("result", r));
 

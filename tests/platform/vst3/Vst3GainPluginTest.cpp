@@ -118,6 +118,10 @@ TEST_F(Vst3GainPlugin, ComponentProcessesABlockWithItsParameterChange)
     ASSERT_TRUE(processor);
     EXPECT_FALSE(QueryInterface<IEditController>(component.get())) << "the controller is a class of its own";
     EXPECT_EQ(processor->canProcessSampleSize(kSample64), kResultFalse);
+    // A plug-in of a current SDK version says which context fields it reads.
+    IPtr<IProcessContextRequirements> needs = QueryInterface<IProcessContextRequirements>(processor.get());
+    ASSERT_TRUE(needs);
+    EXPECT_EQ(needs->getProcessContextRequirements(), 0u);
 
     ASSERT_EQ(component->getBusCount(kAudio, kInput), kGainInputBuses);
     ASSERT_EQ(component->getBusCount(kAudio, kOutput), kGainOutputBuses);

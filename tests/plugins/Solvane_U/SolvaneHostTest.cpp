@@ -273,6 +273,23 @@ TEST_F(SolvaneHost, WhatTheHostSeesWhileStopped)
     }
 }
 
+TEST_F(SolvaneHost, RatesAboveWhatTheTempoStageTakesAreRefused)
+{
+    const struct {
+        const char* rate;
+        int result;
+    } cases[] = {{"192000", 0}, {"192001", 1}, {"384000", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const HostRun run({"--blocks", "1", "--rate", c.rate});
+        ASSERT_EQ(run.code, 0) << run.stderrText;
+        ASSERT_EQ(run.All("setup").size(), 1u);
+        EXPECT_EQ(run.All("setup")[0]["result"].toInt(), c.result);
+        // Refused or not, the host goes on to the state.
+        EXPECT_EQ(run.All("state").size(), 1u);
+    }
+}
+
 TEST_F(SolvaneHost, TrackMessagesAndTheirAnswers)
 {
     const std::string wav = dir.file("mono.wav");
@@ -372,7 +389,8 @@ TEST_F(SolvaneHost, ParametersAsTheHostReadsThem)
         {1, "Duration", "s", 0, 2, 2, 0, kMax, 0},
         {2, "Elapsed Time", "s", 0, 2, 1, 0, kMax, 0},
         {3, "Remaining Time", "s", 0, 2, 1, 0, kMax, 0},
-        {4, "Speed", "%", 200, 4, 1, 50, 150, 100},
+        // The table's unit 4 is not declared: the root unit.
+        {4, "Speed", "%", 200, 0, 1, 50, 150, 100},
         {5, "Level Meter #0", "dB", 2399, 3, 2, -120, 120, -120},
         {12, "Level Meter #0", "dB", 2399, 3, 2, -120, 120, -120},
     };

@@ -112,6 +112,8 @@ tresult CVTXAudioEffect::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IComponent*>(this);
     else if (UidEqual(iid, IAudioProcessor::iid))
         *obj = static_cast<IAudioProcessor*>(this);
+    else if (UidEqual(iid, IProcessContextRequirements::iid))
+        *obj = static_cast<IProcessContextRequirements*>(this);
     else
         return CVTXComponentBase::queryInterface(iid, obj);
     addRef();

@@ -59,7 +59,10 @@ private:
 
 // Audio component and processor: audio buses only, 32-bit samples, the
 // controller's class id and the process setup.
-class CVTXAudioEffect : public CVTXComponentBase, public vst3::IComponent, public vst3::IAudioProcessor {
+class CVTXAudioEffect : public CVTXComponentBase,
+                        public vst3::IComponent,
+                        public vst3::IAudioProcessor,
+                        public vst3::IProcessContextRequirements {
 public:
     vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
     vst3::uint32 addRef() override { return CVTXComponentBase::addRef(); }
@@ -93,6 +96,9 @@ public:
     vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
     vst3::tresult setProcessing(vst3::TBool) override { return vst3::kResultOk; }
     vst3::uint32 getTailSamples() override { return 0; }
+    // None of the context's optional fields: the own plug-ins read only its
+    // sample rate and position, which a host always fills.
+    vst3::uint32 getProcessContextRequirements() override { return 0; }
 
     // The controller class a host creates for this processor.
     void SetControllerClass(const vst3::Uid& cid);

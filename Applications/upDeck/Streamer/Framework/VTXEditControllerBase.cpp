@@ -43,9 +43,20 @@ bool CVTXEditController::AddParameter(const ParameterInfo& info)
 {
     if (m_parameterIndex.count(info.id))
         return false;
+    Parameter parameter{info, std::min(1.0, std::max(0.0, info.defaultNormalizedValue))};
+    // Hosts group parameters by the units IUnitInfo lists; a unit it does not
+    // list confuses them, so such a parameter belongs to the root unit.
+    if (!HasUnit(info.unitId))
+        parameter.info.unitId = kRootUnitId;
     m_parameterIndex[info.id] = m_parameters.size();
-    m_parameters.push_back({info, std::min(1.0, std::max(0.0, info.defaultNormalizedValue))});
+    m_parameters.push_back(parameter);
     return true;
+}
+
+bool CVTXEditController::HasUnit(UnitID id) const
+{
+    return id == kRootUnitId ||
+           std::any_of(m_units.begin(), m_units.end(), [id](const UnitInfo& unit) { return unit.id == id; });
 }
 
 void CVTXEditController::AddUnit(UnitID id, const std::string& name, UnitID parent)

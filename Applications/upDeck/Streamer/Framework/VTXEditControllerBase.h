@@ -72,10 +72,14 @@ public:
     vst3::IComponentHandler* GetComponentHandler() const { return m_componentHandler.get(); }
 
 protected:
-    // Its value starts at the default; false when the id is taken.
+    // Its value starts at the default; false when the id is taken. A unit id
+    // that no declared unit has is registered as the root unit's, so declare
+    // units first.
     bool AddParameter(const vst3::ParameterInfo& info);
     // A unit under the root unit, without a program list.
     void AddUnit(vst3::UnitID id, const std::string& name, vst3::UnitID parent = vst3::kRootUnitId);
+    // The root unit or a declared one.
+    bool HasUnit(vst3::UnitID id) const;
 
 private:
     struct Parameter {

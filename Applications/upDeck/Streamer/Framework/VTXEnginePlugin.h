@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "VTXDictionary.h"
+#include "VTXGuardedPlugin.h"
 #include "VTXPluginController.h"
 #include "VTXPluginFactory.h"
 #include "VTXPluginProcessor.h"
@@ -110,21 +111,14 @@ private:
     const bool m_resetOnFailedLoad;
 };
 
-// The library's description with factories for its two classes.
+// The library's description with factories for its two classes; the host
+// gets them guarded, so no exception ever reaches it.
 template <class TProcessor, class TController>
 sVTXPluginEntryDesc VTXMakePluginEntry(const sVTXPluginLibraryInfo& library)
 {
     struct Make {
-        static vst3::FUnknown* Processor()
-        {
-            auto* p = new (std::nothrow) TProcessor;
-            return p ? static_cast<vst3::IAudioProcessor*>(p) : nullptr;
-        }
-        static vst3::FUnknown* Controller()
-        {
-            auto* c = new (std::nothrow) TController;
-            return c ? static_cast<vst3::IEditController*>(c) : nullptr;
-        }
+        static vst3::FUnknown* Processor() { return VTXNewGuardedProcessor<TProcessor>(); }
+        static vst3::FUnknown* Controller() { return VTXNewGuardedController<TController>(); }
     };
     return sVTXPluginEntryDesc{&library, &Make::Processor, &Make::Controller};
 }

@@ -4,7 +4,8 @@
 # An own plug-in: a VST3 bundle (see kalx_add_vst3_bundle) built on the plug-in
 # framework, with the framework's library entry points. The plug-in's sources
 # define Veltrix::VTXPluginEntryDescription(). Without OUTPUT_DIRECTORY the
-# bundle goes to the program folder, beside the programs.
+# bundle goes to the program folder, beside the programs. Plug-ins outside
+# tests/ are listed in the global property KALX_OWN_VST3_PLUGINS.
 function(kalx_add_own_vst3_plugin target)
   cmake_parse_arguments(ARG "" "NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES" ${ARGN})
   set(_args)
@@ -18,4 +19,8 @@ function(kalx_add_own_vst3_plugin target)
   kalx_add_vst3_bundle(${target} ${_args}
     SOURCES ${ARG_SOURCES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VTXPluginEntry.cpp
     LIBRARIES VTXPluginFramework ${ARG_LIBRARIES})
+  # The product's own plug-ins, which the conformance tests go through.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+    set_property(GLOBAL APPEND PROPERTY KALX_OWN_VST3_PLUGINS ${target})
+  endif()
 endfunction()

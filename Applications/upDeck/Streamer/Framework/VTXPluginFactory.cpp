@@ -109,15 +109,22 @@ tresult CVTXPluginFactory::createInstance(FIDString cid, FIDString iid, void** o
     if (!cid || !iid || !obj)
         return kInvalidArgument;
     *obj = nullptr;
-    for (const Class& c : m_classes) {
-        if (!UidEqual(cid, c.info.cid))
-            continue;
-        FUnknown* made = c.create ? c.create() : nullptr;
-        if (!made)
-            return kOutOfMemory;
-        const tresult result = made->queryInterface(iid, obj);
-        made->release();
-        return result;
+    // The creation functions are the plug-ins' code: nothing they throw may
+    // reach the host.
+    try {
+        for (const Class& c : m_classes) {
+            if (!UidEqual(cid, c.info.cid))
+                continue;
+            FUnknown* made = c.create ? c.create() : nullptr;
+            if (!made)
+                return kOutOfMemory;
+            const tresult result = made->queryInterface(iid, obj);
+            made->release();
+            return result;
+        }
+    } catch (...) {
+        *obj = nullptr;
+        return kInternalError;
     }
     return kResultFalse;
 }

@@ -1,5 +1,6 @@
 #include "VTXPluginProcessor.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -59,8 +60,15 @@ tresult CVTXPluginProcessor::setBusArrangements(SpeakerArrangement*, int32, Spea
     return kResultFalse;
 }
 
+bool CVTXPluginProcessor::AcceptsFormat(double sampleRate, int32) const
+{
+    return std::isfinite(sampleRate) && sampleRate > 0.0;
+}
+
 tresult CVTXPluginProcessor::setupProcessing(ProcessSetup& setup)
 {
+    if (!AcceptsFormat(setup.sampleRate, setup.maxSamplesPerBlock))
+        return kResultFalse;
     if (setup.sampleRate != m_processSetup.sampleRate || setup.maxSamplesPerBlock != m_processSetup.maxSamplesPerBlock)
         m_processSetup = setup;
     if (HasEngine())

@@ -26,8 +26,10 @@ public:
     // The arrangements cannot be changed: always kResultFalse.
     vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
                                      vst3::SpeakerArrangement* outputs, vst3::int32 numOuts) override;
-    // Stores a setup with a new rate or block size, always tells the engine
-    // the stored format, then answers as the base does (false for 64-bit).
+    // A format the plug-in cannot run at (AcceptsFormat) is refused with
+    // kResultFalse and changes nothing. Otherwise stores a setup with a new
+    // rate or block size, always tells the engine the stored format, then
+    // answers as the base does (false for 64-bit).
     vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
     // Audio thread: the last point of each input queue to the engine, the
     // block's audio (ProcessAudio), then the engine's reports as points at
@@ -53,6 +55,9 @@ protected:
     ~CVTXPluginProcessor() override;
 
     virtual bool HasEngine() const = 0;
+    // Whether the engine can run at that rate and block size; the base takes
+    // any finite rate above 0.
+    virtual bool AcceptsFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) const;
     virtual void SetEngineFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) = 0;
     virtual void SetEngineParameter(vst3::ParamID id, vst3::ParamValue value) = 0;
     // Hands the block's audio to the engine as the plug-in's bus rules say;

@@ -32,8 +32,9 @@ tresult CVTXVST3EditorConnectionPoint::disconnect(IConnectionPoint*)
 
 tresult CVTXVST3EditorConnectionPoint::notify(IMessage* message)
 {
+    // The peer is plug-in code; whatever it throws stays here.
     if (m_peer && message)
-        m_peer->notify(message);
+        NoThrow(kInternalError, [&] { return m_peer->notify(message); });
     if (!m_sink || !message)
         return kResultOk;
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "VTXDataMessage.h"
+#include "Vst3Component.h"
 #include "VTXUtf8.h"
 #include "VTXVST3ParameterChanges.h"
 
@@ -54,8 +55,55 @@ tresult CVTXVST3Host::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IHostApplication*>(this);
         return kResultOk;
     }
+    if (iid && UidEqual(iid, IPlugInterfaceSupport::iid)) {
+        *obj = static_cast<IPlugInterfaceSupport*>(&m_support);
+        return kResultOk;
+    }
     *obj = nullptr;
     return kResultFalse;
+}
+
+tresult CVTXVST3InterfaceSupport::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (iid && UidEqual(iid, IPlugInterfaceSupport::iid)) {
+        *obj = static_cast<IPlugInterfaceSupport*>(this);
+        return kResultOk;
+    }
+    return m_host.queryInterface(iid, obj);
+}
+
+tresult CVTXVST3InterfaceSupport::isPlugInterfaceSupported(const TUID iid)
+{
+    if (!iid)
+        return kInvalidArgument;
+    static const int8* const kUsed[] = {
+        IComponent::iid, IAudioProcessor::iid, IEditController::iid,
+        IConnectionPoint::iid, IUnitInfo::iid, IPlugView::iid,
+        IProcessContextRequirements::iid,
+    };
+    for (const int8* used : kUsed)
+        if (UidEqual(iid, used))
+            return kResultTrue;
+    return kResultFalse;
+}
+
+// ------------------------------------------------------------ transport
+
+void CVTXVST3Transport::Reset(double sampleRate)
+{
+    m_context = ProcessContext{};
+    m_context.state = ProcessContext::kPlaying | ProcessContext::kContTimeValid;
+    m_context.sampleRate = sampleRate;
+}
+
+void CVTXVST3Transport::Advance(int32 frames)
+{
+    if (frames <= 0)
+        return;
+    m_context.projectTimeSamples += frames;
+    m_context.continousTimeSamples = m_context.projectTimeSamples;
 }
 
 tresult CVTXVST3Host::getName(String128 name)
@@ -86,8 +134,10 @@ tresult CVTXVST3AttributeList::setInt(AttrID id, int64 value)
 {
     if (!id)
         return kInvalidArgument;
-    m_ints[id] = value;
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        m_ints[id] = value;
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getInt(AttrID id, int64& value)
@@ -105,8 +155,10 @@ tresult CVTXVST3AttributeList::setFloat(AttrID id, double value)
 {
     if (!id)
         return kInvalidArgument;
-    m_floats[id] = value;
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        m_floats[id] = value;
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getFloat(AttrID id, double& value)
@@ -124,8 +176,10 @@ tresult CVTXVST3AttributeList::setString(AttrID id, const TChar* string)
 {
     if (!id || !string)
         return kInvalidArgument;
-    m_strings[id] = std::u16string(string, StringLength16(string));
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        m_strings[id] = std::u16string(string, StringLength16(string));
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes)
@@ -143,16 +197,18 @@ tresult CVTXVST3AttributeList::setBinary(AttrID id, const void* data, uint32 siz
 {
     if (!id || (!data && sizeInBytes > 0))
         return kInvalidArgument;
-    auto bytes = std::make_unique<Bytes>(static_cast<const char*>(data),
-                                         static_cast<const char*>(data) + sizeInBytes);
-    auto it = m_binaries.find(id);
-    if (it != m_binaries.end()) {
-        m_replaced.push_back(std::move(it->second));
-        it->second = std::move(bytes);
-    } else {
-        m_binaries.emplace(id, std::move(bytes));
-    }
-    return kResultOk;
+    return NoThrow(kOutOfMemory, [&] {
+        auto bytes = std::make_unique<Bytes>(static_cast<const char*>(data),
+                                             static_cast<const char*>(data) + sizeInBytes);
+        auto it = m_binaries.find(id);
+        if (it != m_binaries.end()) {
+            m_replaced.push_back(std::move(it->second));
+            it->second = std::move(bytes);
+        } else {
+            m_binaries.emplace(id, std::move(bytes));
+        }
+        return kResultOk;
+    });
 }
 
 tresult CVTXVST3AttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes)
@@ -183,9 +239,12 @@ void CVTXVST3Message::setMessageID(FIDString id)
         m_hasID = false;
         return;
     }
-    std::string copy(id);  // id may be our own text
-    m_id.swap(copy);
-    m_hasID = true;
+    // Without memory for the copy the message keeps no id.
+    m_hasID = NoThrow(false, [&] {
+        std::string copy(id);  // id may be our own text
+        m_id.swap(copy);
+        return true;
+    });
 }
 
 IAttributeList* CVTXVST3Message::getAttributes()
@@ -228,8 +287,11 @@ tresult CVTXStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
     if (numBytes < 0 || (!buffer && numBytes > 0))
         return kInvalidArgument;
     const auto n = static_cast<std::size_t>(numBytes);
-    if (m_writePos + n > m_bytes.size())
-        m_bytes.resize(m_writePos + n);
+    if (m_writePos + n > m_bytes.size() && !NoThrow(false, [&] {
+            m_bytes.resize(m_writePos + n);
+            return true;
+        }))
+        return kOutOfMemory;
     if (n)
         std::memcpy(m_bytes.data() + m_writePos, buffer, n);
     m_writePos += n;

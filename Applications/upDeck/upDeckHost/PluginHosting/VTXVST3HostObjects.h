@@ -12,12 +12,30 @@
 #include "Vst3Base.h"
 #include "Vst3Controller.h"
 #include "Vst3Host.h"
+#include "Vst3Processor.h"
 #include "VTXVST3Object.h"
 
 namespace Veltrix {
 
+// Answers which plug-in interfaces the host calls: kResultTrue for those,
+// else kResultFalse. Part of the host application object, which hands it out.
+class CVTXVST3InterfaceSupport final : public vst3::IPlugInterfaceSupport {
+public:
+    explicit CVTXVST3InterfaceSupport(vst3::FUnknown& host) : m_host(host) {}
+
+    // Its own interface; any other is the host's to answer.
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    vst3::uint32 addRef() override { return 1; }
+    vst3::uint32 release() override { return 1; }
+    vst3::tresult isPlugInterfaceSupported(const vst3::TUID iid) override;
+
+private:
+    vst3::FUnknown& m_host;
+};
+
 // The host application context, one static object for the whole program; its
-// reference count is not kept.
+// reference count is not kept. Plug-ins may also ask it which of their
+// interfaces the host uses (IPlugInterfaceSupport).
 class CVTXVST3Host final : public vst3::IHostApplication {
 public:
     static CVTXVST3Host& Instance();
@@ -39,6 +57,22 @@ private:
 
     static CVTXVST3Host s_instance;  // made at program start
     std::string m_name = "upDeck";
+    CVTXVST3InterfaceSupport m_support{*this};
+};
+
+// The transport handed to a plug-in with each process call. This system has no
+// tempo or musical time: the context carries the sample rate and the running
+// position in samples (also as continuous time), and says it is playing.
+class CVTXVST3Transport {
+public:
+    // Position 0 at that rate.
+    void Reset(double sampleRate);
+    // The context for the next block, then (after the block) its frames.
+    vst3::ProcessContext* Context() { return &m_context; }
+    void Advance(vst3::int32 frames);
+
+private:
+    vst3::ProcessContext m_context{};
 };
 
 // Attributes kept apart by kind, each kind keyed by attribute id.

@@ -59,7 +59,12 @@ tresult CVTXVST3ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, 
             return kResultOk;
         }
     }
-    m_points.push_back({sampleOffset, value});
+    // Past the room made up front the list grows, which may fail.
+    if (!NoThrow(false, [&] {
+            m_points.push_back({sampleOffset, value});
+            return true;
+        }))
+        return kOutOfMemory;
     index = static_cast<int32>(m_points.size() - 1);
     return kResultOk;
 }
@@ -124,8 +129,14 @@ CVTXVST3ParamValueQueue* CVTXVST3ParameterChanges::FindOrAdd(ParamID id, int32& 
         if (!q)
             return nullptr;
     }
-    index = static_cast<int32>(m_queues.size());
-    m_queues.push_back(q);
+    if (!NoThrow(false, [&] {
+            m_queues.push_back(q);
+            return true;
+        })) {
+        q->release();
+        return nullptr;
+    }
+    index = static_cast<int32>(m_queues.size() - 1);
     return q;
 }
 

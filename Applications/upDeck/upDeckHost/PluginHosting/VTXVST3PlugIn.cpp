@@ -662,6 +662,11 @@ int CVTXVST3PlugIn::SetAudioProperties(CVTXAudioPropertiesCfg properties)
         if (m_processor->canProcessSampleSize(m_setup.symbolicSampleSize) != kResultOk ||
             m_processor->setupProcessing(m_setup) != kResultOk)
             return 1;
+        // Asked once per set-up, as the interface wants it: after the set-up,
+        // before processing.
+        m_latencySamples = m_processor->getLatencySamples();
+        m_transport.Reset(m_setup.sampleRate);
+        m_data.processContext = m_transport.Context();
         m_data.processMode = kRealtime;
         m_data.symbolicSampleSize = m_setup.symbolicSampleSize;
         m_data.numSamples = m_setup.maxSamplesPerBlock;
@@ -689,7 +694,9 @@ void CVTXVST3PlugIn::PrepareBuses()
             BusInfo info;
             std::memset(&info, 0, sizeof info);
             if (m_component->getBusInfo(kAudio, dir, i, info) == kResultOk) {
-                if (info.busType == kAux)
+                // Before the component goes active: aux buses always, main
+                // buses that the plug-in declares active by default.
+                if (info.busType == kAux || (info.flags & BusInfo::kDefaultActive))
                     m_component->activateBus(kAudio, dir, i, 1);
                 bus->SetChannels(ClampChannels(info.channelCount), frames, frames);
             }
@@ -755,7 +762,9 @@ void CVTXVST3PlugIn::Process(CVTXAudioBus<float>* input, CVTXAudioBus<float>* ou
         WireBuffers(input, output);
         m_handler->TransferPending(m_inputChanges.get());
         TakeQueuedPoints();
-        if (m_processor->process(m_data) != kResultOk)
+        const tresult result = m_processor->process(m_data);
+        m_transport.Advance(m_data.numSamples);
+        if (result != kResultOk)
             return;  // both change lists wait for the next block
         m_inputChanges->Clear();
         ForwardOutputParameters();

@@ -10,6 +10,7 @@
 #include "Engine/VTXAudioPlugIn.h"
 #include "VTXModule.h"
 #include "Engine/VTXRtSnapshot.h"
+#include "VTXVST3HostObjects.h"
 #include "Vst3Component.h"
 #include "Vst3Controller.h"
 #include "Vst3Factory.h"
@@ -154,6 +155,9 @@ public:
     void LoadStateInto(vst3::IComponent* component);
     void LoadStateInto(vst3::IEditController* controller);
 
+    // The delay the plug-in reported after its last set-up, in samples.
+    vst3::uint32 GetLatencySamples() const { return m_latencySamples; }
+
     // For the tests.
     bool IsReady() const { return m_ready.load(); }
     int GetKnobMode() const { return m_knobMode; }
@@ -226,6 +230,9 @@ private:
 
     vst3::ProcessSetup m_setup;
     CVTXVST3ProcessData m_data;
+    // Written by the audio thread while ready, reset by a set-up.
+    CVTXVST3Transport m_transport;
+    vst3::uint32 m_latencySamples = 0;
     std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_inputBuses;
     std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_outputBuses;
     CVTXRtSnapshot<SSideChains> m_sideChains;

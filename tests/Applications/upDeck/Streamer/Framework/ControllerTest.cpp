@@ -52,8 +52,8 @@ TEST_F(PluginController, ParametersAsTheHostSeesThem)
         // Step 0: continuous.
         {1, "Gain", "x", 0, 0.5, 0, ParameterInfo::kCanAutomate},
         {2, "Level Meter #0", "dB", 120, 0.0, 2, ParameterInfo::kIsReadOnly},
-        // A unit that was never declared is kept as given.
-        {3, "Echo", "-", 0, 0.0, 7, ParameterInfo::kIsReadOnly},
+        // A unit that was never declared: the root unit.
+        {3, "Echo", "-", 0, 0.0, kRootUnitId, ParameterInfo::kIsReadOnly},
         // 2^53 steps do not fit the field.
         {4, "Elapsed Time", "s", 0, 0.0, 1, ParameterInfo::kIsReadOnly},
     };

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 #include "FrameworkTestHost.h"
 #include "FwTestPlugin.h"
 #include "VTXDictionary.h"
+#include "VTXGuardedPlugin.h"
 #include "PluginHosting/VTXVST3HostObjects.h"
 
 using namespace Veltrix;
@@ -221,6 +223,55 @@ TEST_F(PluginProcessor, SetupTellsTheEngineEveryTime)
     }
     EXPECT_EQ(processor->canProcessSampleSize(kSample32), kResultOk);
     EXPECT_EQ(processor->canProcessSampleSize(kSample64), kResultFalse);
+}
+
+TEST_F(PluginProcessor, RatesNoEngineRunsAtAreRefusedAndChangeNothing)
+{
+    ProcessSetup good{kRealtime, kSample32, 256, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(good), kResultOk);
+    const int calls = engine->formatCalls;
+    for (double rate : {0.0, -44100.0, std::nan(""), HUGE_VAL}) {
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(processor->setupProcessing(setup), kResultFalse) << rate;
+        EXPECT_EQ(engine->formatCalls, calls) << rate;
+        EXPECT_EQ(processor->GetProcessSetup().sampleRate, 48000.0) << rate;
+    }
+}
+
+// As a host gets the processor from the factory: guarded.
+TEST(PluginProcessorGuard, ExceptionsBecomeErrorsAndAThrowingSetupStopsProcessing)
+{
+    IPtr<IAudioProcessor> processor = IPtr<IAudioProcessor>::adopt(static_cast<IAudioProcessor*>(
+        VTXNewGuardedProcessor<CVTXFwTestProcessor>(kVTXCarvelleLibrary)));
+    ASSERT_TRUE(processor);
+    IPtr<IComponent> component = QueryInterface<IComponent>(processor.get());
+    ASSERT_EQ(component->initialize(&CVTXVST3Host::Instance()), kResultOk);
+    IPtr<IProcessContextRequirements> needs = QueryInterface<IProcessContextRequirements>(processor.get());
+    ASSERT_TRUE(needs);
+    EXPECT_EQ(needs->getProcessContextRequirements(), 0u);
+
+    Block in(8, kFrames, 1.0f), out(8, kFrames);
+    ProcessData data;
+    data.numSamples = kFrames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &in.bus;
+    data.outputs = &out.bus;
+    EXPECT_EQ(processor->process(data), kResultOk);
+
+    ProcessSetup throwing{kRealtime, kSample32, kFrames, kalxfw::kThrowRate};
+    EXPECT_EQ(processor->setupProcessing(throwing), kInternalError);
+    // The engine may be half set up: nothing runs until a set-up succeeds.
+    EXPECT_EQ(processor->process(data), kNotInitialized);
+    ProcessSetup good{kRealtime, kSample32, kFrames, 48000.0};
+    EXPECT_EQ(processor->setupProcessing(good), kResultOk);
+    EXPECT_EQ(processor->process(data), kResultOk);
+
+    ListChanges changes;
+    int32 index = 0;
+    changes.Add(kalxfw::kThrowParameter)->addPoint(0, 1.0, index);
+    data.inputParameterChanges = &changes;
+    EXPECT_EQ(processor->process(data), kInternalError);
+    component->terminate();
 }
 
 TEST_F(PluginProcessor, ArrangementsCannotBeChanged)

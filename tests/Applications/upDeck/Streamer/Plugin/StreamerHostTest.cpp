@@ -74,7 +74,8 @@ TEST(StreamerBundle, WhatAHostSees)
         EXPECT_EQ(p["units"].toString(), e.units);
         EXPECT_EQ(p["stepCount"].toInt(), e.stepCount);
         EXPECT_EQ(p["flags"].toInt(), e.flags);
-        EXPECT_EQ(p["unitId"].toInt(), 1);
+        // The table's unit 1 is not declared: the root unit.
+        EXPECT_EQ(p["unitId"].toInt(), 0);
         EXPECT_EQ(p["default"].toDouble(), 0.0);
         EXPECT_EQ(p["min"].toDouble(), 0.0);
         EXPECT_EQ(p["max"].toDouble(), e.max);

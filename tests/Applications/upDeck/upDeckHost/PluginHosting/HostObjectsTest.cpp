@@ -47,6 +47,49 @@ TEST(VST3Host, NameAndInterfaces)
     EXPECT_EQ(host.release(), 1u);
 }
 
+TEST(VST3Host, AnswersWhichPlugInInterfacesItUses)
+{
+    IPtr<IPlugInterfaceSupport> support = QueryInterface<IPlugInterfaceSupport>(&CVTXVST3Host::Instance());
+    ASSERT_TRUE(support);
+    // Back to the host application from it.
+    EXPECT_TRUE(QueryInterface<IHostApplication>(support.get()));
+    const struct {
+        const char* name;
+        const int8* iid;
+        tresult answer;
+    } cases[] = {
+        {"IComponent", IComponent::iid, kResultTrue},
+        {"IAudioProcessor", IAudioProcessor::iid, kResultTrue},
+        {"IEditController", IEditController::iid, kResultTrue},
+        {"IConnectionPoint", IConnectionPoint::iid, kResultTrue},
+        {"IUnitInfo", IUnitInfo::iid, kResultTrue},
+        {"IProcessContextRequirements", IProcessContextRequirements::iid, kResultTrue},
+        {"IMessage (host side)", IMessage::iid, kResultFalse},
+        {"IBStream", IBStream::iid, kResultFalse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(support->isPlugInterfaceSupported(c.iid), c.answer) << c.name;
+}
+
+TEST(VST3Transport, RateAndARunningPositionWithoutTempo)
+{
+    CVTXVST3Transport transport;
+    transport.Reset(48000.0);
+    const ProcessContext* context = transport.Context();
+    EXPECT_EQ(context->sampleRate, 48000.0);
+    EXPECT_EQ(context->projectTimeSamples, 0);
+    EXPECT_EQ(context->state & ProcessContext::kTempoValid, 0u);
+    EXPECT_EQ(context->state & ProcessContext::kTimeSigValid, 0u);
+    transport.Advance(512);
+    transport.Advance(0);
+    transport.Advance(100);
+    EXPECT_EQ(context->projectTimeSamples, 612);
+    EXPECT_EQ(context->continousTimeSamples, 612);
+    transport.Reset(44100.0);
+    EXPECT_EQ(context->projectTimeSamples, 0);
+    EXPECT_EQ(context->sampleRate, 44100.0);
+}
+
 struct MadeClass {
     const char* name;
     const int8* iid;

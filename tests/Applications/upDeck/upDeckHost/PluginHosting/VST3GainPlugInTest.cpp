@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -382,6 +383,56 @@ TEST(VST3GainPlugIn, FailingLibrariesAreUnloadedAndReportedWhileTheEngineRuns)
         EXPECT_TRUE(Scaled(e.Block(), 0.5f)) << c.name;
     }
     unsetenv("KALX_TEST_ENTRY_LOG");
+}
+
+// A framework plug-in that writes down the host's calls, run in a chain
+// content: main buses switched on before it goes active, the latency asked
+// once per set-up, a context with the running position in every block, and
+// the host application answering which interfaces the host uses.
+TEST(VST3FrameworkPlugIn, SeesTheCallsTheInterfacesWant)
+{
+    TempDir dir;
+    const std::string log = dir.file("calls.txt");
+    setenv("KALX_FW_CALL_LOG", log.c_str(), 1);
+    {
+        GainEngine e;
+        e.AddScanned("Carvelle U", Bundle("KalxFw_Carvelle_U"));
+        e.Effect(1, 0, "Carvelle U");
+        e.Apply();
+        ASSERT_TRUE(e.Content(1));
+        e.Content(1)->SetChannelMapping({0, 1}, {0, 1});
+        CVTXVST3PlugIn* plugin = e.Gain(1);
+        ASSERT_TRUE(plugin);
+        EXPECT_EQ(plugin->GetLatencySamples(), 0u);
+        for (int b = 0; b < 3; ++b)
+            e.Block(1);
+    }
+    unsetenv("KALX_FW_CALL_LOG");
+
+    std::vector<std::string> calls;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        calls.push_back(line);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "initialize 0");
+    auto at = [&calls](const std::string& line) {
+        return std::size_t(std::find(calls.begin(), calls.end(), line) - calls.begin());
+    };
+    const std::size_t active = at("setActive 1");
+    ASSERT_LT(active, calls.size());
+    EXPECT_LT(at("activateBus 0 0 0 1"), active);
+    EXPECT_LT(at("activateBus 0 1 0 1"), active);
+    // Each set-up is followed by one latency question before anything else.
+    std::size_t setups = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].rfind("setupProcessing ", 0) == 0) {
+            ++setups;
+            ASSERT_LT(i + 1, calls.size());
+            EXPECT_EQ(calls[i + 1], "latency");
+        }
+    EXPECT_GE(setups, 1u);
+    EXPECT_EQ(std::size_t(std::count(calls.begin(), calls.end(), "latency")), setups);
+    EXPECT_LT(at("blocks 3 noContext 0 wrongRate 0 wrongPosition 0"), calls.size());
 }
 
 TEST(VST3GainPlugIn, BlocksWithParameterChangesAllocateNothing)
