@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWriterPeriod = std::chrono::milliseconds(100);
 // With the writer's period on top, written data reaches the disk within a second.
 constexpr auto kSyncPeriod = std::chrono::milliseconds(900);
+// Most audio handed to the file in one write; a pass normally holds a tenth
+// of it.
+constexpr double kGatherSeconds = 0.5;
 
 constexpr int kTakeShift = 48;
 constexpr std::uint64_t kFramesMask = (std::uint64_t(1) << kTakeShift) - 1;
@@ -461,9 +464,12 @@ void CVTXAudioRecorderLite::WriteQueued()
                 WriteBlock(block);
         }
         m_freePool.Push(index);
-        if (m_takeOpen && !m_failed)
-            SyncIfDue(false);
     }
+    // What this pass gathered goes to the file in one piece.
+    if (m_takeOpen && !m_failed && m_file && m_file->IsOpen() && m_file->FlushWrites() != 0)
+        FailWriting(m_file->GetSystemError());
+    if (m_takeOpen && !m_failed)
+        SyncIfDue(false);
 }
 
 CVTXAudioRecorderLite::RecordCopy CVTXAudioRecorderLite::ReadRecord()
@@ -514,6 +520,11 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
     // session, continues the same file.
     m_file->SeekToEnd();
     m_file->SetSampleRate(m_sampleRate, true);
+    // One write per pass instead of one per block, and the header brought up
+    // to date with every flush to the disk: the file on the disk stays
+    // readable, and holds what was flushed. A file that is converted is
+    // written block by block.
+    m_file->SetWriteGathering(std::int64_t(m_sampleRate * kGatherSeconds));
 }
 
 void CVTXAudioRecorderLite::BeginTake(std::uint32_t take)
