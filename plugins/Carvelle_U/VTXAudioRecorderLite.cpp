@@ -408,9 +408,20 @@ void CVTXAudioRecorderLite::WriterThread()
         m_progress.notify_all();
         if (last)
             return;
+        // Behind by a period's worth or more (after a stall, or when fed
+        // faster than real time): on at once rather than after a sleep.
+        if (m_writeQueue.Size() >= BlocksPerPeriod() && !m_failed)
+            continue;
         std::unique_lock<std::mutex> lock(m_wakeMutex);
         m_wake.wait_for(lock, kWriterPeriod, [this] { return m_quit.load() || m_kick.exchange(false); });
     }
+}
+
+std::size_t CVTXAudioRecorderLite::BlocksPerPeriod() const
+{
+    const double blocks = std::chrono::duration<double>(kWriterPeriod).count() * m_sampleRate /
+                          double(std::max<std::int32_t>(m_blockSize, 1));
+    return std::size_t(std::max(1.0, std::min(blocks, 1.0e6)));
 }
 
 void CVTXAudioRecorderLite::WriterPass(bool last)

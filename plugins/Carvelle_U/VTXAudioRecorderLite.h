@@ -157,6 +157,7 @@ private:
     // Writer thread.
     void WriterThread();
     void WriterPass(bool last);
+    std::size_t BlocksPerPeriod() const;
     void WriteQueued();
     void BeginTake(std::uint32_t take);
     void EndTake();
