@@ -561,12 +561,12 @@ void CVTXAudioPlayerLite::FinishStretched(ReadAhead& ahead)
 
 void CVTXAudioPlayerLite::Stretch(ReadAhead& ahead)
 {
-    const float change = m_speedChange.load();
-    if (change != ahead.speedChange) {
-        m_tempo->SetTempoChange(change);
-        ahead.speedChange = change;
-    }
     while (m_queues->ReadyCount() < m_readyAhead) {
+        const float change = m_speedChange.load();
+        if (change != ahead.speedChange) {
+            m_tempo->SetTempoChange(change);
+            ahead.speedChange = change;
+        }
         if (!ahead.stretching) {
             if (ahead.toFill.empty())
                 return;

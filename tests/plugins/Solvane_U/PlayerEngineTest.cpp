@@ -280,6 +280,47 @@ TEST_F(PlayerEngine, PositionFollowsTheSpeed)
     }
 }
 
+// The reader thread stretches only a short way ahead: a new speed shows in
+// the played blocks within a tenth of a second of audio.
+TEST_F(PlayerEngine, ANewSpeedIsHeardWithinATenthOfASecond)
+{
+    const std::string path = RampFile(48000, 2, 10 * 48000);
+    const struct {
+        const char* what;
+        double from, to;  // "Speed", normalised
+        double factor;    // file seconds per played second afterwards
+    } cases[] = {
+        {"100 to 150", 0.5, 1.0, 1.5},
+        {"150 to 50", 1.0, 0.0, 0.5},
+    };
+    const double period = double(kBlock) / 48000.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run(48000, kBlock);
+        run.Load(path);
+        CVTXAudioPlayerLite& e = *run.engine;
+        e.SetParameter(kSolvaneSpeed, c.from);
+        e.Play();
+        for (int b = 0; b < 30; ++b)
+            ASSERT_TRUE(run.Block());
+        e.SetParameter(kSolvaneSpeed, c.to);
+        int blocks = 0;
+        for (double last = e.GetPosition();; last = e.GetPosition()) {
+            ASSERT_TRUE(run.Block());
+            ++blocks;
+            if (std::fabs(e.GetPosition() - last - c.factor * period) < 1e-6)
+                break;
+            ASSERT_LE(double(blocks) * period, 0.1);
+        }
+        // And it stays.
+        for (int b = 0; b < 20; ++b) {
+            const double last = e.GetPosition();
+            ASSERT_TRUE(run.Block());
+            EXPECT_NEAR(e.GetPosition() - last, c.factor * period, 1e-6);
+        }
+    }
+}
+
 TEST_F(PlayerEngine, OfflineWithoutStopPointPlaysToTheEnd)
 {
     const std::string path = RampFile(48000, 1, 30 * kBlock);
