@@ -1,7 +1,5 @@
 #include "VTXCarvelle.h"
 
-#include <boost/make_shared.hpp>
-
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
 #include "VTXPluginFactory.h"
@@ -27,25 +25,14 @@ CVTXCarvelle::CVTXCarvelle()
 
 tresult CVTXCarvelle::initialize(FUnknown* context)
 {
-    const tresult result = CVTXAudioEffect::initialize(context);
-    if (result != kResultOk)
-        return result;
-    m_processSetup.maxSamplesPerBlock = kInitialBlock;
-    m_processSetup.sampleRate = kInitialRate;
-    m_engine.reset();
-    m_engine = std::make_unique<CVTXAudioRecorderLite>(kInitialRate, kInitialBlock);
-    m_engine->Prepare(true);
-    CreateMessageSender();
-    AddAudioInput(kVTXCarvelleLibrary.inputBus, kVTXCarvelleLibrary.arrangement);
-    AddAudioOutput(kVTXCarvelleLibrary.outputBus, kVTXCarvelleLibrary.arrangement);
-    return kResultOk;
+    return InitializeEngine(context, kVTXCarvelleLibrary, kInitialRate, kInitialBlock, true, true);
 }
 
-tresult CVTXCarvelle::terminate()
+std::unique_ptr<CVTXAudioRecorderLite> CVTXCarvelle::MakeEngine(double sampleRate, int32 maxSamplesPerBlock)
 {
-    m_engine.reset();
-    DestroyMessageSender();
-    return CVTXAudioEffect::terminate();
+    auto engine = std::make_unique<CVTXAudioRecorderLite>(sampleRate, maxSamplesPerBlock);
+    engine->Prepare(true);
+    return engine;
 }
 
 void CVTXCarvelle::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
@@ -140,39 +127,15 @@ VTXParameterTable CVTXCarvelleEditController::BuildParameters()
     return table;
 }
 
-CVTXCarvelleEditController::CVTXCarvelleEditController() : CVTXPluginController(BuildParameters()) {}
+CVTXCarvelleEditController::CVTXCarvelleEditController()
+    : CVTXRecordController<CVTXAudioRecorderLiteCfg>(BuildParameters(), true)
+{
+}
 
 void CVTXCarvelleEditController::DeclareUnits()
 {
     AddUnit(1, "Transport");
     AddUnit(2, "Level Meters");
-}
-
-void CVTXCarvelleEditController::CreateStateRecord()
-{
-    m_record = boost::make_shared<CVTXAudioRecorderLiteCfg>();
-}
-
-tresult CVTXCarvelleEditController::setState(IBStream* state)
-{
-    if (!state || !m_record)
-        return kResultFalse;
-    const std::string text = VTXReadStreamText(state);
-    if (m_record->getDictionary()->LoadFromString(text) != 0) {
-        m_record->resetToUnset();
-        return kResultFalse;
-    }
-    return kResultOk;
-}
-
-tresult CVTXCarvelleEditController::getState(IBStream* state)
-{
-    if (!state || !m_record)
-        return kResultFalse;
-    std::string text;
-    if (m_record->getDictionary()->SaveToString(text) != 0)
-        return kResultFalse;
-    return state->write(text.data(), static_cast<int32>(text.size()), nullptr);
 }
 
 }  // namespace Veltrix

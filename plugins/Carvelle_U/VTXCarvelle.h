@@ -7,12 +7,11 @@
 #include <memory>
 
 #include "VTXAudioRecorderLite.h"
-#include "VTXPluginController.h"
-#include "VTXPluginProcessor.h"
+#include "VTXEnginePlugin.h"
 
 namespace Veltrix {
 
-class CVTXCarvelle : public CVTXPluginProcessor {
+class CVTXCarvelle : public CVTXEngineProcessor<CVTXAudioRecorderLite> {
 public:
     static constexpr double kInitialRate = 48000.0;
     static constexpr vst3::int32 kInitialBlock = 512;
@@ -20,53 +19,32 @@ public:
     CVTXCarvelle();
 
     vst3::tresult initialize(vst3::FUnknown* context) override;
-    // The engine goes first: a recording in progress is stopped and its file
-    // closed.
-    vst3::tresult terminate() override;
     vst3::tresult setState(vst3::IBStream* state) override;
     vst3::tresult getState(vst3::IBStream* state) override;
     // 256 or 2048 on "<dict></dict>" loads the text into the record (no
     // defaults first) and applies it; nothing is ever answered.
     vst3::tresult HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message) override;
 
-    CVTXAudioRecorderLite* Engine() const { return m_engine.get(); }
-
 protected:
-    bool HasEngine() const override { return static_cast<bool>(m_engine); }
+    std::unique_ptr<CVTXAudioRecorderLite> MakeEngine(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
     void SetEngineFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
     void SetEngineParameter(vst3::ParamID id, vst3::ParamValue value) override;
     // No input bus: the block ends without reports. Exactly one: its audio is
     // recorded. The output is the input itself (the host works in place).
     bool ProcessAudio(vst3::ProcessData& data) override;
     CVTXReportQueue* GetReportQueue() override { return &m_engine->GetReports(); }
-    CVTXSerializableClass* GetStateRecord() override { return m_engine->GetConfig().get(); }
     void StateLoaded(bool loaded) override;
-
-private:
-    std::unique_ptr<CVTXAudioRecorderLite> m_engine;
 };
 
-class CVTXCarvelleEditController : public CVTXPluginController {
+class CVTXCarvelleEditController : public CVTXRecordController<CVTXAudioRecorderLiteCfg> {
 public:
     CVTXCarvelleEditController();
 
     // The recorder's twelve parameters; the engine builds the same table.
     static VTXParameterTable BuildParameters();
 
-    vst3::tresult setComponentState(vst3::IBStream*) override { return vst3::kResultFalse; }
-    // Loads the text into the controller's record without defaults first; a
-    // text that does not load resets the record and answers false.
-    vst3::tresult setState(vst3::IBStream* state) override;
-    vst3::tresult getState(vst3::IBStream* state) override;
-
-    CVTXAudioRecorderLiteCfg* GetRecord() const { return m_record.get(); }
-
 protected:
     void DeclareUnits() override;
-    void CreateStateRecord() override;
-
-private:
-    boost::shared_ptr<CVTXAudioRecorderLiteCfg> m_record;
 };
 
 }  // namespace Veltrix

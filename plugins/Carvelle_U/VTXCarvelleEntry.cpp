@@ -1,30 +1,10 @@
 // The library's two classes for the framework's factory.
 
-#include <new>
-
 #include "VTXCarvelle.h"
-#include "VTXPluginFactory.h"
-
-namespace {
-
-using namespace Veltrix;
-
-vst3::FUnknown* CreateProcessor()
-{
-    auto* p = new (std::nothrow) CVTXCarvelle;
-    return p ? static_cast<vst3::IAudioProcessor*>(p) : nullptr;
-}
-
-vst3::FUnknown* CreateController()
-{
-    auto* c = new (std::nothrow) CVTXCarvelleEditController;
-    return c ? static_cast<vst3::IEditController*>(c) : nullptr;
-}
-
-}  // namespace
 
 const Veltrix::sVTXPluginEntryDesc& Veltrix::VTXPluginEntryDescription()
 {
-    static const sVTXPluginEntryDesc desc{&kVTXCarvelleLibrary, &CreateProcessor, &CreateController};
+    static const sVTXPluginEntryDesc desc =
+        VTXMakePluginEntry<CVTXCarvelle, CVTXCarvelleEditController>(kVTXCarvelleLibrary);
     return desc;
 }

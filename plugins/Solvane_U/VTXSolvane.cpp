@@ -23,24 +23,14 @@ CVTXSolvane::CVTXSolvane()
 
 tresult CVTXSolvane::initialize(FUnknown* context)
 {
-    const tresult result = CVTXAudioEffect::initialize(context);
-    if (result != kResultOk)
-        return result;
-    m_processSetup.maxSamplesPerBlock = kInitialBlock;
-    m_processSetup.sampleRate = kInitialRate;
-    m_engine.reset();
-    m_engine.reset(new CVTXAudioPlayerLite(kInitialRate, kInitialBlock));
-    m_engine->Prepare();
-    CreateMessageSender();
-    AddAudioOutput(kVTXSolvaneLibrary.outputBus, kVTXSolvaneLibrary.arrangement);
-    return kResultOk;
+    return InitializeEngine(context, kVTXSolvaneLibrary, kInitialRate, kInitialBlock, false, true);
 }
 
-tresult CVTXSolvane::terminate()
+std::unique_ptr<CVTXAudioPlayerLite> CVTXSolvane::MakeEngine(double sampleRate, int32 maxSamplesPerBlock)
 {
-    m_engine.reset();
-    DestroyMessageSender();
-    return CVTXAudioEffect::terminate();
+    std::unique_ptr<CVTXAudioPlayerLite> engine(new CVTXAudioPlayerLite(sampleRate, maxSamplesPerBlock));
+    engine->Prepare();
+    return engine;
 }
 
 void CVTXSolvane::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
@@ -108,7 +98,10 @@ tresult CVTXSolvane::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessa
 
 // ------------------------------------------------------------- controller
 
-CVTXSolvaneEditController::CVTXSolvaneEditController() : CVTXPluginController(BuildSolvaneParameters()) {}
+CVTXSolvaneEditController::CVTXSolvaneEditController()
+    : CVTXRecordController<CVTXAudioPlayerLiteCfg>(BuildSolvaneParameters(), false)
+{
+}
 
 void CVTXSolvaneEditController::DeclareUnits()
 {
@@ -117,51 +110,11 @@ void CVTXSolvaneEditController::DeclareUnits()
     AddUnit(3, "Level Meters");
 }
 
-void CVTXSolvaneEditController::CreateStateRecord()
-{
-    m_state.reset(new CVTXAudioPlayerLiteCfg());
-}
-
-tresult CVTXSolvaneEditController::setState(IBStream* state)
-{
-    if (!state || !m_state)
-        return kResultFalse;
-    const std::string text = VTXReadStreamText(state);
-    return m_state->getDictionary()->LoadFromString(text) == 0 ? kResultOk : kResultFalse;
-}
-
-tresult CVTXSolvaneEditController::getState(IBStream* state)
-{
-    if (!state || !m_state)
-        return kResultFalse;
-    std::string text;
-    if (m_state->getDictionary()->SaveToString(text) != 0)
-        return kResultFalse;
-    return state->write(text.data(), static_cast<int32>(text.size()), nullptr);
-}
-
-// ---------------------------------------------------------------- library
-
-namespace {
-
-FUnknown* CreateProcessor()
-{
-    auto* p = new (std::nothrow) CVTXSolvane;
-    return p ? static_cast<IAudioProcessor*>(p) : nullptr;
-}
-
-FUnknown* CreateController()
-{
-    auto* c = new (std::nothrow) CVTXSolvaneEditController;
-    return c ? static_cast<IEditController*>(c) : nullptr;
-}
-
-}  // namespace
-
 }  // namespace Veltrix
 
 const Veltrix::sVTXPluginEntryDesc& Veltrix::VTXPluginEntryDescription()
 {
-    static const sVTXPluginEntryDesc desc{&kVTXSolvaneLibrary, &CreateProcessor, &CreateController};
+    static const sVTXPluginEntryDesc desc =
+        VTXMakePluginEntry<CVTXSolvane, CVTXSolvaneEditController>(kVTXSolvaneLibrary);
     return desc;
 }

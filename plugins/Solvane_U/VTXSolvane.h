@@ -9,8 +9,7 @@
 
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "VTXAudioPlayerLite.h"
-#include "VTXPluginController.h"
-#include "VTXPluginProcessor.h"
+#include "VTXEnginePlugin.h"
 
 namespace Veltrix {
 
@@ -19,7 +18,7 @@ inline constexpr char kSolvaneTrackAddress[] = "<dict><dict><key>Track</key></di
 inline constexpr char kSolvaneOfflineRenderAddress[] = "OFFLINE_RENDER_MSG";
 inline constexpr char kSolvaneTempoBypassAddress[] = "Temp_Dis_ST";
 
-class CVTXSolvane : public CVTXPluginProcessor {
+class CVTXSolvane : public CVTXEngineProcessor<CVTXAudioPlayerLite> {
 public:
     static constexpr double kInitialRate = 44100.0;
     static constexpr vst3::int32 kInitialBlock = 512;
@@ -27,44 +26,27 @@ public:
     CVTXSolvane();
 
     vst3::tresult initialize(vst3::FUnknown* context) override;
-    vst3::tresult terminate() override;
     vst3::tresult HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message) override;
 
     // The engine's track record as a configuration message (command 256).
     void SendTrackConfig();
 
-    CVTXAudioPlayerLite* Engine() const { return m_engine.get(); }
-
 protected:
-    bool HasEngine() const override { return static_cast<bool>(m_engine); }
+    std::unique_ptr<CVTXAudioPlayerLite> MakeEngine(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
     void SetEngineFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
     void SetEngineParameter(vst3::ParamID id, vst3::ParamValue value) override;
     bool ProcessAudio(vst3::ProcessData& data) override;
     CVTXReportQueue* GetReportQueue() override { return &m_engine->GetReports(); }
-    CVTXSerializableClass* GetStateRecord() override { return m_engine->GetConfig().get(); }
     void StateLoaded(bool loaded) override;
-
-private:
-    std::unique_ptr<CVTXAudioPlayerLite> m_engine;
 };
 
-class CVTXSolvaneEditController : public CVTXPluginController {
+// The controller keeps its own player record as its state.
+class CVTXSolvaneEditController : public CVTXRecordController<CVTXAudioPlayerLiteCfg> {
 public:
     CVTXSolvaneEditController();
 
-    // The controller keeps its own player record as its state.
-    vst3::tresult setComponentState(vst3::IBStream*) override { return vst3::kResultFalse; }
-    vst3::tresult setState(vst3::IBStream* state) override;
-    vst3::tresult getState(vst3::IBStream* state) override;
-
-    const boost::shared_ptr<CVTXAudioPlayerLiteCfg>& GetStateRecord() const { return m_state; }
-
 protected:
     void DeclareUnits() override;
-    void CreateStateRecord() override;
-
-private:
-    boost::shared_ptr<CVTXAudioPlayerLiteCfg> m_state;
 };
 
 }  // namespace Veltrix

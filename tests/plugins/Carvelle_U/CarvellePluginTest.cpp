@@ -12,7 +12,7 @@
 #include "VTXCarvelle.h"
 #include "VTXEventTypes.h"
 #include "VTXMessage.h"
-#include "VTXVST3HostObjects.h"
+#include "PluginHosting/VTXVST3HostObjects.h"
 
 using namespace Veltrix;
 using namespace vst3;

@@ -51,19 +51,13 @@ CVTXStreamer::~CVTXStreamer()
 
 tresult CVTXStreamer::initialize(FUnknown* context)
 {
-    const tresult result = CVTXAudioEffect::initialize(context);
-    if (result != kResultOk)
-        return result;
-    AddAudioInput(kVTXStreamerLibrary.inputBus, kVTXStreamerLibrary.arrangement);
-    AddAudioOutput(kVTXStreamerLibrary.outputBus, kVTXStreamerLibrary.arrangement);
-    m_processSetup.maxSamplesPerBlock = kInitialBlock;
-    m_processSetup.sampleRate = kInitialRate;
-    // The old engine ends its connections before the new one starts.
-    m_engine.reset();
-    m_engine = std::make_unique<CVTXAudioStreamer>(kInitialRate, kInitialBlock);
     m_newDataSent = 0.0;
-    CreateMessageSender();
-    return kResultOk;
+    return InitializeEngine(context, kVTXStreamerLibrary, kInitialRate, kInitialBlock, true, true);
+}
+
+std::unique_ptr<CVTXAudioStreamer> CVTXStreamer::MakeEngine(double sampleRate, int32 maxSamplesPerBlock)
+{
+    return std::make_unique<CVTXAudioStreamer>(sampleRate, maxSamplesPerBlock);
 }
 
 tresult CVTXStreamer::terminate()

@@ -8,12 +8,11 @@
 #include <memory>
 
 #include "VTXAudioStreamer.h"
-#include "VTXPluginController.h"
-#include "VTXPluginProcessor.h"
+#include "VTXEnginePlugin.h"
 
 namespace Veltrix {
 
-class CVTXStreamer : public CVTXPluginProcessor {
+class CVTXStreamer : public CVTXEngineProcessor<CVTXAudioStreamer> {
 public:
     static constexpr double kInitialRate = 44100.0;
     static constexpr vst3::int32 kInitialBlock = 512;
@@ -39,17 +38,14 @@ public:
     // address and port and the project IDs.
     void SendProjectStatus(bool projectCreated, std::int32_t httpStatus);
 
-    CVTXAudioStreamer* Engine() const { return m_engine.get(); }
-
 protected:
-    bool HasEngine() const override { return static_cast<bool>(m_engine); }
+    std::unique_ptr<CVTXAudioStreamer> MakeEngine(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
     void SetEngineFormat(double sampleRate, vst3::int32 maxSamplesPerBlock) override;
     void SetEngineParameter(vst3::ParamID id, vst3::ParamValue value) override;
     // No output bus: the block ends without reports. Audio reaches the engine
     // only with exactly one input and one output bus.
     bool ProcessAudio(vst3::ProcessData& data) override;
     CVTXReportQueue* GetReportQueue() override { return &m_engine->GetOutputParameterQueue(); }
-    CVTXSerializableClass* GetStateRecord() override { return m_engine->GetConfig().get(); }
     // Toggles of the new-data indicator fold into one point per block that
     // always differs from the value the host last got; two toggles in a block
     // would otherwise leave it where it was and the news would never be asked
@@ -59,7 +55,6 @@ protected:
 private:
     void SendNews(CVTXStreamerMessageQueue& reports);
 
-    std::unique_ptr<CVTXAudioStreamer> m_engine;
     // The new-data indicator as the host last saw it (audio thread only).
     vst3::ParamValue m_newDataSent = 0.0;
 };

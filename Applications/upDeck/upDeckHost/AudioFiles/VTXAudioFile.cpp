@@ -2,6 +2,7 @@
 
 #include "VTXPathHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -146,6 +147,78 @@ int CVTXAudioFile::SetBlockSize(std::int64_t frames)
 {
     m_blockSize = frames;
     return 0;
+}
+
+std::int64_t CVTXAudioFile::ConvertBlock(CVTXAudioBus<float>& bus, const float* interleaved, std::int64_t fed,
+                                        std::int64_t channels, std::vector<std::vector<float>>& inputs,
+                                        std::vector<float>& output, SCarry& carry, std::int64_t& nextInput) const
+{
+    const std::int64_t block = std::max<std::int64_t>(m_blockSize, 0);
+    const size_t shared = std::min(static_cast<size_t>(std::max<std::int64_t>(channels, 0)), bus.GetChannelCount());
+    const std::int64_t fromCarry = std::min(carry.count, block);
+    const std::int64_t needed = block - fromCarry;
+    const std::int64_t carried = carry.count - fromCarry;
+    std::int64_t surplus = 0;
+    std::int64_t produced = fromCarry;
+    for (size_t c = 0; c < shared; ++c) {
+        CVTXAudioBuffer<float>& out = bus.GetChannel(c);
+        float* dst = out.GetData();
+        const std::int64_t room = std::max<VTXLong>(out.GetFrames(), 0);
+        std::vector<float>& kept = carry.frames[c];
+        std::copy_n(kept.begin(), std::min(fromCarry, room), dst);
+        std::copy(kept.begin() + fromCarry, kept.begin() + carry.count, kept.begin());
+
+        float* in = inputs[c].data();
+        for (std::int64_t f = 0; f < fed; ++f)
+            in[f] = interleaved[static_cast<size_t>(f * channels) + c];
+        std::int64_t n = 0;
+        auto it = m_converters.find(static_cast<std::int64_t>(c));
+        if (it != m_converters.end() && fed > 0)
+            n = it->second->Process(in, static_cast<int>(fed), output.data());
+        const std::int64_t take = std::min(n, needed);
+        if (fromCarry < room)
+            std::copy_n(output.begin(), std::min(take, room - fromCarry), dst + fromCarry);
+        surplus = n - take;
+        std::copy_n(output.begin() + take, surplus, kept.begin() + carried);
+        produced = fromCarry + take;
+    }
+    carry.count = carried + surplus;
+    const CVTXOverSampling<float>& first = *m_converters.begin()->second;
+    const std::int64_t next = block - std::min(carry.count, block);
+    nextInput = first.GetInputFrameCount(static_cast<int>(next));
+    // A fresh converter gives its first outputs before any input: ask for one.
+    if (next > 0 && nextInput == 0)
+        nextInput = 1;
+    return produced;
+}
+
+void CVTXAudioFile::Deinterleave(CVTXAudioBus<float>& bus, const float* interleaved, std::int64_t frames,
+                                 std::int64_t channels)
+{
+    const size_t shared = std::min(static_cast<size_t>(std::max<std::int64_t>(channels, 0)), bus.GetChannelCount());
+    for (size_t c = 0; c < shared; ++c) {
+        CVTXAudioBuffer<float>& out = bus.GetChannel(c);
+        float* dst = out.GetData();
+        const std::int64_t n = std::min<std::int64_t>(frames, std::max<VTXLong>(out.GetFrames(), 0));
+        for (std::int64_t f = 0; f < n; ++f)
+            dst[f] = interleaved[static_cast<size_t>(f * channels) + c];
+    }
+}
+
+void CVTXAudioFile::FinishBlock(CVTXAudioBus<float>& bus, std::int64_t produced) const
+{
+    const std::int64_t block = std::max<std::int64_t>(m_blockSize, 0);
+    SVTXChannelTable<float>& table = bus.GetChannelTable();
+    for (size_t c = 0; c < bus.GetChannelCount(); ++c) {
+        CVTXAudioBuffer<float>& out = bus.GetChannel(c);
+        out.SetValidFrames(static_cast<VTXLong>(produced));
+        const std::int64_t end = std::min<std::int64_t>(block, std::max<VTXLong>(out.GetFrames(), 0));
+        if (produced < end && out.GetData())
+            std::fill(out.GetData() + produced, out.GetData() + end, 0.0f);
+        if (c < table.validFrames.size())
+            table.validFrames[c] = produced;
+    }
+    bus.SetValidFrames(static_cast<VTXLong>(produced));
 }
 
 }  // namespace Veltrix

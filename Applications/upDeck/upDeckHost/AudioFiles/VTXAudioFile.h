@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -83,6 +84,25 @@ protected:
     // `to`, kVTXRenamedElsewhere when moved to another name (given in `movedTo`),
     // 1 when nothing was moved.
     static int MoveWithoutReplacing(const std::string& from, const std::string& to, std::string& movedTo);
+
+    // Where a reader keeps the converted frames that did not fit the last block.
+    struct SCarry {
+        std::vector<std::vector<float>> frames;   // per channel, sized by the reader
+        std::int64_t count = 0;
+    };
+    // One block through the converters, the same for every reader: first what
+    // the last block left over, then `fed` interleaved file frames converted per
+    // channel; what does not fit the block is carried to the next. `inputs`
+    // (per channel) and `output` are the reader's scratch buffers. Returns the
+    // frames delivered; `nextInput` gets the file frames the next block needs.
+    std::int64_t ConvertBlock(CVTXAudioBus<float>& bus, const float* interleaved, std::int64_t fed,
+                              std::int64_t channels, std::vector<std::vector<float>>& inputs,
+                              std::vector<float>& output, SCarry& carry, std::int64_t& nextInput) const;
+    // One block without converters: the file frames copied channel by channel.
+    static void Deinterleave(CVTXAudioBus<float>& bus, const float* interleaved, std::int64_t frames,
+                             std::int64_t channels);
+    // Marks `produced` frames valid on every channel and zeroes the rest of the block.
+    void FinishBlock(CVTXAudioBus<float>& bus, std::int64_t produced) const;
 
     int m_mode = 0;
     int m_modeVariant = 0;

@@ -284,14 +284,14 @@ void CVTXSndFileEngine::FreeBuffers()
     std::vector<float>().swap(m_interleaved);
     std::vector<std::vector<float>>().swap(m_channelBuffers);
     std::vector<float>().swap(m_output);
-    std::vector<std::vector<float>>().swap(m_carry);
+    std::vector<std::vector<float>>().swap(m_carry.frames);
     std::vector<const float*>().swap(m_sources);
-    m_carryFrames = 0;
+    m_carry.count = 0;
 }
 
 void CVTXSndFileEngine::ResetReadTail()
 {
-    m_carryFrames = 0;
+    m_carry.count = 0;
     m_tailZerosLeft = kTailZeros;
 }
 
@@ -348,7 +348,7 @@ bool CVTXSndFileEngine::PrepareConverters()
         m_output.assign(static_cast<size_t>(block + 64 + extraOutputs), 0.0f);
         if (!m_converters.empty()) {
             m_channelBuffers.assign(channels, std::vector<float>(static_cast<size_t>(m_bufferFrames), 0.0f));
-            m_carry.assign(channels, std::vector<float>(m_output.size(), 0.0f));
+            m_carry.frames.assign(channels, std::vector<float>(m_output.size(), 0.0f));
             m_sources.assign(channels, nullptr);
         }
     } catch (const std::bad_alloc&) {
@@ -435,7 +435,6 @@ int CVTXSndFileEngine::Read(CVTXAudioBus<float>& bus)
         return 1;
     const std::int64_t channels = m_fileChannels;
     const std::int64_t block = std::max<std::int64_t>(m_blockSize, 0);
-    const size_t shared = std::min(static_cast<size_t>(channels), bus.GetChannelCount());
     std::int64_t produced = 0;
 
     if (!m_converters.empty()) {
@@ -452,46 +451,14 @@ int CVTXSndFileEngine::Read(CVTXAudioBus<float>& bus)
             std::fill(m_interleaved.begin() + got * channels, m_interleaved.begin() + (got + zeros) * channels, 0.0f);
             fed = got + zeros;
             m_tailZerosLeft -= zeros;
-            if (fed == 0 && m_carryFrames == 0)
+            if (fed == 0 && m_carry.count == 0)
                 return kVTXReadEnd;
         }
         m_remaining -= got;
         m_position += got;
 
-        const std::int64_t fromCarry = std::min(m_carryFrames, block);
-        const std::int64_t needed = block - fromCarry;
-        std::int64_t carried = m_carryFrames - fromCarry;
-        std::int64_t surplus = 0;
-        produced = fromCarry;
-        for (size_t c = 0; c < shared; ++c) {
-            CVTXAudioBuffer<float>& out = bus.GetChannel(c);
-            float* dst = out.GetData();
-            const std::int64_t room = std::max<VTXLong>(out.GetFrames(), 0);
-            std::vector<float>& carry = m_carry[c];
-            std::copy_n(carry.begin(), std::min(fromCarry, room), dst);
-            std::copy(carry.begin() + fromCarry, carry.begin() + m_carryFrames, carry.begin());
-
-            float* in = m_channelBuffers[c].data();
-            for (std::int64_t f = 0; f < fed; ++f)
-                in[f] = m_interleaved[static_cast<size_t>(f * channels) + c];
-            std::int64_t n = 0;
-            auto it = m_converters.find(static_cast<std::int64_t>(c));
-            if (it != m_converters.end() && fed > 0)
-                n = it->second->Process(in, static_cast<int>(fed), m_output.data());
-            const std::int64_t take = std::min(n, needed);
-            if (fromCarry < room)
-                std::copy_n(m_output.begin(), std::min(take, room - fromCarry), dst + fromCarry);
-            surplus = n - take;
-            std::copy_n(m_output.begin() + take, surplus, carry.begin() + carried);
-            produced = fromCarry + take;
-        }
-        m_carryFrames = carried + surplus;
-        const CVTXOverSampling<float>& first = *m_converters.begin()->second;
-        const std::int64_t next = block - std::min(m_carryFrames, block);
-        m_fileFramesPerBlock = first.GetInputFrameCount(static_cast<int>(next));
-        // A fresh converter gives its first outputs before any input: ask for one.
-        if (next > 0 && m_fileFramesPerBlock == 0)
-            m_fileFramesPerBlock = 1;
+        produced = ConvertBlock(bus, m_interleaved.data(), fed, channels, m_channelBuffers, m_output, m_carry,
+                                m_fileFramesPerBlock);
     } else {
         const std::int64_t frames = std::max<std::int64_t>(std::min(block, m_remaining), 0);
         std::int64_t got = 0;
@@ -501,27 +468,11 @@ int CVTXSndFileEngine::Read(CVTXAudioBus<float>& bus)
             return kVTXReadEnd;
         m_remaining -= got;
         m_position += got;
-        for (size_t c = 0; c < shared; ++c) {
-            CVTXAudioBuffer<float>& out = bus.GetChannel(c);
-            float* dst = out.GetData();
-            const std::int64_t n = std::min<std::int64_t>(got, std::max<VTXLong>(out.GetFrames(), 0));
-            for (std::int64_t f = 0; f < n; ++f)
-                dst[f] = m_interleaved[static_cast<size_t>(f * channels) + c];
-        }
+        Deinterleave(bus, m_interleaved.data(), got, channels);
         produced = got;
     }
 
-    SVTXChannelTable<float>& table = bus.GetChannelTable();
-    for (size_t c = 0; c < bus.GetChannelCount(); ++c) {
-        CVTXAudioBuffer<float>& out = bus.GetChannel(c);
-        out.SetValidFrames(static_cast<VTXLong>(produced));
-        const std::int64_t end = std::min<std::int64_t>(block, std::max<VTXLong>(out.GetFrames(), 0));
-        if (produced < end && out.GetData())
-            std::fill(out.GetData() + produced, out.GetData() + end, 0.0f);
-        if (c < table.validFrames.size())
-            table.validFrames[c] = produced;
-    }
-    bus.SetValidFrames(static_cast<VTXLong>(produced));
+    FinishBlock(bus, produced);
     return kVTXReadBlock;
 }
 

@@ -97,8 +97,7 @@ private:
 
     // Converted frames beyond one block, kept for the next; a converter can give
     // a few more outputs than asked for.
-    std::vector<std::vector<float>> m_carry;
-    std::int64_t m_carryFrames = 0;
+    SCarry m_carry;
     // Zero frames still to feed the read converters after the end of the file,
     // so the filter's last outputs reach the caller.
     std::int64_t m_tailZerosLeft = 0;

@@ -622,8 +622,8 @@ bool CVTXMp3File::PrepareResamplers(bool freeOnly)
     std::vector<std::vector<float>>().swap(m_channelInputs);
     std::vector<float>().swap(m_interleaved);
     std::vector<float>().swap(m_output);
-    std::vector<std::vector<float>>().swap(m_carry);
-    m_carryFrames = 0;
+    std::vector<std::vector<float>>().swap(m_carry.frames);
+    m_carry.count = 0;
     m_inputFramesNeeded = 0;
     if (freeOnly)
         return true;
@@ -656,7 +656,7 @@ bool CVTXMp3File::PrepareResamplers(bool freeOnly)
         m_output.assign(static_cast<std::size_t>(block + 64 + extraOutputs), 0.0f);
         if (!m_converters.empty()) {
             m_channelInputs.assign(channels, std::vector<float>(static_cast<std::size_t>(m_bufferFrames), 0.0f));
-            m_carry.assign(channels, std::vector<float>(m_output.size(), 0.0f));
+            m_carry.frames.assign(channels, std::vector<float>(m_output.size(), 0.0f));
         }
     } catch (const std::bad_alloc&) {
         m_converters.clear();
@@ -674,7 +674,7 @@ void CVTXMp3File::ClearBuffers()
     m_ringCount = 0;
     std::fill(std::begin(m_pcmLeft), std::end(m_pcmLeft), short(0));
     std::fill(std::begin(m_pcmRight), std::end(m_pcmRight), short(0));
-    m_carryFrames = 0;
+    m_carry.count = 0;
 }
 
 void CVTXMp3File::RingPush(float value)
@@ -765,7 +765,6 @@ int CVTXMp3File::Read(CVTXAudioBus<float>& bus)
     const std::int64_t channels = std::max(m_outputChannels, 0);
     if (channels == 0)
         return kVTXReadEnd;
-    const std::size_t shared = std::min(static_cast<std::size_t>(channels), bus.GetChannelCount());
     bus.GetChannelPointers();
     std::int64_t produced = 0;
 
@@ -781,40 +780,8 @@ int CVTXMp3File::Read(CVTXAudioBus<float>& bus)
         m_remaining -= frames;
         m_position += frames;
 
-        const std::int64_t fromCarry = std::min(m_carryFrames, block);
-        const std::int64_t outputsWanted = block - fromCarry;
-        const std::int64_t carried = m_carryFrames - fromCarry;
-        std::int64_t surplus = 0;
-        produced = fromCarry;
-        for (std::size_t c = 0; c < shared; ++c) {
-            CVTXAudioBuffer<float>& out = bus.GetChannel(c);
-            float* dst = out.GetData();
-            const std::int64_t room = std::max<VTXLong>(out.GetFrames(), 0);
-            std::vector<float>& carry = m_carry[c];
-            std::copy_n(carry.begin(), std::min(fromCarry, room), dst);
-            std::copy(carry.begin() + fromCarry, carry.begin() + m_carryFrames, carry.begin());
-
-            float* in = m_channelInputs[c].data();
-            for (std::int64_t f = 0; f < frames; ++f)
-                in[f] = m_interleaved[static_cast<std::size_t>(f * channels) + c];
-            std::int64_t n = 0;
-            auto it = m_converters.find(static_cast<std::int64_t>(c));
-            if (it != m_converters.end() && frames > 0)
-                n = it->second->Process(in, static_cast<int>(frames), m_output.data());
-            const std::int64_t take = std::min(n, outputsWanted);
-            if (fromCarry < room)
-                std::copy_n(m_output.begin(), std::min(take, room - fromCarry), dst + fromCarry);
-            surplus = n - take;
-            std::copy_n(m_output.begin() + take, surplus, carry.begin() + carried);
-            produced = fromCarry + take;
-        }
-        m_carryFrames = carried + surplus;
-        const CVTXOverSampling<float>& first = *m_converters.begin()->second;
-        const std::int64_t next = block - std::min(m_carryFrames, block);
-        m_inputFramesNeeded = first.GetInputFrameCount(static_cast<int>(next));
-        // A fresh converter gives its first outputs before any input: ask for one.
-        if (next > 0 && m_inputFramesNeeded == 0)
-            m_inputFramesNeeded = 1;
+        produced = ConvertBlock(bus, m_interleaved.data(), frames, channels, m_channelInputs, m_output, m_carry,
+                                m_inputFramesNeeded);
     } else {
         const std::int64_t wanted = std::max<std::int64_t>(std::min(block, m_remaining), 0);
         const std::int64_t got = DecodeSamples(m_interleaved.data(), wanted * channels);
@@ -823,27 +790,11 @@ int CVTXMp3File::Read(CVTXAudioBus<float>& bus)
         const std::int64_t frames = got / channels;
         m_remaining -= frames;
         m_position += frames;
-        for (std::size_t c = 0; c < shared; ++c) {
-            CVTXAudioBuffer<float>& out = bus.GetChannel(c);
-            float* dst = out.GetData();
-            const std::int64_t n = std::min<std::int64_t>(frames, std::max<VTXLong>(out.GetFrames(), 0));
-            for (std::int64_t f = 0; f < n; ++f)
-                dst[f] = m_interleaved[static_cast<std::size_t>(f * channels) + c];
-        }
+        Deinterleave(bus, m_interleaved.data(), frames, channels);
         produced = frames;
     }
 
-    SVTXChannelTable<float>& table = bus.GetChannelTable();
-    for (std::size_t c = 0; c < bus.GetChannelCount(); ++c) {
-        CVTXAudioBuffer<float>& out = bus.GetChannel(c);
-        out.SetValidFrames(static_cast<VTXLong>(produced));
-        const std::int64_t end = std::min<std::int64_t>(block, std::max<VTXLong>(out.GetFrames(), 0));
-        if (produced < end && out.GetData())
-            std::fill(out.GetData() + produced, out.GetData() + end, 0.0f);
-        if (c < table.validFrames.size())
-            table.validFrames[c] = produced;
-    }
-    bus.SetValidFrames(static_cast<VTXLong>(produced));
+    FinishBlock(bus, produced);
     return kVTXReadBlock;
 }
 

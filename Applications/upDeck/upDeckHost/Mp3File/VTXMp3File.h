@@ -150,8 +150,7 @@ private:
     std::vector<float> m_interleaved;
     std::vector<float> m_output;
     // Converted frames beyond one block, handed out first with the next.
-    std::vector<std::vector<float>> m_carry;
-    std::int64_t m_carryFrames = 0;
+    SCarry m_carry;
 };
 
 }  // namespace Veltrix

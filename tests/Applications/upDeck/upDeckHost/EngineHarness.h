@@ -14,10 +14,10 @@
 
 #include <boost/make_shared.hpp>
 
-#include "VTXClock.h"
+#include "AudioIO/VTXClock.h"
 #include "TestEnv.h"
 #include "VTXApplicationCfg.h"
-#include "VTXApplicationConnection.h"
+#include "Engine/VTXApplicationConnection.h"
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
 #include "VTXHostController.h"

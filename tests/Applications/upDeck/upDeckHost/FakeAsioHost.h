@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AsioDriver.h"
-#include "VTXAsioHost.h"
+#include "AudioIO/VTXAsioHost.h"
 
 namespace Veltrix {
 

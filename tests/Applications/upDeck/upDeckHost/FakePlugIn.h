@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "VTXAudioPlugIn.h"
+#include "Engine/VTXAudioPlugIn.h"
 #include "VTXChainCfg.h"
 #include "VTXModule.h"
-#include "VTXVSTHost.h"
+#include "PluginHosting/VTXVSTHost.h"
 
 namespace Veltrix {
 

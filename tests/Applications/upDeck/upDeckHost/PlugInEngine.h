@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "../../../Shared/VTXSource/ControllerHarness.h"
+#include "ControllerHarness.h"
 #include "FakePlugIn.h"
 #include "VTXApplicationCfg.h"
 #include "VTXChainCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXProgramCfg.h"
-#include "VTXVSTHost.h"
+#include "PluginHosting/VTXVSTHost.h"
 
 namespace Veltrix {
 

@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "../../../Shared/VTXSource/ControllerHarness.h"
+#include "ControllerHarness.h"
 #include "VTXApplicationCfg.h"
 #include "VTXAudioBus.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXChainCfg.h"
-#include "VTXChainContent.h"
-#include "VTXChains.h"
+#include "Engine/VTXChainContent.h"
+#include "Engine/VTXChains.h"
 #include "VTXConfigAddress.h"
-#include "VTXProgram.h"
+#include "Engine/VTXProgram.h"
 #include "VTXProgramCfg.h"
-#include "VTXVSTHost.h"
+#include "PluginHosting/VTXVSTHost.h"
 
 namespace Veltrix {
 namespace programtest {

@@ -8,8 +8,8 @@
 
 #include "FwTestPlugin.h"
 #include "VTXUtf8.h"
-#include "VTXVST3HostObjects.h"
-#include "VTXVST3ParameterChanges.h"
+#include "PluginHosting/VTXVST3HostObjects.h"
+#include "PluginHosting/VTXVST3ParameterChanges.h"
 
 using namespace Veltrix;
 using namespace vst3;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "VTXDataMessage.h"
-#include "VTXVST3Object.h"
+#include "PluginHosting/VTXVST3Object.h"
 #include "Vst3Host.h"
 #include "Vst3Processor.h"
 

@@ -11,7 +11,7 @@
 #include "FrameworkTestHost.h"
 #include "FwTestPlugin.h"
 #include "VTXDictionary.h"
-#include "VTXVST3HostObjects.h"
+#include "PluginHosting/VTXVST3HostObjects.h"
 
 using namespace Veltrix;
 using namespace vst3;

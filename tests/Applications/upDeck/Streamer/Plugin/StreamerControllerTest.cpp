@@ -5,7 +5,7 @@
 
 #include "FrameworkTestHost.h"
 #include "VTXStreamer.h"
-#include "VTXVST3HostObjects.h"
+#include "PluginHosting/VTXVST3HostObjects.h"
 
 using namespace Veltrix;
 using namespace vst3;

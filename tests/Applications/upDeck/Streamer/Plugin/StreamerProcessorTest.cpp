@@ -12,7 +12,7 @@
 #include "StreamerPluginTestSupport.h"
 #include "VTXEventTypes.h"
 #include "VTXStreamer.h"
-#include "VTXVST3HostObjects.h"
+#include "PluginHosting/VTXVST3HostObjects.h"
 
 using namespace Veltrix;
 using namespace vst3;

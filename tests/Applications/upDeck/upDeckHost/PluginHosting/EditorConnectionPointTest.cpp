@@ -10,8 +10,8 @@
 
 #include "VTXDataMessage.h"
 #include "VTXEventTypes.h"
-#include "VTXVST3EditorConnectionPoint.h"
-#include "VTXVST3HostObjects.h"
+#include "PluginHosting/VTXVST3EditorConnectionPoint.h"
+#include "PluginHosting/VTXVST3HostObjects.h"
 
 using namespace Veltrix;
 using namespace vst3;

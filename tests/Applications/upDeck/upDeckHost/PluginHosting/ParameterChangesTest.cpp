@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "VTXVST3ParameterChanges.h"
+#include "PluginHosting/VTXVST3ParameterChanges.h"
 
 using namespace Veltrix;
 using namespace vst3;

@@ -1,0 +1,223 @@
+// The engine's buffer callback on a JACK server with the dummy backend: a
+// test client feeds a 1 kHz sine into the engine's first input, another reads
+// its first output.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "ControllerHarness.h"
+#include "JackRouterDriver.h"
+#include "JackTestServer.h"
+#include "AudioIO/VTXAsioInterface.h"
+#include "VTXAudioDeviceCfg.h"
+
+using namespace Veltrix;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = 48000.0;
+constexpr jack_nframes_t kPeriod = 512;
+constexpr float kAmplitude = 0.5f;
+
+// The sine as the source writes it at an absolute frame time.
+float Sine(jack_nframes_t frame)
+{
+    return kAmplitude * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * std::fmod(frame, kRate) / kRate));
+}
+
+jack_client_t* OpenClient(const char* name, const std::string& server)
+{
+    jack_status_t status{};
+    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                            server.c_str());
+}
+
+// Writes the sine by the frame time of each cycle.
+class SineSource {
+public:
+    explicit SineSource(const std::string& server) : m_client(OpenClient("kalx-sine", server))
+    {
+        if (!m_client)
+            return;
+        m_port = jack_port_register(m_client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(m_client, &SineSource::Process, this);
+    }
+    ~SineSource()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    bool Activate() { return m_client && m_port && jack_activate(m_client) == 0; }
+    jack_client_t* Client() const { return m_client; }
+    const char* PortName() const { return jack_port_name(m_port); }
+
+private:
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto* s = static_cast<SineSource*>(self);
+        const jack_nframes_t start = jack_last_frame_time(s->m_client);
+        auto* out = static_cast<float*>(jack_port_get_buffer(s->m_port, frames));
+        for (jack_nframes_t i = 0; i < frames; ++i)
+            out[i] = Sine(start + i);
+        return 0;
+    }
+
+    jack_client_t* m_client;
+    jack_port_t* m_port = nullptr;
+};
+
+// Keeps every cycle's frame time and samples in memory made beforehand.
+class Recorder {
+public:
+    Recorder(const std::string& server, std::size_t cycles)
+        : m_client(OpenClient("kalx-probe", server)), m_times(cycles), m_samples(cycles * kPeriod)
+    {
+        if (!m_client)
+            return;
+        m_port = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(m_client, &Recorder::Process, this);
+    }
+    ~Recorder()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    bool Activate() { return m_client && m_port && jack_activate(m_client) == 0; }
+    void Deactivate() { jack_deactivate(m_client); }
+    const char* PortName() const { return jack_port_name(m_port); }
+    std::size_t Cycles() const { return m_count.load(); }
+    jack_nframes_t Time(std::size_t cycle) const { return m_times[cycle]; }
+    const float* Samples(std::size_t cycle) const { return &m_samples[cycle * kPeriod]; }
+
+private:
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto* r = static_cast<Recorder*>(self);
+        const std::size_t n = r->m_count.load(std::memory_order_relaxed);
+        if (frames != kPeriod || n >= r->m_times.size())
+            return 0;
+        r->m_times[n] = jack_last_frame_time(r->m_client);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(r->m_port, frames));
+        std::copy(in, in + frames, &r->m_samples[n * kPeriod]);
+        r->m_count.store(n + 1, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* m_client;
+    jack_port_t* m_port = nullptr;
+    std::vector<jack_nframes_t> m_times;
+    std::vector<float> m_samples;
+    std::atomic<std::size_t> m_count{0};
+};
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "upDeckEngineTests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// The sine comes back on output 1 exactly one period later, raised by 2.818
+// and lowered by 0.3548616, and every period of at least 10 s of audio is
+// there once: a dropped or repeated period would shift the phase by 512
+// frames, which is not a whole number of the sine's periods.
+TEST(BufferSwitchOnJack, ASineComesBackOnePeriodLaterAtUnityGain)
+{
+    EnsureApplication();
+    JackTestServer server(UniqueJackServerName("loop"));
+    ASSERT_TRUE(server.Start());
+    const auto saved = CVTXAsioDriverRegistry::Entries();
+    CVTXJackRouterDriver::Settings settings;
+    settings.serverName = server.Name();
+    settings.connectPhysicalPorts = false;
+    CVTXAsioDriverRegistry::SetEntries(
+        {{kJackRouterDriverName, [settings] { return std::unique_ptr<IVTXAsioDriver>(new CVTXJackRouterDriver(settings)); }}});
+
+    TwoSides sides;
+    TestModule gui(sides.gui, kAsioInterfaceAddress);  // takes what the engine sends to the GUI side
+    boost::shared_ptr<CVTXASIOCfg> cfg(new CVTXASIOCfg());
+    cfg->setDefaults();
+    cfg->currentDriverName = kJackRouterDriverName;
+    auto module = std::make_unique<CVTXAsioInterface>(nullptr, sides.engine.GetController(), cfg,
+                                                      kAsioInterfaceAddress, kEngineConnection);
+    module->InitDriver(kJackRouterDriverName);
+    ASSERT_TRUE(module->IsLoaded());
+    ASSERT_TRUE(module->IsJackRouterMode());
+    ASSERT_EQ(module->DriverState().preferredSize, static_cast<long>(kPeriod));
+
+    constexpr double kSeconds = 11.0;
+    const auto wanted = static_cast<std::size_t>(kSeconds * kRate / kPeriod);
+    SineSource source(server.Name());
+    Recorder recorder(server.Name(), wanted + 200);
+    ASSERT_TRUE(source.Activate());
+    ASSERT_TRUE(recorder.Activate());
+    ASSERT_EQ(module->StartDriver(), 0);
+    // Ports connect between active clients only.
+    ASSERT_EQ(jack_connect(source.Client(), source.PortName(), "Notavi KALX:in_1"), 0);
+    ASSERT_EQ(jack_connect(source.Client(), "Notavi KALX:out_1", recorder.PortName()), 0);
+
+    // The GUI thread meanwhile: its timer drains the engine controller.
+    const std::size_t begin = recorder.Cycles();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (recorder.Cycles() < begin + wanted + 20 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(module->IsAlive());
+    // Only periods that the running engine produced.
+    const std::size_t cycles = recorder.Cycles();
+    recorder.Deactivate();
+    EXPECT_EQ(module->StopDriver(), 0);
+
+    // From the first period that carries anything to the end.
+    std::size_t first = begin;
+    while (first < cycles) {
+        const float* s = recorder.Samples(first);
+        if (std::any_of(s, s + kPeriod, [](float v) { return std::fabs(v) > 1e-3f; }))
+            break;
+        ++first;
+    }
+    // A loaded machine can make the server itself skip a cycle (its frame time
+    // jumps, for every client alike); the period after such a gap has no
+    // neighbour to be compared with and is left out.
+    double product = 0.0, power = 0.0;
+    std::size_t mismatches = 0, compared = 0, serverGaps = 0;
+    for (std::size_t c = first + 1; c < cycles; ++c) {
+        if (recorder.Time(c) != recorder.Time(c - 1) + kPeriod) {
+            ++serverGaps;
+            continue;
+        }
+        ++compared;
+        const float* s = recorder.Samples(c);
+        for (jack_nframes_t i = 0; i < kPeriod; ++i) {
+            const float sent = Sine(recorder.Time(c) + i - kPeriod);
+            const float expected = (sent * kJackRouterInputGain) * kJackRouterOutputGain;
+            if (std::fabs(s[i] - expected) > 1e-6f && mismatches++ < 5)
+                ADD_FAILURE() << "period " << c - first << " frame " << i << ": " << s[i] << " instead of " << expected;
+            product += static_cast<double>(s[i]) * sent;
+            power += static_cast<double>(sent) * sent;
+        }
+    }
+    EXPECT_GE(compared, static_cast<std::size_t>(10.0 * kRate / kPeriod))
+        << "periods compared: " << compared << ", cycles the server skipped: " << serverGaps;
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_NEAR(product / power, 0.99999, 1e-5);
+
+    module.reset();
+    CVTXAsioDriverRegistry::SetEntries(saved);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "AudioIO/VTXJackServerControl.h"
+#include "VTXPlatformRegistry.h"
+
+using namespace Veltrix;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+class JournalClock : public IVTXClock {
+public:
+    explicit JournalClock(std::shared_ptr<Journal> j) : m_journal(std::move(j)) {}
+    void Sleep(int ms) override { m_journal->push_back("wait " + std::to_string(ms)); }
+
+private:
+    std::shared_ptr<Journal> m_journal;
+};
+
+class FakeLayer : public IVTXJackProcessLayer {
+public:
+    explicit FakeLayer(std::shared_ptr<Journal> j) : m_journal(std::move(j)) {}
+    bool foreign = false;
+    bool raiseFinds = true;
+    std::deque<bool> checks;  // answers of ServerRunning; false when used up
+
+    bool ForeignServerRunning() override
+    {
+        m_journal->push_back("foreign?");
+        return foreign;
+    }
+    bool StartServer() override
+    {
+        m_journal->push_back("start");
+        return true;
+    }
+    bool ServerRunning() override
+    {
+        m_journal->push_back("check");
+        if (checks.empty())
+            return false;
+        const bool up = checks.front();
+        checks.pop_front();
+        return up;
+    }
+    bool RaisePriority() override
+    {
+        m_journal->push_back("raise");
+        return raiseFinds;
+    }
+    void StopServer() override { m_journal->push_back("stop"); }
+
+private:
+    std::shared_ptr<Journal> m_journal;
+};
+
+// n failed checks, each followed by its wait.
+Journal Misses(int n)
+{
+    Journal j;
+    for (int i = 0; i < n; ++i) {
+        j.push_back("check");
+        j.push_back("wait 200");
+    }
+    return j;
+}
+
+Journal Join(std::initializer_list<Journal> parts)
+{
+    Journal j;
+    for (const Journal& p : parts)
+        j.insert(j.end(), p.begin(), p.end());
+    return j;
+}
+
+int TotalWait(const Journal& j)
+{
+    int total = 0;
+    for (const std::string& e : j)
+        if (e.rfind("wait ", 0) == 0)
+            total += std::stoi(e.substr(5));
+    return total;
+}
+
+std::deque<bool> UpAtCheck(int n)
+{
+    std::deque<bool> d(static_cast<size_t>(n - 1), false);
+    d.push_back(true);
+    return d;
+}
+
+TEST(JackServerControl, StartSequences)
+{
+    const Journal begin = {"stop", "foreign?", "wait 200", "start"};
+    const Journal found = {"check", "wait 400", "raise", "wait 1900"};
+    const Journal restart = {"stop", "wait 200", "start", "wait 100"};
+    const struct {
+        const char* what;
+        std::deque<bool> checks;
+        bool raiseFinds;
+        bool result;
+        Journal journal;
+    } cases[] = {
+        {"up at the first check", UpAtCheck(1), true, true, Join({begin, found})},
+        {"up at the 15th check", UpAtCheck(15), true, true, Join({begin, Misses(14), found})},
+        {"up at the 21st check", UpAtCheck(21), true, true, Join({begin, Misses(20), found})},
+        {"second start, up at its 3rd check", UpAtCheck(24), true, true,
+         Join({begin, Misses(21), restart, Misses(2), found})},
+        {"never up", {}, true, false, Join({begin, Misses(21), restart, Misses(21)})},
+        {"gone before the priority change", UpAtCheck(1), false, false, Join({begin, found})},
+    };
+    for (const auto& c : cases) {
+        auto journal = std::make_shared<Journal>();
+        auto layer = std::make_unique<FakeLayer>(journal);
+        layer->checks = c.checks;
+        layer->raiseFinds = c.raiseFinds;
+        CVTXJackServerControl control(std::move(layer), std::make_shared<JournalClock>(journal));
+        EXPECT_EQ(control.StartJackServer(), c.result) << c.what;
+        EXPECT_EQ(*journal, c.journal) << c.what;
+    }
+}
+
+TEST(JackServerControl, GivingUpTakesAboutNineSecondsOfWaits)
+{
+    auto journal = std::make_shared<Journal>();
+    CVTXJackServerControl control(std::make_unique<FakeLayer>(journal), std::make_shared<JournalClock>(journal));
+    EXPECT_FALSE(control.StartJackServer());
+    EXPECT_EQ(TotalWait(*journal), 200 + 21 * 200 + 200 + 100 + 21 * 200);  // 8900 ms
+}
+
+TEST(JackServerControl, AServerSomeoneElseStartedIsUsedAndLeftAlone)
+{
+    auto journal = std::make_shared<Journal>();
+    auto layer = std::make_unique<FakeLayer>(journal);
+    layer->foreign = true;
+    CVTXJackServerControl control(std::move(layer), std::make_shared<JournalClock>(journal));
+    EXPECT_TRUE(control.StartJackServer());
+    // Only the own server (none here) is ever stopped.
+    EXPECT_EQ(*journal, (Journal{"stop", "foreign?"}));
+}
+
+TEST(JackServerControl, KillStopsTheOwnServerAndIsAlwaysTrue)
+{
+    auto journal = std::make_shared<Journal>();
+    CVTXJackServerControl control(std::make_unique<FakeLayer>(journal), std::make_shared<JournalClock>(journal));
+    EXPECT_TRUE(control.KillJackServer());
+    EXPECT_EQ(*journal, (Journal{"stop"}));
+}
+
+TEST(JackServerControl, DefaultCommandIsJackdWithABackendForThisMachine)
+{
+    const std::vector<std::string> plain = DefaultJackStartCommand();
+    ASSERT_GE(plain.size(), 3u);
+    EXPECT_EQ(plain[0], "jackd");
+    EXPECT_EQ(plain[1], "-d");
+    EXPECT_EQ(plain[2], MachineHasSoundCard() ? "alsa" : "dummy");
+
+    const std::vector<std::string> named = DefaultJackStartCommand("court 1");
+    ASSERT_GE(named.size(), 5u);
+    EXPECT_EQ(named[1], "-n");
+    EXPECT_EQ(named[2], "court 1");  // one argument, no shell in between
+    EXPECT_EQ(named[3], "-d");
+}
+
+// The server comes from the machine-wide settings, whatever the environment says.
+TEST(JackServerControl, SettingsFromTheMachineStore)
+{
+    struct Case {
+        const char* what;
+        std::string values;
+        std::string serverName;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"nothing set", "", "default", DefaultJackStartCommand("default")},
+        {"empty values", "JackServerName=\nJackStartCommand=\n", "default", DefaultJackStartCommand("default")},
+        {"a name only", "JackServerName=court\n", "court", DefaultJackStartCommand("court")},
+        {"name and command", "JackServerName=court\nJackStartCommand=/usr/bin/jackd -n court -d alsa -d hw:1\n",
+         "court", {"/usr/bin/jackd", "-n", "court", "-d", "alsa", "-d", "hw:1"}},
+        {"a quoted program path", "JackStartCommand=\"\\\"/opt/jack 2/jackd\\\" -d dummy\"\n", "default",
+         {"/opt/jack 2/jackd", "-d", "dummy"}},
+    };
+    TempDir dir;
+    const std::string path = dir.file("machine.ini");
+    setenv("JACK_DEFAULT_SERVER", "from-the-environment", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path) << "[Software\\Veltrona\\Notavi KALX]\n" << c.values;
+        Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, path);
+        const SVTXJackSettings settings = ReadJackSettings();
+        EXPECT_EQ(settings.serverName, c.serverName);
+        EXPECT_EQ(settings.startCommand, c.command);
+    }
+    unsetenv("JACK_DEFAULT_SERVER");
+    Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, "");
+}
+
+}  // namespace
