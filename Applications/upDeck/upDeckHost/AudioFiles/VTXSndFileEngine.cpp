@@ -521,7 +521,9 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
         return WriteConverted(frames);
     }
 
-    if (m_gatherFrames > 0) {
+    if (m_gatherFrames > 0 && frames > m_gatherFrames && FlushWrites() != 0)
+        return 1;
+    if (m_gatherFrames > 0 && m_gatherFrames >= frames) {
         if (m_gatheredFrames + frames > m_gatherFrames && FlushWrites() != 0)
             return 1;
         float* to = m_gathered.data() + static_cast<size_t>(m_gatheredFrames) * channels;
@@ -545,7 +547,7 @@ int CVTXSndFileEngine::WriteInterleaved(const float* samples, std::int64_t frame
     const std::int64_t count = frames * channels;
     errno = 0;
     std::int64_t written = 0;
-    if (count > 0 && !m_gatheredShorts.empty()) {
+    if (count > 0 && count <= static_cast<std::int64_t>(m_gatheredShorts.size())) {
         // libsndfile's own conversion, done here: its small buffer would cut
         // one write into many.
         short* to = m_gatheredShorts.data();
@@ -686,6 +688,9 @@ int CVTXSndFileEngine::SetSampleRate(double rate, bool writing)
 {
     if (!m_open)
         return 1;
+    // What is gathered goes first, in the format it was gathered for.
+    if (FlushWrites() != 0)
+        return 1;
     if (rate != m_engineSampleRate || writing != m_writing) {
         m_engineSampleRate = rate;
         m_writing = writing;
@@ -698,6 +703,8 @@ int CVTXSndFileEngine::SetSampleRate(double rate, bool writing)
 int CVTXSndFileEngine::SetBlockSize(std::int64_t frames)
 {
     if (!m_open)
+        return 1;
+    if (FlushWrites() != 0)
         return 1;
     if (frames != m_blockSize) {
         m_blockSize = frames;
