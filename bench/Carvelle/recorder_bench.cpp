@@ -7,10 +7,7 @@
 //  - sox writing a W64 of the same shape from its own noise, for comparison;
 //    for both, the processor time (user and system) the whole process used.
 // Usage: recorder_bench [seconds of audio, default 60] [folder, default a temporary one]
-#include <sndfile.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "VTXAudioRecorderLite.h"
 
-extern char** environ;
-
 using namespace Veltrix;
+using namespace Veltrix::benchrig;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -76,41 +73,6 @@ std::unique_ptr<CVTXAudioRecorderLite> Recorder(const std::string& path)
     recorder->ApplyState();
     recorder->WaitForWriter();
     return recorder;
-}
-
-std::int64_t FramesIn(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return -1;
-    sf_close(f);
-    return info.frames;
-}
-
-// User and system time of this process or of its waited-for children, in seconds.
-double CpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs a program with its arguments (no shell) and waits for it; its exit code, or -1.
-int RunProgram(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 double Percentile(std::vector<double> values, double p)
@@ -214,7 +176,8 @@ int main(int argc, char** argv)
         const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
         const auto start = Clock::now();
         const int rc = RunProgram({"sox", "-n", "-r", "48000", "-c", std::to_string(kChannels), "-b", "16", "-e",
-                                   "signed-integer", folder + "/sox.w64", "synth", duration, "whitenoise", "vol", "0.5"});
+                                   "signed-integer", folder + "/sox.w64", "synth", duration, "whitenoise", "vol", "0.5"},
+                                  false);
         const double wall = Seconds(start);
         const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
         if (rc == 0) {

@@ -14,8 +14,6 @@
 // Usage: player_bench [seconds of audio, default 60] [folder, default a temporary one]
 //                     [multiple of real time for the process calls, default 4]
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +21,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "VTXAudioPlayerLite.h"
 #include "VTXMp3File.h"
 #include "VTXMultiMonoMP3File.h"
@@ -37,9 +35,8 @@
 #include "VTXSolvaneParameters.h"
 #include "VTXSoundTouchEngine.h"
 
-extern char** environ;
-
 using namespace Veltrix;
+using namespace Veltrix::benchrig;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -257,35 +254,6 @@ std::int64_t PlayedFramesAtSpeed150(const std::string& path)
             frames += kBlock;
     }
     return frames;
-}
-
-int RunProgram(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-std::int64_t FramesIn(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return -1;
-    sf_close(f);
-    return info.frames;
 }
 
 void Report(const char* what, double audioSeconds, double wallSeconds)
