@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::size_t kCommandRoom = 1024;
 constexpr auto kReaderPass = std::chrono::milliseconds(10);
-// Audio queued ready to play outside offline rendering: enough to ride out a
-// late reader pass, short enough that a new speed is heard within a tenth of
-// a second.
+// Audio queued ready to play outside offline rendering, in the time the host
+// takes to play it: enough to ride out a late reader pass, short enough that
+// a new speed is heard within a tenth of a second.
 constexpr double kReadySeconds = 0.05;
 
 bool IsMp3Extension(const std::string& path)
@@ -513,6 +513,30 @@ void CVTXAudioPlayerLite::DropReadAhead(ReadAhead& ahead)
     ahead.fed = false;
 }
 
+void CVTXAudioPlayerLite::PushReady(ReadAhead& ahead, CVTXPlayerBlock* block)
+{
+    if (m_queues->PushReady(block))
+        ++ahead.pushed;
+}
+
+void CVTXAudioPlayerLite::MeasurePlayback(ReadAhead& ahead)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - ahead.measuredAt).count();
+    if (elapsed < 0.02)
+        return;
+    const std::size_t ready = m_queues->ReadyCount();
+    const double taken = double(ahead.pushed - ahead.pushedBefore) - (double(ready) - double(ahead.readyBefore));
+    const double rate = std::max(taken, 0.0) / elapsed;
+    // Quick to follow a faster host, slow to forget it.
+    ahead.blocksPerSecond = rate > ahead.blocksPerSecond ? rate : 0.8 * ahead.blocksPerSecond + 0.2 * rate;
+    const double wanted = std::ceil(ahead.blocksPerSecond * kReadySeconds);
+    ahead.readyTarget = std::max(m_readyAhead, std::size_t(std::min(wanted, double(m_poolSize / 4))));
+    ahead.pushedBefore = ahead.pushed;
+    ahead.readyBefore = ready;
+    ahead.measuredAt = now;
+}
+
 void CVTXAudioPlayerLite::Forward(ReadAhead& ahead)
 {
     const bool offline = m_offlineRender.load();
@@ -530,11 +554,11 @@ void CVTXAudioPlayerLite::Forward(ReadAhead& ahead)
         ahead.fed = false;
     }
     // Offline rendering queues everything read; playback only a short way ahead.
-    while (!ahead.read.empty() && (offline || m_queues->ReadyCount() < m_readyAhead)) {
+    while (!ahead.read.empty() && (offline || m_queues->ReadyCount() < ahead.readyTarget)) {
         CVTXPlayerBlock* block = ahead.read.front();
         ahead.read.pop_front();
         block->tempoFactor = 1.0;
-        m_queues->PushReady(block);
+        PushReady(ahead, block);
     }
 }
 
@@ -554,14 +578,14 @@ void CVTXAudioPlayerLite::FinishStretched(ReadAhead& ahead)
     std::fill(std::begin(block->header), std::end(block->header), 0);
     block->epoch = ahead.epoch;
     block->tempoFactor = m_tempo->GetTempoFactor();
-    m_queues->PushReady(block);
+    PushReady(ahead, block);
     ahead.stretching = nullptr;
     ahead.stretched = 0;
 }
 
 void CVTXAudioPlayerLite::Stretch(ReadAhead& ahead)
 {
-    while (m_queues->ReadyCount() < m_readyAhead) {
+    while (m_queues->ReadyCount() < ahead.readyTarget) {
         const float change = m_speedChange.load();
         if (change != ahead.speedChange) {
             m_tempo->SetTempoChange(change);
@@ -588,7 +612,7 @@ void CVTXAudioPlayerLite::Stretch(ReadAhead& ahead)
             if (ahead.stretched > 0)
                 FinishStretched(ahead);
             next->tempoFactor = 1.0;
-            m_queues->PushReady(next);
+            PushReady(ahead, next);
             continue;
         }
         m_tempo->Feed(next->bus, next->bus.GetValidFrames());
@@ -603,6 +627,8 @@ void CVTXAudioPlayerLite::ReaderThread()
     bool running = false;
     double seekTarget = -1.0;
     ahead.epoch = m_queues->Epoch();
+    ahead.readyTarget = m_readyAhead;
+    ahead.measuredAt = std::chrono::steady_clock::now();
     // Shorter passes while playback takes the ready blocks faster than one
     // pass tops them up (a host running ahead of real time).
     std::chrono::microseconds pass = kReaderPass;
@@ -652,13 +678,14 @@ void CVTXAudioPlayerLite::ReaderThread()
             CVTXPlayerBlock* block = nullptr;
             while (m_queues->TakeFree(block))
                 ahead.toFill.push_back(block);
-            if (running && !m_offlineRender.load() && 2 * m_queues->ReadyCount() < m_readyAhead)
+            MeasurePlayback(ahead);
+            if (running && !m_offlineRender.load() && 2 * m_queues->ReadyCount() < ahead.readyTarget)
                 pass = std::max<std::chrono::microseconds>(pass / 2, std::chrono::milliseconds(1));
             else
                 pass = std::min<std::chrono::microseconds>(pass * 2, kReaderPass);
             Forward(ahead);
             // Blocks kept back for the tempo stage's output.
-            const std::size_t keep = PlaysAsRead() ? 0 : m_readyAhead + 1;
+            const std::size_t keep = PlaysAsRead() ? 0 : ahead.readyTarget + 1;
             while (running && m_reader && ahead.toFill.size() > keep) {
                 block = ahead.toFill.front();
                 const int result = m_reader->Read(block->bus);

@@ -13,6 +13,7 @@
 // dropped instead of played.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <cstdint>
@@ -148,7 +149,18 @@ private:
         bool fed = false;
         float speedChange = 0.0f;
         std::uint64_t epoch = 0;
+        // Ready blocks to keep queued: a twentieth of a second of the time the
+        // host takes to play them, so a host running ahead of real time gets more.
+        std::size_t readyTarget = 1;
+        std::uint64_t pushed = 0;
+        std::uint64_t pushedBefore = 0;
+        std::size_t readyBefore = 0;
+        std::chrono::steady_clock::time_point measuredAt;
+        double blocksPerSecond = 0.0;
     };
+    void PushReady(ReadAhead& ahead, CVTXPlayerBlock* block);
+    // How fast playback takes the ready blocks, and the target that follows from it.
+    void MeasurePlayback(ReadAhead& ahead);
     // What was read is not played: back to the blocks to fill, the tempo stage cleared.
     void DropReadAhead(ReadAhead& ahead);
     // Tops the ready queue up from the read-ahead: through the tempo stage,
@@ -176,8 +188,8 @@ private:
     std::atomic<std::size_t> m_blockCount{0};
     std::size_t m_poolSize = 0;
     std::unique_ptr<CVTXPlayerQueues> m_queues;
-    // Ready blocks the reader thread keeps queued outside offline rendering: a
-    // new speed is heard after these.
+    // Ready blocks the reader thread keeps queued at least outside offline
+    // rendering: a new speed is heard after these.
     std::size_t m_readyAhead = 1;
     boost::shared_ptr<CVTXSoundTouchEngine> m_tempo;
     // Percent, from "Speed"; the reader thread hands it to the tempo stage.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SolvaneTestSupport.h"
@@ -280,8 +282,8 @@ TEST_F(PlayerEngine, PositionFollowsTheSpeed)
     }
 }
 
-// The reader thread stretches only a short way ahead: a new speed shows in
-// the played blocks within a tenth of a second of audio.
+// The reader thread stretches only a short way ahead: with blocks played at
+// real time, a new speed shows in the played blocks within a tenth of a second.
 TEST_F(PlayerEngine, ANewSpeedIsHeardWithinATenthOfASecond)
 {
     const std::string path = RampFile(48000, 2, 10 * 48000);
@@ -301,21 +303,27 @@ TEST_F(PlayerEngine, ANewSpeedIsHeardWithinATenthOfASecond)
         CVTXAudioPlayerLite& e = *run.engine;
         e.SetParameter(kSolvaneSpeed, c.from);
         e.Play();
+        ASSERT_TRUE(run.Block());
+        const auto start = std::chrono::steady_clock::now();
+        int played = 0;
+        auto block = [&] {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(1e6 * period * ++played)));
+            return run.Block();
+        };
         for (int b = 0; b < 30; ++b)
-            ASSERT_TRUE(run.Block());
+            ASSERT_TRUE(block());
         e.SetParameter(kSolvaneSpeed, c.to);
-        int blocks = 0;
+        const int asked = played;
         for (double last = e.GetPosition();; last = e.GetPosition()) {
-            ASSERT_TRUE(run.Block());
-            ++blocks;
+            ASSERT_TRUE(block());
             if (std::fabs(e.GetPosition() - last - c.factor * period) < 1e-6)
                 break;
-            ASSERT_LE(double(blocks) * period, 0.1);
+            ASSERT_LE(double(played - asked) * period, 0.1);
         }
         // And it stays.
         for (int b = 0; b < 20; ++b) {
             const double last = e.GetPosition();
-            ASSERT_TRUE(run.Block());
+            ASSERT_TRUE(block());
             EXPECT_NEAR(e.GetPosition() - last, c.factor * period, 1e-6);
         }
     }
