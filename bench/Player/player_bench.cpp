@@ -140,12 +140,15 @@ void ProcessCost(const char* what, const std::string& path, int blocks, bool byp
     micros.reserve(std::size_t(blocks));
     while (engine.ReadyBlocks() == 0)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const double period = double(kBlock) / kRate / pace;
-    const auto begin = Clock::now();
+    // One call a period after the last, as a device calls: a late call is not
+    // followed by a burst of catching up.
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(kBlock) / kRate / pace));
+    auto next = Clock::now();
     int empty = 0;
     for (int b = 0; b < blocks && engine.GetRequestedState() == kSolvanePlaying; ++b) {
-        std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(b * period)));
+        next = std::max(next + period, Clock::now());
+        std::this_thread::sleep_until(next);
         empty += engine.ReadyBlocks() == 0 ? 1 : 0;
         const auto start = Clock::now();
         engine.Process(e.pointers.data(), kBlock, kChannels);

@@ -1,5 +1,8 @@
 #include "VTXAudioPlayerLite.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -484,6 +487,13 @@ void CVTXAudioPlayerLite::StartReaderThread()
 {
     m_quit = false;
     m_thread = std::thread(&CVTXAudioPlayerLite::ReaderThread, this);
+    // The tempo stage runs here a short way ahead of playback: on a busy
+    // machine the thread must not wait behind ordinary work. The lowest
+    // real-time priority, below any audio thread, where the system allows it;
+    // else it stays as it is.
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(m_thread.native_handle(), SCHED_FIFO, &priority);
 }
 
 void CVTXAudioPlayerLite::EndReaderThread()
