@@ -20,10 +20,8 @@
 
 #include <jack/jack.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,8 +55,8 @@
 #include "VTXProgramCfg.h"
 #include "PluginHosting/VTXVSTHost.h"
 #include "AllocationCounter.h"
+#include "BenchProcess.h"
 
-extern char** environ;
 
 using namespace Veltrix;
 using namespace Veltrix::benchrig;
@@ -240,23 +238,10 @@ public:
     {
         // The probes below fail until the server is up; libjack would say so each time.
         jack_set_error_function([](const char*) {});
-        std::vector<std::string> args = {"jackd", "-n", m_name, "-d", "dummy", "-r", "48000", "-p",
-                                         std::to_string(m_frames)};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         // The server's own messages name the clients that were late.
-        posix_spawn_file_actions_addopen(&actions, 1, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int rc = posix_spawnp(&m_pid, "jackd", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            m_pid = 0;
+        m_pid = SpawnProgram({"jackd", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", std::to_string(m_frames)}, m_log);
+        if (m_pid == 0)
             return false;
-        }
         for (int i = 0; i < 100; ++i) {
             if (VTXJackServerAnswers(m_name))
                 return true;

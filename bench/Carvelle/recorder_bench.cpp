@@ -176,8 +176,7 @@ int main(int argc, char** argv)
         const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
         const auto start = Clock::now();
         const int rc = RunProgram({"sox", "-n", "-r", "48000", "-c", std::to_string(kChannels), "-b", "16", "-e",
-                                   "signed-integer", folder + "/sox.w64", "synth", duration, "whitenoise", "vol", "0.5"},
-                                  false);
+                                   "signed-integer", folder + "/sox.w64", "synth", duration, "whitenoise", "vol", "0.5"});
         const double wall = Seconds(start);
         const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
         if (rc == 0) {

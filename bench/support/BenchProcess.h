@@ -18,9 +18,9 @@ extern char** environ;
 namespace Veltrix {
 namespace benchrig {
 
-// Runs a program with its arguments (no shell) and waits for it; its exit
-// code, or -1. Quiet: its output goes to /dev/null.
-inline int RunProgram(std::vector<std::string> args, bool quiet = true)
+// Starts a program with its arguments (no shell), its output (standard
+// output and errors) going to `output`; its process id, or 0.
+inline pid_t SpawnProgram(std::vector<std::string> args, const std::string& output)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -28,15 +28,21 @@ inline int RunProgram(std::vector<std::string> args, bool quiet = true)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+// Runs a program with its arguments (no shell) and waits for it; its exit
+// code, or -1. Its output goes to `output`.
+inline int RunProgram(std::vector<std::string> args, const std::string& output = "/dev/null")
+{
+    const pid_t pid = SpawnProgram(std::move(args), output);
     int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    if (pid == 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }

@@ -21,11 +21,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kWriterPeriod = std::chrono::milliseconds(100);
-// With the writer's period on top, written data reaches the disk within a second.
-constexpr auto kSyncPeriod = std::chrono::milliseconds(900);
-// Most audio handed to the file in one write; a pass normally holds a tenth
-// of it.
-constexpr double kGatherSeconds = 0.5;
+// What was recorded is gathered in memory and goes to the file, its header
+// and the disk together at each flush: with the writer's period on top,
+// within a second.
+constexpr auto kSyncPeriod = std::chrono::milliseconds(700);
+// Room for more than a flush period, so that flushes, not a full gathering,
+// decide when the file is written.
+constexpr double kGatherSeconds = 1.2;
 
 constexpr int kTakeShift = 48;
 constexpr std::uint64_t kFramesMask = (std::uint64_t(1) << kTakeShift) - 1;
@@ -375,9 +377,12 @@ void CVTXAudioRecorderLite::ApplyState()
 bool CVTXAudioRecorderLite::WaitForWriter(std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    auto caughtUp = [this] {
+    // What is gathered goes into the file too.
+    const std::uint64_t flush = m_flushAsked.fetch_add(1) + 1;
+    auto caughtUp = [this, flush] {
         const std::uint32_t take = m_take.load();
         return m_applyDone.load() == m_applyAsked.load() && m_writeQueue.Size() == 0 &&
+               (m_flushDone.load() >= flush || !m_writer.joinable()) &&
                m_begunTake.load() == take && (m_stoppedTake.load() != take || m_endedTake.load() == take);
     };
     for (;;) {
@@ -430,7 +435,13 @@ void CVTXAudioRecorderLite::WriterPass(bool last)
     // stopped or followed is then in the queue.
     const std::uint32_t stopped = m_stoppedTake.load(std::memory_order_acquire);
     const std::uint32_t take = m_take.load(std::memory_order_acquire);
+    const std::uint64_t flush = m_flushAsked.load();
     WriteQueued();
+    if (flush != m_flushDone.load()) {
+        if (m_takeOpen && !m_failed && m_file && m_file->IsOpen() && m_file->FlushWrites() != 0)
+            FailWriting(m_file->GetSystemError());
+        m_flushDone.store(flush);
+    }
     if (m_takeOpen && (stopped == m_writerTake || take != m_writerTake))
         EndTake();
     if (!m_takeOpen && take != m_writerTake) {
@@ -476,9 +487,6 @@ void CVTXAudioRecorderLite::WriteQueued()
         }
         m_freePool.Push(index);
     }
-    // What this pass gathered goes to the file in one piece.
-    if (m_takeOpen && !m_failed && m_file && m_file->IsOpen() && m_file->FlushWrites() != 0)
-        FailWriting(m_file->GetSystemError());
     if (m_takeOpen && !m_failed)
         SyncIfDue(false);
 }
@@ -531,10 +539,9 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
     // session, continues the same file.
     m_file->SeekToEnd();
     m_file->SetSampleRate(m_sampleRate, true);
-    // One write per pass instead of one per block, and the header brought up
-    // to date with every flush to the disk: the file on the disk stays
-    // readable, and holds what was flushed. A file that is converted is
-    // written block by block.
+    // One write per flush to the disk instead of one per block, each followed
+    // by the header: the file on the disk is whole at every moment. A file
+    // that is converted is written block by block.
     m_file->SetWriteGathering(std::int64_t(m_sampleRate * kGatherSeconds));
 }
 

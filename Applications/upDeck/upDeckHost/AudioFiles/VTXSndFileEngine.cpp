@@ -538,7 +538,16 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
     for (std::int64_t f = 0; f < frames; ++f)
         for (size_t c = 0; c < channels; ++c)
             m_interleaved[static_cast<size_t>(f) * channels + c] = bus.GetChannel(c).GetData()[f];
-    return WriteInterleaved(m_interleaved.data(), frames);
+    const int result = WriteInterleaved(m_interleaved.data(), frames);
+    if (m_gatherFrames > 0)
+        UpdateHeader();
+    return result;
+}
+
+void CVTXSndFileEngine::UpdateHeader()
+{
+    if (m_handle)
+        sf_command(m_handle, SFC_UPDATE_HEADER_NOW, nullptr, 0);
 }
 
 int CVTXSndFileEngine::WriteInterleaved(const float* samples, std::int64_t frames)
@@ -613,7 +622,11 @@ int CVTXSndFileEngine::FlushWrites()
         return 0;
     const std::int64_t frames = m_gatheredFrames;
     m_gatheredFrames = 0;
-    return WriteInterleaved(m_gathered.data(), frames);
+    const int result = WriteInterleaved(m_gathered.data(), frames);
+    // Right behind the data: the file on the disk never holds more than its
+    // header says, which some readers refuse.
+    UpdateHeader();
+    return result;
 }
 
 void CVTXSndFileEngine::FlushWriteTail()
@@ -643,10 +656,6 @@ int CVTXSndFileEngine::Sync()
     }
     if (FlushWrites() != 0)
         return 1;
-    if (m_gatherFrames > 0) {
-        // The header follows the data here, not after every write.
-        sf_command(m_handle, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    }
     if (m_syncFd < 0) {
         // No descriptor of our own: libsndfile's sync, which reports nothing.
         sf_write_sync(m_handle);

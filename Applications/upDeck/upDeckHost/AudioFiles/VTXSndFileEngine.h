@@ -42,11 +42,11 @@ public:
     // and what is written then is lost when it is closed.
     virtual bool IsReachable() const;
     // With `frames` above 0, Write gathers up to that many frames and hands
-    // them to the file in one piece when the gathering is full, at FlushWrites,
-    // Sync and Close; the header then follows at Sync and Close only, instead
-    // of after every write. 0 (the default) writes and updates the header on
-    // every Write. 0 on success; 1 when the file is not open for writing
-    // without converters or the memory is not there.
+    // them to the file in one piece, with the header brought up to date right
+    // after, when the gathering is full, at FlushWrites, Sync and Close. 0 (the
+    // default) writes, and updates the header, on every Write. 0 on success;
+    // 1 when the file is not open for writing without converters or the
+    // memory is not there.
     int SetWriteGathering(std::int64_t frames);
     // Hands what is gathered to the file. 0 on success; 1 when the file took
     // less (the cause in GetSystemError).
@@ -80,6 +80,7 @@ private:
     int WriteInterleaved(const float* samples, std::int64_t frames);
     void CountWritten(std::int64_t frames);
     void DropGathering();
+    void UpdateHeader();
 
     SF_INFO m_info;
     SNDFILE* m_handle = nullptr;

@@ -169,7 +169,7 @@ TEST(GrowingW64, KilledWriterLeavesAReadableFile)
 }
 
 // Gathered writes put the same bytes into the file as block-by-block ones,
-// and the file on the disk always reads with what the last Sync flushed.
+// and the file on the disk is whole at every moment: header and data agree.
 TEST(GrowingW64, GatheredWritesMatchBlockWritesAndTheHeaderFollowsSync)
 {
     TempDir dir;
@@ -204,7 +204,7 @@ TEST(GrowingW64, GatheredWritesMatchBlockWritesAndTheHeaderFollowsSync)
     const std::string gathered = dir.file("gathered.w64");
     CVTXSndFileEngine engine(W64Track(gathered), 48000.0, 512);
     ASSERT_EQ(engine.Open(2, 0, false), 0);
-    ASSERT_EQ(engine.SetWriteGathering(2000), 0);
+    ASSERT_EQ(engine.SetWriteGathering(48000), 0);
     for (int b = 0; b < 10; ++b) {
         fill(b);
         ASSERT_EQ(engine.Write(bus), 0);
@@ -216,18 +216,21 @@ TEST(GrowingW64, GatheredWritesMatchBlockWritesAndTheHeaderFollowsSync)
         ASSERT_EQ(engine.Write(bus), 0);
     }
     EXPECT_EQ(engine.GetFrameCount(), 25 * 512);
-    // Written but not yet flushed to the disk: the header still says 10
-    // blocks, and the file reads with at least those.
-    ASSERT_EQ(engine.FlushWrites(), 0);
+    // Gathered but not written: the file holds the 10 blocks, its header
+    // agreeing, as every reader sees.
+    ExpectOtherToolsRead(gathered, 10 * 512);
     const std::string bytes = FileText(gathered);
     const size_t at = bytes.find(std::string(kDataGuid, 16));
     ASSERT_NE(at, std::string::npos);
-    std::uint64_t dataSize = 0;
+    std::uint64_t riffSize = 0, dataSize = 0;
+    std::memcpy(&riffSize, &bytes[16], 8);
     std::memcpy(&dataSize, &bytes[at + 16], 8);
     EXPECT_EQ(dataSize, 24u + 10u * 512u * 16u);
-    const FileContent between = ReadWholeFile(gathered);
-    ASSERT_TRUE(between.ok);
-    EXPECT_GE(between.info.frames, 10 * 512);
+    EXPECT_EQ(riffSize, bytes.size());
+    // Written: the header follows at once.
+    ASSERT_EQ(engine.FlushWrites(), 0);
+    EXPECT_EQ(ReadWholeFile(gathered).info.frames, 25 * 512);
+    ExpectOtherToolsRead(gathered, 25 * 512);
     for (int b = 25; b < 40; ++b) {
         fill(b);
         ASSERT_EQ(engine.Write(bus), 0);
