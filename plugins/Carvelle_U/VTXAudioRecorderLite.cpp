@@ -597,11 +597,12 @@ void CVTXAudioRecorderLite::EndTake()
         CloseFile();
     }
     m_takeOpen = false;
-    m_endedTake.store(m_writerTake);
     if (m_applyPending) {
         m_applyPending = false;
         ApplyOnWriter(true);
     }
+    // Last: a waiting WaitForWriter sees the file named meanwhile opened too.
+    m_endedTake.store(m_writerTake);
 }
 
 void CVTXAudioRecorderLite::ApplyOnWriter(bool report)
