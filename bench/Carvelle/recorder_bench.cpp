@@ -4,9 +4,10 @@
 //    keeps up (blocks fed at 20 x real time), as percentiles of the period;
 //  - the writer's sustained throughput: blocks fed as fast as the pool frees
 //    them until the file is complete, in multiples of real time;
-//  - sox writing a W64 of the same shape from its own noise, for comparison.
+//  - sox writing a W64 of the same shape from its own noise, for comparison;
+//    for both, the processor time (user and system) the whole process used.
 // Usage: recorder_bench [seconds of audio, default 60] [folder, default a temporary one]
-#include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "VTXAudioRecorderLite.h"
 
 using namespace Veltrix;
+using namespace Veltrix::benchrig;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -72,16 +75,6 @@ std::unique_ptr<CVTXAudioRecorderLite> Recorder(const std::string& path)
     return recorder;
 }
 
-std::int64_t FramesIn(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return -1;
-    sf_close(f);
-    return info.frames;
-}
-
 double Percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -115,6 +108,7 @@ int main(int argc, char** argv)
                 kChannels, kBlock, kPeriodUs / 1000.0, folder.c_str());
     Noise noise;
     int status = 0;
+    double ourPace = 0, ourCpu = 0;
 
     // The audio thread's share, with the writer keeping up.
     {
@@ -152,6 +146,7 @@ int main(int argc, char** argv)
         const std::string path = folder + "/fast.w64";
         auto recorder = Recorder(path);
         recorder->SetParameter(kRecorderTransportId, 1.0);
+        const double cpuStart = CpuSeconds(RUSAGE_SELF);
         const auto start = Clock::now();
         for (std::int64_t b = 0; b < blocks; ++b) {
             while (recorder->GetFreeBlocks() == 0)
@@ -162,8 +157,11 @@ int main(int argc, char** argv)
         recorder->Process(noise.At(0), kChannels, kBlock);
         recorder->WaitForWriter(std::chrono::seconds(600));
         const double wall = Seconds(start);
-        std::printf("\n%-52s %8.3f s  %8.1f x real time  %7.1f MB/s\n", "writer, recording engine (synced each second)",
-                    wall, audio / wall, megabytes / wall);
+        const double cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+        std::printf("\n%-48s %8.3f s  %8.1f x real time  %7.1f MB/s  CPU %7.3f s\n",
+                    "writer, recording engine (synced each second)", wall, audio / wall, megabytes / wall, cpu);
+        ourPace = audio / wall;
+        ourCpu = cpu;
         if (recorder->GetDroppedBlocks() != 0 || FramesIn(path) != blocks * kBlock) {
             std::fprintf(stderr, "fast run: %llu blocks dropped, %lld frames in the file\n",
                          static_cast<unsigned long long>(recorder->GetDroppedBlocks()),
@@ -172,19 +170,23 @@ int main(int argc, char** argv)
         }
     }
 
-    if (std::system("command -v sox >/dev/null 2>&1") == 0) {
-        char command[512];
-        std::snprintf(command, sizeof command,
-                      "sox -n -r 48000 -c %d -b 16 -e signed-integer '%s/sox.w64' synth %.3f whitenoise vol 0.5",
-                      kChannels, folder.c_str(), audio);
+    {
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%.3f", audio);
+        const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
         const auto start = Clock::now();
-        const int rc = std::system(command);
+        const int rc = RunProgram({"sox", "-n", "-r", "48000", "-c", std::to_string(kChannels), "-b", "16", "-e",
+                                   "signed-integer", folder + "/sox.w64", "synth", duration, "whitenoise", "vol", "0.5"});
         const double wall = Seconds(start);
-        if (rc == 0)
-            std::printf("%-52s %8.3f s  %8.1f x real time  %7.1f MB/s\n", "sox, noise into the same W64", wall,
-                        audio / wall, megabytes / wall);
-    } else {
-        std::printf("sox is not installed: no comparison\n");
+        const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
+        if (rc == 0) {
+            std::printf("%-48s %8.3f s  %8.1f x real time  %7.1f MB/s  CPU %7.3f s\n", "sox, noise into the same W64",
+                        wall, audio / wall, megabytes / wall, cpu);
+            std::printf("recording engine against sox: pace %.2f x, CPU %.2f x\n", ourPace / (audio / wall),
+                        cpu > 0 ? ourCpu / cpu : 0.0);
+        } else {
+            std::printf("sox did not run (%d): no comparison\n", rc);
+        }
     }
 
     if (temporary)

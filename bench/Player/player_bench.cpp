@@ -1,11 +1,18 @@
 // The track player's costs:
 //  - its engine's process call per host block at 8 channels, 48 kHz, 512 frames,
 //    with the tempo stage left out, at speed 100 and at speed 150 (median, 99th
-//    percentile and largest time, and each as a share of the block's period);
+//    percentile and largest time, and each as a share of the block's period),
+//    blocks called at a multiple of real time; beside it the tempo stage driven
+//    block by block from a deep queue of read blocks, as an audio thread would
+//    if it stretched for itself, on the same file;
+//  - how long a new speed takes to show in the played blocks;
+//  - the length of the whole file played at speed 150, beside soundstretch's
+//    output for the same file at +50 % tempo when it is installed;
 //  - MP3 decoding through the MP3 reader as multiples of real time (one stereo
 //    file, and eight mono files read as one multi-mono track), beside mpg123 and
 //    ffmpeg decoding the same stereo file when they are installed.
 // Usage: player_bench [seconds of audio, default 60] [folder, default a temporary one]
+//                     [multiple of real time for the process calls, default 4]
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -15,16 +22,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "VTXAudioPlayerLite.h"
 #include "VTXMp3File.h"
 #include "VTXMultiMonoMP3File.h"
+#include "VTXSndFileEngine.h"
 #include "VTXSolvaneParameters.h"
+#include "VTXSoundTouchEngine.h"
 
 using namespace Veltrix;
+using namespace Veltrix::benchrig;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -81,40 +93,170 @@ Timing Summarise(std::vector<double> micros)
     return {sum / double(micros.size()), at(0.5), at(0.99), micros.back()};
 }
 
-// Times every process call of `blocks` host blocks; a call is made only once
-// the reader thread has queued audio, so reading is not part of the figure.
-void ProcessCost(const char* what, const std::string& path, int blocks, bool bypass, double speedNormalised)
+void PrintTiming(const char* what, const std::vector<double>& micros)
 {
-    CVTXAudioPlayerLite engine(kRate, kBlock);
-    engine.Prepare();
-    engine.GetConfig()->AudioTrack().path = path;
-    engine.LoadTrack();
-    engine.SetTempoBypass(bypass);
-    engine.SetParameter(kSolvaneSpeed, speedNormalised);
-    engine.SetParameter(kSolvaneTransport, 1.0);
-    std::vector<std::vector<float>> out(kChannels, std::vector<float>(kBlock));
-    std::vector<float*> pointers;
-    for (auto& c : out)
-        pointers.push_back(c.data());
-    std::vector<double> micros;
-    micros.reserve(std::size_t(blocks));
-    std::int32_t id;
-    double value;
-    for (int b = 0; b < blocks && engine.GetRequestedState() == kSolvanePlaying; ++b) {
-        while (engine.ReadyBlocks() == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const auto start = Clock::now();
-        engine.Process(pointers.data(), kBlock, kChannels);
-        micros.push_back(Seconds(start) * 1e6);
-        while (engine.GetReports().Pop(id, value)) {
-        }
-    }
     const Timing t = Summarise(micros);
     const double period = 1e6 * kBlock / kRate;
     // Shares of the period: what one call leaves of the block's time budget.
-    std::printf("%-26s mean %6.1f us (%5.2f%%)  p50 %6.1f us (%5.2f%%)  p99 %7.1f us (%5.2f%%)  max %7.1f us (%6.2f%%)\n",
+    std::printf("%-34s mean %6.1f us (%5.2f%%)  p50 %6.1f us (%5.2f%%)  p99 %7.1f us (%5.2f%%)  max %7.1f us (%6.2f%%)\n",
                 what, t.mean, 100 * t.mean / period, t.p50, 100 * t.p50 / period, t.p99, 100 * t.p99 / period, t.max,
                 100 * t.max / period);
+}
+
+struct Engine {
+    std::unique_ptr<CVTXAudioPlayerLite> engine;
+    std::vector<std::vector<float>> out;
+    std::vector<float*> pointers;
+
+    Engine(const std::string& path, bool bypass, double speedNormalised)
+        : engine(new CVTXAudioPlayerLite(kRate, kBlock)), out(kChannels, std::vector<float>(kBlock))
+    {
+        engine->Prepare();
+        engine->GetConfig()->AudioTrack().path = path;
+        engine->LoadTrack();
+        engine->SetTempoBypass(bypass);
+        engine->SetParameter(kSolvaneSpeed, speedNormalised);
+        engine->SetParameter(kSolvaneTransport, 1.0);
+        for (auto& c : out)
+            pointers.push_back(c.data());
+    }
+    void Drain()
+    {
+        std::int32_t id;
+        double value;
+        while (engine->GetReports().Pop(id, value)) {
+        }
+    }
+};
+
+// Times every process call of `blocks` host blocks, called at `pace` times
+// real time once the reader thread has queued the first audio.
+void ProcessCost(const char* what, const std::string& path, int blocks, bool bypass, double speedNormalised,
+                 double pace)
+{
+    Engine e(path, bypass, speedNormalised);
+    CVTXAudioPlayerLite& engine = *e.engine;
+    std::vector<double> micros;
+    micros.reserve(std::size_t(blocks));
+    while (engine.ReadyBlocks() == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // One call a period after the last, as a device calls: a late call is not
+    // followed by a burst of catching up.
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(kBlock) / kRate / pace));
+    auto next = Clock::now();
+    int empty = 0;
+    for (int b = 0; b < blocks && engine.GetRequestedState() == kSolvanePlaying; ++b) {
+        next = std::max(next + period, Clock::now());
+        std::this_thread::sleep_until(next);
+        empty += engine.ReadyBlocks() == 0 ? 1 : 0;
+        const auto start = Clock::now();
+        engine.Process(e.pointers.data(), kBlock, kChannels);
+        micros.push_back(Seconds(start) * 1e6);
+        e.Drain();
+    }
+    PrintTiming(what, micros);
+    if (empty > 0)
+        std::printf("%-34s %d blocks found nothing ready\n", "", empty);
+}
+
+// The tempo stage driven from the ready queue on the calling thread, as the
+// audio thread did when it stretched for itself: a deep queue of read blocks,
+// and each call feeds as many as SoundTouch needs for one block out.
+void StageOnAudioThreadCost(const char* what, const std::string& path, int blocks, float tempoChange,
+                            std::int64_t* producedFrames)
+{
+    boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
+    track->path = path;
+    CVTXSndFileEngine reader(track, kRate, kBlock);
+    if (reader.Open(1, 0, false) != 0)
+        return;
+    const std::size_t depth = 64;
+    std::vector<std::unique_ptr<CVTXPlayerBlock>> pool;
+    CVTXPlayerQueues queues(depth);
+    for (std::size_t i = 0; i < depth; ++i) {
+        pool.emplace_back(new CVTXPlayerBlock(kChannels, kBlock, kRate));
+        queues.Recycle(pool.back().get());
+    }
+    CVTXSoundTouchEngine stage;
+    stage.Setup(kRate, kBlock, kChannels);
+    stage.SetTempoChange(tempoChange);
+    CVTXPlayerBlock output(kChannels, kBlock, kRate);
+    bool end = false;
+    auto topUp = [&] {
+        CVTXPlayerBlock* block = nullptr;
+        while (!end && queues.TakeFree(block)) {
+            if (reader.Read(block->bus) != kVTXReadBlock) {
+                queues.Recycle(block);
+                end = true;
+                break;
+            }
+            queues.PushReady(block);
+        }
+    };
+    std::vector<double> micros;
+    std::int64_t produced = 0;
+    for (int b = 0; b < blocks || producedFrames; ++b) {
+        topUp();
+        if (end && queues.ReadyCount() == 0)
+            break;
+        const auto start = Clock::now();
+        stage.Process(queues, output);
+        if (b < blocks)
+            micros.push_back(Seconds(start) * 1e6);
+        produced += output.bus.GetValidFrames();
+    }
+    PrintTiming(what, micros);
+    if (producedFrames)
+        *producedFrames = produced;
+}
+
+// Plays at speed 100, asks for 150 at a block and counts the blocks until the
+// position moves by one and a half blocks per block.
+double SpeedChangeLatencyMs(const std::string& path)
+{
+    Engine e(path, false, 0.5);
+    CVTXAudioPlayerLite& engine = *e.engine;
+    while (engine.ReadyBlocks() == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto begin = Clock::now();
+    const double period = double(kBlock) / kRate;
+    const int askAt = 100;
+    double last = engine.GetPosition();
+    for (int b = 0; b < 200 && engine.GetRequestedState() == kSolvanePlaying; ++b) {
+        std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(b * period)));
+        if (b == askAt)
+            engine.SetParameter(kSolvaneSpeed, 1.0);
+        engine.Process(e.pointers.data(), kBlock, kChannels);
+        e.Drain();
+        const double step = engine.GetPosition() - last;
+        last = engine.GetPosition();
+        if (b >= askAt && step > 1.25 * period)
+            return 1e3 * (b - askAt) * period;
+    }
+    return -1;
+}
+
+// The frames played from the start to the end of the file at speed 150.
+std::int64_t PlayedFramesAtSpeed150(const std::string& path)
+{
+    Engine e(path, false, 1.0);
+    CVTXAudioPlayerLite& engine = *e.engine;
+    std::int64_t frames = 0;
+    const auto deadline = Clock::now() + std::chrono::minutes(5);
+    while (engine.GetRequestedState() == kSolvanePlaying && Clock::now() < deadline) {
+        if (engine.ReadyBlocks() == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        std::fill(e.out[0].begin(), e.out[0].end(), 7.0f);
+        engine.Process(e.pointers.data(), kBlock, kChannels);
+        e.Drain();
+        if (e.out[0][0] != 7.0f)
+            frames += kBlock;
+    }
+    return frames;
 }
 
 void Report(const char* what, double audioSeconds, double wallSeconds)
@@ -167,12 +309,34 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", eight.c_str());
         return 1;
     }
+    const double pace = argc > 3 ? std::max(0.1, std::atof(argv[3])) : 4.0;
     const int blocks = int(std::min(seconds, 40.0) * kRate / kBlock);
-    std::printf("Player process call, 8 channels, %d Hz, %d frames (period %.2f ms), %d blocks:\n", kRate, kBlock,
-                1e3 * kBlock / kRate, blocks);
-    ProcessCost("  tempo stage left out", eight, blocks, true, 0.5);
-    ProcessCost("  tempo stage, speed 100", eight, blocks, false, 0.5);
-    ProcessCost("  tempo stage, speed 150", eight, blocks, false, 1.0);
+    std::printf("Player process call, 8 channels, %d Hz, %d frames (period %.2f ms), %d blocks at %.1f x real time:\n",
+                kRate, kBlock, 1e3 * kBlock / kRate, blocks, pace);
+    ProcessCost("  tempo stage left out", eight, blocks, true, 0.5, pace);
+    ProcessCost("  tempo stage, speed 100", eight, blocks, false, 0.5, pace);
+    ProcessCost("  tempo stage, speed 150", eight, blocks, false, 1.0, pace);
+    std::printf("The tempo stage on the calling thread, fed from a deep queue of read blocks (one call per block):\n");
+    StageOnAudioThreadCost("  stage per block, speed 100", eight, blocks, 0.0f, nullptr);
+    std::int64_t stageFrames = 0;
+    StageOnAudioThreadCost("  stage per block, speed 150", eight, blocks, 50.0f, &stageFrames);
+    std::printf("A new speed (100 to 150) shows in the played blocks after %.1f ms\n", SpeedChangeLatencyMs(eight));
+
+    const std::int64_t fileFrames = FramesIn(eight);
+    const std::int64_t played = PlayedFramesAtSpeed150(eight);
+    std::printf("The whole file (%.2f s) at speed 150: played %.3f s (%.4f of the file), the stage per block %.3f s\n",
+                double(fileFrames) / kRate, double(played) / kRate, double(played) / double(fileFrames),
+                double(stageFrames) / kRate);
+    if (Installed("soundstretch")) {
+        const std::string stretched = folder + "/soundstretch.wav";
+        if (RunProgram({"soundstretch", eight, stretched, "-tempo=50"}) == 0)
+            std::printf("  soundstretch -tempo=50 on the same file: %.3f s (%.4f of the file)\n",
+                        double(FramesIn(stretched)) / kRate, double(FramesIn(stretched)) / double(fileFrames));
+        else
+            std::printf("  soundstretch failed on the file\n");
+    } else {
+        std::printf("  soundstretch is not installed: no outside reference\n");
+    }
 
     if (!Installed("sox") || !Installed("lame")) {
         std::printf("sox or lame is not installed: no MP3 figures\n");

@@ -21,8 +21,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kWriterPeriod = std::chrono::milliseconds(100);
-// With the writer's period on top, written data reaches the disk within a second.
-constexpr auto kSyncPeriod = std::chrono::milliseconds(900);
+// What was recorded is gathered in memory and goes to the file, its header
+// and the disk together at each flush: with the writer's period on top,
+// within a second.
+constexpr auto kSyncPeriod = std::chrono::milliseconds(700);
+// Room for more than a flush period, so that flushes, not a full gathering,
+// decide when the file is written.
+constexpr double kGatherSeconds = 1.2;
 
 constexpr int kTakeShift = 48;
 constexpr std::uint64_t kFramesMask = (std::uint64_t(1) << kTakeShift) - 1;
@@ -372,9 +377,12 @@ void CVTXAudioRecorderLite::ApplyState()
 bool CVTXAudioRecorderLite::WaitForWriter(std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    auto caughtUp = [this] {
+    // What is gathered goes into the file too.
+    const std::uint64_t flush = m_flushAsked.fetch_add(1) + 1;
+    auto caughtUp = [this, flush] {
         const std::uint32_t take = m_take.load();
         return m_applyDone.load() == m_applyAsked.load() && m_writeQueue.Size() == 0 &&
+               (m_flushDone.load() >= flush || !m_writer.joinable()) &&
                m_begunTake.load() == take && (m_stoppedTake.load() != take || m_endedTake.load() == take);
     };
     for (;;) {
@@ -405,9 +413,20 @@ void CVTXAudioRecorderLite::WriterThread()
         m_progress.notify_all();
         if (last)
             return;
+        // Behind by a period's worth or more (after a stall, or when fed
+        // faster than real time): on at once rather than after a sleep.
+        if (m_writeQueue.Size() >= BlocksPerPeriod() && !m_failed)
+            continue;
         std::unique_lock<std::mutex> lock(m_wakeMutex);
         m_wake.wait_for(lock, kWriterPeriod, [this] { return m_quit.load() || m_kick.exchange(false); });
     }
+}
+
+std::size_t CVTXAudioRecorderLite::BlocksPerPeriod() const
+{
+    const double blocks = std::chrono::duration<double>(kWriterPeriod).count() * m_sampleRate /
+                          double(std::max<std::int32_t>(m_blockSize, 1));
+    return std::size_t(std::max(1.0, std::min(blocks, 1.0e6)));
 }
 
 void CVTXAudioRecorderLite::WriterPass(bool last)
@@ -416,7 +435,13 @@ void CVTXAudioRecorderLite::WriterPass(bool last)
     // stopped or followed is then in the queue.
     const std::uint32_t stopped = m_stoppedTake.load(std::memory_order_acquire);
     const std::uint32_t take = m_take.load(std::memory_order_acquire);
+    const std::uint64_t flush = m_flushAsked.load();
     WriteQueued();
+    if (flush != m_flushDone.load()) {
+        if (m_takeOpen && !m_failed && m_file && m_file->IsOpen() && m_file->FlushWrites() != 0)
+            FailWriting(m_file->GetSystemError());
+        m_flushDone.store(flush);
+    }
     if (m_takeOpen && (stopped == m_writerTake || take != m_writerTake))
         EndTake();
     if (!m_takeOpen && take != m_writerTake) {
@@ -461,9 +486,9 @@ void CVTXAudioRecorderLite::WriteQueued()
                 WriteBlock(block);
         }
         m_freePool.Push(index);
-        if (m_takeOpen && !m_failed)
-            SyncIfDue(false);
     }
+    if (m_takeOpen && !m_failed)
+        SyncIfDue(false);
 }
 
 CVTXAudioRecorderLite::RecordCopy CVTXAudioRecorderLite::ReadRecord()
@@ -514,6 +539,10 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
     // session, continues the same file.
     m_file->SeekToEnd();
     m_file->SetSampleRate(m_sampleRate, true);
+    // One write per flush to the disk instead of one per block, each followed
+    // by the header: the file on the disk is whole at every moment. A file
+    // that is converted is written block by block.
+    m_file->SetWriteGathering(std::int64_t(m_sampleRate * kGatherSeconds));
 }
 
 void CVTXAudioRecorderLite::BeginTake(std::uint32_t take)
@@ -568,11 +597,12 @@ void CVTXAudioRecorderLite::EndTake()
         CloseFile();
     }
     m_takeOpen = false;
-    m_endedTake.store(m_writerTake);
     if (m_applyPending) {
         m_applyPending = false;
         ApplyOnWriter(true);
     }
+    // Last: a waiting WaitForWriter sees the file named meanwhile opened too.
+    m_endedTake.store(m_writerTake);
 }
 
 void CVTXAudioRecorderLite::ApplyOnWriter(bool report)

@@ -103,7 +103,8 @@ public:
     // for the writer.
     void Setup(double sampleRate, std::int32_t blockSize);
     // Waits until the writer has done everything asked of it so far (state
-    // applied, queued blocks written, a stopped recording's file closed).
+    // applied, queued blocks written into the file, a stopped recording's
+    // file closed).
     bool WaitForWriter(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
     // ---- any thread
@@ -157,6 +158,7 @@ private:
     // Writer thread.
     void WriterThread();
     void WriterPass(bool last);
+    std::size_t BlocksPerPeriod() const;
     void WriteQueued();
     void BeginTake(std::uint32_t take);
     void EndTake();
@@ -219,6 +221,9 @@ private:
     std::condition_variable m_progress;
     std::atomic<std::uint64_t> m_applyAsked{0};
     std::atomic<std::uint64_t> m_applyDone{0};
+    // WaitForWriter's requests to hand what is gathered to the file.
+    std::atomic<std::uint64_t> m_flushAsked{0};
+    std::atomic<std::uint64_t> m_flushDone{0};
     std::atomic<std::uint32_t> m_begunTake{0};
     std::atomic<std::uint32_t> m_endedTake{0};
 

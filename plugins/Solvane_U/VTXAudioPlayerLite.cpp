@@ -1,10 +1,12 @@
 #include "VTXAudioPlayerLite.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <system_error>
 
 #include "VTXMultiMonoMP3File.h"
@@ -18,6 +20,10 @@ namespace {
 
 constexpr std::size_t kCommandRoom = 1024;
 constexpr auto kReaderPass = std::chrono::milliseconds(10);
+// Audio queued ready to play outside offline rendering, in the time the host
+// takes to play it: enough to ride out a late reader pass, short enough that
+// a new speed is heard within a tenth of a second.
+constexpr double kReadySeconds = 0.05;
 
 bool IsMp3Extension(const std::string& path)
 {
@@ -135,7 +141,6 @@ void CVTXAudioPlayerLite::ReleaseBlocks()
     m_commands.reset();
     m_blocks.clear();
     m_blockCount = 0;
-    m_output.reset();
 }
 
 void CVTXAudioPlayerLite::Prepare()
@@ -174,9 +179,13 @@ void CVTXAudioPlayerLite::Prepare()
     }
     m_blockCount = m_blocks.size();
 
+    m_readyAhead = 1;
+    if (m_sampleRate > 0.0 && m_blockLength > 0)
+        m_readyAhead = std::size_t(std::min(std::ceil(kReadySeconds * m_sampleRate / m_blockLength), 1.0e4));
+    m_readyAhead = std::max<std::size_t>(m_readyAhead, 2);
     m_tempo.reset(new CVTXSoundTouchEngine());
     m_tempo->Setup(m_sampleRate, m_blockLength, kChannels);
-    m_output.reset(new CVTXPlayerBlock(kChannels, m_blockLength, m_sampleRate));
+    m_speedChange = 0.0f;
 
     m_position = 0.0;
     ReportTimes();
@@ -341,9 +350,8 @@ void CVTXAudioPlayerLite::Stop()
         return;
     m_requestedState = kSolvaneStopped;
     ReportTransport();
+    // The reader thread clears the tempo stage when it takes the stop.
     StopWorker();
-    if (m_tempo)
-        m_tempo->Reset();
     m_position = 0.0;
     ReportTimes();
     m_fadeIndex = 0;
@@ -384,8 +392,7 @@ void CVTXAudioPlayerLite::SetParameter(std::int32_t id, double normalized)
         break;
     }
     case kSolvaneSpeed:
-        if (m_tempo)
-            m_tempo->SetTempoChange(static_cast<float>(v - 100.0));
+        m_speedChange = static_cast<float>(v - 100.0);
         break;
     default:
         break;
@@ -419,14 +426,10 @@ void CVTXAudioPlayerLite::Process(float** channels, std::int32_t frames, std::in
 
     const int n = std::max(0, std::min({static_cast<int>(channelCount), m_fileChannels.load(), kChannels}));
     const bool offline = m_offlineRender.load();
-    const bool direct = offline || m_tempoBypass.load();
-    CVTXPlayerBlock* source;
-    if (direct) {
-        source = queues.TakeReady();
-    } else {
-        m_tempo->Process(queues, *m_output);
-        source = m_output.get();
-    }
+    // Stretched already, or to be played as read: the reader thread decided.
+    CVTXPlayerBlock* source = queues.TakeReady();
+    if (!source)
+        return;
 
     // A host block longer than ours is not allowed; write only what we hold.
     const std::int32_t count = std::max(0, std::min(frames, m_blockLength));
@@ -463,10 +466,9 @@ void CVTXAudioPlayerLite::Process(float** channels, std::int32_t frames, std::in
         }
     }
 
-    const double t = direct ? 1.0 : static_cast<double>(static_cast<float>(m_tempo->GetTempoFactor()));
+    const double t = static_cast<double>(static_cast<float>(source->tempoFactor));
     m_position = m_position.load() + static_cast<double>(frames) / m_sampleRate * t;
-    if (direct)
-        queues.Recycle(source);
+    queues.Recycle(source);
     ReportTimes();
 
     if (offline) {
@@ -485,6 +487,13 @@ void CVTXAudioPlayerLite::StartReaderThread()
 {
     m_quit = false;
     m_thread = std::thread(&CVTXAudioPlayerLite::ReaderThread, this);
+    // The tempo stage runs here a short way ahead of playback: on a busy
+    // machine the thread must not wait behind ordinary work. The lowest
+    // real-time priority, below any audio thread, where the system allows it;
+    // else it stays as it is.
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(m_thread.native_handle(), SCHED_FIFO, &priority);
 }
 
 void CVTXAudioPlayerLite::EndReaderThread()
@@ -500,22 +509,153 @@ void CVTXAudioPlayerLite::EndReaderThread()
     m_quit = false;
 }
 
+void CVTXAudioPlayerLite::DropReadAhead(ReadAhead& ahead)
+{
+    for (CVTXPlayerBlock* block : ahead.read)
+        ahead.toFill.push_back(block);
+    ahead.read.clear();
+    if (ahead.stretching)
+        ahead.toFill.push_back(ahead.stretching);
+    ahead.stretching = nullptr;
+    ahead.stretched = 0;
+    if (ahead.fed)
+        m_tempo->Reset();
+    ahead.fed = false;
+}
+
+void CVTXAudioPlayerLite::PushReady(ReadAhead& ahead, CVTXPlayerBlock* block)
+{
+    if (m_queues->PushReady(block))
+        ++ahead.pushed;
+}
+
+void CVTXAudioPlayerLite::MeasurePlayback(ReadAhead& ahead)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - ahead.measuredAt).count();
+    if (elapsed < 0.02)
+        return;
+    const std::size_t ready = m_queues->ReadyCount();
+    const double taken = double(ahead.pushed - ahead.pushedBefore) - (double(ready) - double(ahead.readyBefore));
+    const double rate = std::max(taken, 0.0) / elapsed;
+    // Quick to follow a faster host, slow to forget it.
+    ahead.blocksPerSecond = rate > ahead.blocksPerSecond ? rate : 0.8 * ahead.blocksPerSecond + 0.2 * rate;
+    const double wanted = std::ceil(ahead.blocksPerSecond * kReadySeconds);
+    ahead.readyTarget = std::max(m_readyAhead, std::size_t(std::min(wanted, double(m_poolSize / 4))));
+    ahead.pushedBefore = ahead.pushed;
+    ahead.readyBefore = ready;
+    ahead.measuredAt = now;
+}
+
+void CVTXAudioPlayerLite::Forward(ReadAhead& ahead)
+{
+    const bool offline = m_offlineRender.load();
+    if (!offline && !m_tempoBypass.load()) {
+        Stretch(ahead);
+        return;
+    }
+    // Left out: what the tempo stage holds is given up.
+    if (ahead.fed || ahead.stretching) {
+        if (ahead.stretching)
+            ahead.toFill.push_back(ahead.stretching);
+        ahead.stretching = nullptr;
+        ahead.stretched = 0;
+        m_tempo->Reset();
+        ahead.fed = false;
+    }
+    // Offline rendering queues everything read; playback only a short way ahead.
+    while (!ahead.read.empty() && (offline || m_queues->ReadyCount() < ahead.readyTarget)) {
+        CVTXPlayerBlock* block = ahead.read.front();
+        ahead.read.pop_front();
+        block->tempoFactor = 1.0;
+        PushReady(ahead, block);
+    }
+}
+
+void CVTXAudioPlayerLite::FinishStretched(ReadAhead& ahead)
+{
+    CVTXPlayerBlock* block = ahead.stretching;
+    CVTXAudioBus<float>& bus = block->bus;
+    for (std::size_t c = 0; c < bus.GetChannelCount(); ++c) {
+        CVTXAudioBuffer<float>& channel = bus.GetChannel(c);
+        const VTXLong end = std::max<VTXLong>(channel.GetFrames(), 0);
+        if (ahead.stretched < end)
+            std::fill(channel.GetData() + ahead.stretched, channel.GetData() + end, 0.0f);
+        channel.SetValidFrames(m_blockLength);
+    }
+    bus.SetValidFrames(m_blockLength);
+    block->flags = 0;
+    std::fill(std::begin(block->header), std::end(block->header), 0);
+    block->epoch = ahead.epoch;
+    block->tempoFactor = m_tempo->GetTempoFactor();
+    PushReady(ahead, block);
+    ahead.stretching = nullptr;
+    ahead.stretched = 0;
+}
+
+void CVTXAudioPlayerLite::Stretch(ReadAhead& ahead)
+{
+    while (m_queues->ReadyCount() < ahead.readyTarget) {
+        const float change = m_speedChange.load();
+        if (change != ahead.speedChange) {
+            m_tempo->SetTempoChange(change);
+            ahead.speedChange = change;
+        }
+        if (!ahead.stretching) {
+            if (ahead.toFill.empty())
+                return;
+            ahead.stretching = ahead.toFill.front();
+            ahead.toFill.pop_front();
+            ahead.stretched = 0;
+        }
+        ahead.stretched += m_tempo->Receive(ahead.stretching->bus, ahead.stretched, m_blockLength - ahead.stretched);
+        if (ahead.stretched >= m_blockLength) {
+            FinishStretched(ahead);
+            continue;
+        }
+        if (ahead.read.empty())
+            return;
+        CVTXPlayerBlock* next = ahead.read.front();
+        ahead.read.pop_front();
+        if (next->flags & kVTXBlockEndOfFile) {
+            // The end: what is stretched so far plays, then playback stops.
+            if (ahead.stretched > 0)
+                FinishStretched(ahead);
+            next->tempoFactor = 1.0;
+            PushReady(ahead, next);
+            continue;
+        }
+        m_tempo->Feed(next->bus, next->bus.GetValidFrames());
+        ahead.fed = true;
+        ahead.toFill.push_back(next);
+    }
+}
+
 void CVTXAudioPlayerLite::ReaderThread()
 {
-    std::deque<CVTXPlayerBlock*> toFill;
+    ReadAhead ahead;
     bool running = false;
     double seekTarget = -1.0;
-    std::uint64_t epoch = m_queues->Epoch();
+    ahead.epoch = m_queues->Epoch();
+    ahead.readyTarget = m_readyAhead;
+    ahead.measuredAt = std::chrono::steady_clock::now();
+    // Shorter passes while playback takes the ready blocks faster than one
+    // pass tops them up (a host running ahead of real time).
+    std::chrono::microseconds pass = kReaderPass;
 
     while (!m_quit.load()) {
         {
             std::lock_guard<std::mutex> lock(m_readerMutex);
             Command c;
             while (m_commands->pop(c)) {
-                epoch = c.epoch;
+                // Blocks read for an older generation are never played.
+                if (c.epoch != ahead.epoch)
+                    DropReadAhead(ahead);
+                ahead.epoch = c.epoch;
                 switch (c.kind) {
                 case CommandKind::Stop:
                     running = false;
+                    DropReadAhead(ahead);
                     if (m_reader) {
                         m_reader->Close();
                         m_reader->Rewind();
@@ -524,6 +664,7 @@ void CVTXAudioPlayerLite::ReaderThread()
                 case CommandKind::Start:
                     running = true;
                     if (c.reopen && m_reader) {
+                        DropReadAhead(ahead);
                         m_reader->Close();
                         m_reader->Open(1, 0, false);
                         m_fileChannels = m_reader->GetConfig()->channels;
@@ -537,17 +678,26 @@ void CVTXAudioPlayerLite::ReaderThread()
                     break;
                 }
             }
-            // A seek waits until the thread reads again.
+            // A seek waits until the thread reads again; what was read before it is not played.
             if (running && seekTarget >= 0.0 && m_reader) {
+                DropReadAhead(ahead);
                 m_position = m_reader->SeekTo(static_cast<float>(seekTarget));
                 seekTarget = -1.0;
                 ReportTimes();
             }
             CVTXPlayerBlock* block = nullptr;
             while (m_queues->TakeFree(block))
-                toFill.push_back(block);
-            while (running && m_reader && !toFill.empty()) {
-                block = toFill.front();
+                ahead.toFill.push_back(block);
+            MeasurePlayback(ahead);
+            if (running && !m_offlineRender.load() && 2 * m_queues->ReadyCount() < ahead.readyTarget)
+                pass = std::max<std::chrono::microseconds>(pass / 2, std::chrono::milliseconds(1));
+            else
+                pass = std::min<std::chrono::microseconds>(pass * 2, kReaderPass);
+            Forward(ahead);
+            // Blocks kept back for the tempo stage's output.
+            const std::size_t keep = PlaysAsRead() ? 0 : ahead.readyTarget + 1;
+            while (running && m_reader && ahead.toFill.size() > keep) {
+                block = ahead.toFill.front();
                 const int result = m_reader->Read(block->bus);
                 if (result == 1)
                     break;  // not open: try again on the next pass
@@ -558,9 +708,11 @@ void CVTXAudioPlayerLite::ReaderThread()
                     block->flags = kVTXBlockEndOfFile;
                     block->bus.Clear();
                 }
-                block->epoch = epoch;
-                toFill.pop_front();
-                m_queues->PushReady(block);
+                block->epoch = ahead.epoch;
+                block->tempoFactor = 1.0;
+                ahead.toFill.pop_front();
+                ahead.read.push_back(block);
+                Forward(ahead);
                 // New commands and a waiting track change go first.
                 if (m_commands->read_available() > 0 || m_loadWaiting.load() > 0 || m_quit.load())
                     break;
@@ -572,12 +724,12 @@ void CVTXAudioPlayerLite::ReaderThread()
                 break;
             for (std::size_t i = 0; i < m_poolSize; ++i) {
                 m_blocks.emplace_back(new CVTXPlayerBlock(kChannels, m_blockLength, m_sampleRate));
-                toFill.push_back(m_blocks.back().get());
+                ahead.toFill.push_back(m_blocks.back().get());
             }
             m_blockCount = m_blocks.size();
         }
         std::unique_lock<std::mutex> lock(m_sleepMutex);
-        m_wake.wait_for(lock, kReaderPass, [this] { return m_quit.load(); });
+        m_wake.wait_for(lock, pass, [this] { return m_quit.load(); });
     }
 }
 

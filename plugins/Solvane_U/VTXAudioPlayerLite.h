@@ -1,9 +1,10 @@
 #pragma once
 
 // The track player's engine. A reader thread fills pooled blocks from the
-// track's file and queues them; the audio thread plays them through the tempo
-// stage with a fade-in after each start or jump, measures the channel peaks
-// and moves the play position. What the host must learn goes into a report
+// track's file, keeps them as read-ahead and passes them through the tempo
+// stage into a short queue of ready blocks; the audio thread plays those with
+// a fade-in after each start or jump, measures the channel peaks and moves
+// the play position. What the host must learn goes into a report
 // queue that the processor empties into its output parameter changes.
 //
 // The audio thread never opens or closes files, allocates, or waits for the
@@ -12,7 +13,9 @@
 // dropped instead of played.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -136,6 +139,37 @@ private:
     void ReaderThread();
     void ReleaseBlocks();
 
+    // The reader thread's blocks: to fill, read ahead (in file order), and the
+    // one the tempo stage is filling.
+    struct ReadAhead {
+        std::deque<CVTXPlayerBlock*> toFill;
+        std::deque<CVTXPlayerBlock*> read;
+        CVTXPlayerBlock* stretching = nullptr;
+        VTXLong stretched = 0;
+        bool fed = false;
+        float speedChange = 0.0f;
+        std::uint64_t epoch = 0;
+        // Ready blocks to keep queued: a twentieth of a second of the time the
+        // host takes to play them, so a host running ahead of real time gets more.
+        std::size_t readyTarget = 1;
+        std::uint64_t pushed = 0;
+        std::uint64_t pushedBefore = 0;
+        std::size_t readyBefore = 0;
+        std::chrono::steady_clock::time_point measuredAt;
+        double blocksPerSecond = 0.0;
+    };
+    void PushReady(ReadAhead& ahead, CVTXPlayerBlock* block);
+    // How fast playback takes the ready blocks, and the target that follows from it.
+    void MeasurePlayback(ReadAhead& ahead);
+    // What was read is not played: back to the blocks to fill, the tempo stage cleared.
+    void DropReadAhead(ReadAhead& ahead);
+    // Tops the ready queue up from the read-ahead: through the tempo stage,
+    // or as read when it is left out.
+    void Forward(ReadAhead& ahead);
+    void Stretch(ReadAhead& ahead);
+    void FinishStretched(ReadAhead& ahead);
+    bool PlaysAsRead() const { return m_offlineRender.load() || m_tempoBypass.load(); }
+
     double m_sampleRate;
     std::int32_t m_blockLength;
     boost::shared_ptr<CVTXAudioPlayerLiteCfg> m_config;
@@ -154,8 +188,12 @@ private:
     std::atomic<std::size_t> m_blockCount{0};
     std::size_t m_poolSize = 0;
     std::unique_ptr<CVTXPlayerQueues> m_queues;
-    std::unique_ptr<CVTXPlayerBlock> m_output;
+    // Ready blocks the reader thread keeps queued at least outside offline
+    // rendering: a new speed is heard after these.
+    std::size_t m_readyAhead = 1;
     boost::shared_ptr<CVTXSoundTouchEngine> m_tempo;
+    // Percent, from "Speed"; the reader thread hands it to the tempo stage.
+    std::atomic<float> m_speedChange{0.0f};
     CVTXReportQueue m_reports;
 
     std::unique_ptr<boost::lockfree::spsc_queue<Command>> m_commands;

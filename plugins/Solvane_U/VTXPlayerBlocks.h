@@ -32,6 +32,9 @@ struct CVTXPlayerBlock {
     // The transport generation the block was read for; blocks of an older one
     // (read before a stop or a seek) are never played.
     std::uint64_t epoch = 0;
+    // How many file seconds one second of the block holds: the speed it was
+    // stretched at, 1 for a block played as read.
+    double tempoFactor = 1.0;
 };
 
 class CVTXPlayerQueues {

@@ -173,6 +173,47 @@ void CVTXSoundTouchEngine::Process(CVTXPlayerQueues& queues, CVTXPlayerBlock& ou
     out.SetValidFrames(frames);
 }
 
+void CVTXSoundTouchEngine::Feed(const CVTXAudioBus<float>& bus, VTXLong frames)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    frames = std::min<VTXLong>(std::max<VTXLong>(frames, 0), m_blockLength);
+    for (auto& [key, p] : m_processors) {
+        const std::size_t left = static_cast<std::size_t>(2 * key);
+        const std::size_t right = left + 1;
+        const float* l = left < bus.GetChannelCount() ? bus.GetChannel(left).GetData() : nullptr;
+        const float* r = right < bus.GetChannelCount() ? bus.GetChannel(right).GetData() : nullptr;
+        for (VTXLong i = 0; i < frames; ++i) {
+            p->work[static_cast<std::size_t>(2 * i)] = l ? l[i] : 0.0f;
+            p->work[static_cast<std::size_t>(2 * i + 1)] = r ? r[i] : 0.0f;
+        }
+        p->processor->putSamples(p->work.data(), static_cast<unsigned>(frames));
+    }
+}
+
+VTXLong CVTXSoundTouchEngine::Receive(CVTXAudioBus<float>& out, VTXLong offset, VTXLong most)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    most = std::min<VTXLong>(std::min<VTXLong>(most, m_blockLength), std::max<VTXLong>(out.GetFrames() - offset, 0));
+    if (most <= 0 || offset < 0)
+        return 0;
+    VTXLong frames = 0;
+    for (auto& [key, p] : m_processors) {
+        const unsigned got = p->processor->receiveSamples(p->work.data(), static_cast<unsigned>(most));
+        const std::size_t left = static_cast<std::size_t>(2 * key);
+        const std::size_t right = left + 1;
+        float* l = left < out.GetChannelCount() ? out.GetChannel(left).GetData() + offset : nullptr;
+        float* r = right < out.GetChannelCount() ? out.GetChannel(right).GetData() + offset : nullptr;
+        for (unsigned i = 0; i < got; ++i) {
+            if (l)
+                l[i] = p->work[2 * std::size_t(i)];
+            if (r)
+                r[i] = p->work[2 * std::size_t(i) + 1];
+        }
+        frames = static_cast<VTXLong>(got);
+    }
+    return frames;
+}
+
 double CVTXSoundTouchEngine::GetTempoFactor()
 {
     if (m_processors.empty())

@@ -2,7 +2,11 @@
 
 // The player's tempo stage: changes the playback speed without changing the
 // pitch. SoundTouch processors, one per channel pair, take the player's
-// ready blocks and give at most one block of processed frames per call.
+// blocks and give processed frames. The player drives it from its reader
+// thread (Feed and Receive), a little ahead of playback, so that SoundTouch's
+// work, which comes in bursts of one overlap-and-seek at a time, never lands
+// on the audio thread. Process is the same stage driven block by block from
+// the ready queue.
 
 #include <cstdint>
 #include <map>
@@ -64,6 +68,11 @@ public:
     // until a processor's ring is full or no block is left, then moves what
     // the rings hold into the output block.
     void Process(CVTXPlayerQueues& queues, CVTXPlayerBlock& output);
+    // Feeds the first `frames` frames of `bus` to the processors.
+    void Feed(const CVTXAudioBus<float>& bus, VTXLong frames);
+    // Moves at most `most` processed frames into `out` from frame `offset`
+    // on; the frames moved (the last processor's count).
+    VTXLong Receive(CVTXAudioBus<float>& out, VTXLong offset, VTXLong most);
     // 1 / the input-to-output ratio of the last processor; 1 without any.
     double GetTempoFactor();
     void SetTempoChange(float percent);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -202,6 +203,21 @@ void ExpectSoxReads(const std::string& path, std::int64_t frames)
     EXPECT_NE(stat.find(count), std::string::npos) << "samples: " << count << "\n" << stat;
 }
 
+// What ffprobe makes of a recording: its channels and its length in seconds
+// (0 when it did not read it).
+double FfprobeSeconds(const std::string& path)
+{
+    int code = 0;
+    const std::string out = CommandOutput(std::string(KALX_FFPROBE) + " -v error -show_entries stream=channels" +
+                                              " -show_entries format=duration -of default=noprint_wrappers=1 " +
+                                              Quote(path) + " 2>&1",
+                                          &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("channels=" + std::to_string(kChannels) + "\n"), std::string::npos) << out;
+    const std::size_t at = out.find("duration=");
+    return at == std::string::npos ? 0.0 : std::atof(out.c_str() + at + 9);
+}
+
 double LastElapsedSeconds(const Host& host)
 {
     const auto elapsed = host.Outputs(kRecorderElapsedId);
@@ -316,6 +332,12 @@ TEST(CarvelleHost, AKilledProcessLeavesAFileWithAllButTheLastSecond)
     EXPECT_LE(double(file.info.frames) / 48000.0, recorded);
     EXPECT_TRUE(HoldsInput(file, 0, file.info.frames, 0));
     ExpectSoxReads(recording, file.info.frames);
+    // ffprobe goes by the header, which follows each flush to the disk.
+    if (!std::string(KALX_FFPROBE).empty()) {
+        const double seconds = FfprobeSeconds(recording);
+        EXPECT_GE(seconds, recorded - 1.0);
+        EXPECT_LE(seconds, recorded);
+    }
 }
 
 // A small disk of its own, in a mount namespace of the test's own.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SolvaneTestSupport.h"
@@ -277,6 +279,53 @@ TEST_F(PlayerEngine, PositionFollowsTheSpeed)
         for (int b = 0; b < 50; ++b)
             ASSERT_TRUE(run.Block());
         EXPECT_NEAR(e.GetPosition() - before, 50 * c.perBlock, 1e-6);
+    }
+}
+
+// The reader thread stretches only a short way ahead: with blocks played at
+// real time, a new speed shows in the played blocks within a tenth of a second.
+TEST_F(PlayerEngine, ANewSpeedIsHeardWithinATenthOfASecond)
+{
+    const std::string path = RampFile(48000, 2, 10 * 48000);
+    const struct {
+        const char* what;
+        double from, to;  // "Speed", normalised
+        double factor;    // file seconds per played second afterwards
+    } cases[] = {
+        {"100 to 150", 0.5, 1.0, 1.5},
+        {"150 to 50", 1.0, 0.0, 0.5},
+    };
+    const double period = double(kBlock) / 48000.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRun run(48000, kBlock);
+        run.Load(path);
+        CVTXAudioPlayerLite& e = *run.engine;
+        e.SetParameter(kSolvaneSpeed, c.from);
+        e.Play();
+        ASSERT_TRUE(run.Block());
+        const auto start = std::chrono::steady_clock::now();
+        int played = 0;
+        auto block = [&] {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(1e6 * period * ++played)));
+            return run.Block();
+        };
+        for (int b = 0; b < 30; ++b)
+            ASSERT_TRUE(block());
+        e.SetParameter(kSolvaneSpeed, c.to);
+        const int asked = played;
+        for (double last = e.GetPosition();; last = e.GetPosition()) {
+            ASSERT_TRUE(block());
+            if (std::fabs(e.GetPosition() - last - c.factor * period) < 1e-6)
+                break;
+            ASSERT_LE(double(played - asked) * period, 0.1);
+        }
+        // And it stays.
+        for (int b = 0; b < 20; ++b) {
+            const double last = e.GetPosition();
+            ASSERT_TRUE(block());
+            EXPECT_NEAR(e.GetPosition() - last, c.factor * period, 1e-6);
+        }
     }
 }
 

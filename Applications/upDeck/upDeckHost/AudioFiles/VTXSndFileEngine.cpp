@@ -368,6 +368,10 @@ int CVTXSndFileEngine::Close()
     const bool wasOpen = m_handle != nullptr;
     if (wasOpen && m_open && (m_mode == 2 || m_mode == 3) && m_writing && !m_converters.empty())
         FlushWriteTail();
+    // A failed last write leaves its cause in the system error; the caller
+    // that cares has flushed with Sync before.
+    FlushWrites();
+    DropGathering();
     if (m_handle) {
         sf_close(m_handle);
         m_handle = nullptr;
@@ -395,6 +399,7 @@ int CVTXSndFileEngine::Close()
 int CVTXSndFileEngine::Delete()
 {
     const bool wasOpen = m_handle != nullptr;
+    DropGathering();
     if (m_handle) {
         sf_close(m_handle);
         m_handle = nullptr;
@@ -492,10 +497,7 @@ int CVTXSndFileEngine::WriteConverted(std::int64_t frames)
     const std::int64_t written = samples > 0 ? sf_write_float(m_handle, m_interleaved.data(), samples) : 0;
     if (written < samples)
         m_systemError = errno;
-    const std::int64_t framesWritten = written / static_cast<std::int64_t>(count);
-    m_info.frames += framesWritten;
-    m_config->samples = Low32(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_config->samples)) + framesWritten);
-    m_config->duration += static_cast<double>(framesWritten) / m_info.samplerate;
+    CountWritten(written / static_cast<std::int64_t>(count));
     return written < samples ? 1 : 0;
 }
 
@@ -522,19 +524,112 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
         return WriteConverted(frames);
     }
 
+    if (m_gatherFrames > 0 && frames > m_gatherFrames && FlushWrites() != 0)
+        return 1;
+    if (m_gatherFrames > 0 && m_gatherFrames >= frames) {
+        if (m_gatheredFrames + frames > m_gatherFrames && FlushWrites() != 0)
+            return 1;
+        float* to = m_gathered.data() + static_cast<size_t>(m_gatheredFrames) * channels;
+        for (size_t c = 0; c < channels; ++c) {
+            const float* from = bus.GetChannel(c).GetData();
+            for (std::int64_t f = 0; f < frames; ++f)
+                to[static_cast<size_t>(f) * channels + c] = from[f];
+        }
+        m_gatheredFrames += frames;
+        return 0;
+    }
     for (std::int64_t f = 0; f < frames; ++f)
         for (size_t c = 0; c < channels; ++c)
             m_interleaved[static_cast<size_t>(f) * channels + c] = bus.GetChannel(c).GetData()[f];
-    const std::int64_t samples = frames * static_cast<std::int64_t>(channels);
+    const int result = WriteInterleaved(m_interleaved.data(), frames);
+    if (m_gatherFrames > 0)
+        UpdateHeader();
+    return result;
+}
+
+void CVTXSndFileEngine::UpdateHeader()
+{
+    if (m_handle)
+        sf_command(m_handle, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+}
+
+int CVTXSndFileEngine::WriteInterleaved(const float* samples, std::int64_t frames)
+{
+    const std::int64_t channels = std::max(m_fileChannels, 1);
+    const std::int64_t count = frames * channels;
     errno = 0;
-    const std::int64_t written = samples > 0 ? sf_write_float(m_handle, m_interleaved.data(), samples) : 0;
-    if (written < samples)
+    std::int64_t written = 0;
+    if (count > 0 && count <= static_cast<std::int64_t>(m_gatheredShorts.size())) {
+        // libsndfile's own conversion, done here: its small buffer would cut
+        // one write into many.
+        short* to = m_gatheredShorts.data();
+        for (std::int64_t i = 0; i < count; ++i)
+            to[i] = static_cast<short>(std::lrintf(samples[i] * static_cast<float>(0x7FFF)));
+        written = sf_write_short(m_handle, to, count);
+    } else if (count > 0) {
+        written = sf_write_float(m_handle, samples, count);
+    }
+    if (written < count)
         m_systemError = errno;
-    const std::int64_t framesWritten = written / static_cast<std::int64_t>(channels);
-    m_info.frames += framesWritten;
-    m_config->samples = Low32(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_config->samples)) + framesWritten);
-    m_config->duration += static_cast<double>(framesWritten) / m_info.samplerate;
-    return written == samples ? 0 : 1;
+    CountWritten(written / channels);
+    return written == count ? 0 : 1;
+}
+
+void CVTXSndFileEngine::CountWritten(std::int64_t frames)
+{
+    m_info.frames += frames;
+    m_config->samples = Low32(static_cast<std::int64_t>(static_cast<std::uint32_t>(m_config->samples)) + frames);
+    m_config->duration += static_cast<double>(frames) / m_info.samplerate;
+}
+
+int CVTXSndFileEngine::SetWriteGathering(std::int64_t frames)
+{
+    if (FlushWrites() != 0)
+        return 1;
+    if (frames <= 0) {
+        DropGathering();
+        if (m_handle)
+            sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        return 0;
+    }
+    if (!m_open || !m_handle || (m_mode != 2 && m_mode != 3) || !m_converters.empty() || m_fileChannels <= 0)
+        return 1;
+    frames = std::max<std::int64_t>(frames, std::max<std::int64_t>(m_blockSize, 1));
+    const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_fileChannels);
+    try {
+        m_gathered.assign(samples, 0.0f);
+        if ((m_info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16)
+            m_gatheredShorts.assign(samples, 0);
+        else
+            std::vector<short>().swap(m_gatheredShorts);
+    } catch (const std::bad_alloc&) {
+        DropGathering();
+        return 1;
+    }
+    m_gatherFrames = frames;
+    sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_FALSE);
+    return 0;
+}
+
+void CVTXSndFileEngine::DropGathering()
+{
+    m_gatheredFrames = 0;
+    m_gatherFrames = 0;
+    std::vector<float>().swap(m_gathered);
+    std::vector<short>().swap(m_gatheredShorts);
+}
+
+int CVTXSndFileEngine::FlushWrites()
+{
+    if (m_gatheredFrames == 0 || !m_handle)
+        return 0;
+    const std::int64_t frames = m_gatheredFrames;
+    m_gatheredFrames = 0;
+    const int result = WriteInterleaved(m_gathered.data(), frames);
+    // Right behind the data: the file on the disk never holds more than its
+    // header says, which some readers refuse.
+    UpdateHeader();
+    return result;
 }
 
 void CVTXSndFileEngine::FlushWriteTail()
@@ -562,6 +657,8 @@ int CVTXSndFileEngine::Sync()
         m_systemError = 0;
         return 1;
     }
+    if (FlushWrites() != 0)
+        return 1;
     if (m_syncFd < 0) {
         // No descriptor of our own: libsndfile's sync, which reports nothing.
         sf_write_sync(m_handle);
@@ -603,6 +700,9 @@ int CVTXSndFileEngine::SetSampleRate(double rate, bool writing)
 {
     if (!m_open)
         return 1;
+    // What is gathered goes first, in the format it was gathered for.
+    if (FlushWrites() != 0)
+        return 1;
     if (rate != m_engineSampleRate || writing != m_writing) {
         m_engineSampleRate = rate;
         m_writing = writing;
@@ -615,6 +715,8 @@ int CVTXSndFileEngine::SetSampleRate(double rate, bool writing)
 int CVTXSndFileEngine::SetBlockSize(std::int64_t frames)
 {
     if (!m_open)
+        return 1;
+    if (FlushWrites() != 0)
         return 1;
     if (frames != m_blockSize) {
         m_blockSize = frames;

@@ -41,13 +41,24 @@ public:
     // removed folder or a lost mount leaves the file writable but out of reach,
     // and what is written then is lost when it is closed.
     virtual bool IsReachable() const;
+    // With `frames` above 0, Write gathers up to that many frames and hands
+    // them to the file in one piece, with the header brought up to date right
+    // after, when the gathering is full, at FlushWrites, Sync and Close. 0 (the
+    // default) writes, and updates the header, on every Write. 0 on success;
+    // 1 when the file is not open for writing without converters or the
+    // memory is not there.
+    int SetWriteGathering(std::int64_t frames);
+    // Hands what is gathered to the file. 0 on success; 1 when the file took
+    // less (the cause in GetSystemError).
+    int FlushWrites();
     // errno of the last open, write or sync that failed; 0 when that failure
     // had no cause in the system.
     int GetSystemError() const { return m_systemError; }
 
     void SetVBRQuality(double quality) { m_vbrQuality = quality; }
-    // The file's frame count in full; the record's "Samples" holds only its low 32 bits.
-    std::int64_t GetFrameCount() const { return m_info.frames; }
+    // The file's frame count in full, gathered frames included; the record's
+    // "Samples" holds only its low 32 bits.
+    std::int64_t GetFrameCount() const { return m_info.frames + m_gatheredFrames; }
     std::int64_t GetPosition() const { return m_position; }
     std::int64_t GetRemaining() const { return m_remaining; }
     std::int64_t GetFileFramesPerBlock() const { return m_fileFramesPerBlock; }
@@ -66,6 +77,10 @@ private:
     void FlushWriteTail();
     void CloseSyncDescriptor();
     int WriteConverted(std::int64_t frames);
+    int WriteInterleaved(const float* samples, std::int64_t frames);
+    void CountWritten(std::int64_t frames);
+    void DropGathering();
+    void UpdateHeader();
 
     SF_INFO m_info;
     SNDFILE* m_handle = nullptr;
@@ -93,6 +108,12 @@ private:
     int m_fileChannels = 0;
     // Buffers and converters fit the current rate and block size.
     bool m_ready = false;
+    // Interleaved frames gathered for one write, and the 16-bit samples they
+    // become for files of that format.
+    std::vector<float> m_gathered;
+    std::vector<short> m_gatheredShorts;
+    std::int64_t m_gatherFrames = 0;
+    std::int64_t m_gatheredFrames = 0;
 };
 
 }  // namespace Veltrix

@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "AudioFileTestSupport.h"
@@ -162,6 +166,77 @@ TEST(GrowingW64, KilledWriterLeavesAReadableFile)
     CVTXSndFileEngine reader(track, 48000.0, 512);
     ASSERT_EQ(reader.Open(1, 0, true), 0);
     EXPECT_EQ(track->samples, back.info.frames);
+}
+
+// Gathered writes put the same bytes into the file as block-by-block ones,
+// and the file on the disk is whole at every moment: header and data agree.
+TEST(GrowingW64, GatheredWritesMatchBlockWritesAndTheHeaderFollowsSync)
+{
+    TempDir dir;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> level(-1.2f, 1.2f);
+    std::vector<float> samples(40 * 512 * 8);
+    for (float& x : samples)
+        x = level(random);
+    // Values at and near the rounding edges of the 16-bit conversion.
+    const float edges[] = {1.0f, -1.0f, 0.5f / 32767.0f, -0.5f / 32767.0f, 1.5f / 32767.0f, 0.0f, -0.0f,
+                           32766.5f / 32767.0f, std::nextafter(1.0f, 0.0f), 1.0e-30f};
+    std::copy(std::begin(edges), std::end(edges), samples.begin());
+    CVTXAudioBus<float> bus(0, 48000.0);
+    bus.SetChannels(8, 512, 512);
+    auto fill = [&](int b) {
+        for (int c = 0; c < 8; ++c)
+            for (int k = 0; k < 512; ++k)
+                bus.GetChannel(static_cast<size_t>(c)).GetData()[k] = samples[static_cast<size_t>((b * 512 + k) * 8 + c)];
+    };
+
+    const std::string plain = dir.file("plain.w64");
+    {
+        CVTXSndFileEngine engine(W64Track(plain), 48000.0, 512);
+        ASSERT_EQ(engine.Open(2, 0, false), 0);
+        for (int b = 0; b < 40; ++b) {
+            fill(b);
+            ASSERT_EQ(engine.Write(bus), 0);
+        }
+        ASSERT_EQ(engine.Close(), 0);
+    }
+
+    const std::string gathered = dir.file("gathered.w64");
+    CVTXSndFileEngine engine(W64Track(gathered), 48000.0, 512);
+    ASSERT_EQ(engine.Open(2, 0, false), 0);
+    ASSERT_EQ(engine.SetWriteGathering(48000), 0);
+    for (int b = 0; b < 10; ++b) {
+        fill(b);
+        ASSERT_EQ(engine.Write(bus), 0);
+    }
+    ASSERT_EQ(engine.Sync(), 0);
+    EXPECT_EQ(ReadWholeFile(gathered).info.frames, 10 * 512);
+    for (int b = 10; b < 25; ++b) {
+        fill(b);
+        ASSERT_EQ(engine.Write(bus), 0);
+    }
+    EXPECT_EQ(engine.GetFrameCount(), 25 * 512);
+    // Gathered but not written: the file holds the 10 blocks, its header
+    // agreeing, as every reader sees.
+    ExpectOtherToolsRead(gathered, 10 * 512);
+    const std::string bytes = FileText(gathered);
+    const size_t at = bytes.find(std::string(kDataGuid, 16));
+    ASSERT_NE(at, std::string::npos);
+    std::uint64_t riffSize = 0, dataSize = 0;
+    std::memcpy(&riffSize, &bytes[16], 8);
+    std::memcpy(&dataSize, &bytes[at + 16], 8);
+    EXPECT_EQ(dataSize, 24u + 10u * 512u * 16u);
+    EXPECT_EQ(riffSize, bytes.size());
+    // Written: the header follows at once.
+    ASSERT_EQ(engine.FlushWrites(), 0);
+    EXPECT_EQ(ReadWholeFile(gathered).info.frames, 25 * 512);
+    ExpectOtherToolsRead(gathered, 25 * 512);
+    for (int b = 25; b < 40; ++b) {
+        fill(b);
+        ASSERT_EQ(engine.Write(bus), 0);
+    }
+    ASSERT_EQ(engine.Close(), 0);
+    EXPECT_EQ(FileText(gathered), FileText(plain));
 }
 
 // A day-long recording has more frames than 32 bits hold: the record keeps
