@@ -13,6 +13,7 @@
 
 #include "VTXCarvelle.h"
 #include "VTXPathHelpers.h"
+#include "VTXRecordHelpers.h"
 
 namespace Veltrix {
 
@@ -113,6 +114,17 @@ CVTXAudioRecorderLite::~CVTXAudioRecorderLite()
 boost::shared_ptr<CVTXAudioRecorderLiteCfg> CVTXAudioRecorderLite::GetConfig()
 {
     return m_record;
+}
+
+int CVTXAudioRecorderLite::ApplyConfigText(bool replace, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_configMutex);
+        if (!m_record || Veltrix::ApplyConfigText(*m_record, replace, text) != 0)
+            return 1;
+    }
+    ApplyState();
+    return 0;
 }
 
 double CVTXAudioRecorderLite::GetRecordedSeconds() const
