@@ -1,0 +1,83 @@
+// Records of every class read from text, as a one-line string or as a file.
+// Whatever loads is saved, and the saved text loads and saves again to the
+// same bytes.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "RecordClasses.h"
+#include "VTXDictionary.h"
+
+using namespace Veltrix;
+
+namespace {
+
+std::string ScratchFile()
+{
+    static const std::string path = [] {
+        char name[] = "/tmp/kalx-fuzz-record-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        return std::string(name);
+    }();
+    return path;
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const auto& classes = AllRecordClasses();
+    const SRecordClass& c = classes[data[0] % classes.size()];
+    const bool asFile = (data[0] & 0x80) != 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    CVTXSerializablePtr first(c.create());
+    int status;
+    if (asFile) {
+        if (!WriteBytes(ScratchFile(), text))
+            return 0;
+        status = first->getDictionary()->LoadFromFile(ScratchFile());
+    } else {
+        status = first->getDictionary()->LoadFromString(text);
+    }
+    KALX_FUZZ_CHECK(status == 0 || status == 1, c.name);
+
+    std::string once;
+    KALX_FUZZ_CHECK(first->getDictionary()->SaveToString(once) == 0, c.name);
+    CVTXSerializablePtr second(c.create());
+    second->getDictionary()->LoadFromString(once);
+    std::string twice;
+    KALX_FUZZ_CHECK(second->getDictionary()->SaveToString(twice) == 0, c.name);
+    CVTXSerializablePtr third(c.create());
+    third->getDictionary()->LoadFromString(twice);
+    std::string thrice;
+    KALX_FUZZ_CHECK(third->getDictionary()->SaveToString(thrice) == 0, c.name);
+    KALX_FUZZ_CHECK(thrice == twice, std::string(c.name) + "\n" + twice + "\n" + thrice);
+
+    if (asFile) {
+        KALX_FUZZ_CHECK(second->getDictionary()->SaveToFile(ScratchFile()) == 0, c.name);
+        CVTXSerializablePtr fromFile(c.create());
+        fromFile->getDictionary()->LoadFromFile(ScratchFile());
+        std::string back;
+        KALX_FUZZ_CHECK(fromFile->getDictionary()->SaveToString(back) == 0, c.name);
+        KALX_FUZZ_CHECK(back == twice, std::string(c.name) + "\n" + twice + "\n" + back);
+    }
+    return 0;
+}
