@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "VTXDictionary.h"
 #include "VTXSerializableClass.h"
 
 namespace Veltrix {
