@@ -4,6 +4,9 @@
 #   scripts/fuzz.sh run TARGET [SECONDS]   fuzz one target (default 600 s) on a
 #                                          work copy of its seed corpus
 # Findings land in build/fuzz/findings/TARGET; the log in build/fuzz/TARGET.log.
+# The targets' own error lines are dropped (-close_fd_mask=2); sanitizer and
+# libFuzzer reports still reach the log. Replay a finding with the target and
+# the file to see what a failed check printed.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build/fuzz"
@@ -22,7 +25,7 @@ run)
     findings="$dir/findings/$target"
     mkdir -p "$work" "$findings"
     "$dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$findings/" -print_final_stats=1 \
+        -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=2 \
         "$work" "$root/tests/fuzz/corpus/$target" >"$dir/$target.log" 2>&1 || true
     grep -E "^(stat::number_of_executed_units|stat::new_units_added)|^==[0-9]+==ERROR|fuzz check failed" \
         "$dir/$target.log" || true

@@ -184,25 +184,10 @@ public:
         return true;
     }
 
-    bool Visit(const TiXmlComment& comment) override
-    {
-        Indent();
-        m_out += "<!--";
-        m_out += comment.ValueStr();
-        m_out += "-->";
-        LineBreak();
-        return true;
-    }
-
-    bool Visit(const TiXmlUnknown& unknown) override
-    {
-        Indent();
-        m_out += '<';
-        m_out += unknown.ValueStr();
-        m_out += '>';
-        LineBreak();
-        return true;
-    }
+    // Comments and unknown markup carry no record data; printed as they came
+    // they could read back as something else.
+    bool Visit(const TiXmlComment&) override { return true; }
+    bool Visit(const TiXmlUnknown&) override { return true; }
 
 private:
     void Indent()

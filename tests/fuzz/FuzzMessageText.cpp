@@ -8,7 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "VTXMessage.h"
 #include "VTXProgramCfg.h"
 

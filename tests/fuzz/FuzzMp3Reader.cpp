@@ -1,14 +1,13 @@
 // The MP3 reader on arbitrary file contents: opened, read block by block to
 // its end or a limit, sought and read again.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include <boost/make_shared.hpp>
 
+#include "FuzzSupport.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXAudioBus.h"
 #include "VTXMp3File.h"
@@ -17,15 +16,9 @@ using namespace Veltrix;
 
 namespace {
 
-std::string ScratchFile()
+const std::string& ScratchFile()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/kalx-fuzz-mp3-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = MakeFuzzScratchFile(".mp3");
     return path;
 }
 
@@ -33,13 +26,8 @@ std::string ScratchFile()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        std::FILE* f = std::fopen(ScratchFile().c_str(), "wb");
-        if (!f)
-            return 0;
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    if (!WriteFuzzFile(ScratchFile(), data, size))
+        return 0;
     auto track = boost::make_shared<CVTXAudioTrackCfg>();
     track->path = ScratchFile();
     CVTXMp3File reader(track, 48000.0, 256);

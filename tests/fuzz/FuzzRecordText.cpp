@@ -2,13 +2,11 @@
 // Whatever loads is saved, and the saved text loads and saves again to the
 // same bytes.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "RecordClasses.h"
 #include "VTXDictionary.h"
 
@@ -16,25 +14,10 @@ using namespace Veltrix;
 
 namespace {
 
-std::string ScratchFile()
+const std::string& ScratchFile()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/kalx-fuzz-record-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = MakeFuzzScratchFile(".plist");
     return path;
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -51,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CVTXSerializablePtr first(c.create());
     int status;
     if (asFile) {
-        if (!WriteBytes(ScratchFile(), text))
+        if (!WriteFuzzFile(ScratchFile(), text.data(), text.size()))
             return 0;
         status = first->getDictionary()->LoadFromFile(ScratchFile());
     } else {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "VTXConfigAddress.h"
 #include "VTXEnvironment.h"
 #include "VTXPathHelpers.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,3 +16,23 @@
             std::abort();                                                                    \
         }                                                                                    \
     } while (0)
+
+// One temporary file per process for targets that read from a file; readers
+// that go by the extension get theirs.
+inline std::string MakeFuzzScratchFile(const std::string& extension)
+{
+    std::string name = "/tmp/kalx-fuzz-XXXXXX" + extension;
+    const int fd = mkstemps(&name[0], static_cast<int>(extension.size()));
+    if (fd >= 0)
+        close(fd);
+    return name;
+}
+
+inline bool WriteFuzzFile(const std::string& path, const void* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
