@@ -242,12 +242,9 @@ std::string ProtectBlankElements(const std::string& text, const std::string& ope
     std::size_t pos = 0;
     while ((pos = text.find(open, pos)) != std::string::npos) {
         const std::size_t start = pos + open.size();
-        const std::size_t end = text.find(close, start);
-        if (end == std::string::npos)
-            break;
         std::string blanks;
         std::size_t i = start;
-        while (i < end) {
+        while (i < text.size()) {
             const char c = text[i];
             char blank;
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -260,12 +257,17 @@ std::string ProtectBlankElements(const std::string& text, const std::string& ope
                 break;
             }
         }
-        if (i == end && !blanks.empty()) {
+        // Only blanks up to the closing tag: the two tags surely belong
+        // together. Otherwise the search goes on inside, so that a blank value
+        // nested in malformed text is kept as well.
+        if (!blanks.empty() && text.compare(i, close.size(), close) == 0) {
             out.append(text, copied, start - copied);
             out += "<![CDATA[" + blanks + "]]>";
-            copied = end;
+            copied = i;
+            pos = i + close.size();
+        } else {
+            pos = start;
         }
-        pos = end + close.size();
     }
     if (copied == 0)
         return text;
