@@ -14,22 +14,12 @@
 
 using namespace Veltrix;
 
-namespace {
-
-const std::string& ScratchFile()
-{
-    static const std::string path = MakeFuzzScratchFile(".mp3");
-    return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (!WriteFuzzFile(ScratchFile(), data, size))
+    if (!WriteFuzzFile(FuzzScratchFile(".mp3"), data, size))
         return 0;
     auto track = boost::make_shared<CVTXAudioTrackCfg>();
-    track->path = ScratchFile();
+    track->path = FuzzScratchFile(".mp3");
     CVTXMp3File reader(track, 48000.0, 256);
     if (reader.Open(1, 0, false) != 0)
         return 0;

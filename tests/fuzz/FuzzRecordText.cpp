@@ -12,16 +12,6 @@
 
 using namespace Veltrix;
 
-namespace {
-
-const std::string& ScratchFile()
-{
-    static const std::string path = MakeFuzzScratchFile(".plist");
-    return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
@@ -34,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CVTXSerializablePtr first(c.create());
     int status;
     if (asFile) {
-        if (!WriteFuzzFile(ScratchFile(), text.data(), text.size()))
+        if (!WriteFuzzFile(FuzzScratchFile(".plist"), text.data(), text.size()))
             return 0;
-        status = first->getDictionary()->LoadFromFile(ScratchFile());
+        status = first->getDictionary()->LoadFromFile(FuzzScratchFile(".plist"));
     } else {
         status = first->getDictionary()->LoadFromString(text);
     }
@@ -55,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KALX_FUZZ_CHECK(thrice == twice, std::string(c.name) + "\n" + twice + "\n" + thrice);
 
     if (asFile) {
-        KALX_FUZZ_CHECK(second->getDictionary()->SaveToFile(ScratchFile()) == 0, c.name);
+        KALX_FUZZ_CHECK(second->getDictionary()->SaveToFile(FuzzScratchFile(".plist")) == 0, c.name);
         CVTXSerializablePtr fromFile(c.create());
-        fromFile->getDictionary()->LoadFromFile(ScratchFile());
+        fromFile->getDictionary()->LoadFromFile(FuzzScratchFile(".plist"));
         std::string back;
         KALX_FUZZ_CHECK(fromFile->getDictionary()->SaveToString(back) == 0, c.name);
         KALX_FUZZ_CHECK(back == twice, std::string(c.name) + "\n" + twice + "\n" + back);

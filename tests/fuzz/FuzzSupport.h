@@ -18,14 +18,17 @@
     } while (0)
 
 // One temporary file per process for targets that read from a file; readers
-// that go by the extension get theirs.
-inline std::string MakeFuzzScratchFile(const std::string& extension)
+// that go by the extension get theirs (the first call's).
+inline const std::string& FuzzScratchFile(const std::string& extension)
 {
-    std::string name = "/tmp/kalx-fuzz-XXXXXX" + extension;
-    const int fd = mkstemps(&name[0], static_cast<int>(extension.size()));
-    if (fd >= 0)
-        close(fd);
-    return name;
+    static const std::string path = [&extension] {
+        std::string name = "/tmp/kalx-fuzz-XXXXXX" + extension;
+        const int fd = mkstemps(&name[0], static_cast<int>(extension.size()));
+        if (fd >= 0)
+            close(fd);
+        return name;
+    }();
+    return path;
 }
 
 inline bool WriteFuzzFile(const std::string& path, const void* data, std::size_t size)
