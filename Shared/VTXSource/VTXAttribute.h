@@ -14,7 +14,8 @@ public:
     // Appends the entry to the parent dict (nothing when the member is unset);
     // returns the last element appended, or null.
     virtual TiXmlElement* Write(TiXmlElement* parentDict) const = 0;
-    // 0 when the key element is this attribute's key and its value was taken.
+    // 0 when the key element is this attribute's key and its value was taken;
+    // kVTXKeyWithoutValue when it is the key but the value is of another kind.
     virtual int Read(const TiXmlElement* keyElement) = 0;
     virtual void* GetMember() const = 0;
     virtual ~IVTXAttribute() = default;

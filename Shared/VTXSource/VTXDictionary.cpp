@@ -78,8 +78,11 @@ void ReportError(const char* message, const std::string& rawSubject)
 
 // Escapes text as the plist forms need it. A literal "&" is always escaped, so a
 // text that holds "&#x41;" survives a round trip unchanged.
-void AppendEscaped(std::string& out, const std::string& text)
+// Bytes that are not UTF-8 become U+FFFD here, on the first save: the parser
+// refuses such text, and in a value they would swallow the escape after them.
+void AppendEscaped(std::string& out, const std::string& rawText)
 {
+    const std::string text = utf8util::ReplaceInvalidUtf8(rawText);
     for (unsigned char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -130,7 +133,7 @@ public:
         } else {
             m_out += '>';
             const TiXmlText* text = first->ToText();
-            if (text && element.LastChild() == first && !text->CDATA())
+            if (text && element.LastChild() == first)
                 m_simpleText = true;
             else
                 LineBreak();
@@ -167,15 +170,11 @@ public:
         return true;
     }
 
+    // CDATA sections are printed as escaped text: the parser makes them of
+    // blank-only values, and a value has one written form whatever it came from.
     bool Visit(const TiXmlText& text) override
     {
-        if (text.CDATA()) {
-            Indent();
-            m_out += "<![CDATA[";
-            m_out += text.ValueStr();
-            m_out += "]]>";
-            LineBreak();
-        } else if (m_simpleText) {
+        if (m_simpleText) {
             AppendEscaped(m_out, text.ValueStr());
         } else {
             Indent();
@@ -185,25 +184,10 @@ public:
         return true;
     }
 
-    bool Visit(const TiXmlComment& comment) override
-    {
-        Indent();
-        m_out += "<!--";
-        m_out += comment.ValueStr();
-        m_out += "-->";
-        LineBreak();
-        return true;
-    }
-
-    bool Visit(const TiXmlUnknown& unknown) override
-    {
-        Indent();
-        m_out += '<';
-        m_out += unknown.ValueStr();
-        m_out += '>';
-        LineBreak();
-        return true;
-    }
+    // Comments and unknown markup carry no record data; printed as they came
+    // they could read back as something else.
+    bool Visit(const TiXmlComment&) override { return true; }
+    bool Visit(const TiXmlUnknown&) override { return true; }
 
 private:
     void Indent()
@@ -248,23 +232,19 @@ std::size_t BlankReferenceLength(const std::string& text, std::size_t p, char& b
     return 0;
 }
 
-// The XML library drops text that is all white space; a string value made only
-// of blanks is data, so such values are handed to it as CDATA, which it keeps.
-std::string ProtectBlankStrings(const std::string& text)
+// The XML library drops text that is all white space; a string value or a map
+// key made only of blanks is data, so such texts are handed to it as CDATA,
+// which it keeps.
+std::string ProtectBlankElements(const std::string& text, const std::string& open, const std::string& close)
 {
-    static const std::string open = "<string>";
-    static const std::string close = "</string>";
     std::string out;
     std::size_t copied = 0;
     std::size_t pos = 0;
     while ((pos = text.find(open, pos)) != std::string::npos) {
         const std::size_t start = pos + open.size();
-        const std::size_t end = text.find(close, start);
-        if (end == std::string::npos)
-            break;
         std::string blanks;
         std::size_t i = start;
-        while (i < end) {
+        while (i < text.size()) {
             const char c = text[i];
             char blank;
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -277,17 +257,27 @@ std::string ProtectBlankStrings(const std::string& text)
                 break;
             }
         }
-        if (i == end && !blanks.empty()) {
+        // Only blanks up to the closing tag: the two tags surely belong
+        // together. Otherwise the search goes on inside, so that a blank value
+        // nested in malformed text is kept as well.
+        if (!blanks.empty() && text.compare(i, close.size(), close) == 0) {
             out.append(text, copied, start - copied);
             out += "<![CDATA[" + blanks + "]]>";
-            copied = end;
+            copied = i;
+            pos = i + close.size();
+        } else {
+            pos = start;
         }
-        pos = end + close.size();
     }
     if (copied == 0)
         return text;
     out.append(text, copied, std::string::npos);
     return out;
+}
+
+std::string ProtectBlankStrings(const std::string& text)
+{
+    return ProtectBlankElements(ProtectBlankElements(text, "<string>", "</string>"), "<key>", "</key>");
 }
 
 std::string ReadWholeFile(const std::string& path)
@@ -373,11 +363,11 @@ bool SameText(const TiXmlElement* a, const TiXmlElement* b) { return ElementText
 const TiXmlElement* WalkAddress(const TiXmlNode& tree, const std::string& address)
 {
     TiXmlDocument addressDoc;
-    if (!NestingWithinLimit(address))
+    try {
+        ParsePlistText(addressDoc, address, TIXML_ENCODING_UTF8);
+    } catch (const CVTXPlistError&) {
         return nullptr;
-    addressDoc.Parse(address.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (addressDoc.Error())
-        return nullptr;
+    }
     const TiXmlElement* a = addressDoc.FirstChildElement();
     const TiXmlElement* t = FirstChildElementOf(tree);
     if (!a || !t)
@@ -480,6 +470,10 @@ bool NestingWithinLimit(const std::string& text)
 void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
 {
     KeepPlistWhiteSpace();
+    // The XML library reads past the end of a text that ends inside a UTF-8
+    // sequence, and misreads escapes after a stray lead byte.
+    if (!utf8util::IsValidUtf8(text))
+        throw CVTXPlistError("text is not UTF-8");
     // The XML library parses (and frees) nested elements by recursion.
     if (!NestingWithinLimit(text))
         throw CVTXPlistError("elements nested too deeply");
@@ -541,11 +535,15 @@ int CVTXDictionary::ReadDict(const TiXmlElement* dict)
     ReadPassScope pass;
     std::vector<IVTXAttribute*> working(m_attributes);
     int consumed = 0;
+    // A key whose value is of another kind is struck off but not counted: the
+    // member keeps nothing from it, so the text would not load again once saved.
     for (const TiXmlElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
         for (auto it = working.begin(); it != working.end(); ++it) {
-            if ((*it)->Read(key) == 0) {
+            const int result = (*it)->Read(key);
+            if (result == 0 || result == kVTXKeyWithoutValue) {
+                if (result == 0)
+                    ++consumed;
                 working.erase(it);
-                ++consumed;
                 break;
             }
         }
@@ -584,6 +582,15 @@ int CVTXDictionary::SaveToFile(const std::string& path)
 
 int CVTXDictionary::LoadFromFile(const std::string& path)
 {
+    int consumed = 0;
+    if (ReadFromFile(path, consumed) != 0)
+        return 1;
+    return (consumed > 0 || m_attributes.empty()) ? 0 : 1;
+}
+
+int CVTXDictionary::ReadFromFile(const std::string& path, int& consumed)
+{
+    consumed = 0;
     try {
         TiXmlDocument doc;
         ParsePlistText(doc, ReadWholeFile(path), TIXML_DEFAULT_ENCODING);
@@ -591,8 +598,8 @@ int CVTXDictionary::LoadFromFile(const std::string& path)
         const TiXmlElement* dict = plist ? plist->FirstChildElement("dict") : nullptr;
         if (!dict)
             throw CVTXPlistError("no plist dict");
-        const int consumed = ReadDict(dict);
-        return (consumed > 0 || m_attributes.empty()) ? 0 : 1;
+        consumed = ReadDict(dict);
+        return 0;
     } catch (...) {
         ReportError("Error when deserializing from the file: ", path);
         return 1;
@@ -690,10 +697,12 @@ namespace {
 
 const TiXmlElement* ParseFragment(TiXmlDocument& doc, const std::string& text, const char* expected)
 {
-    if (!NestingWithinLimit(text))
+    try {
+        ParsePlistText(doc, text, TIXML_ENCODING_UTF8);
+    } catch (const CVTXPlistError&) {
         return nullptr;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* e = doc.Error() ? nullptr : doc.FirstChildElement();
+    }
+    const TiXmlElement* e = doc.FirstChildElement();
     return (e && e->ValueStr() == expected) ? e : nullptr;
 }
 

@@ -28,6 +28,9 @@ public:
     virtual int SaveToString(std::string& out);
     virtual int SaveToFile(const std::string& path);
     virtual int LoadFromFile(const std::string& path);
+    // LoadFromFile without the rule on counted keys: 0 when the file parses
+    // and every value reads; `consumed` is the number of keys that counted.
+    int ReadFromFile(const std::string& path, int& consumed);
     virtual int LoadFromString(const std::string& text);
     virtual void WriteDict(TiXmlNode* parent);
     virtual int ReadDict(const TiXmlElement* dict);

@@ -166,7 +166,11 @@ FXkeyMappingLoad LoadFXkeyMapping(const std::string& path, CVTXFXkeyMappingCfg& 
         return FXkeyMappingLoad::NotFound;
     CVTXFXkeyMappingCfg mapping;
     mapping.setDefaults();
-    if (mapping.getDictionary()->LoadFromFile(path) != 0 || !IsValidFXkeyMapping(mapping))
+    // An empty description is not written, so a file without one holds an
+    // empty description, and a file holding only the keys is a whole mapping.
+    mapping.description.clear();
+    int consumed = 0;
+    if (mapping.getDictionary()->ReadFromFile(path, consumed) != 0 || !IsValidFXkeyMapping(mapping))
         return FXkeyMappingLoad::Invalid;
     out.copyFrom(&mapping);
     return FXkeyMappingLoad::Loaded;

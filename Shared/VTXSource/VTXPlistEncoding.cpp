@@ -125,8 +125,9 @@ int ReadArrayEntry(const std::string& key, const TiXmlElement* keyElement, F rea
     if (!KeyMatches(key, keyElement))
         return 1;
     const TiXmlElement* a = NextSibling(keyElement);
-    if (IsNamed(a, "array"))
-        readArray(a);
+    if (!IsNamed(a, "array"))
+        return kVTXKeyWithoutValue;
+    readArray(a);
     return 0;
 }
 
@@ -495,8 +496,9 @@ int ReadValueEntry(const std::string& key, const TiXmlElement* keyElement, T& me
     if (!KeyMatches(key, keyElement))
         return 1;
     const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, name))
-        member = readElement(v);
+    if (!IsNamed(v, name))
+        return kVTXKeyWithoutValue;
+    member = readElement(v);
     return 0;
 }
 
@@ -674,8 +676,9 @@ int ReadTriboolEntry(const std::string& key, const TiXmlElement* keyElement, boo
     if (!KeyMatches(key, keyElement))
         return 1;
     const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, "true") || IsNamed(v, "false"))
-        member = ReadTriboolElement(v);
+    if (!IsNamed(v, "true") && !IsNamed(v, "false"))
+        return kVTXKeyWithoutValue;
+    member = ReadTriboolElement(v);
     return 0;
 }
 
@@ -695,10 +698,11 @@ int ReadDataEntry(const std::string& key, const TiXmlElement* keyElement, std::v
     if (!KeyMatches(key, keyElement))
         return 1;
     const TiXmlElement* v = RequireSibling(keyElement);
-    if (IsNamed(v, "data"))
-        member = ReadDataElement(v);
-    else
+    if (!IsNamed(v, "data")) {
         member.clear();
+        return kVTXKeyWithoutValue;
+    }
+    member = ReadDataElement(v);
     return 0;
 }
 

@@ -105,7 +105,10 @@ TiXmlElement* WriteStringToObjectMapEntry(const std::string& key, const VTXStrin
 TiXmlElement* WriteNumberedObjectsEntry(const std::string& key, const VTXLongToObjectMap& value, TiXmlElement* parent);
 TiXmlElement* WriteLongPairEntry(const std::string& key, const VTXLongPair& value, TiXmlElement* parent);
 
-// Entry readers: 0 when the key element is this key (consumed), 1 otherwise.
+// Entry readers: 0 when the key element is this key (consumed), 1 otherwise;
+// kVTXKeyWithoutValue when it is this key but the value element is of another
+// kind, which leaves the member as it was (bytes: emptied) and is not a read.
+constexpr int kVTXKeyWithoutValue = 2;
 int ReadLongEntry(const std::string& key, const TiXmlElement* keyElement, VTXLong& member);
 int ReadFloatEntry(const std::string& key, const TiXmlElement* keyElement, float& member);
 int ReadDoubleEntry(const std::string& key, const TiXmlElement* keyElement, double& member);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "VTXDictionary.h"
 #include "VTXSerializableClass.h"
 
 namespace Veltrix {
@@ -69,6 +70,28 @@ inline bool TriboolSame(boost::logic::tribool a, boost::logic::tribool b)
     if (boost::logic::indeterminate(a) || boost::logic::indeterminate(b))
         return boost::logic::indeterminate(a) && boost::logic::indeterminate(b);
     return bool(a) == bool(b);
+}
+
+}  // namespace Veltrix
+
+namespace Veltrix {
+
+// A configuration text for a whole record: a set replaces the record (its
+// defaults, then the text, so a key the text leaves out is cleared), an update
+// takes only the keys the text gives. A text that does not load changes
+// nothing and gives 1.
+template <class Record>
+int ApplyConfigText(Record& record, bool replace, const std::string& text)
+{
+    Record scratch;
+    if (replace)
+        scratch.setDefaults();
+    else
+        scratch = record;
+    if (scratch.getDictionary()->LoadFromString(text) != 0)
+        return 1;
+    record = scratch;
+    return 0;
 }
 
 }  // namespace Veltrix

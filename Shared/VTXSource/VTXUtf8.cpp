@@ -188,4 +188,25 @@ bool IsValidUtf8(const std::string& text)
     return true;
 }
 
+std::string ReplaceInvalidUtf8(const std::string& text)
+{
+    if (IsValidUtf8(text))
+        return text;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t i = 0;
+    char32_t cp;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        if (DecodeOne(s, text.size(), i, cp)) {
+            out.append(text, start, i - start);
+        } else {
+            AppendUtf8(out, kReplacement);
+            i = start + 1;
+        }
+    }
+    return out;
+}
+
 }  // namespace utf8util

@@ -42,5 +42,8 @@ std::string WideToAnsi(const std::u16string& text);
 
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(const std::string& text);
+// The text with every ill-formed byte replaced by U+FFFD; well-formed text is
+// returned unchanged.
+std::string ReplaceInvalidUtf8(const std::string& text);
 
 }  // namespace utf8util

@@ -13,6 +13,7 @@
 
 #include "VTXCarvelle.h"
 #include "VTXPathHelpers.h"
+#include "VTXRecordHelpers.h"
 
 namespace Veltrix {
 
@@ -73,6 +74,15 @@ void Saturate(float* samples, int frames)
     }
 }
 
+// A file that a failed open or first write left without a single byte is no
+// recording that any tool opens: it goes.
+void RemoveIfEmpty(const std::string& path)
+{
+    struct stat st;
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(path.c_str());
+}
+
 }  // namespace
 
 int ClassifyRecordingError(int systemError, const std::string& path)
@@ -118,6 +128,17 @@ CVTXAudioRecorderLite::~CVTXAudioRecorderLite()
 boost::shared_ptr<CVTXAudioRecorderLiteCfg> CVTXAudioRecorderLite::GetConfig()
 {
     return m_record;
+}
+
+int CVTXAudioRecorderLite::ApplyConfigText(bool replace, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_configMutex);
+        if (!m_record || Veltrix::ApplyConfigText(*m_record, replace, text) != 0)
+            return 1;
+    }
+    ApplyState();
+    return 0;
 }
 
 double CVTXAudioRecorderLite::GetRecordedSeconds() const
@@ -174,6 +195,13 @@ void CVTXAudioRecorderLite::Record()
     const int current = m_current.load();
     if (current == kRecorderRecording)
         return;
+    if (current == kRecorderStopped && m_channelCount.load() < 1) {
+        // Nothing to record into: said now, not once the writer finds out.
+        m_requested.store(kRecorderStopped);
+        ReportTransport(kRecorderStopped);
+        PushReport(kRecorderWritingErrorId, kRecorderUnspecifiedError);
+        return;
+    }
     if (current == kRecorderPaused) {
         m_requested.store(kRecorderRecording);
         ReportTransport(kRecorderRecording);
@@ -520,6 +548,11 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
     } else if (!m_file || m_file->GetConfig()->path != record.path) {
         CloseFile();
         m_file.reset();
+        if (channelsForNewFile < 1 && !FileExists(record.path)) {
+            // A file without channels is never created.
+            m_openError = EINVAL;
+            return;
+        }
         boost::shared_ptr<CVTXAudioTrackCfg> track = boost::make_shared<CVTXAudioTrackCfg>();
         track->setDefaults();
         track->path = record.path;
@@ -533,6 +566,7 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
     }
     if (!m_file->IsOpen() && m_file->Open(3, 0, false) != 0) {
         m_openError = m_file->GetSystemError();
+        RemoveIfEmpty(m_file->GetConfig()->path);
         return;
     }
     // Always appended to: a stopped and restarted recording, or a reopened
@@ -692,8 +726,10 @@ bool CVTXAudioRecorderLite::HandleWriteError(int code)
 
 void CVTXAudioRecorderLite::CloseFile()
 {
-    if (m_file && m_file->IsOpen())
+    if (m_file && m_file->IsOpen()) {
         m_file->Close();
+        RemoveIfEmpty(m_file->GetConfig()->path);
+    }
 }
 
 }  // namespace Veltrix

@@ -112,6 +112,9 @@ public:
     // (or creates) the file the record names and reports the time recorded in
     // it. During a recording a new file waits until the recording stops.
     void ApplyState();
+    // A configuration text for the record (a set replaces it, an update
+    // takes the keys given), then ApplyState. 1 when the text did not load.
+    int ApplyConfigText(bool replace, const std::string& text);
     boost::shared_ptr<CVTXAudioRecorderLiteCfg> GetConfig() override;
     // Held by whoever reads or writes the record.
     std::mutex& GetConfigLock() { return m_configMutex; }

@@ -93,14 +93,8 @@ tresult CVTXCarvelle::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMess
     const int command = message->GetCommand();
     if ((command != CmdSet && command != CmdUpdate) || message->GetAddress() != kRecorderConfigAddress)
         return kResultOk;
-    {
-        // Keys in the text replace the record's, the others stay.
-        std::lock_guard<std::mutex> lock(m_engine->GetConfigLock());
-        if (boost::shared_ptr<CVTXAudioRecorderLiteCfg> record = m_engine->GetConfig())
-            record->getDictionary()->LoadFromString(message->GetConfigText());
-    }
     // The message may come on the audio thread: the writer does the file work.
-    m_engine->ApplyState();
+    m_engine->ApplyConfigText(command == CmdSet, message->GetConfigText());
     return kResultOk;
 }
 

@@ -322,7 +322,7 @@ TEST(MessageText, ReadingRulesBesideThoseOfRecords)
         {"AnyOrder", "<dict><key>Address</key><string>A</string><key>Command</key><integer>9</integer></dict>", 0, 9,
          0, 9},
         {"FirstElementOfAnyName", "<array><key>Command</key><integer>5</integer></array>", 0, 5, 0, 5},
-        {"ValueOfAnotherKind", "<dict><key>Command</key><string>5</string></dict>", 0, unset, 0, 128},
+        {"ValueOfAnotherKind", "<dict><key>Command</key><string>5</string></dict>", 1, unset, 0, 128},
         {"MalformedInteger", "<dict><key>Command</key><integer>5x</integer></dict>", 1, unset, 1, 128},
         {"IntegerOutOfRange", "<dict><key>Command</key><integer>2147483648</integer></dict>", 1, unset, 1, 128},
         {"KeyWithoutValue", "<dict><key>Command</key></dict>", 1, unset, 1, 128},

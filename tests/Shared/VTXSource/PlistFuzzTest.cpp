@@ -85,7 +85,8 @@ TEST(PlistFuzz, MutatedStringsLoadSafely)
         r3.getDictionary()->LoadFromString(twice);
         ASSERT_EQ(ToLine(r3), twice) << "input: " << text;
     }
-    EXPECT_GT(loaded, 100);
+    // Mutations that leave a byte outside UTF-8 are refused whole.
+    EXPECT_GT(loaded, 50);
 }
 
 TEST(PlistFuzz, MutatedFilesLoadSafely)

@@ -159,6 +159,26 @@ TEST_F(CarvelleProcessor, ConfigurationMessagesUpdateTheRecordAndAreNeverAnswere
     EXPECT_EQ(ReadFile(second).info.channels, 3);
 }
 
+TEST_F(CarvelleProcessor, ASetReplacesTheRecordAndAnUpdateMerges)
+{
+    const std::string path = dir.file("S.w64");
+    ASSERT_EQ(SetState(StateText(path, 4)), kResultOk);
+    // An update takes the keys it gives.
+    EXPECT_EQ(Send(CmdUpdate, "<dict></dict>", "<dict><key>Current Channels Number</key><integer>2</integer></dict>"),
+              kResultOk);
+    ASSERT_TRUE(processor->Engine()->WaitForWriter());
+    EXPECT_EQ(Record().currentFilePath, path);
+    EXPECT_EQ(Record().currentChannelsNumber, 2);
+    // A set is the whole record: the path the host cleared is gone, here and in
+    // the stored state.
+    EXPECT_EQ(Send(CmdSet, "<dict></dict>", "<dict><key>Current Channels Number</key><integer>3</integer></dict>"),
+              kResultOk);
+    ASSERT_TRUE(processor->Engine()->WaitForWriter());
+    EXPECT_EQ(Record().currentFilePath, "");
+    EXPECT_EQ(Record().currentChannelsNumber, 3);
+    EXPECT_EQ(GetState(), "<dict><key>Current Channels Number</key><integer>3</integer></dict>");
+}
+
 TEST_F(CarvelleProcessor, RecordsTheOneInputBusAndReportsOnlyWithOne)
 {
     const std::string path = dir.file("S.w64");

@@ -558,4 +558,59 @@ TEST(RecordingErrors, AreClassifiedByTheirCause)
         EXPECT_EQ(ClassifyRecordingError(c.error, c.path), c.code) << c.error << " " << c.path;
 }
 
+// A recording without channels would only fail later with an empty file:
+// Record is refused at once and no file is made.
+TEST_F(RecorderEngine, RecordWithoutChannelsIsRefusedAtOnce)
+{
+    Make();
+    const std::string path = dir.file("S.w64");
+    Name(path, 0);
+    EXPECT_EQ(recorder->GetChannelCount(), 0);
+    TakeReports(*recorder);
+    recorder->SetParameter(kRecorderTransportId, 1.0);
+    EXPECT_EQ(TakeReports(*recorder),
+              (std::vector<Report>{{kRecorderTransportId, 0.0}, {kRecorderWritingErrorId, kRecorderUnspecifiedError}}));
+    Feed(3);
+    ASSERT_TRUE(recorder->WaitForWriter());
+    EXPECT_EQ(recorder->GetCurrentState(), kRecorderStopped);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // With channels named, the same recorder records.
+    Name(path, 2);
+    Point(1.0, 4);
+    Point(0.0);
+    ASSERT_TRUE(recorder->WaitForWriter());
+    EXPECT_EQ(ReadFile(path).info.frames, 4 * kBlock);
+}
+
+// A disk that is full when the file is made leaves a file without a byte,
+// which no tool opens: it is removed, and the disk is reported full.
+TEST_F(RecorderEngine, AFileLeftEmptyByAFullDiskIsRemoved)
+{
+    class FullDiskFile : public CVTXSndFileEngine {
+    public:
+        using CVTXSndFileEngine::CVTXSndFileEngine;
+        int Open(int, int, bool) override
+        {
+            std::FILE* f = std::fopen(GetConfig()->path.c_str(), "wb");
+            if (f)
+                std::fclose(f);
+            m_systemError = ENOSPC;
+            return 1;
+        }
+    };
+    recorder = std::make_unique<CVTXAudioRecorderLite>(
+        48000.0, kBlock, [](boost::shared_ptr<CVTXAudioTrackCfg> track, double rate, std::int64_t block) {
+            return boost::make_shared<FullDiskFile>(std::move(track), rate, block);
+        });
+    recorder->Prepare(true);
+    const std::string path = dir.file("S.w64");
+    Name(path, 2);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    Point(1.0, 3);
+    ASSERT_TRUE(recorder->WaitForWriter());
+    EXPECT_EQ(recorder->GetWritingError(), kRecorderDiscFull);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "VTXRecordHelpers.h"
 #include "VTXSystemHelpers.h"
 #include "VTXTranscriptionSettings.h"
 
@@ -363,6 +364,17 @@ void CVTXAudioStreamer::UpdateEnabled()
 {
     std::lock_guard<std::mutex> lock(m_configLock);
     m_enabled.store(static_cast<bool>(m_config->enabled == true));
+}
+
+int CVTXAudioStreamer::ApplyConfigText(bool replace, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_configLock);
+        if (Veltrix::ApplyConfigText(*m_config, replace, text) != 0)
+            return 1;
+    }
+    UpdateEnabled();
+    return 0;
 }
 
 void CVTXAudioStreamer::SetWorkFolder(const std::string& path)

@@ -102,6 +102,9 @@ public:
     // A copy of the record without the API token, for answers and saved state.
     boost::shared_ptr<CVTXAudioStreamerCfg> GetConfigWithoutToken() const;
     void UpdateEnabled();
+    // A configuration text for the record (a set replaces it, an update
+    // takes the keys given), then UpdateEnabled. 1 when the text did not load.
+    int ApplyConfigText(bool replace, const std::string& text);
     void SetWorkFolder(const std::string& path);
     // Creates a project for the session (only while enabled). Runs on the
     // engine's thread; from another thread it is queued there.

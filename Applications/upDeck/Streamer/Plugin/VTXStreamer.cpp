@@ -154,23 +154,8 @@ tresult CVTXStreamer::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMess
 
     if (command == CmdSet || command == CmdUpdate) {
         if (address == kConfigAddress) {
-            // Keys in the text replace the record's, the others stay; a text
-            // that gives no key leaves the record as it was.
-            bool loaded = false;
-            {
-                std::lock_guard<std::mutex> lock(m_engine->GetConfigLock());
-                CVTXAudioStreamerCfg& record = *m_engine->GetConfig();
-                CVTXAudioStreamerCfg update;
-                update = record;
-                if (update.getDictionary()->LoadFromString(message->GetConfigText()) == 0) {
-                    record = update;
-                    loaded = true;
-                }
-            }
-            if (loaded) {
-                m_engine->UpdateEnabled();
+            if (m_engine->ApplyConfigText(command == CmdSet, message->GetConfigText()) == 0)
                 SendConfigToHost();
-            }
         } else if (address == kDisconnectAddress) {
             m_engine->Disconnect();
         } else if (address == kConnectAddress) {

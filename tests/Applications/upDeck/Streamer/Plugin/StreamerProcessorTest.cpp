@@ -147,8 +147,8 @@ TEST_F(StreamerProcessor, MessagesAndWhatTheyChange)
     const std::string folder = HomeFolder() + "/sessions/B/Beey";
     const Case cases[] = {
         {"query of the record", CmdQuery, "<dict></dict>", "", 1, "INS_12_2024_A", "/srv/sessions/A/Beey"},
-        {"set with a key", CmdSet, "<dict></dict>", "<dict><key>SessionName</key><string>S2</string></dict>", 1, "S2",
-         "/srv/sessions/A/Beey"},
+        {"update with a key", CmdUpdate, "<dict></dict>", "<dict><key>SessionName</key><string>S2</string></dict>", 1,
+         "S2", "/srv/sessions/A/Beey"},
         {"set without a key of the record", CmdSet, "<dict></dict>", "<dict><key>Other</key><string>x</string></dict>",
          0, "S2", "/srv/sessions/A/Beey"},
         // The name would read, the key after it does not: nothing of it is taken.
@@ -181,6 +181,29 @@ TEST_F(StreamerProcessor, MessagesAndWhatTheyChange)
         EXPECT_EQ(Record().workFolder, c.workFolder);
         EXPECT_FALSE(Engine().IsSessionActive());
     }
+}
+
+// The host sends the whole record with a set: what it cleared (an empty text
+// is not written) is cleared here too, the token included.
+TEST_F(StreamerProcessor, ASetReplacesTheRecordAndAnUpdateMerges)
+{
+    ASSERT_EQ(SetState(FullState("secret-token")), kResultOk);
+    ASSERT_EQ(Record().apiToken, "secret-token");
+    EXPECT_EQ(Send(CmdUpdate, "<dict></dict>", "<dict><key>SessionName</key><string>S2</string></dict>"), kResultOk);
+    EXPECT_EQ(Record().apiToken, "secret-token");
+    EXPECT_EQ(Record().workFolder, "/srv/sessions/A/Beey");
+
+    EXPECT_EQ(Send(CmdSet, "<dict></dict>",
+                   "<dict><key>SessionName</key><string>S3</string><key>Enabled</key><true/></dict>"),
+              kResultOk);
+    EXPECT_EQ(Record().sessionName, "S3");
+    EXPECT_EQ(Record().apiToken, "");
+    EXPECT_EQ(Record().workFolder, "");
+    EXPECT_TRUE(Record().projectIds.empty());
+    EXPECT_TRUE(Engine().IsEnabled());
+    const std::string saved = GetState();
+    EXPECT_EQ(saved.find("WorkFolder"), std::string::npos) << saved;
+    TakeAnswers();
 }
 
 TEST_F(StreamerProcessor, TheEnabledFlagFollowsWhatWasLoaded)
