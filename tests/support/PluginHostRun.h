@@ -1,0 +1,118 @@
+#pragma once
+
+// Runs of a plug-in bundle through the plug-in test host (KalxPluginHost must
+// be defined as its path) with the JSON lines it logged, and the 32-bit float
+// WAV files such runs are fed with and write.
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "ToneAnalysis.h"
+
+namespace kalxtest {
+
+struct Wav {
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;  // interleaved
+    std::int64_t Frames() const { return channels ? std::int64_t(samples.size()) / channels : 0; }
+    float At(std::int64_t frame, int channel) const { return samples[std::size_t(frame * channels + channel)]; }
+    std::vector<float> Channel(int channel, std::int64_t from = 0, std::int64_t to = -1) const
+    {
+        if (to < 0)
+            to = Frames();
+        std::vector<float> out;
+        for (std::int64_t f = from; f < to; ++f)
+            out.push_back(At(f, channel));
+        return out;
+    }
+};
+
+// sample(frame, channel), written as 32-bit float so a copy can be compared bit for bit.
+inline bool WriteFloatWav(const std::string& path, int rate, int channels, std::int64_t frames,
+                          const std::function<float(std::int64_t, int)>& sample)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    std::vector<float> data(std::size_t(frames * channels));
+    for (std::int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data[std::size_t(i * channels + c)] = sample(i, c);
+    const bool ok = sf_writef_float(f, data.data(), frames) == frames;
+    sf_close(f);
+    return ok;
+}
+
+inline Wav ReadFloatWav(const std::string& path)
+{
+    Wav w;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return w;
+    w.rate = info.samplerate;
+    w.channels = info.channels;
+    w.samples.resize(std::size_t(info.frames * info.channels));
+    sf_readf_float(f, w.samples.data(), info.frames);
+    sf_close(f);
+    return w;
+}
+
+// One run of the host on a bundle, its log read back.
+class PluginHostRun {
+public:
+    PluginHostRun(const std::string& plugin, const std::vector<std::string>& args)
+    {
+        const std::string log = m_dir.file("log.jsonl");
+        std::string command = ShellQuote(KALX_PLUGIN_HOST) + " --plugin " + ShellQuote(plugin);
+        for (const std::string& a : args)
+            command += " " + ShellQuote(a);
+        command += " --log " + ShellQuote(log) + " 2>" + ShellQuote(m_dir.file("stderr.txt"));
+        const int status = std::system(command.c_str());
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+            if (doc.isObject())
+                lines.push_back(doc.object());
+        }
+        std::ifstream err(m_dir.file("stderr.txt"));
+        stderrText.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    }
+
+    std::vector<QJsonObject> All(const char* event) const
+    {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject& o : lines)
+            if (o["event"].toString() == event)
+                found.push_back(o);
+        return found;
+    }
+
+    int code = -1;
+    std::vector<QJsonObject> lines;
+    std::string stderrText;
+
+private:
+    TempDir m_dir;
+};
+
+}  // namespace kalxtest
