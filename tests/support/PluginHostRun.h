@@ -4,6 +4,7 @@
 // be defined as its path) with the JSON lines it logged, and the 32-bit float
 // WAV files such runs are fed with and write.
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -114,5 +116,49 @@ public:
 private:
     TempDir m_dir;
 };
+
+// What --list logs of an own library: vendor "Veltrona", Unicode strings, the
+// processor (distributable, "Fx") and then its controller, both of the same
+// version. Class ids as the host prints them (Windows memory layout).
+inline void ExpectOwnLibraryClasses(const PluginHostRun& run, const std::string& name, const std::string& processorCid,
+                                    const std::string& controllerCid, const std::string& version)
+{
+    const auto factory = run.All("factory");
+    ASSERT_EQ(factory.size(), 1u);
+    EXPECT_EQ(factory[0]["vendor"].toString().toStdString(), "Veltrona");
+    EXPECT_EQ(factory[0]["flags"].toInt(), 16);
+    const auto classes = run.All("class");
+    ASSERT_EQ(classes.size(), 2u);
+    const struct {
+        std::string cid, category, name, subCategories;
+        int flags;
+    } want[] = {
+        {processorCid, "Audio Module Class", name, "Fx", 1},
+        {controllerCid, "Component Controller Class", name + "Controller", "", 0},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(want[i].name);
+        EXPECT_EQ(classes[i]["cid"].toString().toStdString(), want[i].cid);
+        EXPECT_EQ(classes[i]["category"].toString().toStdString(), want[i].category);
+        EXPECT_EQ(classes[i]["name"].toString().toStdString(), want[i].name);
+        EXPECT_EQ(classes[i]["subCategories"].toString().toStdString(), want[i].subCategories);
+        EXPECT_EQ(classes[i]["classFlags"].toInt(), want[i].flags);
+        EXPECT_EQ(classes[i]["version"].toString().toStdString(), version);
+        EXPECT_EQ(classes[i]["sdkVersion"].toString().toStdString(), "VST 3.0.2");
+        EXPECT_EQ(classes[i]["vendor"].toString().toStdString(), "");
+    }
+    const auto controller = run.All("controllerClass");
+    ASSERT_EQ(controller.size(), 1u);
+    EXPECT_EQ(controller[0]["cid"].toString().toStdString(), controllerCid);
+}
+
+// The 32-bit float samples of frames [from, to) are the same bits in both.
+inline bool SameBits(const Wav& a, const Wav& b, std::int64_t from, std::int64_t to)
+{
+    if (a.channels != b.channels || a.Frames() < to || b.Frames() < to)
+        return false;
+    const std::size_t begin = std::size_t(from * a.channels), end = std::size_t(to * a.channels);
+    return std::memcmp(a.samples.data() + begin, b.samples.data() + begin, (end - begin) * sizeof(float)) == 0;
+}
 
 }  // namespace kalxtest

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,30 +64,8 @@ TEST_F(TremolaHost, ListsItsClassesAndParameters)
 {
     const PluginHostRun run = HostRun({"--list"});
     ASSERT_EQ(run.code, 0) << run.stderrText;
-    const auto factory = run.All("factory");
-    ASSERT_EQ(factory.size(), 1u);
-    EXPECT_EQ(factory[0]["vendor"].toString(), "Veltrona");
-    EXPECT_EQ(factory[0]["flags"].toInt(), 16);
-    const auto classes = run.All("class");
-    ASSERT_EQ(classes.size(), 2u);
-    const struct {
-        const char *cid, *category, *name, *subCategories;
-        int flags;
-    } want[] = {
-        {"ECC4415456E1484D89F308B409B7143C", "Audio Module Class", "Tremola U", "Fx", 1},
-        {"76C73BE443B6C346AD0EE84D6B7E6505", "Component Controller Class", "Tremola UController", "", 0},
-    };
-    for (std::size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(want[i].name);
-        EXPECT_EQ(classes[i]["cid"].toString(), want[i].cid);
-        EXPECT_EQ(classes[i]["category"].toString(), want[i].category);
-        EXPECT_EQ(classes[i]["name"].toString(), want[i].name);
-        EXPECT_EQ(classes[i]["subCategories"].toString(), want[i].subCategories);
-        EXPECT_EQ(classes[i]["classFlags"].toInt(), want[i].flags);
-        EXPECT_EQ(classes[i]["version"].toString(), "3.1.0");
-        EXPECT_EQ(classes[i]["sdkVersion"].toString(), "VST 3.0.2");
-        EXPECT_EQ(classes[i]["vendor"].toString(), "");
-    }
+    ExpectOwnLibraryClasses(run, "Tremola U", "ECC4415456E1484D89F308B409B7143C", "76C73BE443B6C346AD0EE84D6B7E6505",
+                            "3.1.0");
     const auto parameters = run.All("parameter");
     ASSERT_EQ(parameters.size(), 33u);
     const char* bands[] = {"Low", "Low-Mid", "High-Mid", "High"};
@@ -179,14 +156,8 @@ TEST_F(TremolaHost, BypassCopiesBitExactFromTheBlockAfterTheChange)
     const Wav y = ReadFloatWav(out);
     ASSERT_EQ(y.Frames(), input.Frames());
     constexpr int kBlock = 512;
-    for (int b = 0; b < 30; ++b) {
-        bool same = true;
-        for (int i = b * kBlock; i < (b + 1) * kBlock; ++i)
-            for (int c = 0; c < kChannels; ++c)
-                same = same && std::memcmp(&y.samples[std::size_t(i * kChannels + c)],
-                                           &input.samples[std::size_t(i * kChannels + c)], sizeof(float)) == 0;
-        EXPECT_EQ(same, b >= 11 && b <= 20) << "block " << b;
-    }
+    for (int b = 0; b < 30; ++b)
+        EXPECT_EQ(SameBits(y, input, b * kBlock, (b + 1) * kBlock), b >= 11 && b <= 20) << "block " << b;
 }
 
 }  // namespace
