@@ -75,55 +75,35 @@ void CVTXSSL4000eEQSimulation::BandPrototype(Band band, double g, AnalogPolynomi
     denominator = AnalogPolynomial::Quadratic(m.d2.At(g), m.d1.At(g), m.d0.At(g));
 }
 
-void CVTXSSL4000eEQSimulation::LoadBand(CVTXFilterSection& section, Band band, double g)
+bool CVTXSSL4000eEQSimulation::SetBand(Band band, Knobs& knobs, CVTXFilterSection& section, const Knobs& wanted)
 {
+    if (wanted.frequency != kMiddle || wanted.q != kMiddle || wanted.switchFlag)
+        return false;
+    knobs = wanted;
     AnalogPolynomial numerator, denominator;
-    BandPrototype(band, g, numerator, denominator);
+    BandPrototype(band, wanted.gain, numerator, denominator);
     section.Load(BilinearTransform(numerator, denominator, m_sampleRate));
+    return true;
 }
 
 bool CVTXSSL4000eEQSimulation::SetLow(double gain, double frequency, bool switchFlag)
 {
-    if (frequency != kMiddle || switchFlag)
-        return false;
-    m_lowGain = gain;
-    m_lowFrequency = frequency;
-    m_lowSwitch = switchFlag;
-    LoadBand(m_low, Band::Low, gain);
-    return true;
+    return SetBand(Band::Low, m_lowKnobs, m_low, {gain, frequency, kMiddle, switchFlag});
 }
 
 bool CVTXSSL4000eEQSimulation::SetLowMid(double gain, double frequency, double q)
 {
-    if (frequency != kMiddle || q != kMiddle)
-        return false;
-    m_lowMidGain = gain;
-    m_lowMidFrequency = frequency;
-    m_lowMidQ = q;
-    LoadBand(m_lowMid, Band::LowMid, gain);
-    return true;
+    return SetBand(Band::LowMid, m_lowMidKnobs, m_lowMid, {gain, frequency, q, false});
 }
 
 bool CVTXSSL4000eEQSimulation::SetHighMid(double gain, double frequency, double q)
 {
-    if (frequency != kMiddle || q != kMiddle)
-        return false;
-    m_highMidGain = gain;
-    m_highMidFrequency = frequency;
-    m_highMidQ = q;
-    LoadBand(m_highMid, Band::HighMid, gain);
-    return true;
+    return SetBand(Band::HighMid, m_highMidKnobs, m_highMid, {gain, frequency, q, false});
 }
 
 bool CVTXSSL4000eEQSimulation::SetHigh(double gain, double frequency, bool switchFlag)
 {
-    if (frequency != kMiddle || switchFlag)
-        return false;
-    m_highGain = gain;
-    m_highFrequency = frequency;
-    m_highSwitch = switchFlag;
-    LoadBand(m_high, Band::High, gain);
-    return true;
+    return SetBand(Band::High, m_highKnobs, m_high, {gain, frequency, kMiddle, switchFlag});
 }
 
 void CVTXSSL4000eEQSimulation::Prepare(double sampleRate)

@@ -50,14 +50,18 @@ public:
     static void BandPrototype(Band band, double g, AnalogPolynomial& numerator, AnalogPolynomial& denominator);
 
 private:
-    void LoadBand(CVTXFilterSection& section, Band band, double g);
+    // A band's knobs as last set; shelves have a switch, bells a Q.
+    struct Knobs {
+        double gain = 0.5;
+        double frequency = 0.5;
+        double q = 0.5;
+        bool switchFlag = false;
+    };
 
-    double m_lowGain = 0.5, m_lowFrequency = 0.5;
-    bool m_lowSwitch = false;
-    double m_lowMidGain = 0.5, m_lowMidFrequency = 0.5, m_lowMidQ = 0.5;
-    double m_highMidGain = 0.5, m_highMidFrequency = 0.5, m_highMidQ = 0.5;
-    double m_highGain = 0.5, m_highFrequency = 0.5;
-    bool m_highSwitch = false;
+    // Stores the knobs and loads the band's section, for the modelled settings only.
+    bool SetBand(Band band, Knobs& knobs, CVTXFilterSection& section, const Knobs& wanted);
+
+    Knobs m_lowKnobs, m_lowMidKnobs, m_highMidKnobs, m_highKnobs;
     double m_sampleRate;
 
     CVTXFilterSection m_low{3};

@@ -1,26 +1,19 @@
 #pragma once
 
-// Runs of a plug-in bundle through the plug-in test host (KalxPluginHost must
-// be defined as its path) with the JSON lines it logged, and the 32-bit float
-// WAV files such runs are fed with and write.
+// Runs of a plug-in bundle through the plug-in test host with the JSON lines
+// it logged (the framework tests' HostRun.h), and the 32-bit float WAV files
+// such runs are fed with and write.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-
-#include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "HostRun.h"
 #include "ToneAnalysis.h"
 
 namespace kalxtest {
@@ -77,45 +70,27 @@ inline Wav ReadFloatWav(const std::string& path)
     return w;
 }
 
-// One run of the host on a bundle, its log read back.
-class PluginHostRun {
-public:
-    PluginHostRun(const std::string& plugin, const std::vector<std::string>& args)
-    {
-        const std::string log = m_dir.file("log.jsonl");
-        std::string command = ShellQuote(KALX_PLUGIN_HOST) + " --plugin " + ShellQuote(plugin);
-        for (const std::string& a : args)
-            command += " " + ShellQuote(a);
-        command += " --log " + ShellQuote(log) + " 2>" + ShellQuote(m_dir.file("stderr.txt"));
-        const int status = std::system(command.c_str());
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) {
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-            if (doc.isObject())
-                lines.push_back(doc.object());
-        }
-        std::ifstream err(m_dir.file("stderr.txt"));
-        stderrText.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    }
+using PluginHostRun = fwtest::HostRun;
 
-    std::vector<QJsonObject> All(const char* event) const
-    {
-        std::vector<QJsonObject> found;
-        for (const QJsonObject& o : lines)
-            if (o["event"].toString() == event)
-                found.push_back(o);
-        return found;
-    }
+// One run of the host on a plug-in bundle, its log read back.
+inline PluginHostRun RunPluginHost(const std::string& plugin, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"--plugin", plugin});
+    return PluginHostRun(args);
+}
 
-    int code = -1;
-    std::vector<QJsonObject> lines;
-    std::string stderrText;
-
-private:
-    TempDir m_dir;
-};
+// A WAV file through the plug-in into `out` (eight channels written), with
+// parameter points given as "<block>:<id>:<value>".
+inline Wav RunPluginThrough(const std::string& plugin, const std::string& in, const std::string& out,
+                            const std::vector<std::string>& points)
+{
+    std::vector<std::string> args = {"--in", in, "--out", out, "--out-channels", "8"};
+    for (const std::string& p : points)
+        args.insert(args.end(), {"--param", p});
+    const PluginHostRun run = RunPluginHost(plugin, args);
+    EXPECT_EQ(run.code, 0) << run.stderrText;
+    return ReadFloatWav(out);
+}
 
 // What --list logs of an own library: vendor "Veltrona", Unicode strings, the
 // processor (distributable, "Fx") and then its controller, both of the same

@@ -21,7 +21,7 @@ constexpr int kChannels = 8;
 
 PluginHostRun HostRun(const std::vector<std::string>& args)
 {
-    return PluginHostRun(KALX_KESTRIN_PLUGIN, args);
+    return RunPluginHost(KALX_KESTRIN_PLUGIN, args);
 }
 
 class KestrinHost : public ::testing::Test {
@@ -35,14 +35,9 @@ protected:
         }));
         return path;
     }
-    Wav Through(const std::string& in, std::vector<std::string> params, const std::string& name)
+    Wav Through(const std::string& in, const std::vector<std::string>& points, const std::string& name)
     {
-        std::vector<std::string> args = {"--in", in, "--out", dir.file(name), "--out-channels", "8"};
-        for (const std::string& p : params)
-            args.insert(args.end(), {"--param", p});
-        const PluginHostRun run = HostRun(args);
-        EXPECT_EQ(run.code, 0) << run.stderrText;
-        return ReadFloatWav(dir.file(name));
+        return RunPluginThrough(KALX_KESTRIN_PLUGIN, in, dir.file(name), points);
     }
 
     TempDir dir;

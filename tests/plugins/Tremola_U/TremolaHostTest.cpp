@@ -24,7 +24,7 @@ constexpr std::int64_t kSkip = kRate / 4, kMeasure = kRate / 2;
 
 PluginHostRun HostRun(const std::vector<std::string>& args)
 {
-    return PluginHostRun(KALX_TREMOLA_PLUGIN, args);
+    return RunPluginHost(KALX_TREMOLA_PLUGIN, args);
 }
 
 class TremolaHost : public ::testing::Test {
@@ -41,12 +41,10 @@ protected:
     // The tones through the plug-in with these points at block 0.
     Wav Through(const std::vector<std::pair<int, double>>& points, const std::string& name)
     {
-        std::vector<std::string> args = {"--in", tones, "--out", dir.file(name), "--out-channels", "8"};
+        std::vector<std::string> texts;
         for (const auto& [id, value] : points)
-            args.insert(args.end(), {"--param", "0:" + std::to_string(id) + ":" + std::to_string(value)});
-        const PluginHostRun run = HostRun(args);
-        EXPECT_EQ(run.code, 0) << run.stderrText;
-        return ReadFloatWav(dir.file(name));
+            texts.push_back("0:" + std::to_string(id) + ":" + std::to_string(value));
+        return RunPluginThrough(KALX_TREMOLA_PLUGIN, tones, dir.file(name), texts);
     }
 
     double GainDb(const Wav& out, int channel) const
