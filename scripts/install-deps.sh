@@ -9,12 +9,13 @@ PACKAGES=(
   libboost-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
   qtbase5-dev qtmultimedia5-dev libqt5svg5-dev qttools5-dev-tools
   libsndfile1-dev sndfile-programs sox libmp3lame-dev libsoundtouch-dev libtag1-dev
-  lame mpg123
+  lame mpg123 mediainfo id3v2
   libssl-dev openssl libopus-dev libopusenc-dev libhidapi-dev opus-tools ffmpeg
   libjack-jackd2-dev jackd2
   dpf-plugins-vst
   libasound2-dev
-  xvfb xauth
+  xvfb xauth xdotool iputils-ping libqt5svg5
+  xorriso genisoimage python3
 )
 
 missing=()

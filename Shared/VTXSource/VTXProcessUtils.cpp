@@ -73,14 +73,38 @@ private:
     posix_spawnattr_t m_attr;
 };
 
-pid_t Spawn(std::vector<std::string> argv, bool ownGroup, const posix_spawn_file_actions_t* actions = nullptr)
+// The caller's environment with `extra` ("NAME=value") replacing same-named entries.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& x) {
+            return x.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+pid_t Spawn(std::vector<std::string> argv, bool ownGroup, const posix_spawn_file_actions_t* actions = nullptr,
+            const std::vector<std::string>* extraEnvironment = nullptr)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> cargv = CArgv(argv);
+    std::vector<std::string> env;
+    std::vector<char*> cenv;
+    if (extraEnvironment && !extraEnvironment->empty()) {
+        env = EnvironmentWith(*extraEnvironment);
+        cenv = CArgv(env);
+    }
     SpawnAttributes attr(ownGroup);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, cargv[0], actions, attr.get(), cargv.data(), environ) != 0)
+    if (posix_spawnp(&pid, cargv[0], actions, attr.get(), cargv.data(), cenv.empty() ? environ : cenv.data()) != 0)
         return -1;
     return pid;
 }
@@ -280,8 +304,14 @@ bool SetProcessPriorityByName(const std::string& executableName, unsigned long p
     return true;
 }
 
-bool RunAndCapture(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
-                   std::string& output, int* exitCode, const std::atomic<bool>* stop)
+namespace {
+
+// Runs the program with one of its outputs (1 or 2) collected; the other goes
+// to the caller's. With `ownGroup` the program gets a process group of its own,
+// and a program over its time is asked to end before the group is killed.
+bool RunCollecting(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                   int collectedFd, bool ownGroup, const std::vector<std::string>& environment, std::string& output,
+                   int* exitCode, const std::atomic<bool>* stop)
 {
     output.clear();
     if (exitCode)
@@ -292,8 +322,8 @@ bool RunAndCapture(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    const pid_t pid = Spawn(ProgramAndArguments(program, arguments), false, &actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], collectedFd);
+    const pid_t pid = Spawn(ProgramAndArguments(program, arguments), ownGroup, &actions, &environment);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (pid <= 0) {
@@ -334,13 +364,41 @@ bool RunAndCapture(const std::string& program, const std::vector<std::string>& a
     }
     close(fds[0]);
     if (!ended) {
-        kill(pid, SIGKILL);
+        if (ownGroup) {
+            // The unreaped leader keeps the group id ours while we signal it.
+            kill(-pid, SIGTERM);
+            const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < grace) {
+                siginfo_t info{};
+                if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // Whatever the program started goes with it.
+            kill(-pid, SIGKILL);
+        } else {
+            kill(pid, SIGKILL);
+        }
         WaitFor(pid);
         return false;
     }
     if (exitCode && WIFEXITED(status))
         *exitCode = WEXITSTATUS(status);
     return true;
+}
+
+}  // namespace
+
+bool RunAndCapture(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                   std::string& output, int* exitCode, const std::atomic<bool>* stop)
+{
+    return RunCollecting(program, arguments, timeoutMs, 1, false, {}, output, exitCode, stop);
+}
+
+bool RunAndCaptureErrors(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                         std::string& errors, int* exitCode, const std::vector<std::string>& environment)
+{
+    return RunCollecting(program, arguments, timeoutMs, 2, true, environment, errors, exitCode, nullptr);
 }
 
 std::string GetUserPrincipalName()

@@ -50,6 +50,14 @@ std::string GetUserPrincipalName();
 bool RunAndCapture(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
                    std::string& output, int* exitCode = nullptr, const std::atomic<bool>* stop = nullptr);
 
+// Runs the program in a process group of its own and collects its standard
+// error for at most timeoutMs; `environment` entries ("NAME=value") are added
+// to the caller's environment. A program still running then is asked to end
+// and, 2 s later, killed with everything it started. Results as RunAndCapture.
+bool RunAndCaptureErrors(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
+                         std::string& errors, int* exitCode = nullptr,
+                         const std::vector<std::string>& environment = {});
+
 // The nice value that stands for a priority class; 0 for an unknown class.
 int NiceValueOfPriorityClass(unsigned long priorityClass);
 

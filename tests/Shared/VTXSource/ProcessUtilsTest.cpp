@@ -158,6 +158,31 @@ TEST(ProcessUtils, RunAndCaptureCollectsOutputWithinItsTime)
     EXPECT_FALSE(RunAndCapture("no-such-program-kalx", {}, 200, out, &code));
 }
 
+TEST(ProcessUtils, RunAndCaptureErrorsStopsTheWholeGroupOverItsTime)
+{
+    std::string errors;
+    int code = 99;
+    EXPECT_TRUE(RunAndCaptureErrors("sh", {"-c", "echo out; echo \"$KALX_PROBE\" >&2; exit 4"}, 2000, errors, &code,
+                                    {"KALX_PROBE=given"}));
+    EXPECT_EQ(errors, "given\n");
+    EXPECT_EQ(code, 4);
+
+    // A program that starts another and ignores the polite request.
+    TempDir dir;
+    const std::string pidFile = dir.file("child");
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunAndCaptureErrors(
+        "sh", {"-c", "trap '' TERM; sleep 30 & echo $! > \"$0\"; echo started >&2; wait", pidFile}, 300, errors,
+        &code));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(errors, "started\n");
+    EXPECT_EQ(code, -1);
+    const pid_t child = std::stoi(ReadFile(pidFile));
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(child); }));
+
+    EXPECT_FALSE(RunAndCaptureErrors("no-such-program-kalx", {"x"}, 200, errors, &code));
+}
+
 TEST(ProcessUtils, UserPrincipalNameHasNoLineEndsAndComesQuickly)
 {
     const auto begin = std::chrono::steady_clock::now();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ExportedSymbols.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -43,24 +45,8 @@ bool IsLoaded(const std::string& library)
 // and joined by blanks.
 std::string ExportedNames(const std::string& library)
 {
-    const std::string command = std::string(KALX_NM) + " -D --defined-only '" + library + "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return "<nm failed>";
-    std::set<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        std::istringstream in(line);
-        std::string word, last;
-        while (in >> word)
-            last = word;
-        if (!last.empty())
-            names.insert(last);
-    }
-    if (pclose(p) != 0)
-        return "<nm failed>";
     std::string joined;
-    for (const std::string& n : names)
+    for (const std::string& n : ExportedSymbols(KALX_NM, library))
         joined += (joined.empty() ? "" : " ") + n;
     return joined;
 }

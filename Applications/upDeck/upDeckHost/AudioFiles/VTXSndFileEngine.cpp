@@ -216,7 +216,10 @@ int CVTXSndFileEngine::OpenFile(int mode, int modeVariant, bool infoOnly, bool m
     if (mode == 2 || mode == 3) {
         // Keep the header true while the file grows: a killed writer leaves a
         // file that every reader opens with what was written.
-        sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        // Ogg has no header to keep true, and libsndfile's attempt to update
+        // one after each write leaks a stream state every time.
+        if ((m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG)
+            sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
         m_syncFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     m_open = true;

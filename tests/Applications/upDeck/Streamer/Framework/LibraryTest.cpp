@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ExportedSymbols.h"
+
 
 #include <QCoreApplication>
 
@@ -27,23 +29,7 @@ std::string Library(const std::string& bundle)
 
 std::set<std::string> ExportedNames(const std::string& library)
 {
-    const std::string command = std::string(KALX_NM) + " -D --defined-only '" + library + "'";
-    std::set<std::string> names;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return {"<nm failed>"};
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        std::istringstream in(line);
-        std::string word, last;
-        while (in >> word)
-            last = word;
-        if (!last.empty())
-            names.insert(last);
-    }
-    if (pclose(p) != 0)
-        return {"<nm failed>"};
-    return names;
+    return ExportedSymbols(KALX_NM, library);
 }
 
 struct LibraryCase {

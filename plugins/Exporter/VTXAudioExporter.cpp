@@ -1,0 +1,791 @@
+#include "VTXAudioExporter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <QDate>
+#include <QString>
+#include <sndfile.h>
+#include <taglib/fileref.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+#include <taglib/wavfile.h>
+#include <taglib/tstring.h>
+
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "VTXDictionary.h"
+#include "VTXLameMp3Encoder.h"
+#include "VTXSndFileEngine.h"
+
+namespace Veltrix {
+
+namespace {
+
+struct SQuality {
+    int mp3Kbps;
+    const char* pcm;
+    double vbrQuality;
+};
+
+// By "Export Quality Index"; any other index takes the last row.
+const SQuality kQuality[] = {
+    {64, "Signed 16 bit PCM", 0.0},
+    {96, "Signed 24 bit PCM", 0.2},
+    {128, "Signed 32 bit PCM", 0.4},
+    {160, "Signed 16 bit PCM", static_cast<double>(0.7f)},
+    {192, "Signed 16 bit PCM", static_cast<double>(0.9f)},
+    {256, "Signed 16 bit PCM", 0.4},
+    {128, "Signed 16 bit PCM", 0.4},
+};
+
+const SQuality& QualityFor(VTXLong index)
+{
+    return index >= 0 && index <= 5 ? kQuality[index] : kQuality[6];
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The text after the last "."; empty without one.
+std::string Extension(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+// The text before the last "/" (or "\" when there is no "/").
+std::string Folder(const std::string& path)
+{
+    std::size_t sep = path.rfind('/');
+    if (sep == std::string::npos)
+        sep = path.rfind('\\');
+    return sep == std::string::npos ? std::string() : path.substr(0, sep);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int SystemErrorOf(const IVTXAudioFile* file)
+{
+    if (auto* sndfile = dynamic_cast<const CVTXSndFileEngine*>(file))
+        return sndfile->GetSystemError();
+    if (auto* mp3 = dynamic_cast<const CVTXLameMp3Encoder*>(file))
+        return mp3->GetSystemError();
+    return 0;
+}
+
+// A write that went to a file whose path no longer leads to it is lost all
+// the same: it counts as refused.
+int WriteReaching(IVTXAudioFile& file, CVTXAudioBus<float>& bus)
+{
+    if (file.Write(bus) != 0)
+        return 1;
+    if (auto* sndfile = dynamic_cast<const CVTXSndFileEngine*>(&file))
+        return sndfile->IsReachable() ? 0 : 1;
+    if (auto* mp3 = dynamic_cast<const CVTXLameMp3Encoder*>(&file))
+        return mp3->IsReachable() ? 0 : 1;
+    return 0;
+}
+
+}  // namespace
+
+// One pooled live block and, per output file, how far its writing got.
+struct CVTXAudioExporter::SBlock {
+    enum : std::uint8_t { kToWrite = 0, kRefusedOnce = 1, kDone = 2 };
+    CVTXAudioBus<float> bus{0, 0.0};
+    std::vector<std::uint8_t> state;
+};
+
+// Single producer, single consumer; neither side allocates or waits.
+class CVTXAudioExporter::CRing {
+public:
+    explicit CRing(std::size_t capacity) : m_slots(capacity + 1) {}
+
+    bool Push(SBlock* block)
+    {
+        const std::size_t tail = m_tail.load(std::memory_order_relaxed);
+        const std::size_t next = (tail + 1) % m_slots.size();
+        if (next == m_head.load(std::memory_order_acquire))
+            return false;
+        m_slots[tail] = block;
+        m_tail.store(next, std::memory_order_release);
+        return true;
+    }
+
+    SBlock* Pop()
+    {
+        const std::size_t head = m_head.load(std::memory_order_relaxed);
+        if (head == m_tail.load(std::memory_order_acquire))
+            return nullptr;
+        SBlock* block = m_slots[head];
+        m_head.store((head + 1) % m_slots.size(), std::memory_order_release);
+        return block;
+    }
+
+private:
+    std::vector<SBlock*> m_slots;
+    std::atomic<std::size_t> m_head{0};
+    std::atomic<std::size_t> m_tail{0};
+};
+
+VTXParameterTable CVTXAudioExporter::BuildParameters()
+{
+    VTXParameterTable table;
+    InsertParameter(table, CVTXPluginParameter(kExporterProcessingId, "Processing", std::vector<std::string>{"Off", "On"}, 0, 1, 1, 0,
+                                               kCurveList, false, 1, true));
+    InsertParameter(table, CVTXPluginParameter(kExporterFinishDoneId, "Finish Done", std::vector<std::string>{""}, 0,
+                                               1, 1, 0, kCurveInteger, false, 1, true));
+    InsertParameter(table, CVTXPluginParameter(kExporterMetaProcessingDoneId, "Meta Processing Done",
+                                               std::vector<std::string>{""}, 0, 1, 1, 0, kCurveInteger, true, 1, true));
+    InsertParameter(table, CVTXPluginParameter(kExporterCancelProcessingId, "Cancel Processing",
+                                               std::vector<std::string>{""}, 0, 1, 1, 0, kCurveInteger, false, 1, true));
+    InsertParameter(table, CVTXPluginParameter(kExporterWritingErrorId, "Writing Error",
+                                               std::vector<std::string>{"No Error", "Disc Full", "Disc Disconnected",
+                                                                        "Unspecified Error"},
+                                               0,
+                                               4, 1, 0, kCurveInteger, true, 1, true));
+    return table;
+}
+
+CVTXAudioExporter::CVTXAudioExporter(double sampleRate, int blockSize)
+    : m_cfg(new CVTXAudioExporterCfg()),
+      m_parameters(BuildParameters()),
+      m_sampleRate(sampleRate),
+      m_blockSize(std::max(blockSize, 0)),
+      m_silence(static_cast<std::size_t>(m_blockSize), 0.0f)
+{
+    m_cfg->setDefaults();
+}
+
+CVTXAudioExporter::~CVTXAudioExporter()
+{
+    // The writer drains what was queued and closes its files before it ends.
+    StopWriter();
+    Stop();
+    m_files.clear();
+}
+
+double CVTXAudioExporter::GetParameter(std::int32_t id) const
+{
+    auto it = m_parameters.find(id);
+    return it == m_parameters.end() ? 0.0 : it->second.value;
+}
+
+void CVTXAudioExporter::QueueOutputParameter(std::int32_t id, double value)
+{
+    m_reports.Push(id, value);
+}
+
+double CVTXAudioExporter::FreeBytes() const
+{
+    if (m_cfg->outputFilePaths.empty() || m_cfg->outputFilePaths.front().empty())
+        return 0.0;
+    std::string folder = Folder(m_cfg->outputFilePaths.front());
+    if (folder.empty())
+        folder = ".";
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0)
+        return 0.0;
+    return static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
+}
+
+int CVTXAudioExporter::ClassifyWriteFailure(const IVTXAudioFile* file) const
+{
+    const std::vector<std::string>& paths = m_cfg->outputFilePaths;
+    if (!paths.empty() && !paths.front().empty()) {
+        const std::string folder = Folder(paths.front());
+        if (!folder.empty() && !IsFolder(folder))
+            return kExportDiscDisconnected;
+    }
+    const int error = SystemErrorOf(file);
+    if (error == ENOSPC || error == EDQUOT)
+        return kExportDiscFull;
+    // Less room than one block of the file is full too, whatever the write said.
+    const double oneBlock = static_cast<double>(m_blockSize) * static_cast<double>(std::max<VTXLong>(m_fileChannels, 1)) * 4.0;
+    if (FreeBytes() < oneBlock)
+        return kExportDiscFull;
+    return kExportUnspecifiedError;
+}
+
+// ----------------------------------------------------------------- control
+
+void CVTXAudioExporter::Quiesce()
+{
+    if (m_writer.joinable())
+        FinishLiveRun(m_finishTimeoutMs);
+    StopWriter();
+    m_accepting = false;
+}
+
+void CVTXAudioExporter::Prepare()
+{
+    Quiesce();
+    if (!m_live)
+        CloseFiles();
+    m_files.clear();
+    m_filesOpen = false;
+    m_offlineRunning = false;
+    m_live = static_cast<bool>(m_cfg->liveMode == true);
+    m_offlineBuses.clear();
+    for (std::size_t i = 0; i < m_cfg->outputFilePaths.size(); ++i)
+        m_offlineBuses.emplace_back(new CVTXAudioBus<float>(static_cast<VTXLong>(i), m_sampleRate));
+    if (m_live)
+        ArmLive();
+    else
+        WriteTags(false);
+}
+
+void CVTXAudioExporter::SetProcessing(double sampleRate, int blockSize)
+{
+    if (m_live && m_writer.joinable() && sampleRate == m_sampleRate && blockSize == m_blockSize)
+        return;
+    Stop();
+    if (m_live)
+        Quiesce();
+    m_sampleRate = sampleRate;
+    m_blockSize = std::max(blockSize, 0);
+    m_filesOpen = false;
+    m_silence.assign(static_cast<std::size_t>(m_blockSize), 0.0f);
+    if (m_live)
+        ArmLive();
+}
+
+void CVTXAudioExporter::SetParameter(std::int32_t id, double value)
+{
+    auto it = m_parameters.find(id);
+    if (it != m_parameters.end())
+        it->second.SetNormalized(value);
+    switch (id) {
+    case kExporterProcessingId:
+        if (value == 1.0)
+            Start();
+        else
+            Stop();
+        break;
+    case kExporterFinishDoneId:
+        if (value != 1.0)
+            break;
+        if (m_live) {
+            // The writer drains and closes; the audio thread only tells it.
+            m_accepting = false;
+            if (m_writer.joinable())
+                m_finishRequest = true;
+            SetParameter(kExporterProcessingId, 0.0);
+        } else {
+            Stop();
+            WriteTags(true);
+        }
+        break;
+    case kExporterCancelProcessingId:
+        if (value == 1.0)
+            Cancel();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVTXAudioExporter::Start()
+{
+    m_parameters.at(kExporterMetaProcessingDoneId).SetValue(0.0);
+    if (m_live) {
+        if (m_pool.empty() || !m_writer.joinable()) {
+            m_accepting = true;
+            return;
+        }
+        // A first start or a start after a finish (also one the writer has
+        // not carried out yet): the writer opens the files, appending.
+        if (!m_filesOpen || m_finishRequest)
+            m_openRequest = true;
+        m_accepting = true;
+        return;
+    }
+    OpenFiles();
+    m_filesOpen = true;
+    m_offlineRunning = true;
+}
+
+void CVTXAudioExporter::Stop()
+{
+    if (m_live) {
+        m_accepting = false;
+        return;
+    }
+    m_offlineRunning = false;
+    m_parameters.at(kExporterProcessingId).SetValue(0.0);
+    CloseFiles();
+}
+
+void CVTXAudioExporter::Cancel()
+{
+    Stop();
+    for (std::int32_t id : {kExporterFinishDoneId, kExporterMetaProcessingDoneId, kExporterCancelProcessingId})
+        m_parameters.at(id).SetValue(0.0);
+    if (m_live) {
+        if (m_writer.joinable())
+            m_cancelRequest = true;
+    } else {
+        DeleteFiles();
+    }
+}
+
+bool CVTXAudioExporter::FinishFiles(VTXLong code, const CVTXAudioMarkersCfg* markers)
+{
+    const bool finished = !m_writer.joinable() || FinishLiveRun(m_finishTimeoutMs);
+    SetParameter(kExporterProcessingId, 0.0);
+    m_parameters.at(kExporterProcessingId).SetValue(0.0);
+    if (!m_live)
+        CloseFiles();
+    if (!finished) {
+        // Still writing: tagging now could damage the files; the loss is reported.
+        std::fprintf(stderr, "Export files not finished in time; not tagged\n");
+        QueueOutputParameter(kExporterWritingErrorId, kExportUnspecifiedError);
+        return false;
+    }
+    if (code == kExportWriteTagsCode) {
+        if (markers && !markers->markers.empty())
+            m_cfg->Markers().mergeFrom(markers);
+        WriteTags(false);
+    }
+    return true;
+}
+
+void CVTXAudioExporter::CloseFiles()
+{
+    for (auto& entry : m_files)
+        if (entry.second)
+            entry.second->Close();
+}
+
+void CVTXAudioExporter::DeleteFiles()
+{
+    for (auto& entry : m_files)
+        if (entry.second)
+            entry.second->Delete();
+}
+
+// ------------------------------------------------------------------- audio
+
+void CVTXAudioExporter::Process(float* const* inputs, float* const*, int inputChannels, int samples)
+{
+    if (samples <= 0 || m_blockSize <= 0)
+        return;
+    inputChannels = inputs ? std::max(inputChannels, 0) : 0;
+
+    if (m_live) {
+        if (!m_accepting || m_pool.empty())
+            return;
+        // A block longer than promised goes in pieces of the pool's size.
+        for (int done = 0; done < samples; done += m_blockSize) {
+            const int frames = std::min(m_blockSize, samples - done);
+            SBlock* block = m_free->Pop();
+            if (!block) {
+                m_droppedBlocks.fetch_add(1, std::memory_order_relaxed);
+                if (!m_dropping)
+                    QueueOutputParameter(kExporterWritingErrorId, kExportUnspecifiedError);
+                m_dropping = true;
+                continue;
+            }
+            m_dropping = false;
+            const std::size_t channels = block->bus.GetChannelCount();
+            for (std::size_t c = 0; c < channels; ++c) {
+                CVTXAudioBuffer<float>& out = block->bus.GetChannel(c);
+                const float* in = (c < 8 && static_cast<int>(c) < inputChannels) ? inputs[c] : nullptr;
+                if (in)
+                    std::memcpy(out.GetData(), in + done, sizeof(float) * static_cast<std::size_t>(frames));
+                else
+                    std::memset(out.GetData(), 0, sizeof(float) * static_cast<std::size_t>(frames));
+                out.SetValidFrames(frames);
+            }
+            block->bus.SetValidFrames(frames);
+            m_filled->Push(block);
+        }
+        return;
+    }
+
+    if (!m_offlineRunning || !m_filesOpen)
+        return;
+    const VTXLong channelsNumber = m_cfg->channelsNumber;
+    for (int done = 0; done < samples && m_offlineRunning; done += m_blockSize) {
+        const int frames = std::min(m_blockSize, samples - done);
+        auto input = [&](int c) -> float* {
+            // A channel the host did not give is silence, never read.
+            return c < inputChannels && inputs[c] ? inputs[c] + done : m_silence.data();
+        };
+        if (channelsNumber == 1) {
+            for (std::size_t k = 0; k < m_offlineBuses.size(); ++k) {
+                float* one[1] = {input(static_cast<int>(k))};
+                m_offlineBuses[k]->AttachBuffers(one, 1, frames, frames);
+            }
+        } else if (channelsNumber == 2 && !m_offlineBuses.empty()) {
+            float* two[2] = {input(0), input(1)};
+            m_offlineBuses[0]->AttachBuffers(two, 2, frames, frames);
+        }
+        for (std::size_t i = 0; i < m_offlineBuses.size(); ++i) {
+            auto it = m_files.find(static_cast<int>(i));
+            if (it == m_files.end() || !it->second)
+                continue;
+            if (WriteReaching(*it->second, *m_offlineBuses[i]) == 0)
+                continue;
+            m_offlineRunning = false;
+            const int code = ClassifyWriteFailure(it->second.get());
+            QueueOutputParameter(kExporterWritingErrorId, code);
+            Cancel();
+            return;
+        }
+    }
+}
+
+// ------------------------------------------------------------------- files
+
+void CVTXAudioExporter::MakePathsUnique()
+{
+    std::vector<std::string>& paths = m_cfg->outputFilePaths;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string original = paths[i];
+        if (std::count(paths.begin(), paths.end(), original) < 2)
+            continue;
+        const std::size_t dot = original.rfind('.');
+        const std::string stem = dot == std::string::npos ? original : original.substr(0, dot);
+        const std::string tail = dot == std::string::npos ? std::string() : original.substr(dot);
+        int k = 0;
+        for (std::string& path : paths) {
+            if (path != original)
+                continue;
+            // Each repeated path keeps its own extension and a name nobody else has.
+            std::string candidate;
+            do {
+                candidate = stem + "_" + std::to_string(k++) + tail;
+            } while (std::find(paths.begin(), paths.end(), candidate) != paths.end());
+            path = candidate;
+        }
+    }
+}
+
+std::string CVTXAudioExporter::FormatNameForExtension(const std::string& path)
+{
+    std::string ext = Lower(Extension(path));
+    if (ext == "ogg")
+        ext = "oga";
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof(count));
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof(info)) != 0)
+            continue;
+        if (info.extension && info.name && ext == info.extension)
+            return info.name;
+    }
+    return std::string();
+}
+
+int CVTXAudioExporter::OpenFiles()
+{
+    CloseFiles();
+    m_files.clear();
+    MakePathsUnique();
+    m_fileChannels = m_cfg->channelsNumber;
+    const SQuality& quality = QualityFor(m_cfg->exportQualityIndex);
+    const std::vector<std::string> paths = m_cfg->outputFilePaths;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        // Extensions match in any case: "x.MP3" is an MP3 too.
+        const std::string ext = Lower(Extension(path));
+        boost::shared_ptr<IVTXAudioFile> file;
+        int result = 1;
+        if (ext == "mp3") {
+            auto* encoder = new CVTXLameMp3Encoder(path, m_sampleRate, m_blockSize, m_fileChannels);
+            file.reset(encoder);
+            encoder->SetBitRate(quality.mp3Kbps);
+            result = encoder->Open(m_live ? 3 : 2, 0, false);
+        } else {
+            boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
+            track->path = path;
+            track->channels = m_fileChannels;
+            track->sampleRate = static_cast<VTXLong>(m_sampleRate);
+            if (ext == "ogg") {
+                track->format = "OGG (OGG Container format)";
+                track->subFormat = "Vorbis";
+            } else {
+                if (ext == "wav")
+                    track->format = "WAV (Microsoft)";
+                else if (ext == "w64")
+                    track->format = "W64 (SoundFoundry WAVE 64)";
+                else
+                    track->format = FormatNameForExtension(path);
+                track->subFormat = quality.pcm;
+            }
+            auto* engine = new CVTXSndFileEngine(track, m_sampleRate, m_blockSize);
+            file.reset(engine);
+            engine->SetVBRQuality(quality.vbrQuality);
+            if (m_live) {
+                // A live export continues what an earlier run of it wrote.
+                result = engine->Open(Exists(path) ? 3 : 2, 0, false);
+                if (result == 0)
+                    engine->SeekToEnd();
+            } else {
+                result = engine->Open(2, 0, false);
+            }
+        }
+        if (result != 0) {
+            file->Close();
+            QueueOutputParameter(kExporterWritingErrorId, kExportUnspecifiedError);
+            continue;
+        }
+        m_files[static_cast<int>(i)] = file;
+    }
+    return 0;
+}
+
+void CVTXAudioExporter::WriteTags(bool report)
+{
+    CVTXAudioExporterCfg copy;
+    copy = *m_cfg;
+    for (const char* key : {"Output File Paths", "Export Quality Index", "Channels Number", "LiveMode"})
+        copy.getDictionary()->RemoveAttribute(key);
+    std::string comment;
+    const bool haveComment = copy.getDictionary()->SaveToString(comment) == 0;
+
+    if (!m_cfg->name.empty() && m_cfg->name != "__") {
+        const QDate date = QDate::fromString(QString::fromStdString(m_cfg->creationDate), Qt::TextDate);
+        for (const std::string& path : m_cfg->outputFilePaths) {
+            TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Average);
+            if (ref.isNull() || !ref.tag())
+                continue;
+            TagLib::Tag* tag = ref.tag();
+            if (haveComment)
+                tag->setComment(TagLib::String(comment, TagLib::String::UTF8));
+            tag->setArtist(TagLib::String(m_cfg->author, TagLib::String::UTF8));
+            tag->setAlbum(TagLib::String(m_cfg->category, TagLib::String::UTF8));
+            tag->setTitle(TagLib::String(m_cfg->name, TagLib::String::UTF8));
+            if (date.isValid())
+                tag->setYear(static_cast<unsigned>(date.year()));
+            // ID3v2.3, which every reader knows, where the format has ID3.
+            if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file()))
+                mpeg->save(TagLib::MPEG::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v3);
+            else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(ref.file()))
+                wav->save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v3);
+            else
+                ref.save();
+        }
+    }
+    if (report) {
+        m_parameters.at(kExporterMetaProcessingDoneId).SetValue(1.0);
+        QueueOutputParameter(kExporterMetaProcessingDoneId, 1.0);
+        m_parameters.at(kExporterMetaProcessingDoneId).SetValue(0.0);
+    }
+}
+
+// -------------------------------------------------------------- live writer
+
+void CVTXAudioExporter::ArmLive()
+{
+    StopWriter();
+    m_pool.clear();
+    m_free.reset();
+    m_filled.reset();
+    m_pending.clear();
+    m_pathCount = static_cast<int>(std::min<std::size_t>(m_cfg->outputFilePaths.size(), 255));
+    if (m_pathCount < 1 || m_blockSize <= 0 || m_sampleRate <= 0)
+        return;
+    // One path: the bus holds the file's channels (two at least); several:
+    // one channel per path.
+    const VTXLong fileChannels = m_cfg->channelsNumber;
+    m_busChannels = m_pathCount == 1 ? static_cast<int>(std::max<VTXLong>(2, std::min<VTXLong>(fileChannels, 8)))
+                                     : m_pathCount;
+    // The whole blocks of five seconds.
+    const std::size_t count =
+        static_cast<std::size_t>(std::max(2.0, 5.0 / (static_cast<double>(m_blockSize) / m_sampleRate)));
+    m_free.reset(new CRing(count));
+    m_filled.reset(new CRing(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_ptr<SBlock> block(new SBlock());
+        block->bus.SetChannels(m_busChannels, m_blockSize, 0);
+        block->state.assign(static_cast<std::size_t>(m_pathCount), SBlock::kToWrite);
+        m_free->Push(block.get());
+        m_pool.push_back(std::move(block));
+    }
+    m_dropping = false;
+    StartWriter();
+}
+
+void CVTXAudioExporter::StartWriter()
+{
+    if (m_writer.joinable())
+        return;
+    m_writerQuit = false;
+    m_openRequest = false;
+    m_finishRequest = false;
+    m_cancelRequest = false;
+    m_writer = std::thread([this] { WriterLoop(); });
+}
+
+void CVTXAudioExporter::StopWriter()
+{
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_writerMutex);
+        m_writerQuit = true;
+    }
+    m_writerWake.notify_all();
+    m_writer.join();
+}
+
+bool CVTXAudioExporter::FinishLiveRun(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_writerMutex);
+    const std::uint64_t before = m_runsEnded.load();
+    m_accepting = false;
+    m_finishRequest = true;
+    m_writerWake.notify_all();
+    return m_runEnded.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                               [&] { return m_runsEnded.load() != before; });
+}
+
+void CVTXAudioExporter::TakeFilled()
+{
+    while (SBlock* block = m_filled->Pop())
+        m_pending.push_back(block);
+}
+
+void CVTXAudioExporter::ReleaseBlock(SBlock* block)
+{
+    std::fill(block->state.begin(), block->state.end(), SBlock::kToWrite);
+    m_free->Push(block);
+}
+
+bool CVTXAudioExporter::WritePending(bool lastPass)
+{
+    while (!m_pending.empty()) {
+        SBlock* block = m_pending.front();
+        // A refused block is offered once more, only to the files that refused
+        // it; then it is given up for them and the loss reported once a run.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool refused = false;
+            for (auto& entry : m_files) {
+                const std::size_t index = static_cast<std::size_t>(entry.first);
+                if (index >= block->state.size() || block->state[index] == SBlock::kDone || !entry.second)
+                    continue;
+                CVTXAudioBus<float>* source = &block->bus;
+                if (m_pathCount > 1) {
+                    if (index >= block->bus.GetChannelCount() || index >= m_views.size()) {
+                        block->state[index] = SBlock::kDone;
+                        continue;
+                    }
+                    float* channel[1] = {block->bus.GetChannel(index).GetData()};
+                    const VTXLong frames = block->bus.GetValidFrames();
+                    m_views[index]->AttachBuffers(channel, 1, frames, frames);
+                    source = m_views[index].get();
+                }
+                if (WriteReaching(*entry.second, *source) == 0) {
+                    block->state[index] = SBlock::kDone;
+                } else if (block->state[index] == SBlock::kRefusedOnce) {
+                    block->state[index] = SBlock::kDone;
+                    if (!m_writeErrorReported) {
+                        m_writeErrorReported = true;
+                        const int code = ClassifyWriteFailure(entry.second.get());
+                        std::fprintf(stderr, "Live export: a block could not be written to file %zu (error %d)\n",
+                                     index, code);
+                        QueueOutputParameter(kExporterWritingErrorId, code);
+                    }
+                } else {
+                    block->state[index] = SBlock::kRefusedOnce;
+                    refused = true;
+                }
+            }
+            if (!refused)
+                break;
+            // Offered again at the next pass, in order; at the end right away.
+            if (!lastPass)
+                return false;
+        }
+        m_pending.pop_front();
+        ReleaseBlock(block);
+    }
+    return true;
+}
+
+void CVTXAudioExporter::EndRun(bool keepFiles)
+{
+    TakeFilled();
+    if (keepFiles && m_filesOpen) {
+        WritePending(true);
+    } else {
+        while (!m_pending.empty()) {
+            ReleaseBlock(m_pending.front());
+            m_pending.pop_front();
+        }
+    }
+    if (keepFiles)
+        CloseFiles();
+    else
+        DeleteFiles();
+    m_files.clear();
+    m_views.clear();
+    m_filesOpen = false;
+}
+
+void CVTXAudioExporter::WriterLoop()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_writerMutex);
+            m_writerWake.wait_for(lock, std::chrono::milliseconds(100), [&] {
+                return m_writerQuit.load() || m_finishRequest.load() || m_cancelRequest.load();
+            });
+        }
+        if (m_cancelRequest.exchange(false)) {
+            EndRun(false);
+            m_openRequest = false;
+        }
+        // Opened before a finish is carried out, so blocks queued after a
+        // start always reach a file; a start after a finish reopens next pass.
+        if (m_openRequest.load() && !m_filesOpen) {
+            OpenFiles();
+            m_views.clear();
+            for (int i = 0; i < m_pathCount; ++i)
+                m_views.emplace_back(new CVTXAudioBus<float>(i, m_sampleRate));
+            m_writeErrorReported = false;
+            m_filesOpen = true;
+            m_openRequest = false;
+        }
+        if (m_finishRequest.load() || m_writerQuit.load()) {
+            EndRun(true);
+            {
+                std::lock_guard<std::mutex> lock(m_writerMutex);
+                m_finishRequest = false;
+                m_runsEnded.fetch_add(1);
+            }
+            m_runEnded.notify_all();
+            if (m_writerQuit.load())
+                return;
+            continue;
+        }
+        TakeFilled();
+        if (m_filesOpen)
+            WritePending(false);
+    }
+}
+
+}  // namespace Veltrix

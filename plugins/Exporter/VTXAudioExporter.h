@@ -1,0 +1,167 @@
+#pragma once
+
+// The export engine: turns the blocks of its chain slot into export files,
+// one file with all channels or one file per channel.
+//
+// Live mode (the main program while a hearing is recorded): the audio thread
+// only copies each block into a pooled bus and queues it; the writer thread
+// opens, writes, closes and deletes the files. The audio thread never opens,
+// closes, joins, allocates or waits.
+// Offline mode (a closed session rendered by the exporter program): each block
+// is written straight from the host's buffers in the render call; the first
+// failed write ends the export, reports why and deletes the files.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "PlayingRecording/VTXAudioExporterCfg.h"
+#include "VTXAudioBus.h"
+#include "VTXAudioFile.h"
+#include "VTXPluginController.h"
+#include "VTXReportQueue.h"
+
+namespace Veltrix {
+
+class CVTXAudioMarkersCfg;
+
+enum : std::int32_t {
+    kExporterProcessingId = 0,
+    kExporterFinishDoneId = 1,
+    kExporterMetaProcessingDoneId = 2,
+    kExporterCancelProcessingId = 3,
+    kExporterWritingErrorId = 4,
+};
+
+// "Writing Error" values.
+enum : int { kExportNoError = 0, kExportDiscFull = 1, kExportDiscDisconnected = 2, kExportUnspecifiedError = 3 };
+
+// "Year" of the end-of-export message that asks for tags.
+constexpr VTXLong kExportWriteTagsCode = 1970;
+
+class CVTXAudioExporter {
+public:
+    CVTXAudioExporter(double sampleRate, int blockSize);
+    ~CVTXAudioExporter();
+    CVTXAudioExporter(const CVTXAudioExporter&) = delete;
+    CVTXAudioExporter& operator=(const CVTXAudioExporter&) = delete;
+
+    // The five parameters; the controller publishes the same table.
+    static VTXParameterTable BuildParameters();
+
+    const boost::shared_ptr<CVTXAudioExporterCfg>& GetCfg() const { return m_cfg; }
+    // The same, under the name every own engine gives its state record.
+    const boost::shared_ptr<CVTXAudioExporterCfg>& GetConfig() const { return m_cfg; }
+
+    // Off the audio thread, before the job record changes (a message or a
+    // state): a live run ends (its files drained and closed) and the writer
+    // stops, so nothing reads the record meanwhile.
+    void Quiesce();
+    // After a new job was loaded: live or offline from "LiveMode"; the offline
+    // buses; offline, the tags of files that exist already.
+    void Prepare();
+    // Set-up thread: a new rate or block size ends a live run; the next start
+    // opens the files again.
+    void SetProcessing(double sampleRate, int blockSize);
+    // Audio thread: one changed parameter, normalised.
+    void SetParameter(std::int32_t id, double value);
+    // Message thread: ends the export; code 1970 merges the markers (when
+    // there are any) into the job and writes the tags. Waits for a live
+    // writer a bounded time; false when it did not finish in it.
+    bool FinishFiles(VTXLong code, const CVTXAudioMarkersCfg* markers);
+    // Audio thread: one block; the output buffers are not touched.
+    void Process(float* const* inputs, float* const* outputs, int inputChannels, int samples);
+
+    void QueueOutputParameter(std::int32_t id, double value);
+    CVTXReportQueue& GetReports() { return m_reports; }
+    // Free bytes of the volume of the first output path's folder; 0 without one.
+    double FreeBytes() const;
+
+    // Output files (the writer thread's in live mode, the render thread's offline).
+    int OpenFiles();
+    void MakePathsUnique();
+    static std::string FormatNameForExtension(const std::string& path);
+    void WriteTags(bool report);
+
+    bool IsLive() const { return m_live; }
+    double GetParameter(std::int32_t id) const;
+    // Buses in the live pool: the whole blocks of five seconds.
+    std::size_t PoolSize() const { return m_pool.size(); }
+    // Live blocks lost for want of a free bus since the engine was made.
+    std::uint64_t DroppedBlocks() const { return m_droppedBlocks.load(); }
+    // The bounded wait of FinishFiles and of a job or set-up change.
+    void SetFinishTimeoutMs(int ms) { m_finishTimeoutMs = ms; }
+
+private:
+    struct SBlock;
+    class CRing;
+
+    void Start();
+    void Stop();
+    void Cancel();
+    void CloseFiles();
+    void DeleteFiles();
+    int ClassifyWriteFailure(const IVTXAudioFile* file) const;
+
+    // Live mode.
+    void ArmLive();
+    void StartWriter();
+    void StopWriter();
+    bool FinishLiveRun(int timeoutMs);
+    void WriterLoop();
+    void TakeFilled();
+    // Writes the pending blocks in order; false when a write was refused and
+    // the rest waits for the next pass.
+    bool WritePending(bool lastPass);
+    void ReleaseBlock(SBlock* block);
+    void EndRun(bool keepFiles);
+
+    boost::shared_ptr<CVTXAudioExporterCfg> m_cfg;
+    VTXParameterTable m_parameters;
+    std::map<int, boost::shared_ptr<IVTXAudioFile>> m_files;
+    double m_sampleRate;
+    int m_blockSize;
+    VTXLong m_fileChannels = 1;
+    std::atomic<bool> m_filesOpen{false};
+    bool m_offlineRunning = false;
+    bool m_live = true;
+    std::atomic<bool> m_accepting{false};
+    CVTXReportQueue m_reports;
+
+    // Offline: one bus per output path, pointed at the host's buffers.
+    std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_offlineBuses;
+    std::vector<float> m_silence;
+
+    // Live: the pool, its two rings and the writer.
+    int m_busChannels = 0;
+    int m_pathCount = 0;
+    std::vector<std::unique_ptr<SBlock>> m_pool;
+    std::unique_ptr<CRing> m_free;
+    std::unique_ptr<CRing> m_filled;
+    std::deque<SBlock*> m_pending;                  // writer thread only
+    std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_views;  // writer: one channel of a block per file
+    std::thread m_writer;
+    std::mutex m_writerMutex;
+    std::condition_variable m_writerWake;
+    std::condition_variable m_runEnded;
+    std::atomic<bool> m_writerQuit{false};
+    std::atomic<bool> m_openRequest{false};
+    std::atomic<bool> m_finishRequest{false};
+    std::atomic<bool> m_cancelRequest{false};
+    std::atomic<std::uint64_t> m_runsEnded{0};
+    bool m_dropping = false;                         // audio thread only
+    std::atomic<std::uint64_t> m_droppedBlocks{0};
+    bool m_writeErrorReported = false;               // writer thread, per run
+    int m_finishTimeoutMs = 10000;
+};
+
+}  // namespace Veltrix
