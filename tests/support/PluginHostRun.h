@@ -1,8 +1,7 @@
 #pragma once
 
 // Runs of a plug-in bundle through the plug-in test host with the JSON lines
-// it logged (the framework tests' HostRun.h), and the 32-bit float WAV files
-// such runs are fed with and write.
+// it logged, and the 32-bit float WAV files such runs are fed with and write.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -11,9 +10,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "HostRun.h"
+#include "PluginHostProcess.h"
+#include "TempDir.h"
 #include "ToneAnalysis.h"
 
 namespace kalxtest {
@@ -70,14 +71,25 @@ inline Wav ReadFloatWav(const std::string& path)
     return w;
 }
 
-using PluginHostRun = fwtest::HostRun;
+// One finished run of the host on a plug-in bundle.
+class PluginHostRun {
+public:
+    PluginHostRun(const std::string& plugin, std::vector<std::string> args)
+        : m_process(KALX_PLUGIN_HOST, plugin, m_dir, std::move(args))
+    {
+        code = m_process.Run();
+        stderrText = m_process.Stderr();
+    }
 
-// One run of the host on a plug-in bundle, its log read back.
-inline PluginHostRun RunPluginHost(const std::string& plugin, std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"--plugin", plugin});
-    return PluginHostRun(args);
-}
+    std::vector<QJsonObject> All(const char* event) const { return m_process.Lines(event); }
+
+    int code = -1;
+    std::string stderrText;
+
+private:
+    TempDir m_dir;  // before the process, which keeps its files in it
+    PluginHostProcess m_process;
+};
 
 // A WAV file through the plug-in into `out` (eight channels written), with
 // parameter points given as "<block>:<id>:<value>".
@@ -87,7 +99,7 @@ inline Wav RunPluginThrough(const std::string& plugin, const std::string& in, co
     std::vector<std::string> args = {"--in", in, "--out", out, "--out-channels", "8"};
     for (const std::string& p : points)
         args.insert(args.end(), {"--param", p});
-    const PluginHostRun run = RunPluginHost(plugin, args);
+    const PluginHostRun run(plugin, args);
     EXPECT_EQ(run.code, 0) << run.stderrText;
     return ReadFloatWav(out);
 }

@@ -21,7 +21,7 @@ constexpr int kChannels = 8;
 
 PluginHostRun HostRun(const std::vector<std::string>& args)
 {
-    return RunPluginHost(KALX_KESTRIN_PLUGIN, args);
+    return PluginHostRun(KALX_KESTRIN_PLUGIN, args);
 }
 
 class KestrinHost : public ::testing::Test {

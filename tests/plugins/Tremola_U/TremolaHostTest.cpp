@@ -24,7 +24,7 @@ constexpr std::int64_t kSkip = kRate / 4, kMeasure = kRate / 2;
 
 PluginHostRun HostRun(const std::vector<std::string>& args)
 {
-    return RunPluginHost(KALX_TREMOLA_PLUGIN, args);
+    return PluginHostRun(KALX_TREMOLA_PLUGIN, args);
 }
 
 class TremolaHost : public ::testing::Test {
