@@ -119,6 +119,12 @@ protected:
     void AddAudioOutput(const std::string& name, vst3::SpeakerArrangement arrangement,
                         vst3::BusType type = vst3::kMain);
     const std::vector<Bus>& Buses(vst3::BusDirection dir) const { return dir == vst3::kInput ? m_inputs : m_outputs; }
+    // Every audio bus gone, for a processor that replaces its buses.
+    void RemoveAudioBuses()
+    {
+        m_inputs.clear();
+        m_outputs.clear();
+    }
 
     vst3::ProcessSetup m_processSetup;
 
