@@ -54,8 +54,10 @@ void CVTXKnob::setBackGroundBitmap(const QPixmap& pixmap)
 {
     m_backGroundBitmap = pixmap;
     if (pixmap.isNull()) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (minimumSize() == maximumSize()) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
         resize(41, 41);
     } else {
         setFixedSize(pixmap.size());

@@ -13,6 +13,15 @@
 
 namespace {
 
+// Gives up a size that was fixed (minimum = maximum); other limits, e.g. from a form, stay.
+void ReleaseFixedSize(QWidget& w)
+{
+    if (w.minimumSize() != w.maximumSize())
+        return;
+    w.setMinimumSize(0, 0);
+    w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 constexpr int kDecayIntervalMs = 50;
 constexpr int kPeakIntervalMs = 750;
 constexpr double kDecayDbPerSecond = 53.333333333333336;
@@ -160,8 +169,7 @@ void CVTXSlider::setBackGroundMultiBitmap(const QPixmap& pixmap)
 {
     m_backGroundMultiBitmap = pixmap;
     if (pixmap.isNull()) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        ReleaseFixedSize(*this);
         resize(m_orientation == Qt::Vertical ? QSize(45, 125) : QSize(125, 45));
     } else {
         QSize frame;
@@ -183,8 +191,7 @@ void CVTXSlider::setOrientation(Qt::Orientation orientation)
 {
     m_orientation = orientation;
     if (m_backGroundMultiBitmap.isNull()) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        ReleaseFixedSize(*this);
         if (orientation == Qt::Vertical)
             m_handleRect.moveTo(0, height() - m_handleHeight / 2);
         else
