@@ -1,5 +1,6 @@
 #include "VTXBancoraTrackScrollWdg.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <cmath>
@@ -91,7 +92,7 @@ void CVTXBancoraTrackScrollWdg::ShowSpeed(double value)
 {
     const QString text = SpeedText(value);
     ui->sliderSpeed->setValueTooltipText(text);
-    ui->sliderSpeed->setToolTip(tr("Set Track Speed: ") + text);
+    ui->sliderSpeed->setToolTip(QCoreApplication::translate("CVTXBancoraTrackScrollWdg", "Set Track Speed: ") + text);
 }
 
 void CVTXBancoraTrackScrollWdg::ProcessValueChange(int controlId)
@@ -128,7 +129,7 @@ void CVTXBancoraTrackScrollWdg::ProcessValueChange(int controlId, double normVal
     const double p = m_trackDuration * c;
     const QString text = QString::fromStdString(FormatDurationHMS(p * kTimeScale));
     slider->setValueTooltipText(text);
-    slider->setToolTip(tr("Set Track Position: ") + text);
+    slider->setToolTip(QCoreApplication::translate("CVTXBancoraTrackScrollWdg", "Set Track Position: ") + text);
     if (slider->isMouseDown())
         return;
     emit TransportSliderValueChanged(slider->normalizedValue());
@@ -167,7 +168,7 @@ void CVTXBancoraTrackScrollWdg::SetTPParameter(std::string connectionId, int ind
     }
     case kSpeed: {
         const QString text = SpeedText(value);
-        ui->sliderSpeed->setToolTip(tr("Set Track Speed: ") + text);
+        ui->sliderSpeed->setToolTip(QCoreApplication::translate("CVTXBancoraTrackScrollWdg", "Set Track Speed: ") + text);
         ui->sliderSpeed->setNormalizedValue(value);
         emit SpeedSliderValueChanged(value);
         emit TrackSpeedSet(text);
