@@ -1,4 +1,5 @@
 #include "VTXButton.h"
+#include "VTXNormalized.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,17 +11,6 @@ static void InitControlsResources()
 {
     Q_INIT_RESOURCE(VTXControls);
 }
-
-namespace {
-
-double Clamp01(double v)
-{
-    if (std::isnan(v))
-        return 0.0;
-    return std::min(1.0, std::max(0.0, v));
-}
-
-}  // namespace
 
 CVTXButton::CVTXButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -89,7 +79,7 @@ void CVTXButton::setCheckedValue(bool checked)
 
 void CVTXButton::setNormalizedValue(double value)
 {
-    const double x = Clamp01(value);
+    const double x = ClampNormalized(value);
     const double old = m_normalizedValue;
     if (isCheckable()) {
         m_normalizedValue = x;

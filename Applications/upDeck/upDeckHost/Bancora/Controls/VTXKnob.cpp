@@ -1,4 +1,5 @@
 #include "VTXKnob.h"
+#include "VTXNormalized.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,13 +13,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDragPixels = 200.0;
-
-double Clamp01(double v)
-{
-    if (std::isnan(v))
-        return 0.0;
-    return std::min(1.0, std::max(0.0, v));
-}
 
 // Into 0..2π by adding or subtracting 2π once.
 double Wrap(double a)
@@ -106,7 +100,7 @@ void CVTXKnob::setInset(int inset)
 
 void CVTXKnob::setNormalizedValue(double value)
 {
-    const double x = Clamp01(value);
+    const double x = ClampNormalized(value);
     if (x == m_normalizedValue)
         return;
     m_normalizedValue = x;
@@ -142,20 +136,20 @@ double CVTXKnob::AngleValue(const QPoint& pos) const
             return 1.0;
         if (e > std::fabs(r))
             return 0.0;
-        return Clamp01(1.0 + unwrap(b) / r);
+        return ClampNormalized(1.0 + unwrap(b) / r);
     }
     const double e = Wrap(theta);
     if (e > r + m_deadZoneHalf)
         return 0.0;
     if (e > r)
         return 1.0;
-    return Clamp01(unwrap(theta) / r);
+    return ClampNormalized(unwrap(theta) / r);
 }
 
 void CVTXKnob::mousePressEvent(QMouseEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
-        m_normalizedValue = Clamp01(m_defaultNormalizedValue);
+        m_normalizedValue = ClampNormalized(m_defaultNormalizedValue);
         m_lastEmittedValue = m_normalizedValue;
         emit normalizedValueChanged(m_normalizedValue);
         update();
@@ -200,7 +194,7 @@ void CVTXKnob::Drag(const QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardMod
             m_dragStep = newStep;
             m_buttonsAtPress = static_cast<int>(buttons);
         }
-        m_normalizedValue = Clamp01(d * m_dragStep + m_dragBaseValue);
+        m_normalizedValue = ClampNormalized(d * m_dragStep + m_dragBaseValue);
     } else {
         const double v = AngleValue(pos);
         if (m_lastAngleValue - v > 0.5) {
@@ -231,7 +225,7 @@ void CVTXKnob::wheelEvent(QWheelEvent* event)
     double delta = m_wheelStep * steps;
     if (event->modifiers() & Qt::ShiftModifier)
         delta *= 0.1;
-    m_normalizedValue = Clamp01(m_normalizedValue + delta);
+    m_normalizedValue = ClampNormalized(m_normalizedValue + delta);
     if (m_normalizedValue != m_lastEmittedValue) {
         m_lastEmittedValue = m_normalizedValue;
         emit normalizedValueChanged(m_normalizedValue);

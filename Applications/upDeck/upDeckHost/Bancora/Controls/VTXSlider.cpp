@@ -1,4 +1,5 @@
 #include "VTXSlider.h"
+#include "VTXNormalized.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,13 +26,6 @@ void ReleaseFixedSize(QWidget& w)
 constexpr int kDecayIntervalMs = 50;
 constexpr int kPeakIntervalMs = 750;
 constexpr double kDecayDbPerSecond = 53.333333333333336;
-
-double Clamp01(double v)
-{
-    if (std::isnan(v))
-        return 0.0;
-    return std::min(1.0, std::max(0.0, v));
-}
 
 }  // namespace
 
@@ -71,7 +65,7 @@ QSize CVTXSlider::sizeHint() const
 
 void CVTXSlider::setNormalizedValue(double value)
 {
-    m_normalizedValue = Clamp01(value);
+    m_normalizedValue = ClampNormalized(value);
     PlaceHandle();
     update();
 }
@@ -251,12 +245,12 @@ void CVTXSlider::ValueFromPointer(const QPoint& pos)
         const int span = std::max(0, rect().bottom() - m_handleHeight);
         const int y = std::min(span, std::max(0, static_cast<int>(pos.y() - 0.5 * m_handleHeight)));
         m_handleRect = QRect(m_handleRect.x(), y, m_handleWidth, m_handleHeight);
-        m_normalizedValue = span > 0 ? Clamp01(1.0 - static_cast<double>(y) / span) : 0.0;
+        m_normalizedValue = span > 0 ? ClampNormalized(1.0 - static_cast<double>(y) / span) : 0.0;
     } else {
         const int span = std::max(0, rect().right() - m_handleWidth);
         const int x = std::min(span, std::max(0, static_cast<int>(pos.x() - 0.5 * m_handleWidth)));
         m_handleRect = QRect(x, m_handleRect.y(), m_handleWidth, m_handleHeight);
-        m_normalizedValue = span > 0 ? Clamp01(static_cast<double>(x) / span) : 0.0;
+        m_normalizedValue = span > 0 ? ClampNormalized(static_cast<double>(x) / span) : 0.0;
     }
 }
 
@@ -277,7 +271,7 @@ void CVTXSlider::EmitWhenChanged()
 
 void CVTXSlider::SetToDefault()
 {
-    m_normalizedValue = Clamp01(m_defaultNormalizedValue);
+    m_normalizedValue = ClampNormalized(m_defaultNormalizedValue);
     PlaceHandle();
     m_lastEmittedValue = m_normalizedValue;
     emit normalizedValueChanged(m_normalizedValue);
@@ -384,7 +378,7 @@ void CVTXSlider::wheelEvent(QWheelEvent* event)
     else
         delta = steps * m_wheelStep * m_zoomIncrement;
     emit zoomLevelChanged(ZoomLevel(modifiers));
-    m_normalizedValue = Clamp01(m_normalizedValue + delta);
+    m_normalizedValue = ClampNormalized(m_normalizedValue + delta);
     if (m_normalizedValue != m_lastEmittedValue) {
         PlaceHandle();
         EmitWhenChanged();
@@ -420,7 +414,7 @@ void CVTXSlider::paintEvent(QPaintEvent*)
     if (strip)
         painter.drawPixmap(0, 0, m_backGroundMultiBitmap, 0, 0, frameW, frameH);
 
-    const double level = Clamp01(m_levelMeterValue);
+    const double level = ClampNormalized(m_levelMeterValue);
     if (!strip) {
         painter.setRenderHint(QPainter::Antialiasing);
         const int top = static_cast<int>((1.0 - level) * height());
@@ -432,7 +426,7 @@ void CVTXSlider::paintEvent(QPaintEvent*)
             painter.drawPixmap(0, 0, m_backGroundMultiBitmap, 0, 0, frameW, split);
         if (level != 0.0)
             painter.drawPixmap(0, split, m_backGroundMultiBitmap, frameW, split, frameW, frameH - split);
-        const int peakY = static_cast<int>((1.0 - Clamp01(m_peak)) * frameH);
+        const int peakY = static_cast<int>((1.0 - ClampNormalized(m_peak)) * frameH);
         painter.drawPixmap(0, peakY, m_backGroundMultiBitmap, frameW, peakY, frameW, 1);
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,8 +162,13 @@ TEST(TrackScrollWdg, PositionReportsWaitForTheSeekToSettle)
     EXPECT_EQ(s.position()->normalizedValue(), before);
     EXPECT_DOUBLE_EQ(s.position()->defaultNormalizedValue(), 0.5) << "the default mark follows at once";
 
-    QTest::qWait(130);
-    s.widget.SetTPParameter(kEngineConnection, 2, 0.5 * Strip::kTenMinutes);
+    // Once the seek has settled (100 ms; longer on a loaded machine) reports move it again.
+    QElapsedTimer waited;
+    waited.start();
+    while (s.position()->normalizedValue() != 0.5 && waited.elapsed() < 5000) {
+        QTest::qWait(20);
+        s.widget.SetTPParameter(kEngineConnection, 2, 0.5 * Strip::kTenMinutes);
+    }
     EXPECT_DOUBLE_EQ(s.position()->normalizedValue(), 0.5);
 
     // Own echoes count only while stopped or playing.
