@@ -21,50 +21,24 @@
 #include <vector>
 
 #include "HostRun.h"
+#include "PluginHostRun.h"
 
 namespace orbanixtest {
 
 constexpr int kRate = 48000;
 
-struct Wav {
-    int channels = 0;
-    std::vector<float> samples;  // interleaved
-    std::int64_t Frames() const { return channels ? std::int64_t(samples.size()) / channels : 0; }
-    float At(std::int64_t frame, int channel) const { return samples[std::size_t(frame * channels + channel)]; }
-};
+using kalxtest::Wav;
 
-// 32-bit float WAV, so the host feeds exactly these values.
+// 32-bit float WAV at the mixer's rate, so the host feeds exactly these values.
 inline bool WriteWav(const std::string& path, int channels, std::int64_t frames,
                      const std::function<float(std::int64_t, int)>& sample)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    std::vector<float> data(std::size_t(frames * channels));
-    for (std::int64_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            data[std::size_t(i * channels + c)] = sample(i, c);
-    const bool ok = sf_writef_float(f, data.data(), frames) == frames;
-    sf_close(f);
-    return ok;
+    return kalxtest::WriteFloatWav(path, kRate, channels, frames, sample);
 }
 
 inline Wav ReadWav(const std::string& path)
 {
-    Wav w;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return w;
-    w.channels = info.channels;
-    w.samples.resize(std::size_t(info.frames * info.channels));
-    sf_readf_float(f, w.samples.data(), info.frames);
-    sf_close(f);
-    return w;
+    return kalxtest::ReadFloatWav(path);
 }
 
 // Runs a program with an argument list; its exit code (-1 when it did not
