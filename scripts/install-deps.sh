@@ -14,7 +14,7 @@ PACKAGES=(
   libjack-jackd2-dev jackd2
   dpf-plugins-vst
   libasound2-dev
-  xvfb xauth
+  xvfb xauth xdotool iputils-ping libqt5svg5
   xorriso genisoimage python3
 )
 

@@ -13,6 +13,9 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# No person answers boxes in a test run: every box prints and takes the answer
+# that changes nothing, so no modal path can stop the run.
+export KALX_NONINTERACTIVE=1
 # The threaded tests once more under ThreadSanitizer (a separate build of the
 # threaded tests only). KALX_TSAN=0 skips it.
 if [ "${KALX_TSAN:-1}" != "0" ]; then

@@ -30,7 +30,7 @@
 #include <boost/make_shared.hpp>
 
 #include "VTXSystemHelpers.h"
-#include "VTXUtf8.h"
+#include "VTXTranscriptionSettings.h"
 
 namespace Veltrix {
 
@@ -121,30 +121,6 @@ VTXParameterTable BuildStreamerParameters()
     InsertParameter(table, CVTXPluginParameter(kStreamerParamNewData, "New data indicator", std::vector<std::string>{"-"},
                                                0, 1, 1, 0, kCurveLinear, true, 1, false));
     return table;
-}
-
-namespace {
-
-std::string ReadMachineText(const char16_t* name)
-{
-    std::u16string value;
-    if (!ReadRegistryString(kSettingsKey, name, value) || value.empty()) {
-        if (!ReadRegistryString(kSettingsKey, name, value, true))
-            return std::string();
-    }
-    return utf8util::WideToUtf8(value);
-}
-
-}  // namespace
-
-std::string GetBeeyApiToken()
-{
-    return ReadMachineText(u"BeeyAPIToken");
-}
-
-std::string GetTranscriptionCaFile()
-{
-    return ReadMachineText(u"TranscriptionCAFile");
 }
 
 bool ReadUseOldWebsocket()

@@ -46,13 +46,6 @@ namespace Veltrix {
 // The streaming plug-in's five parameters; the controller publishes the same.
 VTXParameterTable BuildStreamerParameters();
 
-// The service's API token from the machine setting "BeeyAPIToken"; empty when
-// the setting holds none.
-std::string GetBeeyApiToken();
-// The optional machine setting "TranscriptionCAFile": a PEM file of further
-// authorities trusted for the service's certificate (internal authorities,
-// tests). Empty when not set.
-std::string GetTranscriptionCaFile();
 // True when the machine setting "UseOldWebsocket" is 1.
 bool ReadUseOldWebsocket();
 

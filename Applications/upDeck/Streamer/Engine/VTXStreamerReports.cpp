@@ -1,13 +1,8 @@
 #include "VTXStreamerReports.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 
-#include "VTXPathHelpers.h"
-#include "VTXUtf8.h"
+#include "VTXDiagnostics.h"
 
 namespace Veltrix {
 
@@ -63,35 +58,6 @@ bool EndsTokenValue(char c)
            std::isspace(static_cast<unsigned char>(c));
 }
 
-bool WriteWhole(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-void AppendLine(const std::string& path, const std::string& line)
-{
-    if (path.empty())
-        return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    // One write per line: appends of one call do not interleave with others'.
-    std::string text = MaskUrlToken(line);
-    text.push_back('\n');
-    WriteWhole(fd, text.data(), text.size());
-    ::close(fd);
-}
-
 }  // namespace
 
 std::string MaskUrlToken(const std::string& text)
@@ -123,26 +89,13 @@ std::string MaskUrlToken(const std::string& text)
     return out;
 }
 
-std::string GetStreamerLinesPath()
-{
-    const std::u16string documents = GetDocumentsPath();
-    if (documents.empty())
-        return std::string();
-    return utf8util::WideToUtf8(documents) + "/Notavi_messages.txt";
-}
+std::string GetStreamerLinesPath() { return GetDiagnosticsFilePath(); }
 
-std::string WriteStreamerLine(const std::string& line)
-{
-    const std::u16string documents = GetDocumentsPath();
-    if (documents.empty())
-        return std::string();
-    // A fresh account may have no Documents folder yet.
-    EnsureDirectory(documents, true);
-    const std::string path = utf8util::WideToUtf8(documents) + "/Notavi_messages.txt";
-    AppendLine(path, line);
-    return path;
-}
+std::string WriteStreamerLine(const std::string& line) { return appendDiagnosticLine(MaskUrlToken(line)); }
 
-void AppendStreamerLine(const std::string& path, const std::string& line) { AppendLine(path, line); }
+void AppendStreamerLine(const std::string& path, const std::string& line)
+{
+    AppendDiagnosticLineTo(path, MaskUrlToken(line));
+}
 
 }  // namespace Veltrix
