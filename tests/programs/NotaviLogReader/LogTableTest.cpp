@@ -16,6 +16,7 @@
 #include <set>
 
 #include "LogReaderTestSupport.h"
+#include "VTXLauncher.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -326,6 +327,29 @@ TEST_F(LogTable, FolderPickedInTheDialogIsLoaded)
     window->onLogFolderAction();  // no answer: cancelled, nothing changes
     EXPECT_FALSE(window->IsLoading());
     EXPECT_EQ(table->rowCount(), 1);
+}
+
+TEST_F(LogTable, AboutBoxOpensTheLicenceBesideTheProgram)
+{
+    CUrlOpenerRecorder opened;
+    std::vector<QString> texts;
+    const auto answer = [&texts](QMessageBox::StandardButton button) {
+        return [&texts, button](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            texts.push_back(box.windowTitle() + "|" + box.button(QMessageBox::Open)->text() + "|" + box.text());
+            return int(button);
+        };
+    };
+    boxes.AnswerDialog(answer(QMessageBox::Close));
+    boxes.AnswerDialog(answer(QMessageBox::Open));
+    window->onAbout();
+    EXPECT_TRUE(opened.Opened().empty());
+    window->onAbout();
+    ASSERT_EQ(opened.Opened().size(), 1u);
+    EXPECT_EQ(opened.Opened()[0], QUrl::fromLocalFile(ProgramBesideSelf("LGPL v 3.html")));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0].startsWith("O aplikaci Notavi LogReader|Zobrazit LGPL v.3|")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("<p>Verze: 1.0.2</p>")) << texts[0].toStdString();
 }
 
 }  // namespace
