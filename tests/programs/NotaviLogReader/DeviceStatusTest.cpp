@@ -23,18 +23,15 @@ const QString kRed = "QPushButton{background-color: rgb(255, 0, 0);}";
 const QString kGreen = "QPushButton{ background-color: rgb(0, 255, 0); }";
 const QString kOrange = "QPushButton{background-color: rgb(255, 204, 0);}";
 
-class DeviceStatus : public ::testing::Test {
+class DeviceStatus : public WindowTest {
 protected:
     void SetUp() override
     {
-        SetUpApplication();
+        WindowTest::SetUp();
         std::filesystem::create_directories(settings.Home() + "/Downloads");
-        window = std::make_unique<NotaviLogReader>();
         kalxButton = window->findChild<QPushButton*>("pushButton_KALXstatus");
         brButton = window->findChild<QPushButton*>("pushButton_BRstatus");
     }
-    void TearDown() override { window.reset(); }
-
     void Start()
     {
         kalx.RestartClock();
@@ -55,11 +52,8 @@ protected:
         return s.str();
     }
 
-    CSettingsSandbox settings;
-    CBoxResponder boxes;
     FakeDevice kalx;
     FakeDevice br;
-    std::unique_ptr<NotaviLogReader> window;
     QPushButton* kalxButton = nullptr;
     QPushButton* brButton = nullptr;
 };

@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <gtest/gtest.h>
 
 #include <boost/logic/tribool.hpp>
 
@@ -78,6 +81,25 @@ inline void Load(NotaviLogReader& window, const std::string& folder)
     window.SetStartParameters(QString::fromStdString(folder), QString(), QString());
     ASSERT_TRUE(WaitFor([&] { return !window.IsLoading() && window.isEnabled(); }));
 }
+
+// A log reader window in a settings sandbox, with boxes answered by the test.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetUpApplication();
+        window = std::make_unique<NotaviLogReader>();
+        table = window->findChild<QTableWidget*>("tableWidget");
+        ASSERT_NE(table, nullptr);
+    }
+    void TearDown() override { window.reset(); }
+
+    Veltrix::GuiTest::CSettingsSandbox settings;
+    Veltrix::GuiTest::CBoxResponder boxes;
+    TempDir logs;
+    std::unique_ptr<NotaviLogReader> window;
+    QTableWidget* table = nullptr;
+};
 
 // A device on 127.0.0.1 (random port) answering every request with the set
 // body after the set delay; notes what was asked and when.

@@ -28,17 +28,8 @@ const QColor kRed(255, 0, 0, 150);
 const QColor kOrange(255, 85, 0, 150);
 const QColor kClear(255, 255, 255, 0);
 
-class LogTable : public ::testing::Test {
+class LogTable : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        SetUpApplication();
-        window = std::make_unique<NotaviLogReader>();
-        table = window->findChild<QTableWidget*>("tableWidget");
-        ASSERT_NE(table, nullptr);
-    }
-    void TearDown() override { window.reset(); }
-
     template <class T>
     T* Child(const char* name)
     {
@@ -64,12 +55,6 @@ protected:
         return names;
     }
     std::string SettingsFile() const { return settings.UserSettingsFolder() + "/Veltrona/Notavi LogReader.conf"; }
-
-    CSettingsSandbox settings;
-    CBoxResponder boxes;
-    TempDir logs;
-    std::unique_ptr<NotaviLogReader> window;
-    QTableWidget* table = nullptr;
 };
 
 TEST_F(LogTable, ListsLogFilesNewestFirstColouredBySeverity)

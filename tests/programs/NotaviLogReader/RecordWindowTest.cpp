@@ -22,26 +22,18 @@ QString Field(const QDialog& window, const char* name)
     return label ? label->text() : QStringLiteral("<missing>");
 }
 
-class RecordWindow : public ::testing::Test {
+class RecordWindow : public WindowTest {
 protected:
     void SetUp() override
     {
-        SetUpApplication();
+        WindowTest::SetUp();
         WriteEntry(logs.file("both"),
                    {"Jack stream Místo na disku", "2024-05-01-14-03-09", false, "first level", "", "Room 7", "4.1.0"},
                    20);
         WriteEntry(logs.file("internal"), {"Started", "2024-05-01-10-00-00", true, "x", "y"}, 10);
-        window = std::make_unique<NotaviLogReader>();
-        table = window->findChild<QTableWidget*>("tableWidget");
         Load(*window, logs.path());
         ASSERT_EQ(table->rowCount(), 2);
     }
-
-    CSettingsSandbox settings;
-    CBoxResponder boxes;
-    TempDir logs;
-    std::unique_ptr<NotaviLogReader> window;
-    QTableWidget* table = nullptr;
 };
 
 TEST_F(RecordWindow, DoubleClickAndEnterOpenOneWindowEachThatKeepsItsValues)
