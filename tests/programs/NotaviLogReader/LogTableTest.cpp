@@ -97,6 +97,16 @@ TEST_F(LogTable, ListsLogFilesNewestFirstColouredBySeverity)
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Level 1 text");
 }
 
+TEST_F(LogTable, FolderWithCzechLettersIsShownAndLoaded)
+{
+    const std::string folder = Log("Logy – místnost č. 3");
+    std::filesystem::create_directories(folder);
+    WriteEntry(folder + "/záznam.plist", {"Nahrávání zahájeno", "2024-05-01-10-00-00"}, 10);
+    Load(*window, folder);
+    EXPECT_EQ(Child<QLineEdit>("lineEdit_logsFolder")->text().toStdString(), folder);
+    EXPECT_EQ(VisibleNames(), (std::set<std::string>{"Nahrávání zahájeno"}));
+}
+
 TEST(LogSeverity, NamesGiveErrorAndWarningBits)
 {
     SetUpApplication();  // the Czech translation decides the warning names
