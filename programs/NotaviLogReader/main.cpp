@@ -1,0 +1,23 @@
+#include <QApplication>
+
+#include "LogReaderApp.h"
+#include "NotaviLogReader.h"
+#include "VTXMessageBox.h"
+
+// NotaviLogReader [log folder] [KALX unit address] [backup recorder address]
+int main(int argc, char* argv[])
+{
+    QString arguments[3];
+    for (int i = 1; i < argc && i <= 3; ++i)
+        arguments[i - 1] = QString::fromUtf8(argv[i]);
+
+    SetLogReaderIdentity();
+    QApplication app(argc, argv);
+    Veltrix::InstallMessageBoxes();
+    SetUpLogReaderApplication(app);
+
+    NotaviLogReader window;
+    window.SetStartParameters(arguments[0], arguments[1], arguments[2]);
+    window.show();
+    return app.exec();
+}
