@@ -46,8 +46,8 @@ public:
 
     const std::vector<std::string>& Args() const { return m_args; }
 
-    // Exit code, or -signal when killed; -1000 when it could not start.
-    int Run()
+    // Starts the host in the background; false when it could not start.
+    bool Start()
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -58,7 +58,40 @@ public:
         argv.push_back(nullptr);
         const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        return rc == 0 ? Wait() : -1000;
+        return rc == 0;
+    }
+    // Exit code, or -signal when killed; -1000 when there is nothing to wait for.
+    int Wait()
+    {
+        int status = 0;
+        if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid)
+            return -1000;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    int Run() { return Start() ? Wait() : -1000; }
+    void Kill()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGKILL);
+    }
+
+    // The whole command for a shell (inside a private mount namespace, say),
+    // its standard error into the same file.
+    std::string Command() const
+    {
+        std::string command;
+        for (const std::string& a : m_args)
+            command += (command.empty() ? "" : " ") + Quote(a);
+        return command + " 2>" + Quote(m_err);
+    }
+
+    static std::string Quote(const std::string& s)
+    {
+        std::string q = "'";
+        for (char c : s)
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
     }
 
     std::vector<QJsonObject> Lines(const char* event) const
@@ -91,15 +124,6 @@ public:
     }
 
 private:
-    int Wait()
-    {
-        int status = 0;
-        if (waitpid(m_pid, &status, 0) != m_pid)
-            return -1000;
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-
     std::vector<std::string> m_args;
     std::string m_log, m_err;
     pid_t m_pid = -1;

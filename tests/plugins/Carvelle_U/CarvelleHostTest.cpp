@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "PluginHostProcess.h"
 #include "RecorderTestSupport.h"
 #include "TempDir.h"
 
@@ -83,95 +84,16 @@ void WriteInput(const std::string& path, std::int64_t frames)
 
 std::string Quote(const std::string& s)
 {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return PluginHostProcess::Quote(s);
 }
 
-// The test host, run as a child process of its own.
-class Host {
+// The test host on the recorder's bundle, run as a child process of its own.
+class Host : public PluginHostProcess {
 public:
-    Host(const TempDir& dir, std::vector<std::string> args) : m_log(dir.file("log.jsonl")), m_err(dir.file("err.txt"))
+    Host(const TempDir& dir, std::vector<std::string> args)
+        : PluginHostProcess(KALX_PLUGIN_HOST, KALX_CARVELLE_PLUGIN, dir, std::move(args))
     {
-        m_args = {KALX_PLUGIN_HOST, "--plugin", KALX_CARVELLE_PLUGIN};
-        m_args.insert(m_args.end(), args.begin(), args.end());
-        m_args.push_back("--log");
-        m_args.push_back(m_log);
     }
-
-    // The whole command, for a shell.
-    std::string Command() const
-    {
-        std::string command;
-        for (const std::string& a : m_args)
-            command += (command.empty() ? "" : " ") + Quote(a);
-        return command + " 2>" + Quote(m_err);
-    }
-
-    bool Start()
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv;
-        for (std::string& a : m_args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0;
-    }
-    // Exit code, or -signal when killed.
-    int Wait()
-    {
-        int status = 0;
-        if (waitpid(m_pid, &status, 0) != m_pid)
-            return -1000;
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-    int Run() { return Start() ? Wait() : -1000; }
-    void Kill() { kill(m_pid, SIGKILL); }
-    ~Host()
-    {
-        if (m_pid > 0) {
-            Kill();
-            Wait();
-        }
-    }
-
-    std::vector<QJsonObject> Lines(const char* event) const
-    {
-        std::vector<QJsonObject> out;
-        std::ifstream in(m_log);
-        std::string line;
-        while (std::getline(in, line)) {
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-            if (doc.isObject() && doc.object()["event"].toString() == event)
-                out.push_back(doc.object());
-        }
-        return out;
-    }
-    // (block, value) of every output of one parameter.
-    std::vector<std::pair<int, double>> Outputs(int id) const
-    {
-        std::vector<std::pair<int, double>> out;
-        for (const QJsonObject& o : Lines("output"))
-            if (o["id"].toInt() == id)
-                out.emplace_back(o["block"].toInt(), o["value"].toDouble());
-        return out;
-    }
-    std::string Stderr() const
-    {
-        std::ifstream in(m_err);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::vector<std::string> m_args;
-    std::string m_log, m_err;
-    pid_t m_pid = -1;
 };
 
 std::string CommandOutput(const std::string& command, int* code = nullptr)

@@ -18,6 +18,7 @@
 #include "AllocationCounter.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "PluginHostProcess.h"
 #include "TempDir.h"
 #include "VTXAudioExporter.h"
 #include "VTXBancoraStateCfg.h"
@@ -33,10 +34,7 @@ constexpr int kBlock = 512;
 
 std::string Quote(const std::string& s)
 {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return PluginHostProcess::Quote(s);
 }
 
 std::string Output(const std::string& command)
