@@ -16,21 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "VTXSndFileEngine.h"
 
 using namespace Veltrix;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kChannels = 8;
 constexpr int kBlock = 512;
 constexpr double kPi = 3.14159265358979323846;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void Report(const char* what, double audioSeconds, double wallSeconds)
 {

@@ -20,24 +20,18 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "BenchProcess.h"
 #include "VTXAudioRecorderLite.h"
 
 using namespace Veltrix;
 using namespace Veltrix::benchrig;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kChannels = 8;
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 constexpr double kPeriodUs = kBlock / kRate * 1e6;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // One second of noise per channel, fed round and round.
 struct Noise {

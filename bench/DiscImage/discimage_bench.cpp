@@ -13,16 +13,13 @@
 
 #include <QStringList>
 
+#include "BenchTiming.h"
 #include "VTXDiscImage.h"
 #include "BenchFolder.h"
 #include "VTXProcessUtils.h"
 
 using namespace Veltrix;
-using Clock = std::chrono::steady_clock;
-
 namespace {
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 

@@ -18,29 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "AllocationCounter.h"
 #include "VTXKestrinEngine.h"
 #include "VTXTremolaEngine.h"
 
 using namespace Veltrix;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kChannels = 8;
 constexpr int kBlock = 512;
 constexpr int kRate = 48000;
 constexpr double kPi = 3.14159265358979323846;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-bool Installed(const char* program)
-{
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Speech-like material: two tones per channel, loud enough for the compressor's knee.
 float Sample(std::int64_t frame, int channel)
@@ -69,20 +58,6 @@ bool WriteInput(const std::string& path, double seconds)
     }
     sf_close(f);
     return true;
-}
-
-struct Timing {
-    double mean, p50, p99, max;
-};
-
-Timing Summarise(std::vector<double> micros)
-{
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[std::min(micros.size() - 1, std::size_t(q * double(micros.size())))]; };
-    double sum = 0;
-    for (double m : micros)
-        sum += m;
-    return {sum / double(micros.size()), at(0.5), at(0.99), micros.back()};
 }
 
 // Times `blocks` process calls of an engine on 8 channels; returns the allocations they made.

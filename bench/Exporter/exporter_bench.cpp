@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "BenchFolder.h"
 #include "VTXAudioExporter.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kBlock = 512;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Speech-like test audio: two tones with a slow swell and a little noise.
 float Sample(long frame, int channel)

@@ -12,16 +12,13 @@
 
 #include <QString>
 
+#include "BenchTiming.h"
 #include "VTXAudioHashing.h"
 #include "BenchFolder.h"
 #include "VTXProcessUtils.h"
 
 using namespace Veltrix;
-using Clock = std::chrono::steady_clock;
-
 namespace {
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool WriteFile(const std::string& path, std::size_t megabytes)
 {

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTableWidget>
 
+#include "BenchTiming.h"
 #include "BenchFolder.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "LogReaderApp.h"
@@ -23,11 +24,7 @@
 #include "VTXProcessUtils.h"
 
 using namespace Veltrix;
-using Clock = std::chrono::steady_clock;
-
 namespace {
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool WriteLog(const BenchFolder& folder, int count)
 {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "AllocationCounter.h"
 #include "PluginHosting/VTXVST3HostObjects.h"
 #include "PluginHosting/VTXVST3ParameterChanges.h"
@@ -39,16 +40,12 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace Veltrix;
 using namespace vst3;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kChannels = 8;
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 constexpr double kPeriodUs = kBlock / kRate * 1e6;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Speech-like bursts: noise gated on and off per channel at its own pace, so
 // the number of live channels keeps changing.

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "BenchProcess.h"
 #include "VTXAudioPlayerLite.h"
 #include "VTXMp3File.h"
@@ -37,24 +38,12 @@
 
 using namespace Veltrix;
 using namespace Veltrix::benchrig;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kChannels = 8;
 constexpr int kBlock = 512;
 constexpr int kRate = 48000;
 constexpr double kPi = 3.14159265358979323846;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-bool Installed(const char* program)
-{
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 bool WriteTones(const std::string& path, int channels, double seconds)
 {
@@ -77,20 +66,6 @@ bool WriteTones(const std::string& path, int channels, double seconds)
     }
     sf_close(f);
     return true;
-}
-
-struct Timing {
-    double mean, p50, p99, max;
-};
-
-Timing Summarise(std::vector<double> micros)
-{
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[std::min(micros.size() - 1, std::size_t(q * double(micros.size())))]; };
-    double sum = 0;
-    for (double m : micros)
-        sum += m;
-    return {sum / double(micros.size()), at(0.5), at(0.99), micros.back()};
 }
 
 void PrintTiming(const char* what, const std::vector<double>& micros)

@@ -13,18 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "VTXOpusEncoder.h"
 
 using namespace Veltrix;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kChannels = 4;
 constexpr int kRate = 48000;
 constexpr int kBlock = 512;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void Report(const char* what, double audioSeconds, double wallSeconds, const std::string& path)
 {
