@@ -352,7 +352,6 @@ bool CVTXAudioExporter::FinishFiles(VTXLong code, const CVTXAudioMarkersCfg* mar
 {
     const bool finished = !m_writer.joinable() || FinishLiveRun(m_finishTimeoutMs);
     SetParameter(kExporterProcessingId, 0.0);
-    m_parameters.at(kExporterProcessingId).SetValue(0.0);
     if (!m_live)
         CloseFiles();
     if (!finished) {

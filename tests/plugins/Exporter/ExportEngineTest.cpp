@@ -83,7 +83,6 @@ public:
         cfg.author = "Clerk";
         cfg.category = "Criminal";
         cfg.creationDate = job.creationDate;
-        engine.Quiesce();
         engine.Prepare();
         engine.SetProcessing(m_rate, m_block);
     }

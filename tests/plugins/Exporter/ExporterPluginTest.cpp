@@ -169,11 +169,10 @@ TEST(ExporterPlugin, FullDiskEndsAnOfflineExportAsDiscFull)
     const std::string job = JobText({dir.file("disk/s.wav")}, false);
     PluginHostProcess host = Host(dir, {"--blocks", "400", "--block", "512", "--rate", "44100", "--config",
                                         "0:256:<dict></dict>:" + job, "--param", "1:0:1"});
-    std::string command = "unshare -m sh -c 'mount -t tmpfs -o size=100k tmpfs \"$0\" && exec \"$@\"' " +
-                          std::string("'") + dir.file("disk") + "'";
-    for (const std::string& a : host.Args())
-        command += " '" + a + "'";
-    command += " 2>" + dir.file("err.txt");
+    const std::string command = "unshare -m sh -c " +
+                                PluginHostProcess::Quote("mount -t tmpfs -o size=100k tmpfs " +
+                                                         PluginHostProcess::Quote(dir.file("disk")) + " && " +
+                                                         host.Command());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const auto errors = host.Outputs(kExporterWritingErrorId);
     ASSERT_EQ(errors.size(), 1u);
