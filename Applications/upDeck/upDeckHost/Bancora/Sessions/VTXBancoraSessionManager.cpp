@@ -241,11 +241,11 @@ boost::shared_ptr<CVTXProgramCfg> GetCurrentProgramCfg(const CVTXHostControllerP
 
 boost::shared_ptr<CVTXProgramCfg> BuildSessionChains(const CVTXHostControllerPtr& host, int channelCount)
 {
-    boost::shared_ptr<CVTXBancoraStateCfg> state(new CVTXBancoraStateCfg());
-    state->setDefaults();
-    if (host)
-        if (auto stored = boost::dynamic_pointer_cast<CVTXStateCfg>(host->GetConfig(kApplicationStateAddress)))
-            state = ReadBancoraState(*stored);
+    // Without a stored state the rules' own names, colours, levels and pans
+    // apply, not those of a state record's defaults.
+    boost::shared_ptr<CVTXBancoraStateCfg> state = GetBancoraStateCfg(host);
+    if (!state)
+        state.reset(new CVTXBancoraStateCfg());
 
     boost::shared_ptr<CVTXProgramCfg> program(new CVTXProgramCfg());
     const int n = std::max(0, std::min(channelCount, kMaxChannels));
@@ -641,7 +641,8 @@ boost::shared_ptr<CVTXAudioExporterCfg> CVTXBancoraSessionManager::CreateExporte
     exporter->liveMode = live;
     const auto settings = GetBancoraStateCfg(m_host);
     exporter->exportQualityIndex = settings ? settings->exportQualityIndexMP3 : 2;
-    if (settings && !live && settings->stereoSubmixInsertID3tags == false) {
+    // Tri-states: only a plain false (or true) counts, never an unset value.
+    if (settings && !live && bool(!settings->stereoSubmixInsertID3tags)) {
         exporter->name = "__";
         exporter->author = "__";
     }
@@ -654,7 +655,7 @@ boost::shared_ptr<CVTXAudioExporterCfg> CVTXBancoraSessionManager::CreateExporte
         const auto player =
             m_host ? boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(m_host->GetConfig(MakeEffectModuleAddress(1, 0)))
                    : boost::shared_ptr<CVTXEffectModuleCfg>();
-        if (player && settings && settings->stereoSubmixInsertID3tags == true) {
+        if (player && settings && bool(settings->stereoSubmixInsertID3tags)) {
             CVTXAudioPlayerLiteCfg playerState;
             if (playerState.getDictionary()->LoadFromString(std::string(player->state.begin(), player->state.end())) == 0)
                 exporter->Markers() = playerState.AudioTrack().Markers();
@@ -688,7 +689,7 @@ boost::shared_ptr<CVTXAudioStreamerCfg> CVTXBancoraSessionManager::CreateStreame
     }
     streamer->userIdentification = properties.transcriptionUserName;
     streamer->enabled = properties.transcriptionEnabled;
-    if (properties.transcriptionEnabled == true && m_beeyDir)
+    if (bool(properties.transcriptionEnabled) && m_beeyDir)
         streamer->workFolder = ToStd(m_beeyDir->absolutePath());
     // The token stays out of everything stored; the streamer reads it at run time.
     std::string text;
