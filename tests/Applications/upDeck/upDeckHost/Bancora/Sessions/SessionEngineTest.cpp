@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QRegularExpression>
+
 #include "EngineHarness.h"
 #include "PluginHosting/VTXVSTHost.h"
 #include "VTXBancoraSessionManager.h"
@@ -40,11 +42,17 @@ std::string ReadText(const std::string& path)
     return s.str();
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
+// The file's text with each "State" shown as the text it holds and the
+// session folder as "@SESSION@", so that the expected file can be read.
+std::string Readable(const std::string& fileText, const std::string& sessionFolder)
 {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+    QString text = QString::fromStdString(fileText);
+    const QRegularExpression data("<data>([^<]*)</data>");
+    for (auto m = data.match(text); m.hasMatch(); m = data.match(text, m.capturedStart() + 1)) {
+        const QString state = QString::fromUtf8(QByteArray::fromBase64(m.captured(1).toLatin1()));
+        text.replace(m.capturedStart(), m.capturedLength(), "<data>" + state + "</data>");
+    }
+    return text.replace(QString::fromStdString(sessionFolder), "@SESSION@").toStdString();
 }
 
 class SessionEngineTest : public EngineTest {
@@ -100,8 +108,10 @@ TEST_F(SessionEngineTest, FourChannelSessionProgramLoadsTheOwnPlugIns)
     ASSERT_EQ(program->getDictionary()->SaveToFile(file), 0);
     const std::string expected = ReadText(std::string(KALX_TEST_DATA_DIR) + "/sessions/FourChannels.ntJednani");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(Replaced(ReadText(file), work + "/N", "@SESSION@"), expected);
+    EXPECT_EQ(Readable(ReadText(file), work + "/N"), expected);
 
+    // Without an audio server the driver has complained already; what counts comes from here on.
+    linked.gui.Clear();
     host->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, "Session Manager", kCurrentProgramAddress,
                                                             "", CmdUpdate, program));
     auto loaded = [&](VTXLong content, VTXLong effect) {
