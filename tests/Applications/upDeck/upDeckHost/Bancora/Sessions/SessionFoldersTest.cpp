@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <sndfile.h>
 
 #include "SessionsTestSupport.h"
+#include "VTXChainCfg.h"
+#include "VTXProgramCfg.h"
 
 using namespace Veltrix;
 using namespace Veltrix::SessionsTest;
@@ -127,6 +132,26 @@ TEST_F(FolderTest, GettersReportMissingFilesUntilTheSessionIsClosed)
     EXPECT_TRUE(manager.GetAudioFolderPath().isEmpty());
     EXPECT_TRUE(manager.GetSessionName().isEmpty());
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(FolderTest, TextsAreTranslated)
+{
+    QTranslator czech;
+    ASSERT_TRUE(czech.load("NotaviKALX_cs", QString(KALX_PROGRAM_DIR) + "/translations"));
+    QCoreApplication::installTranslator(&czech);
+    {
+        TestManager manager(gui.Controller());
+        manager.Set("N", 1);
+        ASSERT_EQ(manager.CreateSessionFolders(false), 0);
+        manager.GetSessionAudioFilePath();
+        ClearState();
+        const auto program = BuildSessionChains(gui.Controller(), 1);
+        EXPECT_EQ(program->ChainConfigs().GetChain(0)->channelNames, std::vector<std::string>{"Kanál 1"});
+        EXPECT_EQ(program->ChainConfigs().GetChain(4)->channelNames,
+                  (std::vector<std::string>{"Výstupní kanál 1", "Výstupní kanál 2"}));
+    }
+    QCoreApplication::removeTranslator(&czech);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Nelze najít zvukový soubor jednání!"});
 }
 
 TEST_F(FolderTest, AFolderIsASessionOnlyWithAudioExportAndItsOwnMainFile)
