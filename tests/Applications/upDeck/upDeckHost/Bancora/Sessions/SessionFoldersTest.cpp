@@ -181,6 +181,11 @@ TEST_F(FolderTest, WritableProbeLeavesNothingAndEmptyAudioFilesAreFound)
     EXPECT_FALSE(IsPathWritable(work.file("d")));
     EXPECT_TRUE(fs::is_directory(work.file("d/writeTest.notavi")));
 
+    EXPECT_TRUE(MakeFolderPath(work.file("a/b/c")));
+    EXPECT_TRUE(fs::is_directory(work.file("a/b/c")));
+    EXPECT_TRUE(MakeFolderPath(work.file("a/b/c")));
+    EXPECT_FALSE(MakeFolderPath(work.file("f.txt/sub")));
+
     std::ofstream(work.file("empty.w64")) << "";
     EXPECT_TRUE(IsAudioFileEmpty(work.file("empty.w64")));
     EXPECT_TRUE(IsAudioFileEmpty(work.file("missing.w64")));
