@@ -227,6 +227,47 @@ TEST_F(ProgramTest, RecordsWithoutStateOrTranscription)
     EXPECT_TRUE(manager.GetMultiMonoExportFiles().empty());
 }
 
+TEST_F(ProgramTest, RefreshedExportersReadTheEnginesProgram)
+{
+    TestManager manager(gui.Controller());
+    manager.Set("N", 2);
+    ASSERT_EQ(manager.CreateSessionFolders(false), 0);
+    // The engine runs a session program whose player holds two markers.
+    CVTXProgramCfg& running = app->Preferences().CurrentProgram();
+    running = *BuildSessionChains(gui.Controller(), 2);
+    running.ChainConfigs().GetChain(0)->channelNames = {"Judge", "Witness"};
+    CVTXAudioPlayerLiteCfg player;
+    for (VTXLong n : {0, 3}) {
+        boost::shared_ptr<CVTXAudioMarkerCfg> marker(new CVTXAudioMarkerCfg());
+        marker->name = "M" + std::to_string(n);
+        marker->time = 1000.0 * n;
+        player.AudioTrack().Markers().markers[n] = marker;
+    }
+    boost::shared_ptr<CVTXEffectModuleCfg> module(new CVTXEffectModuleCfg());
+    module->name = "Solvane U";
+    std::string text;
+    player.getDictionary()->SaveToString(text);
+    module->state.assign(text.begin(), text.end());
+    running.ChainContents().GetContent(1)->effectModules[0] = module;
+
+    std::vector<char> bytes;
+    const std::string exportFolder = Room() + "/N/Export/";
+    EXPECT_EQ(manager.CreateExporterCfg(2, bytes, true)->outputFilePaths,
+              (std::vector<std::string>{exportFolder + "01 Judge.mp3", exportFolder + "02 Witness.mp3",
+                                        exportFolder + "dummy1.mp3", exportFolder + "dummy2.mp3"}));
+    // The stereo export takes the player's markers only with ID3 tags on.
+    for (bool tags : {false, true}) {
+        SetState([&](CVTXBancoraStateCfg& s) { s.stereoSubmixInsertID3tags = tags; });
+        CVTXAudioExporterCfg stereo;
+        manager.CreateExporterCfg(3, bytes, true);
+        Load(stereo, std::string(bytes.begin(), bytes.end()));
+        std::vector<std::string> names;
+        for (const auto& m : stereo.Markers().markers)
+            names.push_back(std::to_string(m.first) + " " + static_cast<CVTXAudioMarkerCfg&>(*m.second).name);
+        EXPECT_EQ(names, tags ? (std::vector<std::string>{"0 M0", "3 M3"}) : std::vector<std::string>{}) << tags;
+    }
+}
+
 TEST(ChannelFileLabels, NumberedSafeAndFilledToFour)
 {
     struct Case {
