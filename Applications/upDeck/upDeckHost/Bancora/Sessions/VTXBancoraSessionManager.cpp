@@ -133,7 +133,7 @@ void SendToPlugIn(const CVTXHostControllerPtr& host, const std::string& sender, 
     host->SendMessage(event, std::vector<std::string>());
 }
 
-// Rule G: the file's base name, with a multi-mono number prefix ("01 ") taken off.
+// The file's base name, with a multi-mono number prefix ("01 ") taken off.
 std::string ChannelNameOfFile(const std::string& file)
 {
     QString base = QFileInfo(FromStd(file)).completeBaseName();

@@ -50,10 +50,10 @@ TEST_F(FolderTest, CreatesTheSessionFolderWithAudioExportAndBeeyOnlyForTranscrip
         int result;
         std::vector<std::string> made, absent;
     } cases[] = {
-        {"plain session", "S1", false, false, 0, {"S1", "S1/Audio", "S1/Export"}, {"S1/Beey"}},
-        {"with transcription", "S2", true, false, 0, {"S2/Audio", "S2/Export", "S2/Beey"}, {}},
-        {"check only makes nothing", "S3", true, true, 1, {}, {"S3"}},
-        {"check of the existing one", "S1", true, true, 0, {"S1/Audio"}, {"S1/Beey"}},
+        {"plain session", "H1", false, false, 0, {"H1", "H1/Audio", "H1/Export"}, {"H1/Beey"}},
+        {"with transcription", "H2", true, false, 0, {"H2/Audio", "H2/Export", "H2/Beey"}, {}},
+        {"check only makes nothing", "H3", true, true, 1, {}, {"H3"}},
+        {"check of the existing one", "H1", true, true, 0, {"H1/Audio"}, {"H1/Beey"}},
         {"empty name", "", false, false, 1, {}, {}},
         {"dot dot", "..", false, false, 1, {}, {"Audio"}},
         {"separator", "a/b", false, false, 1, {}, {"a"}},
@@ -74,7 +74,7 @@ TEST_F(FolderTest, CreatesTheSessionFolderWithAudioExportAndBeeyOnlyForTranscrip
     for (const auto& e : fs::directory_iterator(Room()))
         entries.push_back(e.path().filename().string());
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"H1", "H2"}));
 }
 
 TEST_F(FolderTest, MissingParentOfTheWorkingFolderMakesNothing)
