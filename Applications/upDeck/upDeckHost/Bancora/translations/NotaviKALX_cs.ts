@@ -49,6 +49,49 @@
     </message>
 </context>
 <context>
+    <name>CVTXBancoraSessionManager</name>
+    <message>
+        <source>Session Info</source>
+        <translation>Informace o jednání</translation>
+    </message>
+    <message>
+        <source>Session Notes</source>
+        <translation>Poznámky k jednání</translation>
+    </message>
+    <message>
+        <source>Markers</source>
+        <translation>Značky</translation>
+    </message>
+    <message>
+        <source>Channel </source>
+        <translation>Kanál </translation>
+    </message>
+    <message>
+        <source>Group </source>
+        <translation>Skupina </translation>
+    </message>
+    <message>
+        <source>Output Channel </source>
+        <translation>Výstupní kanál </translation>
+    </message>
+    <message>
+        <source>Left Channel</source>
+        <translation>Levý kanál</translation>
+    </message>
+    <message>
+        <source>Right Channel</source>
+        <translation>Pravý kanál</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Configuration file!</source>
+        <translation>Nelze najít konfigurační soubor jednání!</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Audio file!</source>
+        <translation>Nelze najít zvukový soubor jednání!</translation>
+    </message>
+</context>
+<context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Dialog</source>

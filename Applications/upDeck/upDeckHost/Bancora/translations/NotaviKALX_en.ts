@@ -49,6 +49,49 @@
     </message>
 </context>
 <context>
+    <name>CVTXBancoraSessionManager</name>
+    <message>
+        <source>Session Info</source>
+        <translation>Session Info</translation>
+    </message>
+    <message>
+        <source>Session Notes</source>
+        <translation>Session Notes</translation>
+    </message>
+    <message>
+        <source>Markers</source>
+        <translation>Markers</translation>
+    </message>
+    <message>
+        <source>Channel </source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source>Group </source>
+        <translation>Group </translation>
+    </message>
+    <message>
+        <source>Output Channel </source>
+        <translation>Output Channel </translation>
+    </message>
+    <message>
+        <source>Left Channel</source>
+        <translation>Left Channel</translation>
+    </message>
+    <message>
+        <source>Right Channel</source>
+        <translation>Right Channel</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Configuration file!</source>
+        <translation>Cannot find Session Configuration file!</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Audio file!</source>
+        <translation>Cannot find Session Audio file!</translation>
+    </message>
+</context>
+<context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Dialog</source>

@@ -49,6 +49,49 @@
     </message>
 </context>
 <context>
+    <name>CVTXBancoraSessionManager</name>
+    <message>
+        <source>Session Info</source>
+        <translation>Informacje o rozprawie</translation>
+    </message>
+    <message>
+        <source>Session Notes</source>
+        <translation>Notatki z rozprawy</translation>
+    </message>
+    <message>
+        <source>Markers</source>
+        <translation>Znaczniki</translation>
+    </message>
+    <message>
+        <source>Channel </source>
+        <translation>Kanał </translation>
+    </message>
+    <message>
+        <source>Group </source>
+        <translation>Grupa </translation>
+    </message>
+    <message>
+        <source>Output Channel </source>
+        <translation>Kanał wyjściowy </translation>
+    </message>
+    <message>
+        <source>Left Channel</source>
+        <translation>Lewy kanał</translation>
+    </message>
+    <message>
+        <source>Right Channel</source>
+        <translation>Prawy kanał</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Configuration file!</source>
+        <translation>Nie można znaleźć pliku konfiguracji rozprawy!</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Audio file!</source>
+        <translation>Nie można znaleźć pliku dźwiękowego rozprawy!</translation>
+    </message>
+</context>
+<context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Dialog</source>

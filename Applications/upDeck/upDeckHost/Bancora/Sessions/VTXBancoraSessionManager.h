@@ -1,0 +1,202 @@
+#pragma once
+
+// The main program's owner of the hearing being recorded: its session folder,
+// the program the engine runs for it, and the short messages that steer that
+// program's plug-ins. Lives on the GUI thread and reaches the engine only
+// through the GUI side's host controller, as the sender "Session Manager".
+//
+// Session program layout (content k belongs to chain k; the GUI and the
+// control messages below address the plug-ins by these numbers):
+//   0 "Input"        00 compressor, 01 recorder, 02 cross-point n x n
+//   1 "Main Group"   00 player, 01 cross-point n x n, 02 automatic mixer,
+//                    03 cross-point 1 x 2 towards the main output
+//   2 "Mix Group"    00 multi-mono exporter, 01 automatic mixer,
+//                    02 export mixer (cross-point 4 x 2), 03 streamer
+//   3 "Export Group" 00 stereo exporter
+//   4 "Main Output"  no effect, built muted
+// A player-only program has chains 1 and 4 only.
+
+#include <QDir>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "HashAndLogConfigs/VTXLogDescription.h"
+#include "VTXHostController.h"
+
+class QTextDocument;
+
+namespace Veltrix {
+
+class CVTXAudioExporterCfg;
+class CVTXAudioStreamerCfg;
+class CVTXAudioTrackCfg;
+class CVTXBancoraHistoryFileCfg;
+class CVTXBancoraStateCfg;
+class CVTXExportedSessionDesc;
+class CVTXProgramCfg;
+class CVTXSessionPropertiesCfg;
+
+using CVTXHostControllerPtr = boost::shared_ptr<CVTXHostController>;
+
+// The sender name of everything the manager sends.
+inline constexpr char kSessionManagerSender[] = "Session Manager";
+
+// ------------------------------------------------------------ paths, folders
+
+// The per-user folder of the history, the last positions and the local
+// session cache; private to the user. Empty when it cannot be made private.
+// Without `create` nothing is made and the path is given all the same.
+std::string GetUserDataFolder(bool create);
+// True when the folder exists or was made with all its missing parents.
+bool MakeFolderPath(const std::string& path);
+// The master state's "Room Name"; empty without the record.
+std::string GetRoomName(const CVTXHostControllerPtr& host);
+// The expanded "Audio Directory" of the general preferences; empty without them.
+std::string GetWorkingDirectory(const CVTXHostControllerPtr& host);
+// False for a missing path; a folder counts when a probe file can be made in it.
+bool IsPathWritable(const std::string& path);
+// True when the file is missing, unreadable as audio or holds no frames.
+bool IsAudioFileEmpty(const std::string& path);
+
+// ---------------------------------------------------------- engine records
+
+// A copy of the master state record (defaults, then the stored text); empty
+// when the engine holds no stored state.
+boost::shared_ptr<CVTXBancoraStateCfg> GetBancoraStateCfg(const CVTXHostControllerPtr& host);
+// The current program's session properties, or empty.
+CVTXSerializablePtr GetCPPropertiesCfg(const CVTXHostControllerPtr& host);
+// The program the engine runs now, or empty.
+boost::shared_ptr<CVTXProgramCfg> GetCurrentProgramCfg(const CVTXHostControllerPtr& host);
+
+// ------------------------------------------------------- programs, records
+
+// The five chains and contents of a session program with the compressor, the
+// automatic mixers and the cross-points (at most 8 channels).
+boost::shared_ptr<CVTXProgramCfg> BuildSessionChains(const CVTXHostControllerPtr& host, int channelCount);
+// The two chains of a player-only program, channels named after the files.
+boost::shared_ptr<CVTXProgramCfg> BuildPlayerChains(int channelCount, const CVTXExportedSessionDesc& description);
+// Fills a player record from an export's description.
+void CreatePlayerCfgFromDescription(std::vector<char>& state, const CVTXExportedSessionDesc& description);
+// Labels of the multi-mono export files of the engine's current program.
+std::vector<std::string> GetChannelFileLabels(const CVTXHostControllerPtr& host);
+// The same from a program's input chain: "0<i+1> <name>" for the first eight
+// channels, each one safe file-name component, then "dummy<k>" up to four.
+std::vector<std::string> ChannelFileLabelsOf(const CVTXProgramCfg* program);
+
+// -------------------------------------------------------- control messages
+
+void StopSessionPlugIns(const CVTXHostControllerPtr& host, const std::string& sender);
+void SetExportRouting(const CVTXHostControllerPtr& host, const std::string& sender, bool fromPlayer);
+
+class CVTXBancoraSessionManager : public QObject {
+    Q_OBJECT
+public:
+    explicit CVTXBancoraSessionManager(CVTXHostControllerPtr host);
+    ~CVTXBancoraSessionManager() override;
+
+    QString GetSessionName() const { return m_sessionName; }
+    boost::shared_ptr<CVTXAudioTrackCfg> GetTrackCfg() const { return m_trackCfg; }
+    void SetTrackCfg(boost::shared_ptr<CVTXAudioTrackCfg> track) { m_trackCfg = std::move(track); }
+    void SetOwnerObject(QObject* owner) { m_owner = owner; }
+    void SetSourcePath(const std::string& path) { m_currentFilePath = path; }
+    void SetCacheInWorkingFolder(bool inWorkingFolder) { m_cacheInWorkingFolder = inWorkingFolder; }
+
+    // "%un%" (login name) and "%js%" (room) as single path components, then
+    // environment references.
+    static QString ExpandPathPlaceholders(const QString& pathTemplate, const QString& roomName);
+
+    // Session folder W/N with "Audio", "Export" and, for a session with
+    // transcription, "Beey". 0 when W, W/N, Audio and Export exist afterwards.
+    virtual int CreateSessionFolders(bool checkOnly, const QString& name = QString(),
+                                     const QString& root = QString());
+    static bool IsValidSessionFolder(const QString& folderPath, const QString& name);
+    QString GetSessionMainFilePath();
+    QString GetSessionAudioFilePath();
+    QString GetAudioFolderPath() const;
+    QString GetExportFolderPath() const;
+    // The session folder ending in "/" when it exists, else empty.
+    QString GetExistingSessionFolderPath() const;
+
+    // Stops what runs for the session and unloads its program; replaced by
+    // programs that close differently.
+    virtual void CloseSession();
+
+    boost::shared_ptr<CVTXProgramCfg> BuildSessionProgram(const CVTXSessionPropertiesCfg& properties);
+    boost::shared_ptr<CVTXProgramCfg> BuildPlayerProgram(const CVTXExportedSessionDesc& description);
+
+    void CreateRecorderCfg(std::vector<char>& state) const;
+    void CreatePlayerCfg(std::vector<char>& state) const;
+    // kind 2 multi-mono, 3 stereo.
+    boost::shared_ptr<CVTXAudioExporterCfg> CreateExporterCfg(int kind, std::vector<char>& state, bool live);
+    // The returned record carries the token; the state bytes never do.
+    boost::shared_ptr<CVTXAudioStreamerCfg> CreateStreamerCfg(std::vector<char>& state,
+                                                               const CVTXSessionPropertiesCfg& properties) const;
+
+    void SendExportLevels(const CVTXHostControllerPtr& host, const std::string& sender,
+                          const std::vector<float>& levels);
+    void SetEffectBypass(const CVTXHostControllerPtr& host, bool bypass);
+    void SendChainConfigSwitch(const CVTXHostControllerPtr& host, bool mute);
+    void SetMainOutputRouting(bool single);
+    void SendGainIndicatorsCfg(const CVTXHostControllerPtr& host, const std::string& sender,
+                               const std::string& slotAddress, bool allowSending, int count);
+    void SetStreamerConnection(const CVTXHostControllerPtr& host, const std::string& sender, bool connect);
+
+    std::string GetStereoExportFile() const { return m_stereoExportFile; }
+    std::vector<std::string> GetMultiMonoExportFiles() const { return m_multiMonoExportFiles; }
+
+signals:
+    void ExportPhaseStarted(int phase);
+    void ExportPhaseFinished(int phase, bool result, QStringList errors);
+    void SendLog(sLogDescription desc);
+
+public slots:
+    void RealTimeFinishDone(bool result);
+    void SetRecordingLength(double _sec);
+
+protected:
+    // "ErrorMEssage" to the GUI side with the translated text.
+    void ReportError(const char* text);
+    std::string RecordingFilePath() const;
+    void ForgetFolders();
+
+    CVTXHostControllerPtr m_host;
+    std::string m_sender = kSessionManagerSender;
+    bool m_sessionOpen = false;
+    bool m_audioFile = false;
+    bool m_cacheInWorkingFolder = true;
+    bool m_transcription = false;
+    int m_channelCount = 0;
+    double m_recordingLength = 0.0;
+    QString m_sessionName;
+    QString m_sessionAuthor;
+    // Root, session folder, "Audio", "Export", "Beey"; null until worked out.
+    std::unique_ptr<QDir> m_rootDir, m_sessionDir, m_audioDir, m_exportDir, m_beeyDir;
+    std::unique_ptr<QTextDocument> m_notes;
+    QString m_sessionInfoTitle, m_sessionNotesTitle, m_markersTitle;
+    boost::shared_ptr<CVTXAudioTrackCfg> m_trackCfg;
+    QObject* m_owner = nullptr;
+    std::string m_lastPositionFile;
+    std::string m_sourceFolder;
+    std::string m_currentFilePath;
+    std::unique_ptr<CVTXBancoraHistoryFileCfg> m_history;
+    QString m_exporterWorkingFolder;
+    bool m_realTimeFinishResult = false;
+    std::string m_stereoExportFile;
+    std::vector<std::string> m_multiMonoExportFiles;
+    std::vector<std::string> m_openedExportFiles;
+    // While a program is being built, the multi-mono labels come from it: the
+    // engine's own program is the empty one a close left.
+    const CVTXProgramCfg* m_programBeingBuilt = nullptr;
+};
+
+}  // namespace Veltrix
+
+Q_DECLARE_METATYPE(Veltrix::sLogDescription)

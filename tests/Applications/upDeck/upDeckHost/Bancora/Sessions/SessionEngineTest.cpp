@@ -1,0 +1,137 @@
+// A session program in the real engine: the GUI side as the main program has
+// it, no audio server, and the own plug-ins from the build's program folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QRegularExpression>
+
+#include "EngineHarness.h"
+#include "PluginHosting/VTXVSTHost.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXChainCfg.h"
+#include "VTXConfigAddress.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
+#include "VTXProgramCfg.h"
+
+using namespace Veltrix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SessionManager4 : public CVTXBancoraSessionManager {
+public:
+    using CVTXBancoraSessionManager::CVTXBancoraSessionManager;
+    void Set(const QString& name, int channels)
+    {
+        m_sessionName = name;
+        m_channelCount = channels;
+    }
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The file's text with each "State" shown as the text it holds and the
+// session folder as "@SESSION@", so that the expected file can be read.
+std::string Readable(const std::string& fileText, const std::string& sessionFolder)
+{
+    QString text = QString::fromStdString(fileText);
+    const QRegularExpression data("<data>([^<]*)</data>");
+    for (auto m = data.match(text); m.hasMatch(); m = data.match(text, m.capturedStart() + 1)) {
+        const QString state = QString::fromUtf8(QByteArray::fromBase64(m.captured(1).toLatin1()));
+        text.replace(m.capturedStart(), m.capturedLength(), "<data>" + state + "</data>");
+    }
+    return text.replace(QString::fromStdString(sessionFolder), "@SESSION@").toStdString();
+}
+
+class SessionEngineTest : public EngineTest {
+protected:
+    SessionEngineTest() { CVTXVSTHost::SetProbeProgramPath(KALX_PROBE_PROGRAM); }
+    ~SessionEngineTest() override { CVTXVSTHost::SetProbeProgramPath(""); }
+
+    int Count(LinkedEngine& linked, const char* eventID)
+    {
+        int n = 0;
+        for (const auto& line : linked.gui.EventLines())
+            n += line.find(std::string(" ") + eventID + " ") != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> Errors(LinkedEngine& linked)
+    {
+        std::vector<std::string> out;
+        for (const auto& r : linked.gui.Received())
+            if (auto* e = dynamic_cast<CVTXDataEvent<std::string>*>(r.message.get()))
+                if (e->GetEventID() == EventID::ErrorMEssage)
+                    out.push_back(e->GetData());
+        return out;
+    }
+};
+
+TEST_F(SessionEngineTest, FourChannelSessionProgramLoadsTheOwnPlugIns)
+{
+    LinkedEngine linked;
+    ASSERT_EQ(linked.Start(ProgramPath()), 0);
+    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
+    ASSERT_TRUE(host);
+
+    // The plug-in path at the build's bundles, scanned after the start's own scan.
+    host->SendMessage(boost::make_shared<CVTXDataEvent<std::string>>(kGUIConnection, "", kVSTHostAddress,
+                                                                     EventType::PlugInHostEvent,
+                                                                     EventID::PlugInScanPathsStart, KALX_PROGRAM_DIR));
+    ASSERT_TRUE(linked.gui.DrainUntil(
+        [&] { return Count(linked, EventID::PlugInScanFinished) >= 2; }, std::chrono::seconds(120)));
+
+    SessionManager4 manager(host);
+    manager.Set("N", 4);
+    const std::string work = root / "sessions";
+    fs::create_directories(work);
+    ASSERT_EQ(manager.CreateSessionFolders(false, QString(), QString::fromStdString(work)), 0);
+    CVTXSessionPropertiesCfg properties;
+    properties.sessionName = "N";
+    properties.author = "Clerk";
+    properties.transcriptionEnabled = false;
+    const auto program = manager.BuildSessionProgram(properties);
+
+    // The program as its main file, against the file written by hand.
+    const std::string file = root / "N.ntJednani";
+    ASSERT_EQ(program->getDictionary()->SaveToFile(file), 0);
+    const std::string expected = ReadText(std::string(KALX_TEST_DATA_DIR) + "/sessions/FourChannels.ntJednani");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Readable(ReadText(file), work + "/N"), expected);
+
+    // Without an audio server the driver has complained already; what counts comes from here on.
+    linked.gui.Clear();
+    host->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, "Session Manager", kCurrentProgramAddress,
+                                                            "", CmdUpdate, program));
+    auto loaded = [&](VTXLong content, VTXLong effect) {
+        auto record = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(
+            host->GetConfig(MakeEffectModuleAddress(content, effect)));
+        return record && record->loaded == true;
+    };
+    const std::vector<std::pair<VTXLong, VTXLong>> placed = {{0, 1}, {1, 0}, {2, 3}, {0, 2}, {1, 1}, {1, 3}, {2, 2}};
+    const bool all = linked.gui.DrainUntil([&] {
+        return std::all_of(placed.begin(), placed.end(), [&](const auto& s) { return loaded(s.first, s.second); });
+    });
+    for (const auto& s : placed)
+        EXPECT_TRUE(loaded(s.first, s.second)) << s.first << "/" << s.second;
+    EXPECT_TRUE(all);
+    auto recorder = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(host->GetConfig(MakeEffectModuleAddress(0, 1)));
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->name, "Carvelle U");
+    // Only plug-ins this build does not make may be missing.
+    for (const auto& error : Errors(linked))
+        EXPECT_EQ(error.rfind("Cannot load plug-in: ", 0), 0u) << error;
+}
+
+}  // namespace
