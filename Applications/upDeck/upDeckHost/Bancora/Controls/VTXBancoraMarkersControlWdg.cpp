@@ -22,6 +22,7 @@
 #include "VTXEventTypes.h"
 #include "VTXMessage.h"
 #include "VTXMessageBox.h"
+#include "VTXRecordingResources.h"
 #include "VTXModule.h"
 #include "VTXPluginParameter.h"
 #include "VTXTimeText.h"
@@ -100,6 +101,7 @@ CVTXBancoraMarkersControlWdg::CVTXBancoraMarkersControlWdg(boost::shared_ptr<IVT
       m_controller(std::move(controller)),
       m_signalMapper(new QSignalMapper(this))
 {
+    InitRecordingControlsResources();
     ui->setupUi(this);
     m_table = new CVTXTableView(this);
     ui->verticalLayout->addWidget(m_table);
@@ -123,6 +125,8 @@ CVTXBancoraMarkersControlWdg::CVTXBancoraMarkersControlWdg(boost::shared_ptr<IVT
             qOverload<int>(&CVTXBancoraMarkersControlWdg::ProcessValueChange));
     m_table->installEventFilter(this);
 
+    // The number column is narrower than the style's smallest section.
+    m_table->horizontalHeader()->setMinimumSectionSize(25);
     m_table->setColumnWidth(0, 25);
     m_table->setColumnWidth(1, 75);
     m_table->setColumnWidth(2, 170);
@@ -590,12 +594,13 @@ void CVTXBancoraMarkersControlWdg::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-// The table takes Delete for its own keyboard search; here it deletes.
+// Delete pressed in the table itself (a cell editor gets its own keys): the
+// table would take it for its keyboard search, here it deletes.
 bool CVTXBancoraMarkersControlWdg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_table && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
+        DeleteSelectedMarker(true);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -14,6 +14,7 @@
 #include "VTXEventTypes.h"
 #include "VTXMessage.h"
 #include "VTXMessageBox.h"
+#include "VTXRecordingResources.h"
 #include "VTXSlider.h"
 #include "WaveformWidget.h"
 #include "ui_trackControlWidget.h"
@@ -85,6 +86,7 @@ CVTXBancoraTrackControlWdg::CVTXBancoraTrackControlWdg(boost::shared_ptr<IVTXCon
       m_host(std::move(host)),
       m_stripKind(stripKind)
 {
+    InitRecordingControlsResources();
     ui->setupUi(this);
     m_signalMapper.setMapping(ui->editButton, kEditButtonId);
     m_signalMapper.setMapping(ui->soloButton, kSoloButtonId);
