@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -368,6 +369,25 @@ TEST(MarkersControlWdg, SteppingStaysWithinTheTable)
     m.widget.SessionOpen(false);
     m.widget.ClickOnPreviousButton();
     EXPECT_EQ(noSession.count(), 1);
+}
+
+TEST(MarkersControlWdg, ListEntriesOfOtherWindowsFindTheirRow)
+{
+    Markers m;
+    QSignalSpy selected(&m.widget, &CVTXBancoraMarkersControlWdg::MarkerSelected);
+    QListWidgetItem entry("00:00:10 - b");
+    m.widget.SelectMarker(&entry);
+    EXPECT_EQ(m.table()->currentRow(), 1);
+    ASSERT_GE(selected.count(), 1);
+    EXPECT_EQ(selected.last().at(0).toString(), "00:00:10 - b");
+    EXPECT_TRUE(m.engine.Parameters().empty());
+
+    QListWidgetItem other("01:02:05 - c");
+    m.widget.ActivateMarker(&other);
+    EXPECT_EQ(m.table()->currentRow(), 2);
+    EXPECT_EQ(m.LastSeek(), 3725000.0);
+    m.widget.ActivateMarker(static_cast<QListWidgetItem*>(nullptr));
+    EXPECT_EQ(m.engine.Parameters().size(), 1u);
 }
 
 TEST(MarkersControlWdg, SwappedButtonsInsertDictationMarks)

@@ -79,7 +79,7 @@ struct Session {
         auto program = boost::dynamic_pointer_cast<CVTXProgramCfg>(app->Preferences().currentProgram);
         auto& chains = boost::dynamic_pointer_cast<CVTXChainsCfg>(program->chainConfigs)->chains;
         auto routing = boost::make_shared<CVTXChainCfg>();
-        routing->inputChannelsSetup = {0, 1, 2, 3, 4, 5, 6, 7};
+        routing->inputChannelsSetup = {0, 1, 0, 3, 4, 5, 6, 7};
         chains[0] = routing;
         auto inputs = boost::make_shared<CVTXChainCfg>();
         inputs->channelNames = {"Soudce", "Zapisovatel", "Svedek", "Obhajce"};
@@ -407,24 +407,26 @@ TEST(TrackControlWdg, ExportLevelsAreOnlyShown)
 TEST(TrackEditDlg, InputRoutingGoesToChainZero)
 {
     Session s;
-    CVTXBancoraTrackEditDlg dialog(s.gui.Controller(), 2, 1);
-    auto* input = dialog.findChild<QComboBox*>("comboBox_InputRouting");
-    EXPECT_EQ(dialog.windowTitle(), "Edit Track");
+    CVTXBancoraTrackEditDlg same(s.gui.Controller(), 2, 1);
+    auto* input = same.findChild<QComboBox*>("comboBox_InputRouting");
+    EXPECT_EQ(same.windowTitle(), "Edit Track");
     ASSERT_EQ(input->count(), 8);
-    EXPECT_EQ(input->currentText(), "3") << "chain 0 holds input 2";
-    input->setCurrentIndex(input->findText("3") + 1);
-    input->setCurrentIndex(input->findText("3"));
-    dialog.accept();
+    EXPECT_EQ(input->currentText(), "1") << "chain 0 counts, not the input chain";
+    input->setCurrentIndex(4);
+    input->setCurrentIndex(0);
+    same.accept();
     EXPECT_TRUE(s.engine.Messages().empty()) << "the same input again";
 
     CVTXBancoraTrackEditDlg moved(s.gui.Controller(), 2, 1);
-    moved.findChild<QComboBox*>("comboBox_InputRouting")->setCurrentIndex(5);
+    auto* routing = moved.findChild<QComboBox*>("comboBox_InputRouting");
+    routing->setCurrentIndex(routing->findText("3"));
     moved.accept();
     const auto updates = s.ChainUpdates();
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].first, MakeChainConfigAddress(0));
     ASSERT_TRUE(updates[0].second);
-    EXPECT_EQ(updates[0].second->inputChannelsSetup, std::vector<VTXLong>({0, 1, 5, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(updates[0].second->inputChannelsSetup, std::vector<VTXLong>({0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(updates[0].second->channelColors.empty());
 }
 
 TEST(TrackEditDlg, NewColourGoesToTheChain)
