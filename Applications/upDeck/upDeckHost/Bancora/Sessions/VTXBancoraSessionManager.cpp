@@ -423,6 +423,8 @@ CVTXBancoraSessionManager::CVTXBancoraSessionManager(CVTXHostControllerPtr host)
 
 CVTXBancoraSessionManager::~CVTXBancoraSessionManager()
 {
+    // The pruning job works on this object.
+    StopBackgroundJob();
     // Only this class's close runs here: a derived class closes in its own destructor.
     CVTXBancoraSessionManager::CloseSession();
     ForgetFolders();
