@@ -243,7 +243,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 entry.SizeOrKind = qint64(GetDirectorySize(sessionFolder));
             const QString marker = sessionFolder + "/" + info.completeBaseName() + ".exportResult";
             if (QFileInfo(marker).isFile()) {
-                CVTXLogDescription log;
+                CVTXLogDescription log(1);
                 log.setDefaults();
                 if (log.getDictionary()->LoadFromFile(ToStd(marker)) == 0)
                     entry.ExportResult = log.logName;
