@@ -41,17 +41,22 @@ std::mutex& CacheFileLock(const std::string& path)
 // reader never meets half a file.
 void SaveCacheFile(CVTXCachedSessionsDBCfg& cache, const std::string& path)
 {
-    std::string text;
-    if (path.empty() || cache.getDictionary()->SaveToString(text) != 0)
+    if (path.empty())
         return;
-    const QString temporary = FromStd(path) + "TMP";
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const bool written = file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.flush();
-    file.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), path.c_str()) != 0)
-        QFile::remove(temporary);
+    const std::string temporary = path + "TMP";
+    if (cache.getDictionary()->SaveToFile(temporary) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
+}
+
+// A missing file is the usual first start, not an error worth a report.
+bool LoadCacheFile(CVTXCachedSessionsDBCfg& cache, const std::string& path)
+{
+    if (path.empty() || !QFileInfo(FromStd(path)).isFile())
+        return false;
+    if (cache.getDictionary()->LoadFromFile(path) == 0)
+        return true;
+    cache.sessions.clear();
+    return false;
 }
 
 QDateTime CreatedOf(const CVTXSessionPropertiesCfg& properties)
@@ -133,9 +138,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
     const std::string cachePath = exported ? GetExportedCacheDbFilePath() : GetCacheDbFilePath();
     std::lock_guard<std::mutex> cacheLock(CacheFileLock(cachePath));
     CVTXCachedSessionsDBCfg cache;
-    const bool cacheRead = !cachePath.empty() && cache.getDictionary()->LoadFromFile(cachePath) == 0;
-    if (!cacheRead)
-        cache.sessions.clear();
+    const bool cacheRead = LoadCacheFile(cache, cachePath);
     const bool cacheOnly =
         (flags & ScanSubfolders) && (flags & ScanCacheOnly) && !(flags & ScanIgnoreCacheOnly) && cacheRead;
     const QDate cutOff = QDate::currentDate().addDays(-days);
@@ -274,7 +277,7 @@ void CVTXBancoraSessionManager::PruneSessionCaches()
             return;
         std::lock_guard<std::mutex> lock(CacheFileLock(path));
         CVTXCachedSessionsDBCfg cache;
-        if (cache.getDictionary()->LoadFromFile(path) != 0)
+        if (!LoadCacheFile(cache, path))
             return;
         std::vector<std::string> gone;
         for (const auto& c : cache.sessions) {
@@ -294,6 +297,9 @@ void CVTXBancoraSessionManager::PruneSessionCaches()
 
 void CVTXBancoraSessionManager::StartCacheWorker()
 {
+    // A job still running works on this object too: it must end before the
+    // watcher forgets it.
+    m_cacheWorker.waitForFinished();
     m_cacheWorker.setFuture(QtConcurrent::run([this] { PruneSessionCaches(); }));
 }
 
