@@ -181,7 +181,8 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 return result;
             if (days != -1 && !recentDate(sub.lastModified().date()))
                 break;
-            const QString name = sub.completeBaseName();
+            // The whole folder name: a session name may hold a dot.
+            const QString name = sub.fileName();
             const QString path = rootPath + "/" + name;
             bool singleFile = false;
             if (exported ? CheckExportedSessionFolder(path, name, singleFile) : IsValidSessionFolder(path, name))

@@ -320,6 +320,37 @@ TEST_F(RecordsTest, MainRecordingIsHashedOnlyWithTheSwitchOnAndAnAudioFolder)
     EXPECT_EQ(launcher.Starts().size(), 1u);
 }
 
+TEST_F(RecordsTest, ExportFilesAreHashedByTheirSwitches)
+{
+    using boost::logic::indeterminate;
+    using boost::logic::tribool;
+    struct Case {
+        tribool stereoHash, export4T, multiMonoHash;
+        bool stereo, multiMono;
+    } cases[] = {{true, true, true, true, true},
+                 {false, true, true, false, true},
+                 {true, false, true, true, false},  // no multi-mono export, nothing to hash
+                 {indeterminate, true, indeterminate, false, false}};
+    for (const auto& c : cases) {
+        SetState([&](CVTXBancoraStateCfg& s) {
+            s.roomName = "Sal 3";
+            s.stereoSubmixMakeHash = c.stereoHash;
+            s.export4TSubmix = c.export4T;
+            s.submix4TMakeHash = c.multiMonoHash;
+        });
+        TestManager manager(gui.Controller());
+        const std::string folder = MakeSession(manager, "N");
+        const std::string stereo = folder + "/Export/N.mp3", mono = folder + "/Export/01 Judge.wav";
+        Write(stereo, "stereo");
+        Write(mono, "mono");
+        manager.SetExportFiles(stereo, {mono});
+        EXPECT_TRUE(manager.HashExportFiles(1));
+        EXPECT_EQ(fs::exists(folder + "/Export/N.xml"), c.stereo) << Text(c.stereoHash);
+        EXPECT_EQ(fs::exists(folder + "/Export/01 Judge.xml"), c.multiMono) << Text(c.export4T);
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(RecordsTest, ProgramInfoCombinesMacroSwitchesAndDomain)
 {
     using boost::logic::indeterminate;
