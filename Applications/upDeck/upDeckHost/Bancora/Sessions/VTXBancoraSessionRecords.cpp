@@ -18,6 +18,7 @@
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXAudioHashing.h"
 #include "VTXBancoraSessionManager.h"
+#include "VTXBancoraSessionText.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXChainCfg.h"
 #include "VTXColorCfg.h"
@@ -34,10 +35,9 @@ namespace Veltrix {
 
 namespace {
 
-constexpr char kContext[] = "CVTXBancoraSessionManager";
-QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
-QString FromStd(const std::string& text) { return QString::fromUtf8(text.c_str(), int(text.size())); }
-std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
+using sessiontext::FromStd;
+using sessiontext::ToStd;
+using sessiontext::Tr;
 
 const char kTableStart[] = "<table border=\"1\" cellpadding=\"2\" cellspacing=\"2\" width=\"25%\">";
 const char kHeadCell[] = "<td bgcolor=\"#cccccc\">";

@@ -11,6 +11,7 @@
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXBancoraSessionManager.h"
+#include "VTXBancoraSessionText.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
 #include "VTXFileUtils.h"
@@ -21,8 +22,8 @@ namespace Veltrix {
 
 namespace {
 
-QString FromStd(const std::string& text) { return QString::fromUtf8(text.c_str(), int(text.size())); }
-std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
+using sessiontext::FromStd;
+using sessiontext::ToStd;
 
 // One lock per cache file: scans and the pruning job read, change and
 // replace a cache file under it.
