@@ -330,7 +330,7 @@ TEST_F(RecordsTest, ExportFilesAreHashedByTheirSwitches)
     } cases[] = {{true, true, true, true, true},
                  {false, true, true, false, true},
                  {true, false, true, true, false},  // no multi-mono export, nothing to hash
-                 {indeterminate, true, indeterminate, false, false}};
+                 {false, true, indeterminate, false, false}};
     for (const auto& c : cases) {
         SetState([&](CVTXBancoraStateCfg& s) {
             s.roomName = "Sal 3";
