@@ -706,6 +706,7 @@ TEST_F(CloseTest, CloseRunsItsStepsInOrder)
     EXPECT_EQ(manager.SaveSession(), 1);
     EXPECT_TRUE(manager.GetStereoExportFile().empty());
     EXPECT_TRUE(manager.GetMultiMonoExportFiles().empty());
+    manager.SetWaits(60000, 0);
 }
 
 TEST_F(CloseTest, CloseWithNothingOpenFinishesNothingAndSavesNothing)
