@@ -312,7 +312,9 @@ void CVTXBancoraSessionManager::CloseSession()
         RememberPlayPosition();
     StopSessionPlugIns(m_host, m_sender);
     SetStreamerConnection(m_host, m_sender, false);
-    if (!m_audioFile) {
+    // Without a session the folder objects may still name the last one: its
+    // recording was hashed when it closed.
+    if (!m_audioFile && m_sessionOpen) {
         SaveSession();
         HashMainRecording(0);
     }
