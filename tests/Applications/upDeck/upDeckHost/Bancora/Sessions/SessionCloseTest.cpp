@@ -634,6 +634,21 @@ public:
                          fs::exists(m_folder + "/N.ntJednani"), fs::exists(m_folder + "/N.html"),
                          m_launcher.Starts().size(), Clock::now()});
     }
+    // "M" for each message, "P" for each parameter change.
+    std::string Kinds() const
+    {
+        std::string kinds;
+        for (const auto& s : steps)
+            kinds += s.parameter ? 'P' : 'M';
+        return kinds;
+    }
+    // The manager's close, recorded.
+    void Close(CVTXHostController& gui, CVTXBancoraSessionManager& manager)
+    {
+        gui.SetMessageSink(this);
+        manager.CloseSession();
+        gui.SetMessageSink(nullptr);
+    }
     std::vector<Step> steps;
 
 private:
@@ -654,21 +669,16 @@ TEST_F(CloseTest, CloseRunsItsStepsInOrder)
     const std::string folder = OpenSession(manager);
     manager.SetWaits(60000, 1000);
     Timeline timeline(folder, launcher);
-    gui.Controller()->SetMessageSink(&timeline);
     engine.Clear();
 
     std::thread answer = AnswerFinish(3);
-    manager.CloseSession();
+    timeline.Close(*gui.Controller(), manager);
     answer.join();
-    gui.Controller()->SetMessageSink(nullptr);
 
     // DriverStop, two finish requests, five stop parameters, the streamer's
     // disconnection and the unload.
     const auto& steps = timeline.steps;
-    std::string kinds;
-    for (const auto& s : steps)
-        kinds += s.parameter ? 'P' : 'M';
-    ASSERT_EQ(kinds, "MMMPPPPPMM");
+    ASSERT_EQ(timeline.Kinds(), "MMMPPPPPMM");
     const auto sent = engine.Messages();
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0].eventID, EventID::DriverStop);
@@ -715,15 +725,10 @@ TEST_F(CloseTest, CloseWithNothingOpenFinishesNothingAndSavesNothing)
     TestManager manager(gui.Controller());
     manager.SetWaits(60000, 200);
     Timeline timeline(Room() + "/N", launcher);
-    gui.Controller()->SetMessageSink(&timeline);
-    manager.CloseSession();
-    gui.Controller()->SetMessageSink(nullptr);
+    timeline.Close(*gui.Controller(), manager);
     // The driver stops, the plug-ins are told to stop, the pause, the unload.
     const auto& steps = timeline.steps;
-    std::string kinds;
-    for (const auto& s : steps)
-        kinds += s.parameter ? 'P' : 'M';
-    ASSERT_EQ(kinds, "MPPPPPMM");
+    ASSERT_EQ(timeline.Kinds(), "MPPPPPMM");
     const auto sent = engine.Messages();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].eventID, EventID::DriverStop);
