@@ -146,7 +146,7 @@ void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
 class IVTXPlayPositionSource {
 public:
     // The play position in seconds; `duration` gets the track's length in seconds.
-    virtual double GetLastNonZeroPosition(double& duration) = 0;
+    virtual double GetLastNonZeroPosition(double& duration) const = 0;
 
 protected:
     ~IVTXPlayPositionSource() = default;

@@ -742,7 +742,7 @@ TEST_F(CloseTest, CloseWithNothingOpenFinishesNothingAndSavesNothing)
 // The transport control as closing sees it.
 class PositionSource : public QObject, public IVTXPlayPositionSource {
 public:
-    double GetLastNonZeroPosition(double& duration) override
+    double GetLastNonZeroPosition(double& duration) const override
     {
         duration = 725.0;
         return 600.0;
