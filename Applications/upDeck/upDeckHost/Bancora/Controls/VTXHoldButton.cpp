@@ -4,7 +4,8 @@
 
 namespace Veltrix {
 
-mQPushButton::mQPushButton(QWidget* parent, int holdTimeMs) : QPushButton(parent), m_timer(new QTimer(this)), m_holdTimeMs(holdTimeMs)
+mQPushButton::mQPushButton(QWidget* parent, int holdTimeMs)
+    : QPushButton(parent), m_timer(new QTimer(this)), m_holdTimeMs(holdTimeMs)
 {
     setCheckable(true);
     m_timer->setObjectName(QStringLiteral("holdTimer"));
