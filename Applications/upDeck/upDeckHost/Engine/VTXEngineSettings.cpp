@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 
+#include "VTXEnvironment.h"
 #include "VTXPathHelpers.h"
 #include "VTXSystemHelpers.h"
+#include "VTXTimeText.h"
 #include "VTXUtf8.h"
 
 namespace Veltrix {
@@ -57,6 +59,16 @@ bool StoreUserProfilesFolderSetting(const std::string& value)
     settings.setValue(QLatin1String(kSettingName), QString::fromStdString(value));
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+std::string ExpandUserProfilesFolder(const std::string& profileTemplate)
+{
+    try {
+        const PlaceholderList userName{{"%un%", SanitizePathComponent(GetEnvironmentVariableUtf8("username"))}};
+        return ExpandEnvironmentVariables(ReplacePlaceholders(userName, profileTemplate));
+    } catch (const utf8util::utf8_conversion_error&) {
+        return profileTemplate;
+    }
 }
 
 std::string DefaultUserProfilesFolder()

@@ -13,6 +13,9 @@ std::string ReadUserProfilesFolderSetting();
 // False when the file cannot be written (a user without the right to change
 // machine-wide settings); the value is then worked out again at every start.
 bool StoreUserProfilesFolderSetting(const std::string& value);
+// The folder a setting's template names for the user running the program:
+// "%un%" becomes the user's name, %NAME% the environment variable.
+std::string ExpandUserProfilesFolder(const std::string& profileTemplate);
 // The user's application-data folder, the setting's value when it is empty.
 std::string DefaultUserProfilesFolder();
 

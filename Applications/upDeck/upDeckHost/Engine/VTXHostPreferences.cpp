@@ -149,12 +149,7 @@ int CVTXHostPreferences::Initialize(CVTXSerializablePtr config)
         profileTemplate = DefaultUserProfilesFolder();
         StoreUserProfilesFolderSetting(profileTemplate);
     }
-    try {
-        const PlaceholderList userName{{"%un%", SanitizePathComponent(GetEnvironmentVariableUtf8("username"))}};
-        m_profileFolder = ExpandEnvironmentVariables(ReplacePlaceholders(userName, profileTemplate));
-    } catch (const utf8util::utf8_conversion_error&) {
-        m_profileFolder = profileTemplate;
-    }
+    m_profileFolder = ExpandUserProfilesFolder(profileTemplate);
     // Without a profile folder there is no preferences file, rather than one
     // at the root of the file system.
     if (!m_profileFolder.empty())

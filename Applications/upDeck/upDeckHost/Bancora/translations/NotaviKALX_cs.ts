@@ -248,4 +248,255 @@
         <translation>Zrušit</translation>
     </message>
 </context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Dictate Started</source>
+        <translation>Diktát zahájen</translation>
+    </message>
+    <message>
+        <source>Dictate Stopped</source>
+        <translation>Diktát ukončen</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMarkersControlWdg</name>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation>Čas stopy</translation>
+    </message>
+    <message>
+        <source>Marker Name</source>
+        <translation>Název značky</translation>
+    </message>
+    <message>
+        <source>Are you sure to remove Marker </source>
+        <translation>Opravdu odstranit značku </translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation>Vložit značku</translation>
+    </message>
+    <message>
+        <source>F9</source>
+        <translation>F9</translation>
+    </message>
+    <message>
+        <source>Edit Marker Name</source>
+        <translation>Upravit název značky</translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>Delete Marker</source>
+        <translation>Smazat značku</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>Set as dictation start</source>
+        <translation>Nastavit jako začátek diktátu</translation>
+    </message>
+    <message>
+        <source>Set as dictation end</source>
+        <translation>Nastavit jako konec diktátu</translation>
+    </message>
+    <message>
+        <source>Insert Dictation Start Marker</source>
+        <translation>Vložit značku začátku diktátu</translation>
+    </message>
+    <message>
+        <source>Insert Dictation End Marker</source>
+        <translation>Vložit značku konce diktátu</translation>
+    </message>
+    <message>
+        <source>Move to Previous Marker</source>
+        <translation>Přejít na předchozí značku</translation>
+    </message>
+    <message>
+        <source>Move to Next Marker</source>
+        <translation>Přejít na další značku</translation>
+    </message>
+</context>
+<context>
+    <name>markersControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulář</translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation>Vložit značku</translation>
+    </message>
+    <message>
+        <source>Move to Previous Marker</source>
+        <translation>Přejít na předchozí značku</translation>
+    </message>
+    <message>
+        <source>Move to Next Marker</source>
+        <translation>Přejít na další značku</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMarkerEditDlg</name>
+    <message>
+        <source>Time you have entered exceeds the track length, please enter a correct time.</source>
+        <translation>Zadaný čas přesahuje délku stopy, zadejte prosím správný čas.</translation>
+    </message>
+</context>
+<context>
+    <name>markerEditDlg</name>
+    <message>
+        <source>New Marker</source>
+        <translation>Nová značka</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Název:</translation>
+    </message>
+    <message>
+        <source>Position:</source>
+        <translation>Pozice:</translation>
+    </message>
+    <message>
+        <source>Name as dication mark:</source>
+        <translation>Pojmenovat jako značku diktátu:</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Začátek</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Konec</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTrackControlWdg</name>
+    <message>
+        <source>S1</source>
+        <translation>S1</translation>
+    </message>
+    <message>
+        <source>S2</source>
+        <translation>S2</translation>
+    </message>
+    <message>
+        <source>S3</source>
+        <translation>S3</translation>
+    </message>
+    <message>
+        <source>S4</source>
+        <translation>S4</translation>
+    </message>
+    <message>
+        <source>Adjust Channel Volume: </source>
+        <translation>Nastavit hlasitost kanálu: </translation>
+    </message>
+</context>
+<context>
+    <name>trackControlWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulář</translation>
+    </message>
+    <message>
+        <source>Mute Channel</source>
+        <translation>Ztlumit kanál</translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation>AM</translation>
+    </message>
+    <message>
+        <source>Solo Channel - Mute Others</source>
+        <translation>Sólo kanálu - ztlumit ostatní</translation>
+    </message>
+    <message>
+        <source>Open Track Edit Dialog</source>
+        <translation>Otevřít úpravy stopy</translation>
+    </message>
+    <message>
+        <source>Adjust Channel Volume</source>
+        <translation>Nastavit hlasitost kanálu</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTrackEditDlg</name>
+    <message>
+        <source>Entered name can&apos;t contain any of the folowing characters: </source>
+        <translation>Zadaný název nesmí obsahovat žádný z následujících znaků: </translation>
+    </message>
+</context>
+<context>
+    <name>trackEditDlg</name>
+    <message>
+        <source>Edit Track</source>
+        <translation>Upravit stopu</translation>
+    </message>
+    <message>
+        <source>Input Channel:</source>
+        <translation>Vstupní kanál:</translation>
+    </message>
+    <message>
+        <source>Low-Mid</source>
+        <translation>Nízké střední</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Nízké</translation>
+    </message>
+    <message>
+        <source>High-Mid</source>
+        <translation>Vysoké střední</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Vysoké</translation>
+    </message>
+    <message>
+        <source>15 dB</source>
+        <translation>15 dB</translation>
+    </message>
+    <message>
+        <source>Predefined Channel Names:</source>
+        <translation>Předdefinované názvy kanálů:</translation>
+    </message>
+    <message>
+        <source>Channel Name:</source>
+        <translation>Název kanálu:</translation>
+    </message>
+    <message>
+        <source>Channel Color:</source>
+        <translation>Barva kanálu:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+</context>
 </TS>

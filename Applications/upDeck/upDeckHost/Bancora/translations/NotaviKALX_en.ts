@@ -248,4 +248,255 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Dictate Started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictate Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMarkersControlWdg</name>
+    <message>
+        <source>#</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Marker Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure to remove Marker </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F9</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Marker Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set as dictation start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set as dictation end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Dictation Start Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Dictation End Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Previous Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Next Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>markersControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Previous Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Next Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMarkerEditDlg</name>
+    <message>
+        <source>Time you have entered exceeds the track length, please enter a correct time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>markerEditDlg</name>
+    <message>
+        <source>New Marker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name as dication mark:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTrackControlWdg</name>
+    <message>
+        <source>S1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adjust Channel Volume: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>trackControlWidget</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mute Channel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Solo Channel - Mute Others</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Track Edit Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adjust Channel Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTrackEditDlg</name>
+    <message>
+        <source>Entered name can&apos;t contain any of the folowing characters: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>trackEditDlg</name>
+    <message>
+        <source>Edit Track</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Input Channel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low-Mid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High-Mid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>15 dB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Predefined Channel Names:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel Color:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -248,4 +248,255 @@
         <translation>Anuluj</translation>
     </message>
 </context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Dictate Started</source>
+        <translation>Dyktowanie rozpoczęte</translation>
+    </message>
+    <message>
+        <source>Dictate Stopped</source>
+        <translation>Dyktowanie zakończone</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMarkersControlWdg</name>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation>Czas ścieżki</translation>
+    </message>
+    <message>
+        <source>Marker Name</source>
+        <translation>Nazwa znacznika</translation>
+    </message>
+    <message>
+        <source>Are you sure to remove Marker </source>
+        <translation>Czy na pewno usunąć znacznik </translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation>Wstaw znacznik</translation>
+    </message>
+    <message>
+        <source>F9</source>
+        <translation>F9</translation>
+    </message>
+    <message>
+        <source>Edit Marker Name</source>
+        <translation>Edytuj nazwę znacznika</translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>Delete Marker</source>
+        <translation>Usuń znacznik</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>Set as dictation start</source>
+        <translation>Ustaw jako początek dyktowania</translation>
+    </message>
+    <message>
+        <source>Set as dictation end</source>
+        <translation>Ustaw jako koniec dyktowania</translation>
+    </message>
+    <message>
+        <source>Insert Dictation Start Marker</source>
+        <translation>Wstaw znacznik początku dyktowania</translation>
+    </message>
+    <message>
+        <source>Insert Dictation End Marker</source>
+        <translation>Wstaw znacznik końca dyktowania</translation>
+    </message>
+    <message>
+        <source>Move to Previous Marker</source>
+        <translation>Przejdź do poprzedniego znacznika</translation>
+    </message>
+    <message>
+        <source>Move to Next Marker</source>
+        <translation>Przejdź do następnego znacznika</translation>
+    </message>
+</context>
+<context>
+    <name>markersControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formularz</translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation>Wstaw znacznik</translation>
+    </message>
+    <message>
+        <source>Move to Previous Marker</source>
+        <translation>Przejdź do poprzedniego znacznika</translation>
+    </message>
+    <message>
+        <source>Move to Next Marker</source>
+        <translation>Przejdź do następnego znacznika</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMarkerEditDlg</name>
+    <message>
+        <source>Time you have entered exceeds the track length, please enter a correct time.</source>
+        <translation>Wprowadzony czas przekracza długość ścieżki, wprowadź poprawny czas.</translation>
+    </message>
+</context>
+<context>
+    <name>markerEditDlg</name>
+    <message>
+        <source>New Marker</source>
+        <translation>Nowy znacznik</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nazwa:</translation>
+    </message>
+    <message>
+        <source>Position:</source>
+        <translation>Pozycja:</translation>
+    </message>
+    <message>
+        <source>Name as dication mark:</source>
+        <translation>Nazwij jako znacznik dyktowania:</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Początek</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Koniec</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTrackControlWdg</name>
+    <message>
+        <source>S1</source>
+        <translation>S1</translation>
+    </message>
+    <message>
+        <source>S2</source>
+        <translation>S2</translation>
+    </message>
+    <message>
+        <source>S3</source>
+        <translation>S3</translation>
+    </message>
+    <message>
+        <source>S4</source>
+        <translation>S4</translation>
+    </message>
+    <message>
+        <source>Adjust Channel Volume: </source>
+        <translation>Ustaw głośność kanału: </translation>
+    </message>
+</context>
+<context>
+    <name>trackControlWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formularz</translation>
+    </message>
+    <message>
+        <source>Mute Channel</source>
+        <translation>Wycisz kanał</translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation>AM</translation>
+    </message>
+    <message>
+        <source>Solo Channel - Mute Others</source>
+        <translation>Solo kanału - wycisz pozostałe</translation>
+    </message>
+    <message>
+        <source>Open Track Edit Dialog</source>
+        <translation>Otwórz edycję ścieżki</translation>
+    </message>
+    <message>
+        <source>Adjust Channel Volume</source>
+        <translation>Ustaw głośność kanału</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTrackEditDlg</name>
+    <message>
+        <source>Entered name can&apos;t contain any of the folowing characters: </source>
+        <translation>Wprowadzona nazwa nie może zawierać żadnego z następujących znaków: </translation>
+    </message>
+</context>
+<context>
+    <name>trackEditDlg</name>
+    <message>
+        <source>Edit Track</source>
+        <translation>Edytuj ścieżkę</translation>
+    </message>
+    <message>
+        <source>Input Channel:</source>
+        <translation>Kanał wejściowy:</translation>
+    </message>
+    <message>
+        <source>Low-Mid</source>
+        <translation>Niskie średnie</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Niskie</translation>
+    </message>
+    <message>
+        <source>High-Mid</source>
+        <translation>Wysokie średnie</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Wysokie</translation>
+    </message>
+    <message>
+        <source>15 dB</source>
+        <translation>15 dB</translation>
+    </message>
+    <message>
+        <source>Predefined Channel Names:</source>
+        <translation>Predefiniowane nazwy kanałów:</translation>
+    </message>
+    <message>
+        <source>Channel Name:</source>
+        <translation>Nazwa kanału:</translation>
+    </message>
+    <message>
+        <source>Channel Color:</source>
+        <translation>Kolor kanału:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,8 @@
+#include "VTXRecordingResources.h"
+
+#include <QtGlobal>
+
+void InitRecordingControlsResources()
+{
+    Q_INIT_RESOURCE(VTXRecordingControls);
+}

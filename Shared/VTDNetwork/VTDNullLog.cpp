@@ -1,0 +1,7 @@
+#include "VTDNullLog.h"
+
+namespace Veltrona {
+
+void NullLogV(int, const char*, va_list) {}
+
+}  // namespace Veltrona
