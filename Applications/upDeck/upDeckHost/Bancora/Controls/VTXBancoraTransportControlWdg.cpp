@@ -16,6 +16,7 @@
 #include "VTXMessage.h"
 #include "VTXMessageBox.h"
 #include "VTXPluginParameter.h"
+#include "VTXRecordingResources.h"
 #include "VTXSlider.h"
 #include "VTXTimeText.h"
 #include "ui_transportControlWdg.h"
@@ -108,6 +109,7 @@ CVTXBancoraTransportControlWdg::CVTXBancoraTransportControlWdg(boost::shared_ptr
       m_signalMapper(new QSignalMapper(this))
 {
     qRegisterMetaType<sLogDescription>("sLogDescription");
+    InitRecordingControlsResources();
     ui->setupUi(this);
     setAttribute(Qt::WA_MouseTracking);
     ui->pushButtonRemainingTime->setText(QStringLiteral("-"));
