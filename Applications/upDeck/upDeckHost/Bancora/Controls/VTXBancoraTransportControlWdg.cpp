@@ -44,13 +44,12 @@ constexpr int kPauseWatchdogMs = 30000;
 constexpr int kStepBackDelayMs = 100;
 constexpr long kOverADay = 86400;
 constexpr long kAutoStopSeconds = 300;
-constexpr char kContext[] = "CVTXBancoraTransportControlWdg";
 constexpr char kBoxTitle[] = "Notavi KALX";
 constexpr char kImages[] = ":/Bancora/Bitmaps/Bancora/";
 
 QString Tr(const char* text)
 {
-    return QCoreApplication::translate(kContext, text);
+    return CVTXBancoraTransportControlWdg::tr(text);
 }
 
 QString TimeText(double seconds)
