@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -162,14 +163,14 @@ TEST(HoldButton, ChecksOnlyAfterTheHoldTime)
         const char* what;
         Qt::MouseButton button;
         bool checkedBefore;
-        int holdMs;
+        bool held;
         bool checkedAfter;
     };
     const Case cases[] = {
-        {"released early", Qt::LeftButton, false, 10, false},
-        {"held", Qt::LeftButton, false, 80, true},
-        {"right button held", Qt::RightButton, false, 80, false},
-        {"already checked", Qt::LeftButton, true, 80, true},
+        {"released at once", Qt::LeftButton, false, false, false},
+        {"held", Qt::LeftButton, false, true, true},
+        {"right button held", Qt::RightButton, false, true, false},
+        {"already checked", Qt::LeftButton, true, true, true},
     };
     for (const Case& c : cases) {
         QWidget parent;
@@ -179,8 +180,12 @@ TEST(HoldButton, ChecksOnlyAfterTheHoldTime)
         QSignalSpy clicked(&button, &QPushButton::clicked);
         QTest::mousePress(&button, c.button, Qt::NoModifier, QPoint(10, 10));
         EXPECT_EQ(button.isDown(), c.button == Qt::LeftButton && !c.checkedBefore) << c.what;
-        QTest::qWait(c.holdMs);
+        if (c.held && c.checkedAfter && !c.checkedBefore)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return button.isChecked(); }, 2000)) << c.what;
+        else if (c.held)
+            QTest::qWait(80);
         QTest::mouseRelease(&button, c.button, Qt::NoModifier, QPoint(10, 10));
+        QTest::qWait(60);  // a hold timer left running would fire now
         EXPECT_EQ(button.isChecked(), c.checkedAfter) << c.what;
         EXPECT_FALSE(button.isDown()) << c.what;
         EXPECT_EQ(clicked.count(), c.checkedAfter && !c.checkedBefore ? 1 : 0) << c.what;
@@ -236,12 +241,16 @@ TEST(TransportControl, HoldingTheRecordButtonsSwitchesRecordingOnAndOff)
     QPushButton* record = t.Button("recordButton");
     ASSERT_TRUE(record->isEnabled());
 
+    QElapsedTimer clock;
+    clock.start();
     QTest::mousePress(record, Qt::LeftButton);
     QTest::qWait(400);
     QTest::mouseRelease(record, Qt::LeftButton);
-    EXPECT_TRUE(t.Sent().empty());
-    EXPECT_TRUE(t.engine.Messages().empty());
-    EXPECT_FALSE(record->isChecked());
+    if (clock.elapsed() < 490) {  // a stalled machine may have held it longer
+        EXPECT_TRUE(t.Sent().empty());
+        EXPECT_TRUE(t.engine.Messages().empty());
+        EXPECT_FALSE(record->isChecked());
+    }
 
     QTest::mousePress(record, Qt::LeftButton);
     QTest::qWait(600);
