@@ -314,7 +314,9 @@ void CVTXAudioExporter::Start()
         }
         // A first start or a start after a finish (also one the writer has
         // not carried out yet): the writer opens the files, appending.
-        if (!m_filesOpen || m_finishRequest)
+        // The finish flag first: the writer clears it only after it has
+        // marked the files closed, so one of the two reads sees the finish.
+        if (m_finishRequest || !m_filesOpen)
             m_openRequest = true;
         m_accepting = true;
         return;
@@ -654,12 +656,14 @@ void CVTXAudioExporter::StopWriter()
 bool CVTXAudioExporter::FinishLiveRun(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_writerMutex);
-    const std::uint64_t before = m_runsEnded.load();
+    // Only a run end that began after this request has taken every block
+    // queued before it; one already under way may leave some behind.
+    const std::uint64_t request = ++m_finishRequests;
     m_accepting = false;
     m_finishRequest = true;
     m_writerWake.notify_all();
     return m_runEnded.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                               [&] { return m_runsEnded.load() != before; });
+                               [&] { return m_finishesServed.load() >= request; });
 }
 
 void CVTXAudioExporter::TakeFilled()
@@ -728,6 +732,12 @@ bool CVTXAudioExporter::WritePending(bool lastPass)
 void CVTXAudioExporter::EndRun(bool keepFiles)
 {
     TakeFilled();
+    // Blocks of a start whose open request an earlier open took: they belong
+    // in the files (appended), never thrown away.
+    if (keepFiles && !m_pending.empty() && !m_filesOpen) {
+        m_openRequest = true;
+        OpenRequestedFiles();
+    }
     if (keepFiles && m_filesOpen) {
         WritePending(true);
     } else {
@@ -745,6 +755,19 @@ void CVTXAudioExporter::EndRun(bool keepFiles)
     m_filesOpen = false;
 }
 
+void CVTXAudioExporter::OpenRequestedFiles()
+{
+    if (!m_openRequest.load() || m_filesOpen)
+        return;
+    OpenFiles();
+    m_views.clear();
+    for (int i = 0; i < m_pathCount; ++i)
+        m_views.emplace_back(new CVTXAudioBus<float>(i, m_sampleRate));
+    m_writeErrorReported = false;
+    m_filesOpen = true;
+    m_openRequest = false;
+}
+
 void CVTXAudioExporter::WriterLoop()
 {
     for (;;) {
@@ -760,21 +783,23 @@ void CVTXAudioExporter::WriterLoop()
         }
         // Opened before a finish is carried out, so blocks queued after a
         // start always reach a file; a start after a finish reopens next pass.
-        if (m_openRequest.load() && !m_filesOpen) {
-            OpenFiles();
-            m_views.clear();
-            for (int i = 0; i < m_pathCount; ++i)
-                m_views.emplace_back(new CVTXAudioBus<float>(i, m_sampleRate));
-            m_writeErrorReported = false;
-            m_filesOpen = true;
-            m_openRequest = false;
-        }
+        OpenRequestedFiles();
         if (m_finishRequest.load() || m_writerQuit.load()) {
+            std::uint64_t serving = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_writerMutex);
+                serving = m_finishRequests.load();
+            }
             EndRun(true);
             {
                 std::lock_guard<std::mutex> lock(m_writerMutex);
-                m_finishRequest = false;
-                m_runsEnded.fetch_add(1);
+                const bool newer = m_finishRequests.load() != serving;
+                // A request that came during this run end gets one of its own.
+                m_finishRequest = newer;
+                // A finished run is not reopened by a start made before it.
+                if (!newer && serving != m_finishesServed.load())
+                    m_openRequest = false;
+                m_finishesServed = serving;
             }
             m_runEnded.notify_all();
             if (m_writerQuit.load())

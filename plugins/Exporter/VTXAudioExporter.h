@@ -124,6 +124,7 @@ private:
     bool WritePending(bool lastPass);
     void ReleaseBlock(SBlock* block);
     void EndRun(bool keepFiles);
+    void OpenRequestedFiles();
 
     boost::shared_ptr<CVTXAudioExporterCfg> m_cfg;
     VTXParameterTable m_parameters;
@@ -157,7 +158,8 @@ private:
     std::atomic<bool> m_openRequest{false};
     std::atomic<bool> m_finishRequest{false};
     std::atomic<bool> m_cancelRequest{false};
-    std::atomic<std::uint64_t> m_runsEnded{0};
+    std::atomic<std::uint64_t> m_finishRequests{0};  // waited-for finishes asked
+    std::atomic<std::uint64_t> m_finishesServed{0};  // ... and carried out
     bool m_dropping = false;                         // audio thread only
     std::atomic<std::uint64_t> m_droppedBlocks{0};
     bool m_writeErrorReported = false;               // writer thread, per run

@@ -453,6 +453,25 @@ TEST(ExportLive, FinishDoneOnlySignalsAndAStartAfterItAppends)
     EXPECT_EQ(ReadInfo(dir.file("a.wav")).info.frames, 50 * kBlock);
 }
 
+TEST(ExportLive, ARunAfterAFinishAppendsToTheFiles)
+{
+    // One stereo file, and one mono file per channel.
+    for (int channels : {2, 1}) {
+        TempDir dir;
+        Rig rig;
+        const std::vector<std::string> paths = channels == 2 ? std::vector<std::string>{dir.file("a.wav")}
+                                                             : std::vector<std::string>{dir.file("a.wav"), dir.file("b.w64")};
+        rig.Load({paths, 2, channels, true});
+        for (int run = 0; run < 3; ++run) {
+            rig.engine.SetParameter(kExporterProcessingId, 1.0);
+            rig.Blocks(10 + run, 2);
+            ASSERT_TRUE(rig.engine.FinishFiles(0, nullptr));
+        }
+        for (const std::string& path : paths)
+            EXPECT_EQ(ReadInfo(path).info.frames, 33 * kBlock) << path;
+    }
+}
+
 TEST(ExportLive, BlocksLostForWantOfABusAreReportedOnce)
 {
     TempDir dir;

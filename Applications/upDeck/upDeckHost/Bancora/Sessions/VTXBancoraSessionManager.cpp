@@ -18,6 +18,7 @@
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXApplicationCfg.h"
 #include "VTXAudioDeviceCfg.h"
+#include "VTXBancoraSessionText.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXChainCfg.h"
 #include "VTXColorCfg.h"
@@ -39,17 +40,17 @@ namespace Veltrix {
 
 namespace {
 
-constexpr char kContext[] = "CVTXBancoraSessionManager";
 constexpr int kMaxChannels = 8;
 constexpr int kExportGroups = 4;
 
-QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+using sessiontext::FromStd;
+using sessiontext::ToStd;
+using sessiontext::Tr;
+
 std::string TrUtf8(const char* text) { return Tr(text).toStdString(); }
 // A translated prefix followed by a 1-based number ("Channel 3").
 std::string Numbered(const char* prefix, int number) { return (Tr(prefix) + QString::number(number)).toStdString(); }
 
-std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
-QString FromStd(const std::string& text) { return QString::fromUtf8(text.c_str(), int(text.size())); }
 
 void WriteState(CVTXSerializableClass& record, std::vector<char>& state)
 {
@@ -423,6 +424,8 @@ CVTXBancoraSessionManager::CVTXBancoraSessionManager(CVTXHostControllerPtr host)
 
 CVTXBancoraSessionManager::~CVTXBancoraSessionManager()
 {
+    // The pruning job works on this object.
+    StopBackgroundJob();
     // Only this class's close runs here: a derived class closes in its own destructor.
     CVTXBancoraSessionManager::CloseSession();
     ForgetFolders();

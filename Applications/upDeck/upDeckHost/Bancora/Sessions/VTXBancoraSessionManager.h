@@ -16,13 +16,18 @@
 //   4 "Main Output"  no effect, built muted
 // A player-only program has chains 1 and 4 only.
 
+#include <QDateTime>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,12 +41,15 @@ class QTextDocument;
 namespace Veltrix {
 
 class CVTXAudioExporterCfg;
+class CVTXAudioHashedFileProgramInfo;
+class CVTXAudioMarkersCfg;
 class CVTXAudioStreamerCfg;
 class CVTXAudioTrackCfg;
 class CVTXBancoraHistoryFileCfg;
 class CVTXBancoraStateCfg;
 class CVTXExportedSessionDesc;
 class CVTXProgramCfg;
+class CVTXSessionHistoryCfg;
 class CVTXSessionPropertiesCfg;
 
 using CVTXHostControllerPtr = boost::shared_ptr<CVTXHostController>;
@@ -65,6 +73,36 @@ std::string GetWorkingDirectory(const CVTXHostControllerPtr& host);
 bool IsPathWritable(const std::string& path);
 // True when the file is missing, unreadable as audio or holds no frames.
 bool IsAudioFileEmpty(const std::string& path);
+
+// The user folder's "Imports" under Documents; made with its parents when asked.
+std::string GetDefaultImportFolder(bool create);
+// True when a file or folder exists at the UTF-8 path.
+bool PathExists(const std::string& path);
+// True when folder/name.ntMMono exists; `hasSingleFile` tells about its
+// stereo twin folder/name.ntSingleFile. False and false without the folder.
+bool CheckExportedSessionFolder(const QString& folder, const QString& name, bool& hasSingleFile);
+
+// ------------------------------------------------------------ session scan
+
+// One listed session, or one exported session.
+struct ScannedSessionInfo {
+    std::string Name;
+    std::string Author;
+    std::string ExportResult;  // "Log Name" of the session's .exportResult
+    std::string Path;          // main file or .ntMMono description
+    QDateTime Created;
+    // Session scan: folder size with ScanFolderSizes, else 0. Exported
+    // listing: 1 multi-mono, 3 multi-mono and a stereo single file.
+    qint64 SizeOrKind = 0;
+    double Length = 0.0;
+};
+
+enum ScanFlags {
+    ScanFolderSizes = 2,
+    ScanSubfolders = 4,
+    ScanCacheOnly = 8,
+    ScanIgnoreCacheOnly = 16,
+};
 
 // ---------------------------------------------------------- engine records
 
@@ -95,6 +133,9 @@ std::vector<std::string> ChannelFileLabelsOf(const CVTXProgramCfg* program);
 
 void StopSessionPlugIns(const CVTXHostControllerPtr& host, const std::string& sender);
 void SetExportRouting(const CVTXHostControllerPtr& host, const std::string& sender, bool fromPlayer);
+
+// One row per marker in number order: number, escaped name, hh:mm:ss.
+void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
 
 class CVTXBancoraSessionManager : public QObject {
     Q_OBJECT
@@ -154,6 +195,49 @@ public:
     std::string GetStereoExportFile() const { return m_stereoExportFile; }
     std::vector<std::string> GetMultiMonoExportFiles() const { return m_multiMonoExportFiles; }
 
+    // ---- the session report W/N/N.html
+    QString SessionInfoHtml() const;
+    // Null: the markers of the engine's current program.
+    QString MarkersHtml(const CVTXAudioMarkersCfg* markers) const;
+    // 0 written (path set), 1 not.
+    int WriteSessionReport(QString& path);
+    QString GetSessionReportPath() const;
+    // Rewrites an existing report file with the given markers.
+    void WriteMarkersHtml(const QString& path, const CVTXAudioMarkersCfg& markers);
+    QTextDocument* Notes() const { return m_notes.get(); }
+
+    // ---- the history of played files, "history.xml" in the user data folder
+    void LoadSessionHistory();
+    void SaveSessionHistory();
+    // Copies keyed by "Last closed datetime", oldest first.
+    std::map<std::string, boost::shared_ptr<CVTXSessionHistoryCfg>> GetSessionHistory();
+    void AddToSessionHistory(const CVTXSessionHistoryCfg& entry);
+    void RemoveFromSessionHistory(const std::string& filePath);
+    void ClearSessionHistory();
+
+    // ---- hash records of the recording and the exports. Mode 1 waits for
+    // the result; any other mode does not.
+    bool HashMainRecording(int mode);
+    bool HashExportFiles(int mode);
+    bool HashStereoExport(int mode, const std::string& programInfo);
+    bool HashMultiMonoExport(int mode, const std::string& programInfo);
+    boost::shared_ptr<CVTXAudioHashedFileProgramInfo> BuildHashProgramInfo() const;
+
+    // ---- first start: the master state with the clerk's folders made
+    static boost::shared_ptr<CVTXBancoraStateCfg> InitDefaultStateCfg(std::string& text);
+
+    // ---- session scan and its caches
+    std::vector<ScannedSessionInfo> ScanSessions(const QString& folder, int flags, int days);
+    std::vector<ScannedSessionInfo> ListExportedSessions(const QString& folder, int flags, int days);
+    void SetScanCancelled(bool cancelled) { m_scanCancelled = cancelled; }
+    // Runs PruneSessionCaches on the global pool.
+    void StartCacheWorker();
+    // Stops the pruning job and waits for it.
+    void StopBackgroundJob();
+    void PruneSessionCaches();
+    std::string GetCacheDbFilePath() const;
+    std::string GetExportedCacheDbFilePath() const;
+
 signals:
     void ExportPhaseStarted(int phase);
     void ExportPhaseFinished(int phase, bool result, QStringList errors);
@@ -166,6 +250,9 @@ public slots:
 protected:
     // "ErrorMEssage" to the GUI side with the translated text.
     void ReportError(const char* text);
+    // Polled by the scans; a test may cancel at a chosen poll.
+    virtual bool ScanCancelled();
+    std::vector<ScannedSessionInfo> ScanFolder(const QString& folder, int flags, int days, bool exported);
     std::string RecordingFilePath() const;
     void ForgetFolders();
 
@@ -194,6 +281,9 @@ protected:
     std::string m_stereoExportFile;
     std::vector<std::string> m_multiMonoExportFiles;
     std::vector<std::string> m_openedExportFiles;
+    std::atomic<bool> m_scanCancelled{false};
+    std::atomic<bool> m_stopBackgroundJob{false};
+    QFutureWatcher<void> m_cacheWorker;
     // While a program is being built, the multi-mono labels come from it: the
     // engine's own program is the empty one a close left.
     const CVTXProgramCfg* m_programBeingBuilt = nullptr;

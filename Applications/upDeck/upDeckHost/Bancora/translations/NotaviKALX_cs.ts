@@ -63,6 +63,22 @@
         <translation>Značky</translation>
     </message>
     <message>
+        <source>Name</source>
+        <translation>Název</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Marker Name</source>
+        <translation>Název značky</translation>
+    </message>
+    <message>
+        <source>Marker Time</source>
+        <translation>Čas značky</translation>
+    </message>
+    <message>
         <source>Channel </source>
         <translation>Kanál </translation>
     </message>

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "GuiFixtures.h"
 #include "TempDir.h"
 #include "VTXApplicationCfg.h"
@@ -17,6 +20,7 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXEventTypes.h"
 #include "VTXMessage.h"
+#include "VTXProcessUtils.h"
 
 namespace Veltrix {
 namespace SessionsTest {
@@ -31,7 +35,36 @@ public:
         m_channelCount = channels;
         m_transcription = transcription;
     }
+    void SetExportFiles(const std::string& stereo, const std::vector<std::string>& multiMono)
+    {
+        m_stereoExportFile = stereo;
+        m_multiMonoExportFiles = multiMono;
+    }
 };
+
+// Standard output of a tool without its final line ends.
+inline std::string Tool(const std::string& program, const std::vector<std::string>& args)
+{
+    std::string out;
+    EXPECT_TRUE(RunAndCapture(program, args, 20000, out)) << program;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+inline std::string Sha256Of(const std::string& path) { return Tool("sha256sum", {path}).substr(0, 64); }
+
+// A plist file (or, with `text`, a plist text) as Python's plist reader sees it.
+inline QJsonObject ReadPlist(const std::string& pathOrText, bool text = false)
+{
+    const std::string json =
+        Tool(KALX_PYTHON, {"-c",
+                           "import json, plistlib, sys\n"
+                           "d = sys.argv[2].encode() if sys.argv[1] == 't' else open(sys.argv[2], 'rb').read()\n"
+                           "print(json.dumps(plistlib.loads(d, fmt=plistlib.FMT_XML)))",
+                           text ? "t" : "f", pathOrText});
+    return QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+}
 
 class ManagerTest : public testing::Test {
 protected:

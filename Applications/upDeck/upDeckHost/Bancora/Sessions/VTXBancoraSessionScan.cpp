@@ -1,0 +1,314 @@
+// Listing the sessions and the exported sessions of a folder, with the cache
+// files that spare parsing every session's main file again.
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <cstdio>
+#include <ctime>
+
+#include "HashAndLogConfigs/VTXLogDescription.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraSessionText.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
+#include "VTXFileUtils.h"
+#include "VTXProgramCfg.h"
+#include "VTXSessionHistoryCfg.h"
+
+namespace Veltrix {
+
+namespace {
+
+using sessiontext::FromStd;
+using sessiontext::ToStd;
+
+// One lock per cache file: scans and the pruning job read, change and
+// replace a cache file under it.
+std::mutex& CacheFileLock(const std::string& path)
+{
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> lock(guard);
+    auto& slot = locks[path];
+    if (!slot)
+        slot.reset(new std::mutex());
+    return *slot;
+}
+
+// Written whole to "<path>TMP", then renamed over the cache file, so that a
+// reader never meets half a file.
+void SaveCacheFile(CVTXCachedSessionsDBCfg& cache, const std::string& path)
+{
+    if (path.empty())
+        return;
+    const std::string temporary = path + "TMP";
+    if (cache.getDictionary()->SaveToFile(temporary) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
+}
+
+// A missing file is the usual first start, not an error worth a report.
+bool LoadCacheFile(CVTXCachedSessionsDBCfg& cache, const std::string& path)
+{
+    if (path.empty() || !QFileInfo(FromStd(path)).isFile())
+        return false;
+    if (cache.getDictionary()->LoadFromFile(path) == 0)
+        return true;
+    cache.sessions.clear();
+    return false;
+}
+
+QDateTime CreatedOf(const CVTXSessionPropertiesCfg& properties)
+{
+    const QDate date = QDate::fromString(FromStd(properties.date), Qt::ISODate);
+    if (!date.isValid())
+        return QDateTime();
+    return QDateTime(date, QTime::fromString(FromStd(properties.time), "hh-mm"), Qt::LocalTime);
+}
+
+std::string IsoText(const QDateTime& when)
+{
+    return when.isValid() ? ToStd(when.toString("yyyy-MM-ddTHH:mm:ss")) : std::string();
+}
+
+void FillFromProperties(ScannedSessionInfo& entry, const CVTXSessionPropertiesCfg& properties)
+{
+    entry.Author = properties.author;
+    entry.Created = CreatedOf(properties);
+    entry.Length = properties.delkaJednani;
+}
+
+void StoreCacheRecord(CVTXCachedSessionsDBCfg& cache, const std::string& key, const ScannedSessionInfo& entry,
+                      const QDateTime& modified, bool hasStereoExport)
+{
+    boost::shared_ptr<CVTXCachedSessionCfg> record(new CVTXCachedSessionCfg());
+    record->setDefaults();
+    record->name = entry.Name;
+    record->author = entry.Author;
+    record->createdDateTime = IsoText(entry.Created);
+    record->length = entry.Length;
+    record->lastModTime = IsoText(modified);
+    record->hasStereoExport = hasStereoExport;
+    cache.sessions[key] = record;
+}
+
+}  // namespace
+
+bool CheckExportedSessionFolder(const QString& folder, const QString& name, bool& hasSingleFile)
+{
+    hasSingleFile = false;
+    if (!QFileInfo(folder).isDir())
+        return false;
+    hasSingleFile = QFileInfo::exists(folder + "/" + name + ".ntSingleFile");
+    return QFileInfo::exists(folder + "/" + name + ".ntMMono");
+}
+
+std::string CVTXBancoraSessionManager::GetCacheDbFilePath() const
+{
+    const std::string work = m_cacheInWorkingFolder ? GetWorkingDirectory(m_host) : std::string();
+    if (!work.empty()) {
+        const std::string folder = work + "/" + kSessionCacheFolderName;
+        MakeFolderPath(folder);
+        return folder + "/" + kSessionCacheFileName;
+    }
+    const std::string user = GetUserDataFolder(true);
+    return user.empty() ? std::string() : user + "/" + kSessionCacheFileName;
+}
+
+std::string CVTXBancoraSessionManager::GetExportedCacheDbFilePath() const
+{
+    const std::string user = GetUserDataFolder(true);
+    return user.empty() ? std::string() : user + "/" + kExportedSessionCacheFileName;
+}
+
+bool CVTXBancoraSessionManager::ScanCancelled() { return m_scanCancelled; }
+
+std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QString& folder, int flags, int days,
+                                                                     bool exported)
+{
+    std::vector<ScannedSessionInfo> result;
+    if (ScanCancelled())
+        return result;
+    const QDir root(folder);
+    if (folder.isEmpty() || !root.exists() || root.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                           QDir::System))
+        return result;
+
+    const std::string cachePath = exported ? GetExportedCacheDbFilePath() : GetCacheDbFilePath();
+    std::lock_guard<std::mutex> cacheLock(CacheFileLock(cachePath));
+    CVTXCachedSessionsDBCfg cache;
+    const bool cacheRead = LoadCacheFile(cache, cachePath);
+    const bool cacheOnly =
+        (flags & ScanSubfolders) && (flags & ScanCacheOnly) && !(flags & ScanIgnoreCacheOnly) && cacheRead;
+    const QDate cutOff = QDate::currentDate().addDays(-days);
+    auto recentDate = [&](const QDate& date) { return days == -1 || !(date < cutOff); };
+    const QString suffix = exported ? ".ntMMono" : ".ntJednani";
+
+    std::map<QString, bool> candidates;
+    const QString rootPath = root.absolutePath();
+    if ((flags & ScanSubfolders) && cacheOnly) {
+        // A prefix with the separator: "Sessions" must not take "Sessions2".
+        const std::string prefix = ToStd(QDir::toNativeSeparators(rootPath) + "/");
+        for (const auto& c : cache.sessions) {
+            if (c.first.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const auto record = boost::dynamic_pointer_cast<CVTXCachedSessionCfg>(c.second);
+            std::time_t modified;
+            const bool dated = record && ParseIsoDateTime(record->lastModTime, modified);
+            candidates.emplace(FromStd(c.first),
+                               days == -1 || (dated && recentDate(QDateTime::fromSecsSinceEpoch(modified).date())));
+        }
+    } else if (flags & ScanSubfolders) {
+        // Symbolic links are neither listed nor followed.
+        QDirIterator walk(rootPath, QStringList{"*" + suffix},
+                          QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            if (ScanCancelled())
+                return result;
+            const QString path = walk.next();
+            const QFileInfo info = walk.fileInfo();
+            const bool recent = recentDate(info.lastModified().date());
+            if (exported || IsValidSessionFolder(info.absolutePath(), info.completeBaseName()))
+                candidates.emplace(path, recent);
+        }
+    } else {
+        QDir::SortFlags sort = days == -1 ? QDir::NoSort : QDir::Time;
+        const QFileInfoList folders = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, sort);
+        for (const QFileInfo& sub : folders) {
+            if (ScanCancelled())
+                return result;
+            if (days != -1 && !recentDate(sub.lastModified().date()))
+                break;
+            // The whole folder name: a session name may hold a dot.
+            const QString name = sub.fileName();
+            const QString path = rootPath + "/" + name;
+            bool singleFile = false;
+            if (exported ? CheckExportedSessionFolder(path, name, singleFile) : IsValidSessionFolder(path, name))
+                candidates.emplace(path + "/" + name + suffix, true);
+        }
+    }
+
+    for (const auto& candidate : candidates) {
+        if (ScanCancelled())
+            return result;
+        if (!candidate.second && !exported)
+            continue;
+        const QString path = candidate.first;
+        const QFileInfo info(path);
+        const std::string key = ToStd(QDir::toNativeSeparators(path));
+        ScannedSessionInfo entry;
+        bool read = false;
+        bool hasStereo = false;
+
+        const auto found = cache.sessions.find(key);
+        const auto record = found == cache.sessions.end()
+                                ? boost::shared_ptr<CVTXCachedSessionCfg>()
+                                : boost::dynamic_pointer_cast<CVTXCachedSessionCfg>(found->second);
+        if (record && (cacheOnly || IsCachedSessionCurrent(*record, info.lastModified().toSecsSinceEpoch()))) {
+            entry.Name = record->name;
+            entry.Author = record->author;
+            entry.Created = QDateTime::fromString(FromStd(record->createdDateTime), "yyyy-MM-ddTHH:mm:ss");
+            entry.Length = record->length;
+            entry.Path = key;
+            if (exported)
+                entry.SizeOrKind = record->hasStereoExport == true ? 3 : 1;
+            read = true;
+        } else if (exported) {
+            hasStereo = QFileInfo(ReplaceFileSuffix(path, ".ntSingleFile")).isFile();
+            CVTXExportedSessionDesc description;
+            description.setDefaults();
+            if (description.getDictionary()->LoadFromFile(ToStd(path)) == 0) {
+                const CVTXSessionPropertiesCfg& properties = description.SessionProperties();
+                entry.Name = properties.sessionName;
+                FillFromProperties(entry, properties);
+                entry.Path = key;
+                entry.SizeOrKind = hasStereo ? 3 : 1;
+                StoreCacheRecord(cache, key, entry, info.lastModified(), hasStereo);
+                read = true;
+            }
+        } else {
+            CVTXProgramCfg program;
+            program.setDefaults();
+            if (program.getDictionary()->LoadFromFile(ToStd(path)) == 0) {
+                entry.Name = ToStd(info.completeBaseName());
+                entry.Path = key;
+                if (program.properties)
+                    FillFromProperties(entry, program.Properties());
+                StoreCacheRecord(cache, key, entry, info.lastModified(), false);
+                read = true;
+            }
+        }
+
+        if (read && !exported) {
+            const QString sessionFolder = info.absolutePath();
+            if (flags & ScanFolderSizes)
+                entry.SizeOrKind = qint64(GetDirectorySize(sessionFolder));
+            const QString marker = sessionFolder + "/" + info.completeBaseName() + ".exportResult";
+            if (QFileInfo(marker).isFile()) {
+                CVTXLogDescription log(1);
+                log.setDefaults();
+                if (log.getDictionary()->LoadFromFile(ToStd(marker)) == 0)
+                    entry.ExportResult = log.logName;
+            }
+        }
+        if (candidate.second)
+            result.push_back(entry);
+    }
+    SaveCacheFile(cache, cachePath);
+    return result;
+}
+
+std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanSessions(const QString& folder, int flags, int days)
+{
+    return ScanFolder(folder, flags, days, false);
+}
+
+std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ListExportedSessions(const QString& folder, int flags,
+                                                                               int days)
+{
+    return ScanFolder(folder, flags, days, true);
+}
+
+void CVTXBancoraSessionManager::PruneSessionCaches()
+{
+    auto prune = [this](const std::string& path) {
+        if (path.empty())
+            return;
+        std::lock_guard<std::mutex> lock(CacheFileLock(path));
+        CVTXCachedSessionsDBCfg cache;
+        if (!LoadCacheFile(cache, path))
+            return;
+        std::vector<std::string> gone;
+        for (const auto& c : cache.sessions) {
+            if (m_stopBackgroundJob)
+                break;
+            if (!PathExists(c.first))
+                gone.push_back(c.first);
+        }
+        for (const auto& key : gone)
+            cache.sessions.erase(key);
+        SaveCacheFile(cache, path);
+    };
+    prune(GetCacheDbFilePath());
+    if (!m_cacheInWorkingFolder)
+        prune(GetExportedCacheDbFilePath());
+}
+
+void CVTXBancoraSessionManager::StartCacheWorker()
+{
+    // A job still running works on this object too: it must end before the
+    // watcher forgets it.
+    m_cacheWorker.waitForFinished();
+    m_cacheWorker.setFuture(QtConcurrent::run([this] { PruneSessionCaches(); }));
+}
+
+void CVTXBancoraSessionManager::StopBackgroundJob()
+{
+    m_stopBackgroundJob = true;
+    m_cacheWorker.waitForFinished();
+}
+
+}  // namespace Veltrix

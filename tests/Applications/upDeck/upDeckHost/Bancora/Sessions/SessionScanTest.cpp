@@ -1,0 +1,335 @@
+// Listing the sessions and the exported sessions of a folder, and the cache
+// files that spare reading unchanged sessions again.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "FileAge.h"
+#include "HashAndLogConfigs/VTXLogDescription.h"
+#include "SessionsTestSupport.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
+#include "VTXFileUtils.h"
+#include "VTXProgramCfg.h"
+#include "VTXSessionHistoryCfg.h"
+
+using namespace Veltrix;
+using namespace Veltrix::SessionsTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Cancels at the n-th poll of the scan-cancel flag (1 is the first).
+class CancellingManager : public TestManager {
+public:
+    using TestManager::TestManager;
+    int cancelAt = 0;
+    int polls = 0;
+
+protected:
+    bool ScanCancelled() override { return ++polls == cancelAt || (cancelAt && polls > cancelAt); }
+};
+
+class ScanTest : public ManagerTest {
+protected:
+    // A session folder with Audio, Export (unless left out) and its main file.
+    std::string MakeSession(const std::string& parent, const std::string& name, const std::string& author = "Clerk",
+                            bool withExport = true)
+    {
+        const std::string folder = parent + "/" + name;
+        fs::create_directories(folder + "/Audio");
+        if (withExport)
+            fs::create_directories(folder + "/Export");
+        WriteMainFile(folder + "/" + name + ".ntJednani", author);
+        Write(folder + "/Audio/" + name + ".w64", std::string(100, 'x'));
+        return folder;
+    }
+
+    void WriteMainFile(const std::string& path, const std::string& author)
+    {
+        CVTXProgramCfg program;
+        program.setDefaults();
+        CVTXSessionPropertiesCfg& p = program.Properties();
+        p.author = author;
+        p.date = "2024-03-05";
+        p.time = "09-30";
+        p.delkaJednani = 3600.5;
+        ASSERT_EQ(program.getDictionary()->SaveToFile(path), 0);
+    }
+
+    void MakeExport(const std::string& parent, const std::string& name, bool singleFile)
+    {
+        const std::string folder = parent + "/" + name;
+        fs::create_directories(folder);
+        CVTXExportedSessionDesc description;
+        description.setDefaults();
+        description.SessionProperties().sessionName = "Session " + name;
+        description.SessionProperties().author = "Exporter";
+        description.SessionProperties().date = "2024-03-06";
+        description.SessionProperties().time = "14-05";
+        description.SessionProperties().delkaJednani = 60.0;
+        ASSERT_EQ(description.getDictionary()->SaveToFile(folder + "/" + name + ".ntMMono"), 0);
+        if (singleFile)
+            Write(folder + "/" + name + ".ntSingleFile", "<dict/>");
+    }
+
+    static std::vector<std::string> Names(const std::vector<ScannedSessionInfo>& entries)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : entries)
+            names.push_back(e.Name);
+        return names;
+    }
+
+    std::string Cache() const { return Room() + "/cacheDB/cacheDB.xml"; }
+
+    static bool XmlIsValid(const std::string& path)
+    {
+        if (std::string(KALX_XMLLINT).empty())
+            return fs::exists(path);
+        std::string out;
+        int code = -1;
+        return RunAndCapture(KALX_XMLLINT, {"--noout", path}, 10000, out, &code) && code == 0;
+    }
+
+    QString Q(const std::string& path) const { return QString::fromStdString(path); }
+};
+
+TEST_F(ScanTest, ListsValidSessionsSortedByPathWithTheirFacts)
+{
+    const std::string a = MakeSession(Room(), "A", "Clerk A");
+    CVTXLogDescription result(1);
+    result.setDefaults();
+    result.logName = "Offline Export Finished";
+    ASSERT_EQ(result.getDictionary()->SaveToFile(a + "/A.exportResult"), 0);
+    MakeSession(Room(), "B");
+    MakeSession(Room(), "C", "Clerk", false);  // no Export folder: not a session
+    const std::string d = MakeSession(Room(), "D");
+    Write(d + "/D.ntJednani", "not a session");  // unreadable
+    MakeExport(Room(), "E", true);               // an export folder, no session
+
+    TestManager manager(gui.Controller());
+    const auto entries = manager.ScanSessions(Q(Room()), ScanFolderSizes, -1);
+    ASSERT_EQ(entries.size(), 3u);
+    const ScannedSessionInfo& first = entries[0];
+    EXPECT_EQ(first.Name, "A");
+    EXPECT_EQ(first.Author, "Clerk A");
+    EXPECT_EQ(first.Path, a + "/A.ntJednani");
+    EXPECT_EQ(first.Created, QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    EXPECT_DOUBLE_EQ(first.Length, 3600.5);
+    EXPECT_EQ(first.ExportResult, "Offline Export Finished");
+    EXPECT_EQ(first.SizeOrKind, qint64(GetDirectorySize(Q(a))));
+    EXPECT_GT(first.SizeOrKind, 100);
+    EXPECT_EQ(entries[1].Name, "B");
+    EXPECT_TRUE(entries[1].ExportResult.empty());
+    // The unreadable session is an empty entry, so that nothing acts on it.
+    EXPECT_TRUE(entries[2].Name.empty());
+    EXPECT_TRUE(entries[2].Path.empty());
+
+    ASSERT_TRUE(XmlIsValid(Cache()));
+    CVTXCachedSessionsDBCfg cache;
+    ASSERT_EQ(cache.getDictionary()->LoadFromFile(Cache()), 0);
+    std::vector<std::string> keys;
+    for (const auto& c : cache.sessions)
+        keys.push_back(c.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{a + "/A.ntJednani", Room() + "/B/B.ntJednani"}));
+
+    // Without folder sizes nothing is measured; from the cache the same facts.
+    const auto again = manager.ScanSessions(Q(Room()), 0, -1);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0].SizeOrKind, 0);
+    EXPECT_EQ(again[0].Created, first.Created);
+    EXPECT_EQ(again[0].ExportResult, "Offline Export Finished");
+}
+
+TEST_F(ScanTest, MissingOrEmptyFolderLeavesTheCacheAlone)
+{
+    TestManager manager(gui.Controller());
+    fs::create_directories(Room() + "/empty");
+    for (const std::string& folder : {Room() + "/missing", Room() + "/empty", std::string()})
+        for (int flags : {0, int(ScanSubfolders)})
+            EXPECT_TRUE(manager.ScanSessions(Q(folder), flags, -1).empty()) << folder;
+    EXPECT_FALSE(fs::exists(Cache()));
+}
+
+TEST_F(ScanTest, CacheStandsForAFileWhoseTimeMovedAtMostTwoSeconds)
+{
+    const std::string a = MakeSession(Room(), "A", "First");
+    const std::string main = a + "/A.ntJednani";
+    TestManager manager(gui.Controller());
+    ASSERT_EQ(manager.ScanSessions(Q(Room()), 0, -1).at(0).Author, "First");
+    struct stat st {};
+    ASSERT_EQ(stat(main.c_str(), &st), 0);
+
+    struct Case {
+        int offset;
+        const char* expected;
+    } cases[] = {{0, "First"}, {2, "First"}, {-2, "First"}, {3, "Changed 3"}, {3, "Changed 3"}};
+    for (const auto& c : cases) {
+        WriteMainFile(main, "Changed " + std::to_string(c.offset));
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[0].tv_sec += c.offset;
+        times[1].tv_sec += c.offset;
+        ASSERT_EQ(utimensat(AT_FDCWD, main.c_str(), times, 0), 0);
+        EXPECT_EQ(manager.ScanSessions(Q(Room()), 0, -1).at(0).Author, c.expected) << c.offset;
+    }
+}
+
+TEST_F(ScanTest, AgeLimitCountsWholeDays)
+{
+    const std::string old = MakeSession(Room(), "Old");
+    MakeSession(Room(), "New");
+    ASSERT_TRUE(SetFileAge(old + "/Old.ntJednani", 31 * 86400));
+    ASSERT_TRUE(SetFileAge(old, 31 * 86400));
+
+    struct Case {
+        int flags;
+        int days;
+        std::vector<std::string> expected;
+    } cases[] = {{0, -1, {"New", "Old"}},
+                 {0, 0, {"New"}},
+                 {0, 30, {"New"}},
+                 {0, 40, {"New", "Old"}},
+                 {ScanSubfolders, -1, {"New", "Old"}},
+                 {ScanSubfolders, 30, {"New"}}};
+    TestManager manager(gui.Controller());
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(manager.ScanSessions(Q(Room()), c.flags, c.days)), c.expected) << c.flags << " " << c.days;
+}
+
+TEST_F(ScanTest, SubfolderWalkFindsDeepSessionsButFollowsNoLinks)
+{
+    const std::string deep = MakeSession(Room() + "/2024/March", "Deep");
+    MakeSession(Room(), "Top");
+    fs::create_directory_symlink(Room() + "/2024", Room() + "/link");
+
+    TestManager manager(gui.Controller());
+    const auto entries = manager.ScanSessions(Q(Room()), ScanSubfolders, -1);
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{"Deep", "Top"}));
+    EXPECT_EQ(entries.at(0).Path, deep + "/Deep.ntJednani");
+    EXPECT_EQ(Names(manager.ScanSessions(Q(Room()), 0, -1)), std::vector<std::string>{"Top"});
+}
+
+TEST_F(ScanTest, CancelEndsTheListingEmptyAndTheAnalysisPartly)
+{
+    for (const char* name : {"A", "B", "C"})
+        MakeSession(Room(), name);
+    struct Case {
+        int flags;
+        int cancelAt;  // poll 1 is before the listing
+        std::vector<std::string> expected;
+    } cases[] = {{0, 1, {}},
+                 {0, 3, {}},      // while listing the folders
+                 {0, 7, {"A"}},   // 1 + 4 listed (A, B, C, cacheDB), A analysed
+                 {ScanSubfolders, 2, {}},                // while walking
+                 {ScanSubfolders, 1 + 3 + 3, {"A", "B"}}};
+    for (const auto& c : cases) {
+        CancellingManager manager(gui.Controller());
+        manager.cancelAt = c.cancelAt;
+        EXPECT_EQ(Names(manager.ScanSessions(Q(Room()), c.flags, -1)), c.expected) << c.flags << " " << c.cancelAt;
+        EXPECT_FALSE(fs::exists(Cache())) << "a cancelled scan writes no cache";
+    }
+    TestManager manager(gui.Controller());
+    manager.SetScanCancelled(true);
+    EXPECT_TRUE(manager.ScanSessions(Q(Room()), 0, -1).empty());
+    manager.SetScanCancelled(false);
+    EXPECT_EQ(manager.ScanSessions(Q(Room()), 0, -1).size(), 3u);
+}
+
+TEST_F(ScanTest, CacheOnlyListsTheFolderItselfNotItsNamesakes)
+{
+    MakeSession(Room() + "/Sessions", "A");
+    MakeSession(Room() + "/Sessions2", "B");
+    TestManager manager(gui.Controller());
+    ASSERT_EQ(manager.ScanSessions(Q(Room()), ScanSubfolders, -1).size(), 2u);
+
+    // Gone from disk, still listed from the cache until the pruning job runs.
+    fs::remove_all(Room() + "/Sessions/A/Audio");
+    const int cacheOnly = ScanSubfolders | ScanCacheOnly;
+    EXPECT_EQ(Names(manager.ScanSessions(Q(Room() + "/Sessions"), cacheOnly, -1)), std::vector<std::string>{"A"});
+    EXPECT_TRUE(manager.ScanSessions(Q(Room() + "/Sessions"), cacheOnly | ScanIgnoreCacheOnly, -1).empty());
+
+    fs::remove_all(Room() + "/Sessions/A");
+    manager.PruneSessionCaches();
+    fs::create_directories(Room() + "/Sessions");
+    Write(Room() + "/Sessions/keep", "");
+    EXPECT_TRUE(manager.ScanSessions(Q(Room() + "/Sessions"), cacheOnly, -1).empty());
+    EXPECT_EQ(Names(manager.ScanSessions(Q(Room() + "/Sessions2"), cacheOnly, -1)), std::vector<std::string>{"B"});
+}
+
+TEST_F(ScanTest, PruningWhileScanningLeavesAValidCache)
+{
+    for (int i = 0; i < 12; ++i)
+        MakeSession(Room(), "S" + std::to_string(i));
+    TestManager manager(gui.Controller());
+    ASSERT_EQ(manager.ScanSessions(Q(Room()), 0, -1).size(), 12u);
+    fs::remove_all(Room() + "/S0");
+
+    std::atomic<bool> done{false};
+    std::thread scanner([&] {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(manager.ScanSessions(Q(Room()), 0, -1).size(), 11u);
+        done = true;
+    });
+    // Pool jobs beside the scans, then one that surely runs after a scan.
+    do {
+        manager.StartCacheWorker();
+        manager.PruneSessionCaches();
+        EXPECT_TRUE(XmlIsValid(Cache()));
+    } while (!done);
+    scanner.join();
+    EXPECT_FALSE(fs::exists(Cache() + "TMP"));
+    CVTXCachedSessionsDBCfg cache;
+    ASSERT_EQ(cache.getDictionary()->LoadFromFile(Cache()), 0);
+    EXPECT_EQ(cache.sessions.size(), 11u);
+}
+
+TEST_F(ScanTest, ExportedSessionsTellTheirKindAndRefreshOldRecords)
+{
+    MakeExport(Room(), "E1", true);
+    MakeExport(Room(), "E2", false);
+    MakeSession(Room(), "NotExported");
+    TestManager manager(gui.Controller());
+    for (int flags : {0, int(ScanSubfolders)}) {
+        const auto entries = manager.ListExportedSessions(Q(Room()), flags, -1);
+        ASSERT_EQ(entries.size(), 2u) << flags;
+        EXPECT_EQ(Names(entries), (std::vector<std::string>{"Session E1", "Session E2"}));
+        EXPECT_EQ(entries[0].SizeOrKind, 3);
+        EXPECT_EQ(entries[1].SizeOrKind, 1);
+        EXPECT_EQ(entries[0].Author, "Exporter");
+        EXPECT_EQ(entries[0].Created, QDateTime(QDate(2024, 3, 6), QTime(14, 5)));
+        EXPECT_EQ(entries[0].Path, Room() + "/E1/E1.ntMMono");
+    }
+    const std::string cache = GetUserDataFolder(false) + "/cacheDBexported.xml";
+    EXPECT_TRUE(XmlIsValid(cache));
+
+    // An old description is not listed, but its record is refreshed.
+    MakeExport(Room(), "E2", true);
+    ASSERT_TRUE(SetFileAge(Room() + "/E2/E2.ntMMono", 40 * 86400));
+    EXPECT_EQ(Names(manager.ListExportedSessions(Q(Room()), ScanSubfolders, 30)),
+              std::vector<std::string>{"Session E1"});
+    EXPECT_EQ(manager.ListExportedSessions(Q(Room()), ScanSubfolders, -1).at(1).SizeOrKind, 3);
+}
+
+TEST_F(ScanTest, CacheLivesInTheUserDataFolderWithTheSwitchOff)
+{
+    TestManager manager(gui.Controller());
+    EXPECT_EQ(manager.GetCacheDbFilePath(), Cache());
+    EXPECT_TRUE(fs::is_directory(Room() + "/cacheDB"));
+    manager.SetCacheInWorkingFolder(false);
+    EXPECT_EQ(manager.GetCacheDbFilePath(), GetUserDataFolder(false) + "/cacheDB.xml");
+    EXPECT_EQ(manager.GetExportedCacheDbFilePath(), GetUserDataFolder(false) + "/cacheDBexported.xml");
+}
+
+}  // namespace
