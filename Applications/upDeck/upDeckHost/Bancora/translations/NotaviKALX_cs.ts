@@ -265,6 +265,116 @@
     </message>
 </context>
 <context>
+    <name>Veltrix::CVTXBancoraTransportControlWdg</name>
+    <message>
+        <source>Recording Started</source>
+        <translation>Nahrávání zahájeno</translation>
+    </message>
+    <message>
+        <source>Recording Stopped</source>
+        <translation>Nahrávání zastaveno</translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <translation>Nahrávání zahájeno</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Nahrávání zastaveno</translation>
+    </message>
+    <message>
+        <source>Hold to Start Recording</source>
+        <translation>Podržením spustíte nahrávání</translation>
+    </message>
+    <message>
+        <source>Hold to Stop Recording</source>
+        <translation>Podržením zastavíte nahrávání</translation>
+    </message>
+    <message>
+        <source>Start Playback</source>
+        <translation>Spustit přehrávání</translation>
+    </message>
+    <message>
+        <source>Pause Playback</source>
+        <translation>Pozastavit přehrávání</translation>
+    </message>
+    <message>
+        <source>Stop Playback</source>
+        <translation>Zastavit přehrávání</translation>
+    </message>
+    <message>
+        <source>Fast Forward</source>
+        <translation>Rychle vpřed</translation>
+    </message>
+    <message>
+        <source>Fast Rewind</source>
+        <translation>Rychle zpět</translation>
+    </message>
+    <message>
+        <source>Over 24 hours</source>
+        <translation>Více než 24 hodin</translation>
+    </message>
+    <message>
+        <source>Disk space warning blinker activated</source>
+        <translation>Zapnuto upozornění na nedostatek místa na disku</translation>
+    </message>
+    <message>
+        <source>Disk space threshold reached. Do you want to open Delete old sessions dialog?</source>
+        <translation>Byla dosažena mez volného místa na disku. Chcete otevřít dialog pro mazání starých jednání?</translation>
+    </message>
+    <message>
+        <source>Disk space - recordings automatically stopped</source>
+        <translation>Místo na disku - nahrávání automaticky zastaveno</translation>
+    </message>
+    <message>
+        <source>Less than 5 minutes left. Recording has been automatically stopped!</source>
+        <translation>Zbývá méně než 5 minut. Nahrávání bylo automaticky zastaveno!</translation>
+    </message>
+</context>
+<context>
+    <name>transportControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulář</translation>
+    </message>
+    <message>
+        <source>Record Time</source>
+        <translation>Čas nahrávání</translation>
+    </message>
+    <message>
+        <source>Time Left:</source>
+        <translation>Zbývá:</translation>
+    </message>
+    <message>
+        <source>Time left, click to see delete old sessions dialog</source>
+        <translation>Zbývající čas, kliknutím otevřete dialog pro mazání starých jednání</translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation>Zbývající čas</translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation>Čas stopy</translation>
+    </message>
+    <message>
+        <source>Vyvolani</source>
+        <translation>Vyvolání</translation>
+    </message>
+    <message>
+        <source>JSOutput</source>
+        <translation>JSOutput</translation>
+    </message>
+    <message>
+        <source>Headphones</source>
+        <translation>Sluchátka</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+</context>
+<context>
     <name>QApplication</name>
     <message>
         <source>Dictate Started</source>

@@ -249,6 +249,116 @@
     </message>
 </context>
 <context>
+    <name>Veltrix::CVTXBancoraTransportControlWdg</name>
+    <message>
+        <source>Recording Started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold to Start Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold to Stop Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast Forward</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast Rewind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Over 24 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk space warning blinker activated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk space threshold reached. Do you want to open Delete old sessions dialog?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk space - recordings automatically stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Less than 5 minutes left. Recording has been automatically stopped!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>transportControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Left:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time left, click to see delete old sessions dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vyvolani</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JSOutput</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Headphones</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QApplication</name>
     <message>
         <source>Dictate Started</source>

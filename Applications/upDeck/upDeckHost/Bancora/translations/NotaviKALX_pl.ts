@@ -249,6 +249,116 @@
     </message>
 </context>
 <context>
+    <name>Veltrix::CVTXBancoraTransportControlWdg</name>
+    <message>
+        <source>Recording Started</source>
+        <translation>Nagrywanie rozpoczęte</translation>
+    </message>
+    <message>
+        <source>Recording Stopped</source>
+        <translation>Nagrywanie zatrzymane</translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <translation>Nagrywanie rozpoczęte</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Nagrywanie zatrzymane</translation>
+    </message>
+    <message>
+        <source>Hold to Start Recording</source>
+        <translation>Przytrzymaj, aby rozpocząć nagrywanie</translation>
+    </message>
+    <message>
+        <source>Hold to Stop Recording</source>
+        <translation>Przytrzymaj, aby zatrzymać nagrywanie</translation>
+    </message>
+    <message>
+        <source>Start Playback</source>
+        <translation>Rozpocznij odtwarzanie</translation>
+    </message>
+    <message>
+        <source>Pause Playback</source>
+        <translation>Wstrzymaj odtwarzanie</translation>
+    </message>
+    <message>
+        <source>Stop Playback</source>
+        <translation>Zatrzymaj odtwarzanie</translation>
+    </message>
+    <message>
+        <source>Fast Forward</source>
+        <translation>Szybko do przodu</translation>
+    </message>
+    <message>
+        <source>Fast Rewind</source>
+        <translation>Szybko do tyłu</translation>
+    </message>
+    <message>
+        <source>Over 24 hours</source>
+        <translation>Ponad 24 godziny</translation>
+    </message>
+    <message>
+        <source>Disk space warning blinker activated</source>
+        <translation>Włączono ostrzeżenie o braku miejsca na dysku</translation>
+    </message>
+    <message>
+        <source>Disk space threshold reached. Do you want to open Delete old sessions dialog?</source>
+        <translation>Osiągnięto próg wolnego miejsca na dysku. Czy otworzyć okno usuwania starych rozpraw?</translation>
+    </message>
+    <message>
+        <source>Disk space - recordings automatically stopped</source>
+        <translation>Miejsce na dysku - nagrywanie automatycznie zatrzymane</translation>
+    </message>
+    <message>
+        <source>Less than 5 minutes left. Recording has been automatically stopped!</source>
+        <translation>Pozostało mniej niż 5 minut. Nagrywanie zostało automatycznie zatrzymane!</translation>
+    </message>
+</context>
+<context>
+    <name>transportControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formularz</translation>
+    </message>
+    <message>
+        <source>Record Time</source>
+        <translation>Czas nagrania</translation>
+    </message>
+    <message>
+        <source>Time Left:</source>
+        <translation>Pozostało:</translation>
+    </message>
+    <message>
+        <source>Time left, click to see delete old sessions dialog</source>
+        <translation>Pozostały czas, kliknij, aby otworzyć okno usuwania starych rozpraw</translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation>Pozostały czas</translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation>Czas ścieżki</translation>
+    </message>
+    <message>
+        <source>Vyvolani</source>
+        <translation>Wywołanie</translation>
+    </message>
+    <message>
+        <source>JSOutput</source>
+        <translation>JSOutput</translation>
+    </message>
+    <message>
+        <source>Headphones</source>
+        <translation>Słuchawki</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+</context>
+<context>
     <name>QApplication</name>
     <message>
         <source>Dictate Started</source>
