@@ -436,7 +436,8 @@ void CVTXHWNetworkPrefsDlg::onTimer()
 
 void CVTXHWNetworkPrefsDlg::SetForceReconnectOnTimer()
 {
-    if (m_connected.load())
+    // With the link off there is nothing to lose or to reconnect.
+    if (m_connected.load() || !LinkEnabled())
         return;
     m_reconnectCounter = kReconnectEveryTicks;
     if (!m_lost)
@@ -783,7 +784,8 @@ QUrl CVTXHWNetworkPrefsDlg::UnitUrl(const QString& path) const
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(ConfiguredAddress());
-    url.setPort(m_unitHttpPort);
+    if (m_unitHttpPort != 80)
+        url.setPort(m_unitHttpPort);
     url.setPath(path);
     return url;
 }
@@ -793,7 +795,8 @@ QUrl CVTXHWNetworkPrefsDlg::BackupUrl(const QString& path) const
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(m_backupHost);
-    url.setPort(m_backupPort);
+    if (m_backupPort != 80)
+        url.setPort(m_backupPort);
     url.setPath(path);
     return url;
 }
@@ -1102,8 +1105,10 @@ void CVTXHWNetworkPrefsDlg::SendJackShouldBeReadyToKALX()
     m_jackLimit->setSingleShot(true);
     connect(m_jackLimit, &QTimer::timeout, this, [this]() {
         // A list that does not come within the limit is no list.
-        if (m_jackList)
+        if (m_jackList) {
             m_jackList->kill();
+            m_jackList->waitForFinished(1000);
+        }
         FinishJackCheck(QString());
     });
     m_jackLimit->start(m_timings.jackCheckLimit);
