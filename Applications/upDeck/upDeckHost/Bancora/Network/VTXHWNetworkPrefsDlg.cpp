@@ -191,6 +191,8 @@ CVTXHWNetworkPrefsDlg::CVTXHWNetworkPrefsDlg(QWidget* parent, Qt::WindowFlags fl
 
 CVTXHWNetworkPrefsDlg::~CVTXHWNetworkPrefsDlg()
 {
+    // Replies aborted below end here no more.
+    m_networkManager.disconnect(this);
     for (QTimer* timer : {m_supervisionTimer, m_faderTimer, m_backupRetryTimer, m_periodicTimer,
                           m_periodicReplyTimer, m_statusReplyTimer, m_recordReplyTimer})
         timer->stop();
@@ -232,11 +234,10 @@ int CVTXHWNetworkPrefsDlg::ApplyConfig(CVTXSerializablePtr config)
         {
             std::lock_guard<std::mutex> lock(m_deviceLock);
             if (m_device && LinkEnabled()) {
-                RebuildDevice(m_unitAddress, int(m_config->serverPort), true);
+                stopped = !RebuildDevice(m_unitAddress, int(m_config->serverPort), true);
                 QTimer::singleShot(m_timings.initialCheck, this, &CVTXHWNetworkPrefsDlg::InitialConnectionCheck);
             } else if (m_device && LinkDisabled()) {
-                RebuildDevice(QString(), 0, false);
-                stopped = true;
+                stopped = !RebuildDevice(QString(), 0, false);
             }
         }
         if (stopped)
@@ -266,11 +267,9 @@ void CVTXHWNetworkPrefsDlg::accept()
             m_config->serverPort = port;
             m_unitAddress = address;
             if (changed && m_device) {
-                RebuildDevice(address, port, enabled);
+                stopped = !RebuildDevice(address, port, enabled);
                 if (enabled)
                     QTimer::singleShot(m_timings.initialCheck, this, &CVTXHWNetworkPrefsDlg::InitialConnectionCheck);
-                else
-                    stopped = true;
             }
         }
     }
@@ -345,21 +344,20 @@ void CVTXHWNetworkPrefsDlg::DropDevice()
     m_device = nullptr;
 }
 
-void CVTXHWNetworkPrefsDlg::RebuildDevice(const QString& address, int port, bool start)
+bool CVTXHWNetworkPrefsDlg::RebuildDevice(const QString& address, int port, bool start)
 {
     DropDevice();
-    m_device = CVTDHWLib::Create();
-    m_device->SetMessageCallback(
-        [this](std::uint32_t id, std::vector<std::uint8_t> payload) { UnitMessageReceived(id, std::move(payload)); });
+    StartHWlib();
     if (!start)
-        return;
+        return false;
     if (!IsDottedIPv4(address)) {
         std::fprintf(stderr, "KALX unit address refused, not a dotted IPv4 address: \"%s\"\n",
                      Printable(address).constData());
-        return;
+        return false;
     }
     m_device->SetDestination(address.toStdString(), port);
     m_device->Start();
+    return true;
 }
 
 void CVTXHWNetworkPrefsDlg::ForgetConnection()
@@ -378,7 +376,10 @@ void CVTXHWNetworkPrefsDlg::ForgetConnection()
 
 void CVTXHWNetworkPrefsDlg::StartHWlib()
 {
-    m_device = CVTDHWLib::Create();
+    // The handle holds no device of its own: Create has replaced the device already.
+    CVTDHWLib* made = CVTDHWLib::Create();
+    delete m_device;
+    m_device = made;
     m_device->SetMessageCallback(
         [this](std::uint32_t id, std::vector<std::uint8_t> payload) { UnitMessageReceived(id, std::move(payload)); });
 }

@@ -206,8 +206,8 @@ private:
     bool LinkDisabled() const;  // "Server Enabled" holds false
     QString ConfiguredAddress() const;
     // Under m_deviceLock: a new device with the callback; started towards the
-    // configured unit only when `start`.
-    void RebuildDevice(const QString& address, int port, bool start);
+    // unit only when `start` and the address is a dotted IPv4 one. True when started.
+    bool RebuildDevice(const QString& address, int port, bool start);
     void DropDevice();
     // The link went off: whatever was connected is no longer.
     void ForgetConnection();

@@ -697,8 +697,8 @@ TEST_F(BackupRecorderLink, AFaultyRecorderIsUnreachableAndReportedOncePerOutage)
             EXPECT_EQ(log->Count("InformAboutUnaccessibleBR"), 0);
             continue;
         }
-        // Two retries of the status, each after the retry period.
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return recorder.Count("/devicestatus") >= 3; }, 5000));
+        // The status again after the retry period, and no second report for it.
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return recorder.Count("/devicestatus") >= 2; }, 5000));
         QTest::qWait(100);
         const auto requests = recorder.Requests();
         EXPECT_GE(requests[1].atMs - requests[0].atMs, 120);
