@@ -154,6 +154,69 @@
     </message>
 </context>
 <context>
+    <name>CVTXHWNetworkPrefsDlg</name>
+    <message>
+        <source>Mikes test OK</source>
+        <translation>Test mikrofonů v pořádku</translation>
+    </message>
+    <message>
+        <source>Mikes test failed</source>
+        <translation>Test mikrofonů selhal</translation>
+    </message>
+    <message>
+        <source>Mikes test failed BR</source>
+        <translation>Test mikrofonů záložního rekordéru selhal</translation>
+    </message>
+    <message>
+        <source>Test OK, mobile mic not connected</source>
+        <translation>Test v pořádku, mobilní mikrofon není připojen</translation>
+    </message>
+    <message>
+        <source>Backup recorder can not be accessed on IP: </source>
+        <translation>Záložní rekordér není dostupný na IP: </translation>
+    </message>
+    <message>
+        <source>Backup recorder unaccessible</source>
+        <translation>Záložní rekordér nedostupný</translation>
+    </message>
+    <message>
+        <source>Backup recorder refused the request</source>
+        <translation>Záložní rekordér odmítl požadavek</translation>
+    </message>
+    <message>
+        <source>Backup recorder free space is under threshold! Current free space is </source>
+        <translation>Volné místo záložního rekordéru je pod limitem! Nyní volné místo: </translation>
+    </message>
+    <message>
+        <source>Backup rceroder reports low space</source>
+        <translation>Záložní rekordér hlásí málo místa</translation>
+    </message>
+    <message>
+        <source>Backup recorder 802.1x certificates will expire soon. Days left: </source>
+        <translation>Certifikáty 802.1x záložního rekordéru brzy vyprší. Zbývá dní: </translation>
+    </message>
+    <message>
+        <source>Backup recorder certificates will expire soon</source>
+        <translation>Certifikáty záložního rekordéru brzy vyprší</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Záložní rekordér v pořádku</translation>
+    </message>
+    <message>
+        <source>Disk space: </source>
+        <translation>Místo na disku: </translation>
+    </message>
+    <message>
+        <source>Recommended browser not found</source>
+        <translation>Doporučený prohlížeč nenalezen</translation>
+    </message>
+    <message>
+        <source>Recommended web browser not found or set. Default browser used instead...</source>
+        <translation>Doporučený webový prohlížeč nebyl nalezen ani nastaven. Použit výchozí prohlížeč...</translation>
+    </message>
+</context>
+<context>
     <name>CVTXInputStringDlg</name>
     <message>
         <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
@@ -169,6 +232,53 @@
     <message>
         <source>Notavi KALX - Wait till the app closes</source>
         <translation>Notavi KALX - Počkejte na ukončení aplikace</translation>
+    </message>
+</context>
+<context>
+    <name>HWNetworkPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>Obecné</translation>
+    </message>
+    <message>
+        <source>Enable HW Networking</source>
+        <translation>Povolit spojení s jednotkou</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP adresa:</translation>
+    </message>
+    <message>
+        <source>Port Number:</source>
+        <translation>Číslo portu:</translation>
+    </message>
+    <message>
+        <source>Show warning window if control or audio stream connection is lost</source>
+        <translation>Zobrazit varování při ztrátě spojení s ovládáním nebo zvukovým proudem</translation>
+    </message>
+    <message>
+        <source>Reset macros to default state on first connection</source>
+        <translation>Při prvním spojení vrátit makra do výchozího stavu</translation>
+    </message>
+    <message>
+        <source>Check backuprecorder status on first connection</source>
+        <translation>Při prvním spojení zkontrolovat stav záložního rekordéru</translation>
+    </message>
+    <message>
+        <source>Show warning if free space is lower then</source>
+        <translation>Varovat, je-li volné místo menší než</translation>
+    </message>
+    <message>
+        <source>GB.</source>
+        <translation>GB.</translation>
+    </message>
+    <message>
+        <source>Show warning if the certificate will expore in less then</source>
+        <translation>Varovat, vyprší-li certifikát za méně než</translation>
+    </message>
+    <message>
+        <source>month.</source>
+        <translation>měs.</translation>
     </message>
 </context>
 <context>

@@ -138,6 +138,69 @@
     </message>
 </context>
 <context>
+    <name>CVTXHWNetworkPrefsDlg</name>
+    <message>
+        <source>Mikes test OK</source>
+        <translation>Test mikrofonów poprawny</translation>
+    </message>
+    <message>
+        <source>Mikes test failed</source>
+        <translation>Test mikrofonów nieudany</translation>
+    </message>
+    <message>
+        <source>Mikes test failed BR</source>
+        <translation>Test mikrofonów rejestratora zapasowego nieudany</translation>
+    </message>
+    <message>
+        <source>Test OK, mobile mic not connected</source>
+        <translation>Test poprawny, mikrofon mobilny niepodłączony</translation>
+    </message>
+    <message>
+        <source>Backup recorder can not be accessed on IP: </source>
+        <translation>Rejestrator zapasowy jest niedostępny pod adresem IP: </translation>
+    </message>
+    <message>
+        <source>Backup recorder unaccessible</source>
+        <translation>Rejestrator zapasowy niedostępny</translation>
+    </message>
+    <message>
+        <source>Backup recorder refused the request</source>
+        <translation>Rejestrator zapasowy odrzucił żądanie</translation>
+    </message>
+    <message>
+        <source>Backup recorder free space is under threshold! Current free space is </source>
+        <translation>Wolne miejsce rejestratora zapasowego jest poniżej progu! Obecnie wolne: </translation>
+    </message>
+    <message>
+        <source>Backup rceroder reports low space</source>
+        <translation>Rejestrator zapasowy zgłasza mało miejsca</translation>
+    </message>
+    <message>
+        <source>Backup recorder 802.1x certificates will expire soon. Days left: </source>
+        <translation>Certyfikaty 802.1x rejestratora zapasowego wkrótce wygasną. Pozostało dni: </translation>
+    </message>
+    <message>
+        <source>Backup recorder certificates will expire soon</source>
+        <translation>Certyfikaty rejestratora zapasowego wkrótce wygasną</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Rejestrator zapasowy sprawny</translation>
+    </message>
+    <message>
+        <source>Disk space: </source>
+        <translation>Miejsce na dysku: </translation>
+    </message>
+    <message>
+        <source>Recommended browser not found</source>
+        <translation>Nie znaleziono zalecanej przeglądarki</translation>
+    </message>
+    <message>
+        <source>Recommended web browser not found or set. Default browser used instead...</source>
+        <translation>Nie znaleziono ani nie ustawiono zalecanej przeglądarki. Użyto przeglądarki domyślnej...</translation>
+    </message>
+</context>
+<context>
     <name>CVTXInputStringDlg</name>
     <message>
         <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
@@ -153,6 +216,53 @@
     <message>
         <source>Notavi KALX - Wait till the app closes</source>
         <translation>Notavi KALX - Poczekaj na zamknięcie aplikacji</translation>
+    </message>
+</context>
+<context>
+    <name>HWNetworkPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>Ogólne</translation>
+    </message>
+    <message>
+        <source>Enable HW Networking</source>
+        <translation>Włącz połączenie z jednostką</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>Adres IP:</translation>
+    </message>
+    <message>
+        <source>Port Number:</source>
+        <translation>Numer portu:</translation>
+    </message>
+    <message>
+        <source>Show warning window if control or audio stream connection is lost</source>
+        <translation>Pokaż ostrzeżenie po utracie połączenia sterowania lub strumienia audio</translation>
+    </message>
+    <message>
+        <source>Reset macros to default state on first connection</source>
+        <translation>Przy pierwszym połączeniu przywróć makra do stanu domyślnego</translation>
+    </message>
+    <message>
+        <source>Check backuprecorder status on first connection</source>
+        <translation>Przy pierwszym połączeniu sprawdź stan rejestratora zapasowego</translation>
+    </message>
+    <message>
+        <source>Show warning if free space is lower then</source>
+        <translation>Ostrzegaj, gdy wolne miejsce jest mniejsze niż</translation>
+    </message>
+    <message>
+        <source>GB.</source>
+        <translation>GB.</translation>
+    </message>
+    <message>
+        <source>Show warning if the certificate will expore in less then</source>
+        <translation>Ostrzegaj, gdy certyfikat wygaśnie za mniej niż</translation>
+    </message>
+    <message>
+        <source>month.</source>
+        <translation>mies.</translation>
     </message>
 </context>
 <context>
