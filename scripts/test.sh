@@ -37,9 +37,10 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
   # The streaming engine's audio, encoder, socket and event-loop threads.
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
     --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
-  # The court log: requests from any thread, the deletion of old logs on the thread pool.
+  # The court log: requests from any thread, the deletion of old logs on the thread pool;
+  # the unit link page: its device rebuilt again and again while the worker hands over messages.
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/BancoraTests" \
-    --gtest_brief=1 --gtest_filter='CourtLog.*'
+    --gtest_brief=1 --gtest_filter='CourtLog.*:UnitLinkPage.Thread*'
   # The device network's senders, owner and worker threads.
   TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTDNetworkTests" --gtest_brief=1 \
     --gtest_filter='ClientFixture.Stress*:VTXNetworkServer.TwoEndpoints*'

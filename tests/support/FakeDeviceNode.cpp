@@ -149,7 +149,7 @@ FakeDeviceNode::FakeDeviceNode() : FakeDeviceNode(Options()) {}
 
 FakeDeviceNode::FakeDeviceNode(const Options& options) : m_options(options), m_acceptor(m_ioc)
 {
-    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), m_options.port);
     m_acceptor.open(endpoint.protocol());
     m_acceptor.set_option(net::socket_base::reuse_address(true));
     if (m_options.smallReceiveBuffer)

@@ -28,6 +28,8 @@ public:
         bool completeHandshake = true;
         // Small socket buffers, so that a peer of a node that stops reading soon has to queue.
         bool smallReceiveBuffer = false;
+        // Listen on this port (0: a free one), e.g. a node that comes back where an earlier one was.
+        std::uint16_t port = 0;
     };
     using Clock = std::chrono::steady_clock;
 

@@ -745,7 +745,8 @@ void CVTXBancoraSessionManager::SendGainIndicatorsCfg(const CVTXHostControllerPt
                                                       const std::string& slotAddress, bool allowSending, int count)
 {
     boost::shared_ptr<CVTXAMGainIndicatorsCfg> record(new CVTXAMGainIndicatorsCfg());
-    record->num2Indicate = count;
+    if (count != -1)
+        record->num2Indicate = count;
     record->allowSending = allowSending;
     SendToPlugIn(host, sender, slotAddress, kWholeConfigAddress, record, CmdUpdate);
 }

@@ -214,11 +214,13 @@ public:
 
     void SendExportLevels(const CVTXHostControllerPtr& host, const std::string& sender,
                           const std::vector<float>& levels);
-    void SetEffectBypass(const CVTXHostControllerPtr& host, bool bypass);
-    void SendChainConfigSwitch(const CVTXHostControllerPtr& host, bool mute);
+    // These three need no session: the transport sends them as well.
+    static void SetEffectBypass(const CVTXHostControllerPtr& host, bool bypass);
+    static void SendChainConfigSwitch(const CVTXHostControllerPtr& host, bool mute);
     void SetMainOutputRouting(bool single);
-    void SendGainIndicatorsCfg(const CVTXHostControllerPtr& host, const std::string& sender,
-                               const std::string& slotAddress, bool allowSending, int count);
+    // A count of -1 leaves the mixer's indicator count as it is.
+    static void SendGainIndicatorsCfg(const CVTXHostControllerPtr& host, const std::string& sender,
+                                      const std::string& slotAddress, bool allowSending, int count);
     void SetStreamerConnection(const CVTXHostControllerPtr& host, const std::string& sender, bool connect);
 
     std::string GetStereoExportFile() const { return m_stereoExportFile; }

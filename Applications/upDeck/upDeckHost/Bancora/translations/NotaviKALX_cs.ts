@@ -186,6 +186,69 @@
     </message>
 </context>
 <context>
+    <name>CVTXHWNetworkPrefsDlg</name>
+    <message>
+        <source>Mikes test OK</source>
+        <translation>Test mikrofonů v pořádku</translation>
+    </message>
+    <message>
+        <source>Mikes test failed</source>
+        <translation>Test mikrofonů selhal</translation>
+    </message>
+    <message>
+        <source>Mikes test failed BR</source>
+        <translation>Test mikrofonů záložního rekordéru selhal</translation>
+    </message>
+    <message>
+        <source>Test OK, mobile mic not connected</source>
+        <translation>Test v pořádku, mobilní mikrofon není připojen</translation>
+    </message>
+    <message>
+        <source>Backup recorder can not be accessed on IP: </source>
+        <translation>Záložní rekordér není dostupný na IP: </translation>
+    </message>
+    <message>
+        <source>Backup recorder unaccessible</source>
+        <translation>Záložní rekordér nedostupný</translation>
+    </message>
+    <message>
+        <source>Backup recorder refused the request</source>
+        <translation>Záložní rekordér odmítl požadavek</translation>
+    </message>
+    <message>
+        <source>Backup recorder free space is under threshold! Current free space is </source>
+        <translation>Volné místo záložního rekordéru je pod limitem! Nyní volné místo: </translation>
+    </message>
+    <message>
+        <source>Backup rceroder reports low space</source>
+        <translation>Záložní rekordér hlásí málo místa</translation>
+    </message>
+    <message>
+        <source>Backup recorder 802.1x certificates will expire soon. Days left: </source>
+        <translation>Certifikáty 802.1x záložního rekordéru brzy vyprší. Zbývá dní: </translation>
+    </message>
+    <message>
+        <source>Backup recorder certificates will expire soon</source>
+        <translation>Certifikáty záložního rekordéru brzy vyprší</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Záložní rekordér v pořádku</translation>
+    </message>
+    <message>
+        <source>Disk space: </source>
+        <translation>Místo na disku: </translation>
+    </message>
+    <message>
+        <source>Recommended browser not found</source>
+        <translation>Doporučený prohlížeč nenalezen</translation>
+    </message>
+    <message>
+        <source>Recommended web browser not found or set. Default browser used instead...</source>
+        <translation>Doporučený webový prohlížeč nebyl nalezen ani nastaven. Použit výchozí prohlížeč...</translation>
+    </message>
+</context>
+<context>
     <name>CVTXInputStringDlg</name>
     <message>
         <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
@@ -201,6 +264,53 @@
     <message>
         <source>Notavi KALX - Wait till the app closes</source>
         <translation>Notavi KALX - Počkejte na ukončení aplikace</translation>
+    </message>
+</context>
+<context>
+    <name>HWNetworkPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>Obecné</translation>
+    </message>
+    <message>
+        <source>Enable HW Networking</source>
+        <translation>Povolit spojení s jednotkou</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP adresa:</translation>
+    </message>
+    <message>
+        <source>Port Number:</source>
+        <translation>Číslo portu:</translation>
+    </message>
+    <message>
+        <source>Show warning window if control or audio stream connection is lost</source>
+        <translation>Zobrazit varování při ztrátě spojení s ovládáním nebo zvukovým proudem</translation>
+    </message>
+    <message>
+        <source>Reset macros to default state on first connection</source>
+        <translation>Při prvním spojení vrátit makra do výchozího stavu</translation>
+    </message>
+    <message>
+        <source>Check backuprecorder status on first connection</source>
+        <translation>Při prvním spojení zkontrolovat stav záložního rekordéru</translation>
+    </message>
+    <message>
+        <source>Show warning if free space is lower then</source>
+        <translation>Varovat, je-li volné místo menší než</translation>
+    </message>
+    <message>
+        <source>GB.</source>
+        <translation>GB.</translation>
+    </message>
+    <message>
+        <source>Show warning if the certificate will expore in less then</source>
+        <translation>Varovat, vyprší-li certifikát za méně než</translation>
+    </message>
+    <message>
+        <source>month.</source>
+        <translation>měs.</translation>
     </message>
 </context>
 <context>
@@ -294,6 +404,116 @@
     <message>
         <source>Cancel</source>
         <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTransportControlWdg</name>
+    <message>
+        <source>Recording Started</source>
+        <translation>Nahrávání zahájeno</translation>
+    </message>
+    <message>
+        <source>Recording Stopped</source>
+        <translation>Nahrávání zastaveno</translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <translation>Nahrávání zahájeno</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Nahrávání zastaveno</translation>
+    </message>
+    <message>
+        <source>Hold to Start Recording</source>
+        <translation>Podržením spustíte nahrávání</translation>
+    </message>
+    <message>
+        <source>Hold to Stop Recording</source>
+        <translation>Podržením zastavíte nahrávání</translation>
+    </message>
+    <message>
+        <source>Start Playback</source>
+        <translation>Spustit přehrávání</translation>
+    </message>
+    <message>
+        <source>Pause Playback</source>
+        <translation>Pozastavit přehrávání</translation>
+    </message>
+    <message>
+        <source>Stop Playback</source>
+        <translation>Zastavit přehrávání</translation>
+    </message>
+    <message>
+        <source>Fast Forward</source>
+        <translation>Rychle vpřed</translation>
+    </message>
+    <message>
+        <source>Fast Rewind</source>
+        <translation>Rychle zpět</translation>
+    </message>
+    <message>
+        <source>Over 24 hours</source>
+        <translation>Více než 24 hodin</translation>
+    </message>
+    <message>
+        <source>Disk space warning blinker activated</source>
+        <translation>Zapnuto upozornění na nedostatek místa na disku</translation>
+    </message>
+    <message>
+        <source>Disk space threshold reached. Do you want to open Delete old sessions dialog?</source>
+        <translation>Byla dosažena mez volného místa na disku. Chcete otevřít dialog pro mazání starých jednání?</translation>
+    </message>
+    <message>
+        <source>Disk space - recordings automatically stopped</source>
+        <translation>Místo na disku - nahrávání automaticky zastaveno</translation>
+    </message>
+    <message>
+        <source>Less than 5 minutes left. Recording has been automatically stopped!</source>
+        <translation>Zbývá méně než 5 minut. Nahrávání bylo automaticky zastaveno!</translation>
+    </message>
+</context>
+<context>
+    <name>transportControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulář</translation>
+    </message>
+    <message>
+        <source>Record Time</source>
+        <translation>Čas nahrávání</translation>
+    </message>
+    <message>
+        <source>Time Left:</source>
+        <translation>Zbývá:</translation>
+    </message>
+    <message>
+        <source>Time left, click to see delete old sessions dialog</source>
+        <translation>Zbývající čas, kliknutím otevřete dialog pro mazání starých jednání</translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation>Zbývající čas</translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation>Čas stopy</translation>
+    </message>
+    <message>
+        <source>Vyvolani</source>
+        <translation>Vyvolání</translation>
+    </message>
+    <message>
+        <source>JSOutput</source>
+        <translation>JSOutput</translation>
+    </message>
+    <message>
+        <source>Headphones</source>
+        <translation>Sluchátka</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
     </message>
 </context>
 <context>

@@ -170,6 +170,69 @@
     </message>
 </context>
 <context>
+    <name>CVTXHWNetworkPrefsDlg</name>
+    <message>
+        <source>Mikes test OK</source>
+        <translation>Mikes test OK</translation>
+    </message>
+    <message>
+        <source>Mikes test failed</source>
+        <translation>Mikes test failed</translation>
+    </message>
+    <message>
+        <source>Mikes test failed BR</source>
+        <translation>Mikes test failed BR</translation>
+    </message>
+    <message>
+        <source>Test OK, mobile mic not connected</source>
+        <translation>Test OK, mobile mic not connected</translation>
+    </message>
+    <message>
+        <source>Backup recorder can not be accessed on IP: </source>
+        <translation>Backup recorder can not be accessed on IP: </translation>
+    </message>
+    <message>
+        <source>Backup recorder unaccessible</source>
+        <translation>Backup recorder unaccessible</translation>
+    </message>
+    <message>
+        <source>Backup recorder refused the request</source>
+        <translation>Backup recorder refused the request</translation>
+    </message>
+    <message>
+        <source>Backup recorder free space is under threshold! Current free space is </source>
+        <translation>Backup recorder free space is under threshold! Current free space is </translation>
+    </message>
+    <message>
+        <source>Backup rceroder reports low space</source>
+        <translation>Backup rceroder reports low space</translation>
+    </message>
+    <message>
+        <source>Backup recorder 802.1x certificates will expire soon. Days left: </source>
+        <translation>Backup recorder 802.1x certificates will expire soon. Days left: </translation>
+    </message>
+    <message>
+        <source>Backup recorder certificates will expire soon</source>
+        <translation>Backup recorder certificates will expire soon</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Backup recorder OK</translation>
+    </message>
+    <message>
+        <source>Disk space: </source>
+        <translation>Disk space: </translation>
+    </message>
+    <message>
+        <source>Recommended browser not found</source>
+        <translation>Recommended browser not found</translation>
+    </message>
+    <message>
+        <source>Recommended web browser not found or set. Default browser used instead...</source>
+        <translation>Recommended web browser not found or set. Default browser used instead...</translation>
+    </message>
+</context>
+<context>
     <name>CVTXInputStringDlg</name>
     <message>
         <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
@@ -185,6 +248,53 @@
     <message>
         <source>Notavi KALX - Wait till the app closes</source>
         <translation>Notavi KALX - Wait till the app closes</translation>
+    </message>
+</context>
+<context>
+    <name>HWNetworkPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Enable HW Networking</source>
+        <translation>Enable HW Networking</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP Address:</translation>
+    </message>
+    <message>
+        <source>Port Number:</source>
+        <translation>Port Number:</translation>
+    </message>
+    <message>
+        <source>Show warning window if control or audio stream connection is lost</source>
+        <translation>Show warning window if control or audio stream connection is lost</translation>
+    </message>
+    <message>
+        <source>Reset macros to default state on first connection</source>
+        <translation>Reset macros to default state on first connection</translation>
+    </message>
+    <message>
+        <source>Check backuprecorder status on first connection</source>
+        <translation>Check backuprecorder status on first connection</translation>
+    </message>
+    <message>
+        <source>Show warning if free space is lower then</source>
+        <translation>Show warning if free space is lower then</translation>
+    </message>
+    <message>
+        <source>GB.</source>
+        <translation>GB.</translation>
+    </message>
+    <message>
+        <source>Show warning if the certificate will expore in less then</source>
+        <translation>Show warning if the certificate will expore in less then</translation>
+    </message>
+    <message>
+        <source>month.</source>
+        <translation>month.</translation>
     </message>
 </context>
 <context>
@@ -278,6 +388,116 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTransportControlWdg</name>
+    <message>
+        <source>Recording Started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold to Start Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold to Stop Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast Forward</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast Rewind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Over 24 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk space warning blinker activated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk space threshold reached. Do you want to open Delete old sessions dialog?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk space - recordings automatically stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Less than 5 minutes left. Recording has been automatically stopped!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>transportControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Left:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time left, click to see delete old sessions dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vyvolani</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JSOutput</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Headphones</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -170,6 +170,69 @@
     </message>
 </context>
 <context>
+    <name>CVTXHWNetworkPrefsDlg</name>
+    <message>
+        <source>Mikes test OK</source>
+        <translation>Test mikrofonów poprawny</translation>
+    </message>
+    <message>
+        <source>Mikes test failed</source>
+        <translation>Test mikrofonów nieudany</translation>
+    </message>
+    <message>
+        <source>Mikes test failed BR</source>
+        <translation>Test mikrofonów rejestratora zapasowego nieudany</translation>
+    </message>
+    <message>
+        <source>Test OK, mobile mic not connected</source>
+        <translation>Test poprawny, mikrofon mobilny niepodłączony</translation>
+    </message>
+    <message>
+        <source>Backup recorder can not be accessed on IP: </source>
+        <translation>Rejestrator zapasowy jest niedostępny pod adresem IP: </translation>
+    </message>
+    <message>
+        <source>Backup recorder unaccessible</source>
+        <translation>Rejestrator zapasowy niedostępny</translation>
+    </message>
+    <message>
+        <source>Backup recorder refused the request</source>
+        <translation>Rejestrator zapasowy odrzucił żądanie</translation>
+    </message>
+    <message>
+        <source>Backup recorder free space is under threshold! Current free space is </source>
+        <translation>Wolne miejsce rejestratora zapasowego jest poniżej progu! Obecnie wolne: </translation>
+    </message>
+    <message>
+        <source>Backup rceroder reports low space</source>
+        <translation>Rejestrator zapasowy zgłasza mało miejsca</translation>
+    </message>
+    <message>
+        <source>Backup recorder 802.1x certificates will expire soon. Days left: </source>
+        <translation>Certyfikaty 802.1x rejestratora zapasowego wkrótce wygasną. Pozostało dni: </translation>
+    </message>
+    <message>
+        <source>Backup recorder certificates will expire soon</source>
+        <translation>Certyfikaty rejestratora zapasowego wkrótce wygasną</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Rejestrator zapasowy sprawny</translation>
+    </message>
+    <message>
+        <source>Disk space: </source>
+        <translation>Miejsce na dysku: </translation>
+    </message>
+    <message>
+        <source>Recommended browser not found</source>
+        <translation>Nie znaleziono zalecanej przeglądarki</translation>
+    </message>
+    <message>
+        <source>Recommended web browser not found or set. Default browser used instead...</source>
+        <translation>Nie znaleziono ani nie ustawiono zalecanej przeglądarki. Użyto przeglądarki domyślnej...</translation>
+    </message>
+</context>
+<context>
     <name>CVTXInputStringDlg</name>
     <message>
         <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
@@ -185,6 +248,53 @@
     <message>
         <source>Notavi KALX - Wait till the app closes</source>
         <translation>Notavi KALX - Poczekaj na zamknięcie aplikacji</translation>
+    </message>
+</context>
+<context>
+    <name>HWNetworkPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>Ogólne</translation>
+    </message>
+    <message>
+        <source>Enable HW Networking</source>
+        <translation>Włącz połączenie z jednostką</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>Adres IP:</translation>
+    </message>
+    <message>
+        <source>Port Number:</source>
+        <translation>Numer portu:</translation>
+    </message>
+    <message>
+        <source>Show warning window if control or audio stream connection is lost</source>
+        <translation>Pokaż ostrzeżenie po utracie połączenia sterowania lub strumienia audio</translation>
+    </message>
+    <message>
+        <source>Reset macros to default state on first connection</source>
+        <translation>Przy pierwszym połączeniu przywróć makra do stanu domyślnego</translation>
+    </message>
+    <message>
+        <source>Check backuprecorder status on first connection</source>
+        <translation>Przy pierwszym połączeniu sprawdź stan rejestratora zapasowego</translation>
+    </message>
+    <message>
+        <source>Show warning if free space is lower then</source>
+        <translation>Ostrzegaj, gdy wolne miejsce jest mniejsze niż</translation>
+    </message>
+    <message>
+        <source>GB.</source>
+        <translation>GB.</translation>
+    </message>
+    <message>
+        <source>Show warning if the certificate will expore in less then</source>
+        <translation>Ostrzegaj, gdy certyfikat wygaśnie za mniej niż</translation>
+    </message>
+    <message>
+        <source>month.</source>
+        <translation>mies.</translation>
     </message>
 </context>
 <context>
@@ -278,6 +388,116 @@
     <message>
         <source>Cancel</source>
         <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraTransportControlWdg</name>
+    <message>
+        <source>Recording Started</source>
+        <translation>Nagrywanie rozpoczęte</translation>
+    </message>
+    <message>
+        <source>Recording Stopped</source>
+        <translation>Nagrywanie zatrzymane</translation>
+    </message>
+    <message>
+        <source>Recording started</source>
+        <translation>Nagrywanie rozpoczęte</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Nagrywanie zatrzymane</translation>
+    </message>
+    <message>
+        <source>Hold to Start Recording</source>
+        <translation>Przytrzymaj, aby rozpocząć nagrywanie</translation>
+    </message>
+    <message>
+        <source>Hold to Stop Recording</source>
+        <translation>Przytrzymaj, aby zatrzymać nagrywanie</translation>
+    </message>
+    <message>
+        <source>Start Playback</source>
+        <translation>Rozpocznij odtwarzanie</translation>
+    </message>
+    <message>
+        <source>Pause Playback</source>
+        <translation>Wstrzymaj odtwarzanie</translation>
+    </message>
+    <message>
+        <source>Stop Playback</source>
+        <translation>Zatrzymaj odtwarzanie</translation>
+    </message>
+    <message>
+        <source>Fast Forward</source>
+        <translation>Szybko do przodu</translation>
+    </message>
+    <message>
+        <source>Fast Rewind</source>
+        <translation>Szybko do tyłu</translation>
+    </message>
+    <message>
+        <source>Over 24 hours</source>
+        <translation>Ponad 24 godziny</translation>
+    </message>
+    <message>
+        <source>Disk space warning blinker activated</source>
+        <translation>Włączono ostrzeżenie o braku miejsca na dysku</translation>
+    </message>
+    <message>
+        <source>Disk space threshold reached. Do you want to open Delete old sessions dialog?</source>
+        <translation>Osiągnięto próg wolnego miejsca na dysku. Czy otworzyć okno usuwania starych rozpraw?</translation>
+    </message>
+    <message>
+        <source>Disk space - recordings automatically stopped</source>
+        <translation>Miejsce na dysku - nagrywanie automatycznie zatrzymane</translation>
+    </message>
+    <message>
+        <source>Less than 5 minutes left. Recording has been automatically stopped!</source>
+        <translation>Pozostało mniej niż 5 minut. Nagrywanie zostało automatycznie zatrzymane!</translation>
+    </message>
+</context>
+<context>
+    <name>transportControlWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formularz</translation>
+    </message>
+    <message>
+        <source>Record Time</source>
+        <translation>Czas nagrania</translation>
+    </message>
+    <message>
+        <source>Time Left:</source>
+        <translation>Pozostało:</translation>
+    </message>
+    <message>
+        <source>Time left, click to see delete old sessions dialog</source>
+        <translation>Pozostały czas, kliknij, aby otworzyć okno usuwania starych rozpraw</translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation>Pozostały czas</translation>
+    </message>
+    <message>
+        <source>Track Time</source>
+        <translation>Czas ścieżki</translation>
+    </message>
+    <message>
+        <source>Vyvolani</source>
+        <translation>Wywołanie</translation>
+    </message>
+    <message>
+        <source>JSOutput</source>
+        <translation>JSOutput</translation>
+    </message>
+    <message>
+        <source>Headphones</source>
+        <translation>Słuchawki</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
     </message>
 </context>
 <context>

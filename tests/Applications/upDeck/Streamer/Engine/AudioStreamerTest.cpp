@@ -387,7 +387,15 @@ TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
         engine.GetConfig()->projectIds = {"17"};
     }
     engine.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected() && engine.IsLiveUpdateConnected(); }, seconds(20)));
+    // The sharing and the transcript requests go out beside the sockets, and the
+    // fake service notes an open socket after its handshake answer.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return engine.IsUploadConnected() && engine.IsLiveUpdateConnected() &&
+                   !rig.service.Requests("/Sharings").empty() && !rig.service.Requests("/Files/Trsx").empty() &&
+                   !rig.service.Opened("/Upload?").empty() && !rig.service.Opened("LiveUpdate").empty();
+        },
+        seconds(20)));
 
     // REST calls, exactly.
     const std::string port = std::to_string(rig.service.port);
@@ -425,9 +433,21 @@ TEST(AudioStreamer, SessionCreatesProjectOpensSocketsAndUploadsTheStream)
               "    \"IsInitialized\": true,\n    \"Tag\": \"some tag\",\n    \"TotalFileSize\": null\n}\n");
 
     // Host messages so far: sharing log, upload log, transcript of project 17, status log.
+    std::vector<CVTXStreamerMessagePtr> messages;
+    const auto count = [&](std::int32_t code) {
+        return std::count_if(messages.begin(), messages.end(), [&](const auto& m) { return m->iCode1 == code; });
+    };
+    // The transcript's reply and the status log may still be on their way.
+    PumpUntil(
+        [&] {
+            for (auto& m : TakeMessages(engine))
+                messages.push_back(m);
+            return count(108) >= 1 && count(113) >= 3;
+        },
+        seconds(5));
     std::vector<std::int32_t> codes;
     bool transcript = false;
-    for (const auto& m : TakeMessages(engine)) {
+    for (const auto& m : messages) {
         codes.push_back(m->iCode1);
         for (const std::string& text : m->messages)
             EXPECT_EQ(text.find("abc123"), std::string::npos) << text;
