@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
+#include "VTXBancoraSessionManager.h"
 #include "VTXHostController.h"
 
 namespace Ui {
@@ -28,7 +29,7 @@ class mQPushButton;
 // for the whole system here: the recorder, both exporters and the streamer are
 // switched together. Talks to the engine only through the host controller, as
 // the sender "Transport Control Widget".
-class CVTXBancoraTransportControlWdg : public QWidget {
+class CVTXBancoraTransportControlWdg : public QWidget, public IVTXPlayPositionSource {
     Q_OBJECT
 
 public:
@@ -121,7 +122,7 @@ public slots:
     void OpenKALXUrlPressed() { emit OpenURLbuttonPressed(); }
     void onRemainingTimeBtn() { emit AskForDeleteSessionsDlg(); }
     // Seconds of the last play position above 0.2 s; the track duration in seconds goes to the argument.
-    double GetLastNonZeroPosition(double& trackDuration) const;
+    double GetLastNonZeroPosition(double& trackDuration) const override;
     void SendDesiredOnPauseBackTimeMove();
     void OnSpeedSliderValueChange(double value);
     void onEnableRecordingControls(bool enable, bool both = true);

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
-#include <QThread>
 
 #include <sndfile.h>
 
@@ -120,18 +119,6 @@ void SendParameter(const CVTXHostControllerPtr& host, const std::string& address
 {
     if (host)
         host->SendParameterChange(sParameterChange(address, kGUIConnection, sender, index, value));
-}
-
-// A configuration message for a plug-in, carried in the event the engine passes on to the slot.
-void SendToPlugIn(const CVTXHostControllerPtr& host, const std::string& sender, const std::string& slot,
-                  const std::string& address, const CVTXSerializablePtr& record)
-{
-    if (!host)
-        return;
-    IVTXMessagePtr config(new CVTXConfigMessage("", "", address, "", CmdUpdate, record));
-    IVTXMessagePtr event(new CVTXMessageEvent(kGUIConnection, sender, slot, EventType::FxModuleEvent,
-                                              EventID::FxConfigMessageSent, config));
-    host->SendMessage(event, std::vector<std::string>());
 }
 
 // The file's base name, with a multi-mono number prefix ("01 ") taken off.
@@ -397,6 +384,17 @@ void StopSessionPlugIns(const CVTXHostControllerPtr& host, const std::string& se
     SendParameter(host, MakeEffectModuleAddress(2, 3), sender, 0, stopped);
 }
 
+void SendToPlugIn(const CVTXHostControllerPtr& host, const std::string& sender, const std::string& slot,
+                  const std::string& address, const CVTXSerializablePtr& record, int command)
+{
+    if (!host)
+        return;
+    IVTXMessagePtr config(new CVTXConfigMessage("", "", address, "", command, record));
+    IVTXMessagePtr event(new CVTXMessageEvent(kGUIConnection, sender, slot, EventType::FxModuleEvent,
+                                              EventID::FxConfigMessageSent, config));
+    host->SendMessage(event, std::vector<std::string>());
+}
+
 void SetExportRouting(const CVTXHostControllerPtr& host, const std::string& sender, bool fromPlayer)
 {
     // Parameter 0 of a cross-point: the chain that receives its output, -1 none.
@@ -441,13 +439,15 @@ QString CVTXBancoraSessionManager::ExpandPathPlaceholders(const QString& pathTem
     }
 }
 
-void CVTXBancoraSessionManager::ReportError(const char* text)
+void CVTXBancoraSessionManager::ReportError(const char* text) { ReportErrorText(Tr(text)); }
+
+void CVTXBancoraSessionManager::ReportErrorText(const QString& text)
 {
     if (!m_host)
         return;
     IVTXMessagePtr event(new CVTXDataEvent<std::string>(kGUIConnection, m_sender, kWholeConfigAddress,
                                                         EventType::ApplicationEvent, EventID::ErrorMEssage,
-                                                        TrUtf8(text)));
+                                                        ToStd(text)));
     m_host->SendMessage(event, std::vector<std::string>());
 }
 
@@ -541,36 +541,6 @@ QString CVTXBancoraSessionManager::GetExistingSessionFolderPath() const
 {
     return m_sessionDir && m_sessionDir->exists() ? m_sessionDir->absolutePath() + "/" : QString();
 }
-
-void CVTXBancoraSessionManager::CloseSession()
-{
-    m_openedExportFiles.clear();
-    if (m_host) {
-        IVTXMessagePtr stop(new CVTXEvent(kGUIConnection, m_sender, kASIOHostAddress, EventType::AudioInterfaceEvent,
-                                          EventID::DriverStop));
-        m_host->SendMessage(stop, std::vector<std::string>());
-    }
-    StopSessionPlugIns(m_host, m_sender);
-    SetStreamerConnection(m_host, m_sender, false);
-    m_audioDir.reset();
-    // The plug-ins finish their files before the program goes.
-    if (m_sessionOpen)
-        QThread::msleep(1000);
-    if (m_host) {
-        boost::shared_ptr<CVTXProgramCfg> empty(new CVTXProgramCfg());
-        empty->setDefaults();
-        m_host->SendMessage(
-            IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "", CmdSet, empty)),
-            std::vector<std::string>());
-    }
-    m_sessionOpen = false;
-    m_audioFile = false;
-    m_sessionName.clear();
-    if (m_notes)
-        m_notes->setHtml(QString());
-}
-
-void CVTXBancoraSessionManager::RealTimeFinishDone(bool result) { m_realTimeFinishResult = result; }
 
 void CVTXBancoraSessionManager::SetRecordingLength(double _sec) { m_recordingLength = _sec; }
 
@@ -778,7 +748,7 @@ void CVTXBancoraSessionManager::SendGainIndicatorsCfg(const CVTXHostControllerPt
     if (count != -1)
         record->num2Indicate = count;
     record->allowSending = allowSending;
-    SendToPlugIn(host, sender, slotAddress, kWholeConfigAddress, record);
+    SendToPlugIn(host, sender, slotAddress, kWholeConfigAddress, record, CmdUpdate);
 }
 
 void CVTXBancoraSessionManager::SetStreamerConnection(const CVTXHostControllerPtr& host, const std::string& sender,
@@ -788,7 +758,7 @@ void CVTXBancoraSessionManager::SetStreamerConnection(const CVTXHostControllerPt
     if (connect && m_beeyDir)
         record->messages.push_back(ToStd(m_beeyDir->absolutePath()));
     SendToPlugIn(host, sender, MakeEffectModuleAddress(2, 3), connect ? "ConnectByMessage" : "DisconnectByMessage",
-                 record);
+                 record, CmdUpdate);
 }
 
 }  // namespace Veltrix

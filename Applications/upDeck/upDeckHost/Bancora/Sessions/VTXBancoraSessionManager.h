@@ -45,6 +45,7 @@ class CVTXAudioHashedFileProgramInfo;
 class CVTXAudioMarkersCfg;
 class CVTXAudioStreamerCfg;
 class CVTXAudioTrackCfg;
+class CVTXBancoraExportFileCfg;
 class CVTXBancoraHistoryFileCfg;
 class CVTXBancoraStateCfg;
 class CVTXExportedSessionDesc;
@@ -132,10 +133,24 @@ std::vector<std::string> ChannelFileLabelsOf(const CVTXProgramCfg* program);
 // -------------------------------------------------------- control messages
 
 void StopSessionPlugIns(const CVTXHostControllerPtr& host, const std::string& sender);
+// A configuration message for the plug-in in `slot`, carried in the event the
+// engine passes on to that slot.
+void SendToPlugIn(const CVTXHostControllerPtr& host, const std::string& sender, const std::string& slot,
+                  const std::string& address, const CVTXSerializablePtr& record, int command);
 void SetExportRouting(const CVTXHostControllerPtr& host, const std::string& sender, bool fromPlayer);
 
 // One row per marker in number order: number, escaped name, hh:mm:ss.
 void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
+
+// What closing an opened audio file asks of the widget that plays it.
+class IVTXPlayPositionSource {
+public:
+    // The play position in seconds; `duration` gets the track's length in seconds.
+    virtual double GetLastNonZeroPosition(double& duration) const = 0;
+
+protected:
+    ~IVTXPlayPositionSource() = default;
+};
 
 class CVTXBancoraSessionManager : public QObject {
     Q_OBJECT
@@ -166,9 +181,25 @@ public:
     // The session folder ending in "/" when it exists, else empty.
     QString GetExistingSessionFolderPath() const;
 
-    // Stops what runs for the session and unloads its program; replaced by
-    // programs that close differently.
+    // Stops the driver, lets the live exports finish, saves and hashes, then
+    // unloads the program; replaced by programs that close differently.
     virtual void CloseSession();
+    // 0 saved (or nothing to save for an opened audio file), 1 no session.
+    int SaveSession();
+
+    // ---- what the exporter program and the players of exports read
+    // Completes the job and writes it as W/N/N.exportCfg; the path, or empty
+    // when it was not written.
+    std::string PrepareExportCfg(CVTXBancoraExportFileCfg& job);
+    // N.ntSingleFile and N.ntMMono beside the live exports. Uses the GUI
+    // controller's look-ups: GUI thread only.
+    void WriteExportDescriptions();
+    // Phase id to translated name; `skipRendering` comes back as 0 or 1.
+    static std::map<int, QString> GetExportPhases(const boost::shared_ptr<CVTXBancoraStateCfg>& state,
+                                                  int& skipRendering);
+    // Tells both live exporters to finish their files and waits for the
+    // stereo one (bounded), then starts hashing the exports.
+    void FinishLiveExportFiles();
 
     boost::shared_ptr<CVTXProgramCfg> BuildSessionProgram(const CVTXSessionPropertiesCfg& properties);
     boost::shared_ptr<CVTXProgramCfg> BuildPlayerProgram(const CVTXExportedSessionDesc& description);
@@ -250,11 +281,15 @@ public slots:
 protected:
     // "ErrorMEssage" to the GUI side with the translated text.
     void ReportError(const char* text);
+    void ReportErrorText(const QString& text);
     // Polled by the scans; a test may cancel at a chosen poll.
     virtual bool ScanCancelled();
     std::vector<ScannedSessionInfo> ScanFolder(const QString& folder, int flags, int days, bool exported);
     std::string RecordingFilePath() const;
     void ForgetFolders();
+    // Elapsed recording time the recorder reports, in seconds.
+    double RecordedSeconds() const;
+    void RememberPlayPosition();
 
     CVTXHostControllerPtr m_host;
     std::string m_sender = kSessionManagerSender;
@@ -277,7 +312,11 @@ protected:
     std::string m_currentFilePath;
     std::unique_ptr<CVTXBancoraHistoryFileCfg> m_history;
     QString m_exporterWorkingFolder;
-    bool m_realTimeFinishResult = false;
+    bool m_finishDone = false;
+    // How long closing waits for the stereo exporter, and the pause before
+    // the program is unloaded.
+    int m_finishTimeoutMs = 60000;
+    int m_closePauseMs = 1000;
     std::string m_stereoExportFile;
     std::vector<std::string> m_multiMonoExportFiles;
     std::vector<std::string> m_openedExportFiles;

@@ -106,6 +106,38 @@
         <source>Cannot find Session Audio file!</source>
         <translation>Nelze najít zvukový soubor jednání!</translation>
     </message>
+    <message>
+        <source>Audio Rendering</source>
+        <translation>Renderování zvuku</translation>
+    </message>
+    <message>
+        <source>Hashing Files</source>
+        <translation>Výpočet otisků souborů</translation>
+    </message>
+    <message>
+        <source>Transfering Rendering</source>
+        <translation>Přenos exportu</translation>
+    </message>
+    <message>
+        <source>Creating ISO File</source>
+        <translation>Vytváření souboru ISO</translation>
+    </message>
+    <message>
+        <source>Burning Execution</source>
+        <translation>Vypalování</translation>
+    </message>
+    <message>
+        <source>Live export files were not finished in time!</source>
+        <translation>Soubory živého exportu nebyly včas dokončeny!</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save session file: %1!</source>
+        <translation>Nelze uložit soubor jednání: %1!</translation>
+    </message>
+    <message>
+        <source>Time left: </source>
+        <translation>Zbývá: </translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>

@@ -90,6 +90,38 @@
         <source>Cannot find Session Audio file!</source>
         <translation>Cannot find Session Audio file!</translation>
     </message>
+    <message>
+        <source>Audio Rendering</source>
+        <translation>Audio Rendering</translation>
+    </message>
+    <message>
+        <source>Hashing Files</source>
+        <translation>Hashing Files</translation>
+    </message>
+    <message>
+        <source>Transfering Rendering</source>
+        <translation>Transfering Rendering</translation>
+    </message>
+    <message>
+        <source>Creating ISO File</source>
+        <translation>Creating ISO File</translation>
+    </message>
+    <message>
+        <source>Burning Execution</source>
+        <translation>Burning Execution</translation>
+    </message>
+    <message>
+        <source>Live export files were not finished in time!</source>
+        <translation>Live export files were not finished in time!</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save session file: %1!</source>
+        <translation>Can&apos;t save session file: %1!</translation>
+    </message>
+    <message>
+        <source>Time left: </source>
+        <translation>Time left: </translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>

@@ -90,6 +90,38 @@
         <source>Cannot find Session Audio file!</source>
         <translation>Nie można znaleźć pliku dźwiękowego rozprawy!</translation>
     </message>
+    <message>
+        <source>Audio Rendering</source>
+        <translation>Renderowanie dźwięku</translation>
+    </message>
+    <message>
+        <source>Hashing Files</source>
+        <translation>Obliczanie skrótów plików</translation>
+    </message>
+    <message>
+        <source>Transfering Rendering</source>
+        <translation>Przenoszenie eksportu</translation>
+    </message>
+    <message>
+        <source>Creating ISO File</source>
+        <translation>Tworzenie pliku ISO</translation>
+    </message>
+    <message>
+        <source>Burning Execution</source>
+        <translation>Nagrywanie płyty</translation>
+    </message>
+    <message>
+        <source>Live export files were not finished in time!</source>
+        <translation>Pliki eksportu na żywo nie zostały ukończone na czas!</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save session file: %1!</source>
+        <translation>Nie można zapisać pliku sesji: %1!</translation>
+    </message>
+    <message>
+        <source>Time left: </source>
+        <translation>Pozostało: </translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>

@@ -32,6 +32,12 @@ public:
         m_sessionName = name;
         m_channelCount = channels;
     }
+    void Open(int finishTimeoutMs)
+    {
+        m_sessionOpen = true;
+        m_finishTimeoutMs = finishTimeoutMs;
+        m_closePauseMs = 0;
+    }
 };
 
 std::string ReadText(const std::string& path)
@@ -132,6 +138,37 @@ TEST_F(SessionEngineTest, FourChannelSessionProgramLoadsTheOwnPlugIns)
     // Only plug-ins this build does not make may be missing.
     for (const auto& error : Errors(linked))
         EXPECT_EQ(error.rfind("Cannot load plug-in: ", 0), 0u) << error;
+}
+
+TEST_F(SessionEngineTest, FinishingDoesNotWaitForAnExporterThatIsNotLoaded)
+{
+    LinkedEngine linked;
+    ASSERT_EQ(linked.Start(ProgramPath()), 0);
+    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
+    ASSERT_TRUE(host);
+    SessionManager4 manager(host);
+    manager.Set("N", 2);
+    const std::string work = root / "sessions";
+    fs::create_directories(work);
+    ASSERT_EQ(manager.CreateSessionFolders(false, QString(), QString::fromStdString(work)), 0);
+
+    // No plug-in path was scanned: the program's slots stay without plug-ins.
+    CVTXSessionPropertiesCfg properties;
+    properties.sessionName = "N";
+    host->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, "Session Manager", kCurrentProgramAddress,
+                                                            "", CmdUpdate, manager.BuildSessionProgram(properties)));
+    ASSERT_TRUE(linked.gui.DrainUntil([&] {
+        auto stereo = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(host->GetConfig(MakeEffectModuleAddress(3, 0)));
+        return stereo && stereo->name == "Exporter";
+    }));
+    auto stereo = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(host->GetConfig(MakeEffectModuleAddress(3, 0)));
+    ASSERT_FALSE(bool(stereo->loaded));
+
+    const std::chrono::seconds bound(60);
+    manager.Open(int(std::chrono::milliseconds(bound).count()));
+    const auto start = std::chrono::steady_clock::now();
+    manager.FinishLiveExportFiles();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << "waited for an answer that cannot come";
 }
 
 }  // namespace

@@ -28,7 +28,28 @@ namespace SessionsTest {
 // The manager with the members that creating and opening a session set.
 class TestManager : public CVTXBancoraSessionManager {
 public:
-    using CVTXBancoraSessionManager::CVTXBancoraSessionManager;
+    // Closing pauses only where a test asks for it, and a test that leaves
+    // a session open does not wait long for the exporters.
+    explicit TestManager(CVTXHostControllerPtr host) : CVTXBancoraSessionManager(std::move(host))
+    {
+        m_finishTimeoutMs = 5000;
+        m_closePauseMs = 0;
+    }
+    void SetOpen(bool open, bool audioFile = false)
+    {
+        m_sessionOpen = open;
+        m_audioFile = audioFile;
+    }
+    void SetWaits(int finishTimeoutMs, int closePauseMs)
+    {
+        m_finishTimeoutMs = finishTimeoutMs;
+        m_closePauseMs = closePauseMs;
+    }
+    void SetLastPosition(const std::string& file, const std::string& sourceFolder)
+    {
+        m_lastPositionFile = file;
+        m_sourceFolder = sourceFolder;
+    }
     void Set(const QString& name, int channels, bool transcription = false)
     {
         m_sessionName = name;

@@ -1,0 +1,341 @@
+// The end of a hearing: the live exports finished and described, the export
+// job for the exporter program, the session saved and the program unloaded.
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include "PlayingRecording/VTXAudioExporterCfg.h"
+#include "PlayingRecording/VTXAudioPlayerCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "VTXBancoraJobCfg.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraSessionText.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXChainCfg.h"
+#include "VTXConfigAddress.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
+#include "VTXEnvironment.h"
+#include "VTXEventTypes.h"
+#include "VTXMessage.h"
+#include "VTXProgramCfg.h"
+#include "VTXSessionHistoryCfg.h"
+#include "VTXTimeText.h"
+
+namespace Veltrix {
+
+namespace {
+
+using sessiontext::FromStd;
+using sessiontext::ToStd;
+using sessiontext::Tr;
+
+constexpr char kFinishExpFiles[] = "FinishExpFiles";
+// The recorder reports its elapsed time on the scale 0 .. 2^53 seconds.
+constexpr double kRecorderTimeScale = 9007199254740992.0;
+
+boost::shared_ptr<CVTXEffectModuleCfg> EffectCfg(const CVTXHostControllerPtr& host, VTXLong content, VTXLong effect)
+{
+    return host ? boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(host->GetConfig(MakeEffectModuleAddress(content, effect)))
+                : boost::shared_ptr<CVTXEffectModuleCfg>();
+}
+
+// Reads a plug-in's state bytes as the text of `record`; false when they do not read.
+bool ReadState(const CVTXEffectModuleCfg& effect, CVTXSerializableClass& record)
+{
+    record.setDefaults();
+    return record.getDictionary()->LoadFromString(std::string(effect.state.begin(), effect.state.end())) == 0;
+}
+
+// The markers of the player's track; null when its state does not read.
+boost::shared_ptr<CVTXAudioMarkersCfg> PlayerMarkers(const CVTXEffectModuleCfg& player)
+{
+    CVTXAudioPlayerLiteCfg state;
+    if (!ReadState(player, state))
+        return boost::shared_ptr<CVTXAudioMarkersCfg>();
+    boost::shared_ptr<CVTXAudioMarkersCfg> markers(new CVTXAudioMarkersCfg());
+    *markers = state.AudioTrack().Markers();
+    return markers;
+}
+
+QString FileNameOf(const std::string& path) { return QFileInfo(FromStd(path)).fileName(); }
+
+bool WriteDescription(CVTXExportedSessionDesc& description, const std::string& lastFile, const std::string& name,
+                      const char* extension)
+{
+    const QString folder = QFileInfo(FromStd(lastFile)).absolutePath();
+    // The name comes from the session properties of a main file: one file name in that folder.
+    const QString path = QDir::toNativeSeparators(folder + "/" + FromStd(SanitizePathComponent(name)) + extension);
+    return description.getDictionary()->SaveToFile(ToStd(path)) == 0;
+}
+
+void SendFinish(const CVTXHostControllerPtr& host, const std::string& sender, VTXLong content,
+                const boost::shared_ptr<CVTXAudioTrackCfg>& track)
+{
+    SendToPlugIn(host, sender, MakeEffectModuleAddress(content, 0), kFinishExpFiles, track, CmdUpdate);
+}
+
+}  // namespace
+
+double CVTXBancoraSessionManager::RecordedSeconds() const
+{
+    double value = 0.0;
+    if (!m_host || m_host->GetModuleParameter(MakeEffectModuleAddress(0, 1), 1, &value) != 0)
+        return 0.0;
+    return value * kRecorderTimeScale;
+}
+
+// ------------------------------------------------------------ export job
+
+std::string CVTXBancoraSessionManager::PrepareExportCfg(CVTXBancoraExportFileCfg& job)
+{
+    const std::string room = GetRoomName(m_host);
+    VTXPlaceholderPairs court;
+    const auto program = GetCurrentProgramCfg(m_host);
+    if (program && program->properties) {
+        // The values become single path components, so a main file from
+        // elsewhere cannot send the copies outside the archive folders.
+        const CVTXSessionPropertiesCfg& p = program->Properties();
+        court = {{"%cislosenatu%", p.cisloSenatu},
+                 {"%CISLOSENATU%", p.cisloSenatu},
+                 {"%rejstrik%", p.rejstrik},
+                 {"%REJSTRIK%", p.rejstrik}};
+    }
+    CVTXBancoraStateCfg& settings = job.Settings();
+    try {
+        settings.localFolderPath = ExpandPathTemplate(settings.localFolderPath, room, court);
+        settings.remoteFolderPath = ExpandPathTemplate(settings.remoteFolderPath, room, court);
+    } catch (...) {
+        return std::string();
+    }
+    job.projectPath = ToStd(GetSessionMainFilePath());
+    if (!m_sessionDir)
+        return std::string();
+    const std::string path =
+        ToStd(QDir::toNativeSeparators(m_sessionDir->absolutePath() + "/" + m_sessionDir->dirName() + ".exportCfg"));
+    return job.getDictionary()->SaveToFile(path) == 0 ? path : std::string();
+}
+
+std::map<int, QString> CVTXBancoraSessionManager::GetExportPhases(const boost::shared_ptr<CVTXBancoraStateCfg>& state,
+                                                                  int& skipRendering)
+{
+    skipRendering = skipRendering != 0 ? 1 : 0;
+    std::map<int, QString> phases;
+    if (!state)
+        return phases;
+    const CVTXBancoraStateCfg& s = *state;
+    const bool local = !s.localFolderPath.empty();
+    const bool remote = !s.remoteFolderPath.empty();
+    const bool stereoCopy = (bool(s.stereoSubmixToLocal) && local) || (bool(s.stereoSubmixToRemote) && remote);
+    const bool multiMonoCopy = bool(s.export4TSubmix) &&
+                               ((bool(s.submix4TToLocal) && local) || (bool(s.submix4TToRemote) && remote));
+    if (!skipRendering)
+        phases[0] = Tr("Audio Rendering");
+    if (bool(s.stereoSubmixMakeHash) || (multiMonoCopy && bool(s.submix4TMakeHash)))
+        phases[1] = Tr("Hashing Files");
+    if (stereoCopy || multiMonoCopy)
+        phases[2] = Tr("Transfering Rendering");
+    if (bool(s.stereoSubmixCreateISO)) {
+        phases[3] = Tr("Creating ISO File");
+        if (bool(s.stereoSubmixBurnIt))
+            phases[4] = Tr("Burning Execution");
+    }
+    return phases;
+}
+
+// ------------------------------------------------------ live exports
+
+void CVTXBancoraSessionManager::WriteExportDescriptions()
+{
+    if (!m_sessionOpen)
+        return;
+    const double seconds = RecordedSeconds();
+    const auto multiMono = EffectCfg(m_host, 2, 0);
+    const auto stereo = EffectCfg(m_host, 3, 0);
+    const auto player = EffectCfg(m_host, 1, 0);
+    const auto state = GetBancoraStateCfg(m_host);
+    const auto properties = boost::dynamic_pointer_cast<CVTXSessionPropertiesCfg>(GetCPPropertiesCfg(m_host));
+    const auto markers = player ? PlayerMarkers(*player) : boost::shared_ptr<CVTXAudioMarkersCfg>();
+    if (!multiMono || !stereo || !state || !properties)
+        return;
+
+    CVTXExportedSessionDesc description;
+    description.setDefaults();
+    description.SessionProperties() = *properties;
+    description.SessionProperties().delkaJednani = seconds;
+    if (markers)
+        description.Markers() = *markers;
+    const std::string name = properties->sessionName;
+
+    CVTXAudioExporterCfg exporter;
+    if (ReadState(*stereo, exporter) && !exporter.outputFilePaths.empty()) {
+        const std::string& first = exporter.outputFilePaths.front();
+        description.files = {ToStd(FileNameOf(first))};
+        description.filesChannels = {2};
+        WriteDescription(description, first, name, ".ntSingleFile");
+    }
+    if (bool(state->export4TSubmix) && ReadState(*multiMono, exporter) && !exporter.outputFilePaths.empty()) {
+        description.files.clear();
+        description.filesChannels.clear();
+        for (const auto& path : exporter.outputFilePaths) {
+            description.files.push_back(ToStd(FileNameOf(path)));
+            description.filesChannels.push_back(1);
+        }
+        WriteDescription(description, exporter.outputFilePaths.back(), name, ".ntMMono");
+    }
+}
+
+void CVTXBancoraSessionManager::FinishLiveExportFiles()
+{
+    if (!m_sessionOpen)
+        return;
+    const double seconds = RecordedSeconds();
+    boost::shared_ptr<CVTXAudioTrackCfg> multiMonoTrack(new CVTXAudioTrackCfg());
+    boost::shared_ptr<CVTXAudioTrackCfg> stereoTrack(new CVTXAudioTrackCfg());
+    multiMonoTrack->setDefaults();
+    stereoTrack->setDefaults();
+    multiMonoTrack->duration = seconds;
+    stereoTrack->duration = seconds;
+    // The stereo exporter writes tags and markers only for the year 1970.
+    stereoTrack->year = 1970;
+
+    const auto state = GetBancoraStateCfg(m_host);
+    const bool tags = !state || bool(state->stereoSubmixInsertID3tags);
+    if (!tags) {
+        stereoTrack->year = 1971;
+    } else if (const auto player = EffectCfg(m_host, 1, 0)) {
+        if (const auto markers = PlayerMarkers(*player))
+            stereoTrack->Markers() = *markers;
+    }
+
+    m_finishDone = false;
+    SendFinish(m_host, m_sender, 2, multiMonoTrack);
+    SendFinish(m_host, m_sender, 3, stereoTrack);
+
+    // An empty slot never answers. Otherwise the GUI thread keeps draining
+    // the controller, so the listener that confirms runs here, on this thread.
+    const auto stereo = EffectCfg(m_host, 3, 0);
+    if (stereo && bool(stereo->loaded) && !m_finishDone) {
+        QEventLoop loop;
+        QTimer drain;
+        drain.setInterval(50);
+        connect(&drain, &QTimer::timeout, &loop, [this, &loop] {
+            m_host->ProcessQueues();
+            if (m_finishDone)
+                loop.quit();
+        });
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        drain.start();
+        limit.start(m_finishTimeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!m_finishDone)
+            ReportError("Live export files were not finished in time!");
+    }
+    HashExportFiles(0);
+}
+
+void CVTXBancoraSessionManager::RealTimeFinishDone(bool) { m_finishDone = true; }
+
+// ------------------------------------------------------ save and close
+
+int CVTXBancoraSessionManager::SaveSession()
+{
+    if (m_audioFile)
+        return 0;
+    if (!m_sessionDir || !m_sessionOpen || !m_host)
+        return 1;
+    if (const auto program = GetCurrentProgramCfg(m_host)) {
+        if (program->properties)
+            program->Properties().delkaJednani = m_recordingLength;
+        const QString path = m_sessionDir->absolutePath() + "/" + m_sessionDir->dirName() + ".ntJednani";
+        // Written aside and renamed: a failed save leaves the previous file.
+        if (program->getDictionary()->SaveToFile(ToStd(path)) != 0)
+            ReportErrorText(Tr("Can't save session file: %1!").arg(path));
+    }
+    QString report;
+    WriteSessionReport(report);
+    return 0;
+}
+
+void CVTXBancoraSessionManager::RememberPlayPosition()
+{
+    auto* source = dynamic_cast<IVTXPlayPositionSource*>(m_owner);
+    if (!source)
+        return;
+    double duration = 0.0;
+    const double position = source->GetLastNonZeroPosition(duration);
+    if (!m_lastPositionFile.empty()) {
+        const QString file = FromStd(m_lastPositionFile);
+        const QString folder = QFileInfo(file).absolutePath();
+        if (QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue("position", position);
+        ini.setValue("duration", duration);
+        ini.setValue("sourcefolder", FromStd(m_sourceFolder));
+        ini.sync();
+    }
+    m_lastPositionFile.clear();
+    m_sourceFolder.clear();
+
+    CVTXSessionHistoryCfg entry;
+    entry.setDefaults();
+    entry.name = ToStd(m_sessionName);
+    entry.filePath = m_currentFilePath;
+    entry.processedPartDescription =
+        ToStd(Tr("Time left: ")) + FormatDurationHMS(duration - position) + "/" + FormatDurationHMS(duration);
+    m_currentFilePath.clear();
+    AddToSessionHistory(entry);
+}
+
+void CVTXBancoraSessionManager::CloseSession()
+{
+    m_openedExportFiles.clear();
+    if (m_host) {
+        IVTXMessagePtr stop(new CVTXEvent(kGUIConnection, m_sender, kASIOHostAddress, EventType::AudioInterfaceEvent,
+                                          EventID::DriverStop));
+        m_host->SendMessage(stop, std::vector<std::string>());
+    }
+    if (!m_audioFile) {
+        FinishLiveExportFiles();
+        WriteExportDescriptions();
+    }
+    if (!m_cacheInWorkingFolder && m_audioFile && m_owner)
+        RememberPlayPosition();
+    StopSessionPlugIns(m_host, m_sender);
+    SetStreamerConnection(m_host, m_sender, false);
+    // Without a session the folder objects may still name the last one: its
+    // recording was hashed when it closed.
+    if (!m_audioFile && m_sessionOpen) {
+        SaveSession();
+        HashMainRecording(0);
+    }
+    m_audioDir.reset();
+    // The plug-ins finish their files before the program goes.
+    QThread::msleep(m_closePauseMs);
+    if (m_host) {
+        boost::shared_ptr<CVTXProgramCfg> empty(new CVTXProgramCfg());
+        empty->setDefaults();
+        m_host->SendMessage(
+            IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "", CmdSet, empty)),
+            std::vector<std::string>());
+    }
+    // A later job must not hash or copy this session's exports.
+    m_stereoExportFile.clear();
+    m_multiMonoExportFiles.clear();
+    m_sessionOpen = false;
+    m_audioFile = false;
+    m_sessionName.clear();
+    if (m_notes)
+        m_notes->setHtml(QString());
+}
+
+}  // namespace Veltrix

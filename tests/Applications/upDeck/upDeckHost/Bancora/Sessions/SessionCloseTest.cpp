@@ -1,0 +1,804 @@
+// The end of a hearing against the fake engine: the export job, the export
+// descriptions and phases, the live exporters finishing their files, saving,
+// and the close in its order. Files are read back with Python's plist reader.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QSettings>
+#include <QThread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "PlayingRecording/VTXAudioExporterCfg.h"
+#include "PlayingRecording/VTXAudioPlayerCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "SessionsTestSupport.h"
+#include "VTXBancoraJobCfg.h"
+#include "VTXChainCfg.h"
+#include "VTXConfigAddress.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
+#include "VTXLauncher.h"
+#include "VTXModule.h"
+#include "VTXProgramCfg.h"
+#include "VTXSessionHistoryCfg.h"
+
+using namespace Veltrix;
+using namespace Veltrix::SessionsTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+using boost::logic::indeterminate;
+using boost::logic::tribool;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTwo53 = 9007199254740992.0;
+const char kTimeOut[] = "Live export files were not finished in time!";
+
+std::string Slot(VTXLong c, VTXLong e) { return MakeEffectModuleAddress(c, e); }
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A Python expression over the plist file `d`, as JSON.
+QJsonValue PlistValue(const std::string& path, const std::string& expression)
+{
+    const std::string out = Tool(KALX_PYTHON, {"-c",
+                                               "import json, plistlib, sys\n"
+                                               "d = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                               "print(json.dumps([" + expression + "]))",
+                                               path});
+    return QJsonDocument::fromJson(QByteArray::fromStdString(out)).array().at(0);
+}
+
+// The top-level keys of a plist file in their order.
+std::vector<std::string> PlistKeys(const std::string& path)
+{
+    std::vector<std::string> keys;
+    for (const auto& v : PlistValue(path, "list(d)").toArray())
+        keys.push_back(v.toString().toStdString());
+    return keys;
+}
+
+std::vector<std::string> Strings(const QJsonValue& value)
+{
+    std::vector<std::string> out;
+    for (const auto& v : value.toArray())
+        out.push_back(v.toString().toStdString());
+    return out;
+}
+
+std::vector<int> Ints(const QJsonValue& value)
+{
+    std::vector<int> out;
+    for (const auto& v : value.toArray())
+        out.push_back(v.toInt());
+    return out;
+}
+
+// A module that only takes part in messaging.
+class TestModule : public CVTXModule {
+public:
+    using CVTXModule::CVTXModule;
+    int Initialize(CVTXSerializablePtr) override { return 0; }
+    int ApplyConfig(CVTXSerializablePtr) override { return 3; }
+};
+
+// The recorder's elapsed time as the engine reports it (parameter 1 of 0/01).
+class RecorderModule : public TestModule {
+public:
+    RecorderModule(boost::shared_ptr<IVTXController> engine, double time)
+        : TestModule(std::move(engine), MakeEffectModuleAddress(0, 1), kEngineConnection), m_time(time)
+    {
+    }
+    int GetParameter(int index, double* value) override
+    {
+        if (index != 1)
+            return 1;
+        *value = m_time;
+        return 0;
+    }
+
+private:
+    double m_time;
+};
+
+// The main window's listener of the stereo exporter slot: its finish answer
+// confirms to the manager.
+class FinishListener : public TestModule {
+public:
+    FinishListener(boost::shared_ptr<IVTXController> gui, CVTXBancoraSessionManager& manager)
+        : TestModule(std::move(gui), MakeEffectModuleAddress(3, 0), kGUIConnection), m_manager(manager)
+    {
+    }
+    void ProcessMessage(IVTXMessagePtr message) override
+    {
+        auto* event = dynamic_cast<CVTXMessageEvent*>(message.get());
+        const auto carried = event ? event->GetCarriedMessage() : IVTXMessagePtr();
+        if (carried && carried->GetAddress() == "FinishExpFiles" && carried->GetCommand() == CmdSet) {
+            onGuiThread = QThread::currentThread() == qApp->thread();
+            m_manager.RealTimeFinishDone(false);
+        }
+    }
+    bool onGuiThread = false;
+
+private:
+    CVTXBancoraSessionManager& m_manager;
+};
+
+// A folder nothing can be created in, also for root; undone when it goes.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY))
+    {
+        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) == 0) {
+            int flags = m_flags | FS_IMMUTABLE_FL;
+            m_set = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableFolder()
+    {
+        if (m_set)
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    int m_fd;
+    int m_flags = 0;
+    bool m_set = false;
+};
+
+class CloseTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        if (std::string(KALX_PYTHON).empty())
+            GTEST_SKIP() << "python3 is needed to read the files back";
+    }
+
+public:
+    using ManagerTest::ClearState;
+
+    CVTXProgramCfg& Program() { return app->Preferences().CurrentProgram(); }
+
+    // An open session N in the room's working folder, its program in the
+    // engine: the player with two markers, both exporters writing into Export.
+    std::string OpenSession(TestManager& manager, bool stereoLoaded = true)
+    {
+        manager.Set("N", 2);
+        EXPECT_EQ(manager.CreateSessionFolders(false), 0);
+        manager.SetOpen(true);
+        const std::string folder = Room() + "/N";
+        Program().Properties().sessionName = "N";
+        Program().Properties().cisloSenatu = "7";
+        Program().Properties().rejstrik = "T";
+
+        CVTXAudioPlayerLiteCfg player;
+        player.setDefaults();
+        for (const auto& m : {std::make_pair(1, "Start"), std::make_pair(2, "Verdict")}) {
+            boost::shared_ptr<CVTXAudioMarkerCfg> marker(new CVTXAudioMarkerCfg());
+            marker->setDefaults();
+            marker->name = m.second;
+            marker->time = 1000.0 * m.first;
+            player.AudioTrack().Markers().markers[m.first] = marker;
+        }
+        SetEffect(1, PlugInState(player));
+        SetExporter(2, {folder + "/Export/01 Judge.mp3", folder + "/Export/02 Witness.mp3"});
+        SetExporter(3, {folder + "/Export/N.mp3"}, stereoLoaded);
+        manager.SetExportFiles(folder + "/Export/N.mp3", {});
+        return folder;
+    }
+
+    static std::vector<char> PlugInState(CVTXSerializableClass& record)
+    {
+        std::string text;
+        record.getDictionary()->SaveToString(text);
+        return std::vector<char>(text.begin(), text.end());
+    }
+
+    void SetEffect(VTXLong content, const std::vector<char>& state, tribool loaded = true)
+    {
+        CVTXSerializablePtr& slot = Program().ChainContents().contents[content];
+        if (!slot)
+            slot.reset(new CVTXChainContentCfg());
+        boost::shared_ptr<CVTXEffectModuleCfg> effect(new CVTXEffectModuleCfg());
+        effect->state = state;
+        effect->loaded = loaded;
+        static_cast<CVTXChainContentCfg&>(*slot).effectModules[0] = effect;
+    }
+
+    void SetExporter(VTXLong content, const std::vector<std::string>& outputs, tribool loaded = true)
+    {
+        CVTXAudioExporterCfg exporter;
+        exporter.setDefaults();
+        exporter.outputFilePaths = outputs;
+        SetEffect(content, PlugInState(exporter), loaded);
+    }
+
+    // The "FinishExpFiles" events the engine got, by slot.
+    std::map<std::string, boost::shared_ptr<CVTXAudioTrackCfg>> FinishEvents()
+    {
+        std::map<std::string, boost::shared_ptr<CVTXAudioTrackCfg>> out;
+        for (const auto& m : engine.Messages()) {
+            auto* event = dynamic_cast<CVTXMessageEvent*>(m.message.get());
+            auto carried = event ? boost::dynamic_pointer_cast<CVTXConfigMessage>(event->GetCarriedMessage())
+                                 : boost::shared_ptr<CVTXConfigMessage>();
+            if (!carried || carried->GetAddress() != "FinishExpFiles")
+                continue;
+            EXPECT_EQ(m.eventType, EventType::FxModuleEvent);
+            EXPECT_EQ(m.eventID, EventID::FxConfigMessageSent);
+            EXPECT_EQ(m.sender, "Session Manager");
+            EXPECT_EQ(carried->GetCommand(), 2048);
+            out[m.address] = boost::dynamic_pointer_cast<CVTXAudioTrackCfg>(carried->GetConfig());
+        }
+        return out;
+    }
+
+    // From another thread, as the engine would: once the finish request
+    // reached `slot`, the exporter there answers 256 "FinishExpFiles".
+    std::thread AnswerFinish(VTXLong content)
+    {
+        return std::thread([this, content] {
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while (Clock::now() < until && !FinishEvents().count(Slot(3, 0)))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
+            std::string text;
+            track->getDictionary()->SaveToString(text);
+            IVTXMessagePtr answer(new CVTXConfigMessage("", "", "FinishExpFiles", "", CmdSet, text));
+            engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", Slot(content, 0),
+                                                            EventType::FxModuleEvent, EventID::FxConfigMessageSent,
+                                                            answer)));
+        });
+    }
+};
+
+// ------------------------------------------------------------- export job
+
+TEST_F(CloseTest, ExportJobKeepsItsKeysAndCourtFoldersInsideTheRoot)
+{
+    struct Case {
+        const char* what;
+        bool properties, mainFile;
+        std::string senate, local, remote;
+    } cases[] = {
+        {"court values", true, true, "7", "/R12/7/T", "/remote/R12/T"},
+        {"no session properties", false, false, "7", "/R12/%CISLOSENATU%/%rejstrik%",
+         "/remote/R12/%REJSTRIK%"},
+        {"a senate from a foreign main file", true, true, "../7", "/R12/.._7/T", "/remote/R12/T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetState([](CVTXBancoraStateCfg& s) { s.roomName = "R12"; });
+        Program().properties.reset();
+        if (c.properties) {
+            Program().properties.reset(new CVTXSessionPropertiesCfg());
+            Program().Properties().cisloSenatu = c.senate;
+            Program().Properties().rejstrik = "T";
+        }
+        TestManager manager(gui.Controller());
+        manager.Set("N", 1);
+        ASSERT_EQ(manager.CreateSessionFolders(false), 0);
+        const std::string folder = work.path() + "/R12/N";
+        if (c.mainFile)
+            std::ofstream(folder + "/N.ntJednani") << "x";
+
+        CVTXBancoraExportFileCfg job;
+        job.setDefaults();
+        job.Settings().localFolderPath = work.path() + "/%js%/%CISLOSENATU%/%rejstrik%";
+        job.Settings().remoteFolderPath = work.path() + "/remote/%js%/%REJSTRIK%";
+        job.Settings().password = "0123abcd";
+        job.trackLength = 125.5;
+        job.exportStartPos = 10.0;
+        job.exportEndPos = 125.5;
+        job.forceRender = true;
+        const std::string path = manager.PrepareExportCfg(job);
+        ASSERT_EQ(path, folder + "/N.exportCfg");
+
+        // An empty text is not written; the reader takes the missing key as empty.
+        std::vector<std::string> keys = {"Notavi State", "Project Path", "Track Length", "Export Start Pos",
+                                         "Export End Pos", "Force Render"};
+        if (!c.mainFile)
+            keys.erase(keys.begin() + 1);
+        EXPECT_EQ(PlistKeys(path), keys);
+        const QJsonObject written = ReadPlist(path);
+        const QJsonObject state = written["Notavi State"].toObject();
+        EXPECT_FALSE(state.contains("Password"));
+        EXPECT_EQ(state["Local Folder Path"].toString().toStdString(), work.path() + c.local);
+        EXPECT_EQ(state["Remote Folder Path"].toString().toStdString(), work.path() + c.remote);
+        EXPECT_EQ(written["Project Path"].toString().toStdString(), c.mainFile ? folder + "/N.ntJednani" : "");
+        EXPECT_DOUBLE_EQ(written["Track Length"].toDouble(), 125.5);
+        EXPECT_DOUBLE_EQ(written["Export Start Pos"].toDouble(), 10.0);
+        EXPECT_TRUE(written["Force Render"].toBool());
+        fs::remove_all(folder);
+    }
+}
+
+// ------------------------------------------------------ export descriptions
+
+TEST_F(CloseTest, DescriptionsListTheLiveExportFiles)
+{
+    struct Case {
+        const char* what;
+        tribool export4T;
+        bool multiMono;
+    } cases[] = {{"with the multi-mono export", true, true},
+                 {"multi-mono export off", false, false},
+                 {"multi-mono export unset", indeterminate, false}};
+    RecorderModule recorder(engine.Controller(), 0.25);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetState([&](CVTXBancoraStateCfg& s) {
+            s.roomName = "Sal 3";
+            s.export4TSubmix = c.export4T;
+        });
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenSession(manager);
+        // Only the first of the stereo exporter's files is the export.
+        SetExporter(3, {folder + "/Export/N.mp3", folder + "/Export/N-2.mp3", folder + "/Export/N-3.mp3"});
+        manager.WriteExportDescriptions();
+
+        const QJsonObject single = ReadPlist(folder + "/Export/N.ntSingleFile");
+        EXPECT_EQ(PlistKeys(folder + "/Export/N.ntSingleFile"),
+                  (std::vector<std::string>{"Files", "Files Channels", "Markers", "Session Properties"}));
+        EXPECT_EQ(Strings(single["Files"]), std::vector<std::string>{"N.mp3"});
+        EXPECT_EQ(Ints(single["Files Channels"]), std::vector<int>{2});
+        EXPECT_EQ(single["Session Properties"].toObject()["DelkaJednani"].toDouble(), 0.25 * kTwo53);
+        EXPECT_EQ(single["Session Properties"].toObject()["SessionName"].toString(), "N");
+        const QJsonObject markers = single["Markers"].toObject();
+        EXPECT_EQ(QJsonDocument(markers).toJson().count("Verdict"), 1) << QJsonDocument(markers).toJson().data();
+
+        ASSERT_EQ(fs::exists(folder + "/Export/N.ntMMono"), c.multiMono);
+        if (c.multiMono) {
+            const QJsonObject mono = ReadPlist(folder + "/Export/N.ntMMono");
+            EXPECT_EQ(Strings(mono["Files"]), (std::vector<std::string>{"01 Judge.mp3", "02 Witness.mp3"}));
+            EXPECT_EQ(Ints(mono["Files Channels"]), (std::vector<int>{1, 1}));
+            EXPECT_EQ(mono["Markers"].toObject(), markers);
+        }
+        manager.SetOpen(false);
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(CloseTest, DescriptionsNeedAnOpenSessionAndEveryRecord)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CloseTest&, TestManager&)> spoil;
+    } cases[] = {
+        {"no session open", [](CloseTest&, TestManager& m) { m.SetOpen(false); }},
+        {"no state record", [](CloseTest& t, TestManager&) { t.ClearState(); }},
+        {"no session properties", [](CloseTest& t, TestManager&) { t.Program().properties.reset(); }},
+        {"no multi-mono exporter", [](CloseTest& t, TestManager&) { t.Program().ChainContents().contents.erase(2); }},
+        {"unreadable stereo state", [](CloseTest& t, TestManager&) { t.SetEffect(3, {'x'}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetState([](CVTXBancoraStateCfg& s) {
+            s.roomName = "Sal 3";
+            s.export4TSubmix = true;
+        });
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenSession(manager);
+        c.spoil(*this, manager);
+        manager.WriteExportDescriptions();
+        EXPECT_FALSE(fs::exists(folder + "/Export/N.ntSingleFile"));
+        manager.SetOpen(false);
+        fs::remove_all(folder);
+    }
+}
+
+// ------------------------------------------------------------ export phases
+
+TEST_F(CloseTest, ExportPhasesFollowTheSwitches)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVTXBancoraStateCfg&)> set;
+        int skip;
+        std::vector<int> phases;
+    } cases[] = {
+        {"nothing on", [](CVTXBancoraStateCfg&) {}, 0, {0}},
+        {"everything", [](CVTXBancoraStateCfg& s) {
+             s.stereoSubmixMakeHash = true;
+             s.stereoSubmixToLocal = true;
+             s.stereoSubmixCreateISO = true;
+             s.stereoSubmixBurnIt = true;
+         }, 0, {0, 1, 2, 3, 4}},
+        {"burn without an image", [](CVTXBancoraStateCfg& s) { s.stereoSubmixBurnIt = true; }, 0, {0}},
+        {"stereo to a remote folder that is empty", [](CVTXBancoraStateCfg& s) {
+             s.stereoSubmixToRemote = true;
+             s.remoteFolderPath.clear();
+         }, 1, {}},
+        {"multi-mono copy with its hash", [](CVTXBancoraStateCfg& s) {
+             s.export4TSubmix = true;
+             s.submix4TToRemote = true;
+             s.submix4TMakeHash = true;
+         }, 7, {1, 2}},
+        {"multi-mono hash without a copy", [](CVTXBancoraStateCfg& s) {
+             s.export4TSubmix = true;
+             s.submix4TMakeHash = true;
+         }, 1, {}},
+        {"multi-mono copy with its export off", [](CVTXBancoraStateCfg& s) {
+             s.export4TSubmix = false;
+             s.submix4TToLocal = true;
+         }, -3, {}},
+        {"image only, rendering skipped", [](CVTXBancoraStateCfg& s) { s.stereoSubmixCreateISO = true; }, 1, {3}},
+    };
+    const char* names[] = {"Audio Rendering", "Hashing Files", "Transfering Rendering", "Creating ISO File",
+                           "Burning Execution"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boost::shared_ptr<CVTXBancoraStateCfg> state(new CVTXBancoraStateCfg());
+        state->setDefaults();
+        for (auto* flag : {&state->stereoSubmixMakeHash, &state->stereoSubmixToLocal, &state->stereoSubmixToRemote,
+                           &state->stereoSubmixCreateISO, &state->stereoSubmixBurnIt, &state->export4TSubmix,
+                           &state->submix4TToLocal, &state->submix4TToRemote, &state->submix4TMakeHash})
+            *flag = indeterminate;
+        state->localFolderPath = "/archive/local";
+        state->remoteFolderPath = "/archive/remote";
+        c.set(*state);
+        int skip = c.skip;
+        const auto phases = CVTXBancoraSessionManager::GetExportPhases(state, skip);
+        EXPECT_EQ(skip, c.skip != 0 ? 1 : 0);
+        std::vector<int> ids;
+        for (const auto& p : phases) {
+            ids.push_back(p.first);
+            EXPECT_EQ(p.second.toStdString(), names[p.first]);
+        }
+        EXPECT_EQ(ids, c.phases);
+    }
+    int skip = 5;
+    EXPECT_TRUE(CVTXBancoraSessionManager::GetExportPhases(nullptr, skip).empty());
+    EXPECT_EQ(skip, 1);
+}
+
+// ------------------------------------------------------- finishing exports
+
+TEST_F(CloseTest, FinishingSendsBothTracksAndWaitsForTheStereoAnswer)
+{
+    struct Case {
+        const char* what;
+        bool state;
+        tribool tags;
+        int year;
+        bool markers;
+    } cases[] = {{"tags on", true, true, 1970, true},
+                 {"tags off", true, false, 1971, false},
+                 {"no state record counts as on", false, true, 1970, true}};
+    RecorderModule recorder(engine.Controller(), 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetState([&](CVTXBancoraStateCfg& s) {
+            s.roomName = "Sal 3";
+            s.stereoSubmixInsertID3tags = c.tags;
+            s.stereoSubmixMakeHash = true;
+        });
+        if (!c.state)
+            ClearState();
+        TestManager manager(gui.Controller());
+        FinishListener listener(gui.Controller(), manager);
+        const std::string folder = OpenSession(manager);
+        std::ofstream(folder + "/Export/N.mp3") << "stereo export";
+        engine.Clear();
+
+        std::thread answer = AnswerFinish(3);
+        manager.FinishLiveExportFiles();
+        answer.join();
+        EXPECT_TRUE(listener.onGuiThread);
+        EXPECT_TRUE(Errors().empty());
+
+        const auto events = FinishEvents();
+        ASSERT_EQ(events.size(), 2u);
+        const auto& mono = events.at(Slot(2, 0));
+        const auto& stereo = events.at(Slot(3, 0));
+        ASSERT_TRUE(mono && stereo);
+        EXPECT_EQ(mono->duration, 0.5 * kTwo53);
+        EXPECT_EQ(stereo->duration, 0.5 * kTwo53);
+        EXPECT_TRUE(mono->Markers().markers.empty());
+        EXPECT_EQ(stereo->year, c.year);
+        EXPECT_EQ(stereo->Markers().markers.size(), c.markers ? 2u : 0u);
+        // Then the export files are hashed, without waiting for it.
+        if (c.state) {
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(folder + "/Export/N.xml") && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(ReadPlist(folder + "/Export/N.xml")["Hash Value"].toString().toStdString(),
+                      Sha256Of(folder + "/Export/N.mp3"));
+        }
+        manager.SetOpen(false);
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(CloseTest, OnlyTheStereoAnswerEndsTheWaitAndTheWaitIsBounded)
+{
+    struct Case {
+        const char* what;
+        int answeringContent;  // -1 nobody answers
+        tribool stereoLoaded;
+        bool timedOut;
+    } cases[] = {{"multi-mono answer alone", 2, true, true},
+                 {"no answer", -1, true, true},
+                 {"no plug-in in the stereo slot", -1, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestManager manager(gui.Controller());
+        FinishListener listener(gui.Controller(), manager);
+        const std::string folder = OpenSession(manager);
+        SetExporter(3, {folder + "/Export/N.mp3"}, c.stereoLoaded);
+        // Without a loaded plug-in the default bound must not be reached.
+        manager.SetWaits(c.timedOut ? 300 : 60000, 0);
+        engine.Clear();
+        std::thread answer = c.answeringContent >= 0 ? AnswerFinish(c.answeringContent) : std::thread();
+        manager.FinishLiveExportFiles();
+        if (answer.joinable())
+            answer.join();
+        EXPECT_EQ(FinishEvents().size(), 2u);
+        EXPECT_EQ(Errors(), c.timedOut ? std::vector<std::string>{kTimeOut} : std::vector<std::string>{});
+        manager.SetOpen(false);
+        fs::remove_all(folder);
+    }
+    // Nothing open: nothing is sent.
+    TestManager manager(gui.Controller());
+    engine.Clear();
+    manager.FinishLiveExportFiles();
+    EXPECT_TRUE(engine.Messages().empty());
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(CloseTest, SaveWritesTheLastRecordingLength)
+{
+    TestManager manager(gui.Controller());
+    EXPECT_EQ(manager.SaveSession(), 1) << "no session";
+    const std::string folder = OpenSession(manager);
+    manager.SetRecordingLength(12.5);
+    manager.SetRecordingLength(3725.25);
+    ASSERT_EQ(manager.SaveSession(), 0);
+    EXPECT_EQ(PlistValue(folder + "/N.ntJednani", "d['Properties']['DelkaJednani']").toDouble(), 3725.25);
+    EXPECT_TRUE(fs::exists(folder + "/N.html"));
+    EXPECT_TRUE(Errors().empty());
+
+    // An opened audio file has nothing to save.
+    fs::remove(folder + "/N.ntJednani");
+    fs::remove(folder + "/N.html");
+    manager.SetOpen(true, true);
+    EXPECT_EQ(manager.SaveSession(), 0);
+    EXPECT_FALSE(fs::exists(folder + "/N.ntJednani"));
+    EXPECT_FALSE(fs::exists(folder + "/N.html"));
+    manager.SetOpen(false);
+}
+
+TEST_F(CloseTest, FailedSaveIsReportedAndKeepsThePreviousFile)
+{
+    TestManager manager(gui.Controller());
+    const std::string folder = OpenSession(manager);
+    manager.SetRecordingLength(60.0);
+    ASSERT_EQ(manager.SaveSession(), 0);
+    const std::string previous = ReadText(folder + "/N.ntJednani");
+    {
+        ImmutableFolder locked(folder);
+        if (!locked.Set()) {
+            manager.SetOpen(false);
+            GTEST_SKIP() << "the file system here cannot lock a folder";
+        }
+        manager.SetRecordingLength(120.0);
+        EXPECT_EQ(manager.SaveSession(), 0);
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Can't save session file: " + folder + "/N.ntJednani!"});
+    EXPECT_EQ(ReadText(folder + "/N.ntJednani"), previous);
+    manager.SetOpen(false);
+}
+
+// ---------------------------------------------------------------- closing
+
+// Everything the GUI side sends, in order, with what lay on disc then.
+class Timeline : public IVTXMessageSink {
+public:
+    struct Step {
+        bool parameter;
+        std::string text;
+        bool descriptions, mainFile, report;
+        std::size_t hasherStarts;
+        Clock::time_point at;
+    };
+    Timeline(const std::string& folder, const GuiTest::CLauncherRecorder& launcher)
+        : m_folder(folder), m_launcher(launcher)
+    {
+    }
+    void OnSinkMessage(sSinkMessage& message) override
+    {
+        steps.push_back({message.code == 0x100001, message.text, fs::exists(m_folder + "/Export/N.ntSingleFile"),
+                         fs::exists(m_folder + "/N.ntJednani"), fs::exists(m_folder + "/N.html"),
+                         m_launcher.Starts().size(), Clock::now()});
+    }
+    // "M" for each message, "P" for each parameter change.
+    std::string Kinds() const
+    {
+        std::string kinds;
+        for (const auto& s : steps)
+            kinds += s.parameter ? 'P' : 'M';
+        return kinds;
+    }
+    // The manager's close, recorded.
+    void Close(CVTXHostController& gui, CVTXBancoraSessionManager& manager)
+    {
+        gui.SetMessageSink(this);
+        manager.CloseSession();
+        gui.SetMessageSink(nullptr);
+    }
+    std::vector<Step> steps;
+
+private:
+    std::string m_folder;
+    const GuiTest::CLauncherRecorder& m_launcher;
+};
+
+TEST_F(CloseTest, CloseRunsItsStepsInOrder)
+{
+    SetState([](CVTXBancoraStateCfg& s) {
+        s.roomName = "Sal 3";
+        s.keepHashForMainFile = true;
+    });
+    RecorderModule recorder(engine.Controller(), 0.125);
+    GuiTest::CLauncherRecorder launcher;
+    TestManager manager(gui.Controller());
+    FinishListener listener(gui.Controller(), manager);
+    const std::string folder = OpenSession(manager);
+    manager.SetWaits(60000, 1000);
+    Timeline timeline(folder, launcher);
+    engine.Clear();
+
+    std::thread answer = AnswerFinish(3);
+    timeline.Close(*gui.Controller(), manager);
+    answer.join();
+
+    // DriverStop, two finish requests, five stop parameters, the streamer's
+    // disconnection and the unload.
+    const auto& steps = timeline.steps;
+    ASSERT_EQ(timeline.Kinds(), "MMMPPPPPMM");
+    const auto sent = engine.Messages();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0].eventID, EventID::DriverStop);
+    EXPECT_EQ(sent[0].address, kASIOHostAddress);
+    EXPECT_EQ(sent[1].address, Slot(2, 0));
+    EXPECT_EQ(sent[2].address, Slot(3, 0));
+    EXPECT_EQ(sent[3].address, Slot(2, 3));
+    auto disconnect = static_cast<CVTXMessageEvent&>(*sent[3].message).GetCarriedMessage();
+    EXPECT_EQ(disconnect->GetAddress(), "DisconnectByMessage");
+    EXPECT_EQ(sent[4].address, kCurrentProgramAddress);
+    EXPECT_EQ(sent[4].command, 256);
+    auto program = boost::dynamic_pointer_cast<CVTXProgramCfg>(static_cast<CVTXConfigMessage&>(*sent[4].message).GetConfig());
+    ASSERT_TRUE(program);
+    CVTXProgramCfg empty;
+    empty.setDefaults();
+    std::string sentText, emptyText;
+    program->getDictionary()->SaveToString(sentText);
+    empty.getDictionary()->SaveToString(emptyText);
+    EXPECT_EQ(sentText, emptyText);
+    EXPECT_EQ(engine.Parameters().size(), 5u);
+
+    // The descriptions before the stop, the save and the hasher after the
+    // disconnection, then the pause.
+    EXPECT_FALSE(steps[2].descriptions);
+    EXPECT_TRUE(steps[3].descriptions);
+    EXPECT_FALSE(steps[8].mainFile || steps[8].report);
+    EXPECT_EQ(steps[8].hasherStarts, 0u);
+    EXPECT_TRUE(steps[9].mainFile && steps[9].report);
+    ASSERT_EQ(steps[9].hasherStarts, 1u);
+    EXPECT_EQ(launcher.Starts()[0].argv[1], folder + "/Audio/N.w64");
+    EXPECT_GE(steps[9].at - steps[8].at, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(Errors().empty());
+
+    EXPECT_TRUE(manager.GetSessionName().isEmpty());
+    EXPECT_EQ(manager.SaveSession(), 1);
+    EXPECT_TRUE(manager.GetStereoExportFile().empty());
+    EXPECT_TRUE(manager.GetMultiMonoExportFiles().empty());
+    manager.SetWaits(60000, 0);
+}
+
+TEST_F(CloseTest, CloseWithNothingOpenFinishesNothingAndSavesNothing)
+{
+    GuiTest::CLauncherRecorder launcher;
+    TestManager manager(gui.Controller());
+    manager.SetWaits(60000, 200);
+    Timeline timeline(Room() + "/N", launcher);
+    timeline.Close(*gui.Controller(), manager);
+    // The driver stops, the plug-ins are told to stop, the pause, the unload.
+    const auto& steps = timeline.steps;
+    ASSERT_EQ(timeline.Kinds(), "MPPPPPMM");
+    const auto sent = engine.Messages();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].eventID, EventID::DriverStop);
+    EXPECT_EQ(sent[1].address, Slot(2, 3));
+    EXPECT_EQ(sent[2].address, kCurrentProgramAddress);
+    EXPECT_GE(steps[7].at - steps[6].at, std::chrono::milliseconds(200));
+    EXPECT_TRUE(launcher.Starts().empty());
+    EXPECT_FALSE(fs::exists(Room()));
+}
+
+// The transport control as closing sees it.
+class PositionSource : public QObject, public IVTXPlayPositionSource {
+public:
+    double GetLastNonZeroPosition(double& duration) const override
+    {
+        duration = 725.0;
+        return 600.0;
+    }
+};
+
+TEST_F(CloseTest, ClosingAnAudioFileRemembersHowFarItWasHeard)
+{
+    struct Case {
+        const char* what;
+        bool inWorkingFolder;
+        bool lastPositionWritable;
+        bool remembered;
+    } cases[] = {{"working-folder switch off", false, true, true},
+                 {"last-position file cannot be written", false, false, true},
+                 {"working-folder switch on", true, true, false}};
+    PositionSource owner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string lastpos = work.file("user/lastpos/0011223344556677/Case_wav_lastpos.ini");
+        fs::remove_all(work.file("user"));
+        if (!c.lastPositionWritable) {
+            fs::create_directories(work.file("user"));
+            std::ofstream(work.file("user/lastpos")) << "a file where a folder belongs";
+        }
+        TestManager manager(gui.Controller());
+        manager.ClearSessionHistory();
+        manager.Set("Case.wav", 2);
+        manager.SetOpen(true, true);
+        manager.SetCacheInWorkingFolder(c.inWorkingFolder);
+        manager.SetOwnerObject(&owner);
+        manager.SetSourcePath("/recordings/Case.wav");
+        manager.SetLastPosition(lastpos, "/recordings");
+        engine.Clear();
+        manager.CloseSession();
+
+        // No export finishing and no save for a file that was only played.
+        EXPECT_TRUE(FinishEvents().empty());
+        EXPECT_EQ(fs::exists(lastpos), c.remembered && c.lastPositionWritable);
+        if (fs::exists(lastpos)) {
+            QSettings ini(QString::fromStdString(lastpos), QSettings::IniFormat);
+            EXPECT_EQ(ini.value("position").toDouble(), 600.0);
+            EXPECT_EQ(ini.value("duration").toDouble(), 725.0);
+            EXPECT_EQ(ini.value("sourcefolder").toString(), "/recordings");
+            EXPECT_EQ(fs::status(fs::path(lastpos).parent_path()).permissions() & fs::perms::all,
+                      fs::perms::owner_all);
+        }
+        const auto history = manager.GetSessionHistory();
+        ASSERT_EQ(history.size(), c.remembered ? 1u : 0u);
+        if (c.remembered) {
+            const auto& entry = *history.begin()->second;
+            EXPECT_EQ(entry.name, "Case.wav");
+            EXPECT_EQ(entry.filePath, "/recordings/Case.wav");
+            EXPECT_EQ(entry.processedPartDescription, "Time left: 00:02:05/00:12:05");
+        }
+    }
+}
+
+}  // namespace
