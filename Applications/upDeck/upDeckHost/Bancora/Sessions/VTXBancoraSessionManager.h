@@ -287,6 +287,9 @@ protected:
     std::vector<ScannedSessionInfo> ScanFolder(const QString& folder, int flags, int days, bool exported);
     std::string RecordingFilePath() const;
     void ForgetFolders();
+    // The folder objects of session `name` in `root`, made unless checkOnly;
+    // CreateSessionFolders' result.
+    int MakeSessionFolders(bool checkOnly, const QString& name, const QString& root);
     // Elapsed recording time the recorder reports, in seconds.
     double RecordedSeconds() const;
     void RememberPlayPosition();
