@@ -25,15 +25,16 @@
 
 using namespace Veltrix;
 
-namespace {
-
-const char kBurnOnly[] = "burnOnly";
-
-void InitResources()
+// Outside any namespace: the resources' functions are global.
+static void InitResources()
 {
     Q_INIT_RESOURCE(NotaviExporter);
     Q_INIT_RESOURCE(NotaviExporterLib_translations);
 }
+
+namespace {
+
+const char kBurnOnly[] = "burnOnly";
 
 // A refusal before the program's application exists: standard error, and a
 // box with an application of its own when someone can answer it.

@@ -143,7 +143,8 @@ TEST_F(ExporterEngine, LoadsTheFirstListedDriverThatLoadsAndReportsReadyEvenWith
           {"Second", offline},
           {"Third", [&thirdTried, offline] { ++thirdTried; return offline(); }}},
          "Second"},
-        {"no driver installed", {}, ""},
+        // The driver list says so itself; no load is tried.
+        {"no driver installed", {}, "No ASIO Driver Installed!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -221,7 +221,9 @@ TEST_F(ExporterListeners, FinishedFilesCountOnlyAfterTheLoopEnd)
 TEST_F(ExporterListeners, WritingErrorStopsTheRenderAndFailsTheExport)
 {
     Report(m_stereo, 4, 3.0);
-    ExpectSent({{kOfflineProcessorAddress, 0, 0.0}});
+    // The stop reaches the GUI side's offline processor listener as well,
+    // which stops the exporters as at any render end.
+    ExpectSent({{kOfflineProcessorAddress, 0, 0.0}, {m_fourTrack, 0, 0.0}, {m_stereo, 0, 0.0}});
     ASSERT_EQ(m_window.phases.size(), 2u);
     EXPECT_EQ(m_window.phases[0].id, 0);
     EXPECT_EQ(m_window.phases[1].id, 5);
