@@ -1,11 +1,5 @@
 #include "ExporterSessionManager.h"
 
-#include <QThread>
-
-#include "VTXConfigAddress.h"
-#include "VTXEventTypes.h"
-#include "VTXProgramCfg.h"
-
 namespace Veltrix {
 
 CVTXExporterSessionManager::CVTXExporterSessionManager(CVTXHostControllerPtr host)
@@ -34,14 +28,7 @@ void CVTXExporterSessionManager::CloseSession()
 {
     m_sessionDir.reset();
     // The plug-ins finish their files before the program goes.
-    QThread::msleep(m_closePauseMs);
-    if (m_host) {
-        boost::shared_ptr<CVTXProgramCfg> empty(new CVTXProgramCfg());
-        empty->setDefaults();
-        m_host->SendMessage(
-            IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "", CmdSet, empty)),
-            std::vector<std::string>());
-    }
+    UnloadSessionProgram();
     m_sessionOpen = false;
     m_audioFile = false;
     m_sessionName.clear();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -73,6 +77,40 @@ TEST_F(ExporterProgram, BurnOnlyRunsOnePassWithoutAnEngine)
     const auto passes = Passes(output);
     ASSERT_EQ(passes.size(), 1u) << output;
     EXPECT_EQ(passes[0].driver, "-");
+}
+
+}  // namespace
+
+namespace {
+
+// The real program on a virtual X display in burn-only mode, closed by a
+// window manager's close request once its window has settled.
+TEST(ExporterProgramUnderX, ShowsTheBurnWindowAndKeepsItsSetting)
+{
+    if (!*KALX_XVFB_RUN || !*KALX_WINDOW_DRIVER)
+        GTEST_SKIP() << "xvfb-run or the X window driver is missing";
+    CSettingsSandbox settings;
+    settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    // The system's D-Bus library keeps a buffer to the end; a sanitized build would call that a leak.
+    const std::string suppressions = settings.Root() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+    // KALX_SCREENSHOT_DIR keeps the picture of the window.
+    const char* keep = std::getenv("KALX_SCREENSHOT_DIR");
+    const std::string shot = (keep && *keep ? std::string(keep) : settings.Root()) + "/NotaviExporter.ppm";
+
+    std::string output;
+    int code = -1;
+    ASSERT_TRUE(RunAndCapture(KALX_XVFB_RUN,
+                              {"-a", "-s", "-screen 0 1280x1024x24", KALX_WINDOW_DRIVER, shot, "1500",
+                               KALX_NOTAVI_EXPORTER, "burnOnly",
+                               "<dict><key>SessionName</key><string>Jednani</string></dict>"},
+                              90000, output, &code));
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("size 350x152"), std::string::npos) << output;
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    const QString file = QString::fromStdString(settings.UserSettingsFolder() + "/Veltrona/Notavi Exporter.conf");
+    EXPECT_TRUE(QSettings(file, QSettings::IniFormat).value("BurnDialogAutoClose").toBool());
 }
 
 }  // namespace

@@ -290,6 +290,8 @@ protected:
     // The folder objects of session `name` in `root`, made unless checkOnly;
     // CreateSessionFolders' result.
     int MakeSessionFolders(bool checkOnly, const QString& name, const QString& root);
+    // After the close pause, the engine's current program becomes the empty one.
+    void UnloadSessionProgram();
     // Elapsed recording time the recorder reports, in seconds.
     double RecordedSeconds() const;
     void RememberPlayPosition();
