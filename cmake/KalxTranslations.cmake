@@ -5,7 +5,8 @@
 #   without EMBED  the .qm files go to <build>/bin/translations, beside the
 #                  programs, and are installed to <prefix>/bin/translations;
 #   with EMBED     they are compiled into <target> (an executable) as the
-#                  resources ":/translations/<name>_<language>.qm".
+#                  resources ":/translations/<name>_<language>.qm", or under
+#                  ":/<prefix>/" with PREFIX <prefix>.
 # A program loads them with QTranslator::load(<name>_<language>, <folder>).
 # Texts keep their translation contexts: tr() inside a namespace would add the
 # namespace, so code in namespaces uses QCoreApplication::translate with the
@@ -13,7 +14,10 @@
 find_program(KALX_LRELEASE NAMES lrelease lrelease-qt5 HINTS /usr/lib/qt5/bin /usr/lib/x86_64-linux-gnu/qt5/bin)
 
 function(kalx_add_translations target)
-  cmake_parse_arguments(ARG "EMBED" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "EMBED" "PREFIX" "" ${ARGN})
+  if(NOT ARG_PREFIX)
+    set(ARG_PREFIX translations)
+  endif()
   if(NOT KALX_LRELEASE)
     message(FATAL_ERROR "lrelease not found: install qttools5-dev-tools (scripts/install-deps.sh)")
   endif()
@@ -37,7 +41,7 @@ function(kalx_add_translations target)
   endforeach()
   if(ARG_EMBED)
     set(_qrc ${CMAKE_CURRENT_BINARY_DIR}/${target}_translations.qrc)
-    set(_content "<RCC><qresource prefix=\"/translations\">\n")
+    set(_content "<RCC><qresource prefix=\"/${ARG_PREFIX}\">\n")
     foreach(_qm IN LISTS _qm_files)
       get_filename_component(_file ${_qm} NAME)
       string(APPEND _content "<file alias=\"${_file}\">${_qm}</file>\n")

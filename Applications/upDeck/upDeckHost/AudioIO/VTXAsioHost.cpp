@@ -741,10 +741,10 @@ void CVTXAsioHost::FillAudioProperties()
     SetConfiguredSupportedSampleRates(rates);
 }
 
-void CVTXAsioHost::LoadDriverAtStart(IVTXClock& clock)
+void CVTXAsioHost::LoadDriverAtStart(IVTXClock& clock, bool withServer)
 {
     const std::string configured = GetConfiguredDriverName();
-    const bool jackRouter = configured == kJackRouterDriverName;
+    const bool jackRouter = withServer && configured == kJackRouterDriverName;
     if (GetDriverCount() > 0) {
         if (LoadDriver(utf8util::AnsiToWide(configured)) == 0) {
             FillAudioProperties();

@@ -108,7 +108,9 @@ public:
     // The first load at start: the configured driver; "JackRouter" with up to
     // ten more attempts 200 ms apart and a 4000 ms wait after it has loaded;
     // any other name falls back through "Driver Names".
-    void LoadDriverAtStart(IVTXClock& clock);
+    // Without a server (the exporter program) "JackRouter" is tried like any
+    // other name.
+    void LoadDriverAtStart(IVTXClock& clock, bool withServer = true);
     // Loads a driver by its UTF-8 name without starting it; reports a failure.
     void InitDriver(const std::string& name);
     // Reloads the configured driver and starts it again when it ran.

@@ -10,6 +10,7 @@
 #include "VTXAudioDeviceCfg.h"
 #include "VTXEventTypes.h"
 #include "VTXJackServerControl.h"
+#include "Engine/VTXEngineSettings.h"
 #include "Engine/VTXProgram.h"
 #include "VTXMessage.h"
 
@@ -109,9 +110,12 @@ int CVTXAsioInterface::Initialize(CVTXSerializablePtr config)
     if (!cfg)
         return 0;
     if (GetController()) {
-        StartJackServer();
+        // The exporter renders offline: a court room's running server is left alone.
+        const bool withServer = !IsOfflineProgramEngine();
+        if (withServer)
+            StartJackServer();
         UpdateDriverList(config, false);
-        LoadDriverAtStart(*m_clock);
+        LoadDriverAtStart(*m_clock, withServer);
         return 0;
     }
     SetCurrentDriverName(cfg->currentDriverName);

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "VTXEnvironment.h"
@@ -83,5 +84,13 @@ std::string DefaultKALXUnitAddress()
         return utf8util::WideToUtf8(value);
     return kDefaultKALXUnitAddress;
 }
+
+namespace {
+std::atomic<bool> g_offlineProgramEngine{false};
+}
+
+void SetOfflineProgramEngine(bool offline) { g_offlineProgramEngine = offline; }
+
+bool IsOfflineProgramEngine() { return g_offlineProgramEngine.load(); }
 
 }  // namespace Veltrix

@@ -26,4 +26,11 @@ std::string DefaultKALXUnitAddress();
 inline constexpr char kDefaultKALXUnitAddress[] = "192.168.1.100";
 inline constexpr int kKALXUnitPort = 5379;
 
+// The exporter program's engine: its preferences start from the defaults and
+// are never read from or written to a file, and its audio interface neither
+// starts nor waits for a JACK server. Set by that program before it builds
+// the engine; the main program leaves it off.
+void SetOfflineProgramEngine(bool offline);
+bool IsOfflineProgramEngine();
+
 }  // namespace Veltrix

@@ -101,6 +101,25 @@ int SavePrivately(CVTXDictionary& dictionary, const std::string& path)
     return result;
 }
 
+std::u16string ProgramNameWide(const std::string& programName)
+{
+    try {
+        return utf8util::Utf8ToWide(programName);
+    } catch (const utf8util::utf8_conversion_error&) {
+        return utf8util::AnsiToWide(programName);
+    }
+}
+
+std::string DefaultProgramBanksDirectory(const std::string& programName)
+{
+    return utf8util::WideToUtf8(GetDocumentsPath(u"\\Veltrona\\" + ProgramNameWide(programName) + u"\\"));
+}
+
+std::string DefaultAudioDirectory(const std::string& programName)
+{
+    return utf8util::WideToUtf8(GetMusicPath(u"\\" + ProgramNameWide(programName)));
+}
+
 std::string Translated(const char* text)
 {
     return QCoreApplication::translate("CVTXHostPreferences", text).toUtf8().toStdString();
@@ -137,6 +156,8 @@ int CVTXHostPreferences::Initialize(CVTXSerializablePtr config)
     const std::string programName = GetFileBaseName(m_applicationPath);
     std::string programFolder = GetDirectoryPart(m_applicationPath);
     RemoveTrailingSeparator(programFolder);
+    if (IsOfflineProgramEngine())
+        return InitializeOffline(programName, programFolder);
 
     // Accounts are not held by the engine; the request carries none.
     auto login = boost::make_shared<CVTXDataEvent<CVTXSerializablePtr>>(
@@ -235,17 +256,9 @@ void CVTXHostPreferences::RepairPaths(const std::string& programName, const std:
         host.vstPaths.push_back(path);
     }
 
-    std::u16string programNameW;
-    try {
-        programNameW = utf8util::Utf8ToWide(programName);
-    } catch (const utf8util::utf8_conversion_error&) {
-        programNameW = utf8util::AnsiToWide(programName);
-    }
-
     CVTXGeneralAppCfg& general = preferences.GeneralPreferences();
     if (general.programBanksDirectory.empty() || EnsureFolder(general.programBanksDirectory, false) > 0)
-        general.programBanksDirectory =
-            utf8util::WideToUtf8(GetDocumentsPath(u"\\Veltrona\\" + programNameW + u"\\"));
+        general.programBanksDirectory = DefaultProgramBanksDirectory(programName);
 
     // The court room is one path component of the audio folder; the template
     // itself is stored unchanged.
@@ -259,7 +272,27 @@ void CVTXHostPreferences::RepairPaths(const std::string& programName, const std:
         }
     }
     if (!usable)
-        general.audioDirectory = utf8util::WideToUtf8(GetMusicPath(u"\\" + programNameW));
+        general.audioDirectory = DefaultAudioDirectory(programName);
+}
+
+int CVTXHostPreferences::InitializeOffline(const std::string& programName, const std::string& programFolder)
+{
+    CVTXPreferencesCfg& preferences = *m_preferences;
+    preferences.setDefaults();
+    auto path = boost::make_shared<CVTXVSTPathCfg>();
+    path->isDefaultPath = true;
+    path->vstPath = programFolder;
+    preferences.VSTHost().vstPaths.push_back(path);
+    // Only named here: the exporter creates no folders of its own.
+    CVTXGeneralAppCfg& general = preferences.GeneralPreferences();
+    general.programBanksDirectory = DefaultProgramBanksDirectory(programName);
+    general.audioDirectory = DefaultAudioDirectory(programName);
+
+    const int result = CreateModules();
+    if (result != 0)
+        return result;
+    ApplyConfig(GetConfig());
+    return 0;
 }
 
 std::string CVTXHostPreferences::CourtRoom() const
@@ -366,6 +399,8 @@ void CVTXHostPreferences::SetHostConfig(CVTXSerializablePtr config)
 int CVTXHostPreferences::ApplyConfig(CVTXSerializablePtr config)
 {
     SetHostConfig(config);
+    if (IsOfflineProgramEngine())
+        return 0;
     return WritePreferences();
 }
 

@@ -75,6 +75,8 @@ protected:
     virtual void ApplyModuleConfig(IVTXModule& module, const CVTXSerializablePtr& section);
 
 private:
+    // The exporter program's start: defaults only, nothing read or written.
+    int InitializeOffline(const std::string& programName, const std::string& programFolder);
     void LoadPreferences();
     void SetUpFreshPreferences();
     void RepairPaths(const std::string& programName, const std::string& programFolder);

@@ -296,6 +296,18 @@ void CVTXBancoraSessionManager::RememberPlayPosition()
     AddToSessionHistory(entry);
 }
 
+void CVTXBancoraSessionManager::UnloadSessionProgram()
+{
+    QThread::msleep(m_closePauseMs);
+    if (m_host) {
+        boost::shared_ptr<CVTXProgramCfg> empty(new CVTXProgramCfg());
+        empty->setDefaults();
+        m_host->SendMessage(
+            IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "", CmdSet, empty)),
+            std::vector<std::string>());
+    }
+}
+
 void CVTXBancoraSessionManager::CloseSession()
 {
     m_openedExportFiles.clear();
@@ -320,14 +332,7 @@ void CVTXBancoraSessionManager::CloseSession()
     }
     m_audioDir.reset();
     // The plug-ins finish their files before the program goes.
-    QThread::msleep(m_closePauseMs);
-    if (m_host) {
-        boost::shared_ptr<CVTXProgramCfg> empty(new CVTXProgramCfg());
-        empty->setDefaults();
-        m_host->SendMessage(
-            IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "", CmdSet, empty)),
-            std::vector<std::string>());
-    }
+    UnloadSessionProgram();
     // A later job must not hash or copy this session's exports.
     m_stereoExportFile.clear();
     m_multiMonoExportFiles.clear();

@@ -472,7 +472,11 @@ int CVTXBancoraSessionManager::CreateSessionFolders(bool checkOnly, const QStrin
         r = !m_exporterWorkingFolder.isEmpty()
                 ? m_exporterWorkingFolder
                 : ExpandPathPlaceholders(FromStd(general->audioDirectory), FromStd(GetRoomName(m_host)));
-    const QString m = name.isEmpty() ? m_sessionName : name;
+    return MakeSessionFolders(checkOnly, name.isEmpty() ? m_sessionName : name, r);
+}
+
+int CVTXBancoraSessionManager::MakeSessionFolders(bool checkOnly, const QString& m, const QString& r)
+{
     // The name becomes a folder and file names inside the working folder: never a path.
     if (r.isEmpty() || !IsSafePathComponent(ToStd(m)))
         return 1;

@@ -287,6 +287,11 @@ protected:
     std::vector<ScannedSessionInfo> ScanFolder(const QString& folder, int flags, int days, bool exported);
     std::string RecordingFilePath() const;
     void ForgetFolders();
+    // The folder objects of session `name` in `root`, made unless checkOnly;
+    // CreateSessionFolders' result.
+    int MakeSessionFolders(bool checkOnly, const QString& name, const QString& root);
+    // After the close pause, the engine's current program becomes the empty one.
+    void UnloadSessionProgram();
     // Elapsed recording time the recorder reports, in seconds.
     double RecordedSeconds() const;
     void RememberPlayPosition();

@@ -1,0 +1,30 @@
+#pragma once
+
+// The session manager as the exporter program needs it: closing leaves the
+// session's files, the history and the driver alone, and the folders are
+// looked for only in the folder that holds the opened session.
+
+#include "VTXBancoraSessionManager.h"
+
+namespace Veltrix {
+
+class CVTXExporterSessionManager : public CVTXBancoraSessionManager {
+    Q_OBJECT
+public:
+    explicit CVTXExporterSessionManager(CVTXHostControllerPtr host);
+    ~CVTXExporterSessionManager() override;
+
+    // The folder that holds the session folder (set when a session is opened).
+    void SetWorkingFolder(const QString& folder) { m_exporterWorkingFolder = folder; }
+    QString WorkingFolder() const { return m_exporterWorkingFolder; }
+    // Waits before the program is unloaded (1000 ms).
+    void SetClosePause(int milliseconds) { m_closePauseMs = milliseconds; }
+
+    // `root` is not used: the working folder is.
+    int CreateSessionFolders(bool checkOnly, const QString& name = QString(),
+                             const QString& root = QString()) override;
+    // Unloads the session program after the pause; writes nothing.
+    void CloseSession() override;
+};
+
+}  // namespace Veltrix

@@ -1,0 +1,116 @@
+#pragma once
+
+// The exporter program's only window and the GUI side of the link to the
+// program's own engine: it owns the GUI controller, the export progress
+// dialog, the three listeners that follow an offline render and the session
+// manager.
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <boost/shared_ptr.hpp>
+
+#include "HashAndLogConfigs/VTXLogDescription.h"
+#include "VTXConnection.h"
+#include "VTXLogMachine.h"
+
+namespace Ui {
+class NotaviExporter;
+}
+
+namespace Veltrix {
+class CVTXBancoraBrunProcessFileCfg;
+class CVTXBancoraExportDlg;
+class CVTXBancoraExportFileCfg;
+class CVTXBancoraSessionManager;
+class CVTXHostController;
+class CVTXexporterGUIExporterFxListener;
+class CVTXexporterGUIOfflineProcessorListener;
+class CVTXexporterGUITPListener;
+}  // namespace Veltrix
+
+// The event-loop result with which the window asks for a new pass of the
+// whole program: application, window and engine.
+inline constexpr int kExporterRestartCode = 12584975;
+
+class NotaviExporter : public QMainWindow, public Veltrix::IVTXConnection {
+    Q_OBJECT
+
+public:
+    explicit NotaviExporter(QWidget* parent = nullptr);
+    ~NotaviExporter() override;
+
+    // ---- connection side
+    std::string GetName() override;
+    void DeliverMessage(boost::shared_ptr<Veltrix::IVTXMessage> message) override;
+    void DeliverParameterChange(const Veltrix::sParameterChange& change) override;
+    // Creates the GUI controller, the export dialog and the listeners. 0.
+    int Connect(const std::string& applicationPath, Veltrix::CVTXSerializablePtr config) override;
+    void AddConnection(Veltrix::IVTXConnection* peer) override;
+    boost::shared_ptr<Veltrix::IVTXController> GetController() override;
+    Veltrix::CVTXSerializablePtr GetApplicationConfig() override;
+
+    void StartIdleTimer() { m_idleTimer.start(); }
+    bool IsIdleTimerActive() const { return m_idleTimer.isActive(); }
+    void SetExportTask(boost::shared_ptr<Veltrix::CVTXBancoraExportFileCfg> task) { m_exportTask = std::move(task); }
+    void SetBurnJob(boost::shared_ptr<Veltrix::CVTXBancoraBrunProcessFileCfg> job) { m_burnJob = std::move(job); }
+
+    // ---- what the listeners use
+    const boost::shared_ptr<Veltrix::CVTXHostController>& GUIController() const { return m_guiController; }
+    Veltrix::CVTXBancoraExportDlg* ExportDialog() const { return m_exportDialog; }
+    const std::string& SenderName() const { return m_senderName; }
+    bool IsRenderExpected() const { return m_renderExpected; }
+    void SetRenderExpected(bool expected) { m_renderExpected = expected; }
+    bool RenderSucceeded() const { return m_renderSucceeded; }
+    // The stereo exporter's verdict on the render: phase 0, and with a
+    // failure phase 5 as well, which ends the whole export.
+    void OnRenderFinished(bool success, int errorCode);
+
+    // Delay between a successful render and the transfer.
+    static constexpr int kTransferDelayMs = 1000;
+
+signals:
+    void BurntPhaseStarted(int phase);
+    void BurnPhaseFinished(int phase, bool success, QStringList errors);
+
+public slots:
+    void exportCanceled();
+    void idle();
+    void OnExportPhaseStarted(int phase);
+    virtual void OnExportPhaseFinished(int phase, bool success, QStringList errors);
+    virtual bool ProcessAfterRenderStuff();
+    void InsertLog(Veltrix::sLogDescription description);
+    void OnRestartExport();
+
+protected:
+    // An entry of this window in the court log.
+    void WriteLog(const QString& name, const std::string& detail = std::string());
+
+private:
+    boost::shared_ptr<Veltrix::CVTXHostController> m_guiController;
+    QTimer m_idleTimer;
+    std::string m_applicationPath;
+    std::string m_senderName;
+    std::thread::id m_creatorThread;
+    boost::shared_ptr<Veltrix::CVTXBancoraExportFileCfg> m_exportTask;
+    boost::shared_ptr<Veltrix::CVTXBancoraBrunProcessFileCfg> m_burnJob;
+    std::unique_ptr<Veltrix::CVTXBancoraSessionManager> m_sessionManager;
+    Veltrix::CVTXBancoraExportDlg* m_exportDialog = nullptr;
+    boost::shared_ptr<Veltrix::CVTXexporterGUIOfflineProcessorListener> m_offlineProcessorListener;
+    boost::shared_ptr<Veltrix::CVTXexporterGUITPListener> m_trackPlayerListener;
+    boost::shared_ptr<Veltrix::CVTXexporterGUIExporterFxListener> m_exporterListener;
+    bool m_renderExpected = false;
+    bool m_renderSucceeded = false;
+    bool m_renderSkipped = false;
+    Veltrix::CVTXLogMachine m_log;
+    std::string m_logSubject;
+    std::string m_roomName;
+    std::unique_ptr<Ui::NotaviExporter> m_ui;
+};

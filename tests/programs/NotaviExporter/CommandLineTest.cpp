@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "VTXProcessUtils.h"
+
+using namespace Veltrix;
+
+namespace {
+
+const char kCountTitle[] = "Nedostatečný počet parametrů";
+const char kCountText[] = "Aplikace byla spuštěna se špatným počtem parametrů. Exportní proces neproběhl...";
+const char kBurnTitle[] = "Chyba při vypalování souborů";
+const char kBurnText[] = "Nepodařilo se zpracovat podklady k vypálení souborů. Vypálení neproběhlo...";
+const char kTaskTitle[] = "Nelze otevřít úlohu exportu";
+const char kTaskText[] = "Nepodařilo se otevřít úlohu pro export! Proces selhal.";
+
+struct sRefusalCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* title;
+    const char* text;
+};
+
+// Refusals end the program before any window exists, with exit code 1, in a
+// folder where none of the words given is a file.
+TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
+{
+    TempDir cwd;
+    const std::string missing = cwd.file("missing.exportCfg");
+    const sRefusalCase cases[] = {
+        {"no argument", {}, kCountTitle, kCountText},
+        {"burn job that does not parse", {"burnOnly", "not a plist"}, kBurnTitle, kBurnText},
+        {"burn job without any of its keys", {"burnOnly", "<dict></dict>"}, kBurnTitle, kBurnText},
+        {"missing task file", {missing}, kTaskTitle, kTaskText},
+        {"missing task file, rest ignored", {missing, "x", "y"}, kTaskTitle, kTaskText},
+        // Not the burn keyword: export mode with the first word as the task path.
+        {"burnOnly alone", {"burnOnly"}, kTaskTitle, kTaskText},
+        {"BurnOnly", {"BurnOnly", "<dict><key>SessionName</key><string>a</string></dict>"}, kTaskTitle, kTaskText},
+        {"burnonly", {"burnonly", "<dict><key>SessionName</key><string>a</string></dict>"}, kTaskTitle, kTaskText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string errors;
+        int code = -1;
+        ASSERT_TRUE(RunAndCaptureErrors(KALX_NOTAVI_EXPORTER, c.arguments, 30000, errors, &code,
+                                        {"KALX_NONINTERACTIVE=1", "QT_QPA_PLATFORM=offscreen"}));
+        EXPECT_EQ(code, 1) << errors;
+        EXPECT_NE(errors.find(c.title), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.text), std::string::npos) << errors;
+    }
+}
+
+}  // namespace
