@@ -42,13 +42,17 @@ struct ModelRows {
     const char* middle;
 };
 
+const char* const kLeft = QT_TRANSLATE_NOOP("CVTXUSBPrefsDlg", "Left pedal");
+const char* const kRight = QT_TRANSLATE_NOOP("CVTXUSBPrefsDlg", "Right pedal");
+const char* const kMiddle = QT_TRANSLATE_NOOP("CVTXUSBPrefsDlg", "Middle pedal");
+
 const ModelRows kModelRows[] = {
-    {0x0911, 0x091A, "Left pedal", "Right pedal", "Middle pedal"},
-    {0x0911, 0x1844, "Left pedal", "Right pedal", "Middle pedal"},
-    {0x0911, 0x184C, "Middle pedal", "Left pedal", "Right pedal"},
-    {0x07B4, 0x0218, "Middle pedal", "Left pedal", "Right pedal"},
-    {0x07B4, 0x025F, "Left pedal", "Right pedal", "Middle pedal"},
-    {0x05F3, 0x00FF, "Right pedal", "Left pedal", "Middle pedal"},
+    {0x0911, 0x091A, kLeft, kRight, kMiddle},
+    {0x0911, 0x1844, kLeft, kRight, kMiddle},
+    {0x0911, 0x184C, kMiddle, kLeft, kRight},
+    {0x07B4, 0x0218, kMiddle, kLeft, kRight},
+    {0x07B4, 0x025F, kLeft, kRight, kMiddle},
+    {0x05F3, 0x00FF, kRight, kLeft, kMiddle},
 };
 
 // Record assignment shares the pedal objects; the page's two records must not

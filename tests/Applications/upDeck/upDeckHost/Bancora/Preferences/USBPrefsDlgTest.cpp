@@ -19,6 +19,7 @@
 #include "FxMappingHolder.h"
 #include "GuiFixtures.h"
 #include "TempDir.h"
+#include "VTXApplicationCfg.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXDictionary.h"
@@ -52,6 +53,8 @@ class USBPageTest : public testing::Test {
 protected:
     USBPageTest()
     {
+        app->setDefaults();
+        engine.config = app;
         page.Reader().SetHidAccess(hid);
         page.Reader().SetPeriods(20ms, 1ms);
         record->setDefaults();
@@ -77,6 +80,7 @@ protected:
     CSettingsSandbox settings;
     CGuiSide gui;
     CFakeEngine engine{gui};
+    boost::shared_ptr<CVTXApplicationCfg> app = boost::make_shared<CVTXApplicationCfg>();
     CVTXPrefsDlg prefs{nullptr, Qt::WindowFlags(), gui.Controller(), kPreferencesAddress, kGUIConnection};
     CVTXUSBPrefsDlg page{&prefs, Qt::WindowFlags(), gui.Controller(), kUSBAddress, kGUIConnection};
     Ui::USBPrefsDlg& ui = *page.Form();
