@@ -18,6 +18,12 @@ PACKAGES=(
   xorriso genisoimage python3
 )
 
+# The foot pedals are opened without root through this rule; only root can install it.
+PEDAL_RULE="$(dirname "$0")/../Applications/upDeck/upDeckHost/Bancora/Preferences/60-notavi-kalx-pedals.rules"
+if [ "$(id -u)" -eq 0 ] && [ -d /etc/udev/rules.d ] && [ -f "$PEDAL_RULE" ]; then
+  install -m 0644 "$PEDAL_RULE" /etc/udev/rules.d/60-notavi-kalx-pedals.rules
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

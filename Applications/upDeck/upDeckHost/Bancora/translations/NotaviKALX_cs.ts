@@ -767,4 +767,286 @@
         <translation>Zrušit</translation>
     </message>
 </context>
+<context>
+    <name>PrefsDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Předvolby</translation>
+    </message>
+    <message>
+        <source>Tab 1</source>
+        <translation>Karta 1</translation>
+    </message>
+    <message>
+        <source>Tab 2</source>
+        <translation>Karta 2</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXPrefsDlg</name>
+    <message>
+        <source>Audio</source>
+        <translation>Zvuk</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Síť</translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation>USB</translation>
+    </message>
+    <message>
+        <source>Beey automatic transcription</source>
+        <translation>Automatický přepis Beey</translation>
+    </message>
+</context>
+<context>
+    <name>AudioPrefsDlg</name>
+    <message>
+        <source>Audio</source>
+        <translation>Zvuk</translation>
+    </message>
+    <message>
+        <source>ASIO Driver</source>
+        <translation>Ovladač ASIO</translation>
+    </message>
+    <message>
+        <source>Audio Device:</source>
+        <translation>Zvukové zařízení:</translation>
+    </message>
+    <message>
+        <source>Control Panel</source>
+        <translation>Ovládací panel</translation>
+    </message>
+    <message>
+        <source>Sample Rate:</source>
+        <translation>Vzorkovací frekvence:</translation>
+    </message>
+    <message>
+        <source>Buffer Size:</source>
+        <translation>Velikost bufferu:</translation>
+    </message>
+    <message>
+        <source>Input Channels:</source>
+        <translation>Vstupní kanály:</translation>
+    </message>
+    <message>
+        <source>Output Channels:</source>
+        <translation>Výstupní kanály:</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Audio Outputs</source>
+        <translation>Zvukové výstupy</translation>
+    </message>
+    <message>
+        <source>First Input Channel:</source>
+        <translation>První vstupní kanál:</translation>
+    </message>
+    <message>
+        <source>Output to court room:</source>
+        <translation>Výstup do soudní síně:</translation>
+    </message>
+    <message>
+        <source>Duplicit output:</source>
+        <translation>Duplicitní výstup:</translation>
+    </message>
+    <message>
+        <source>Sound Signals</source>
+        <translation>Zvuková znamení</translation>
+    </message>
+    <message>
+        <source>Macros signals</source>
+        <translation>Znamení maker</translation>
+    </message>
+    <message>
+        <source>Dictation ON:</source>
+        <translation>Diktát zapnut:</translation>
+    </message>
+    <message>
+        <source>Dictation OFF:</source>
+        <translation>Diktát vypnut:</translation>
+    </message>
+    <message>
+        <source>Call Witness:</source>
+        <translation>Volání svědka:</translation>
+    </message>
+    <message>
+        <source>Errors Signals</source>
+        <translation>Znamení chyb</translation>
+    </message>
+    <message>
+        <source>KALX connection:</source>
+        <translation>Spojení s KALX:</translation>
+    </message>
+    <message>
+        <source>No Signal in channels:</source>
+        <translation>Bez signálu v kanálech:</translation>
+    </message>
+    <message>
+        <source>Backup recorder problems:</source>
+        <translation>Problémy záložního rekordéru:</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXAudioPrefsDlg</name>
+    <message>
+        <source>Samples</source>
+        <translation>vzorků</translation>
+    </message>
+    <message>
+        <source>Output to Court Room</source>
+        <translation>Výstup do soudní síně</translation>
+    </message>
+    <message>
+        <source>Main Output channel</source>
+        <translation>Hlavní výstupní kanál</translation>
+    </message>
+    <message>
+        <source>Duplicate Output channel</source>
+        <translation>Duplicitní výstupní kanál</translation>
+    </message>
+</context>
+<context>
+    <name>USBPrefsDlg</name>
+    <message>
+        <source>CVTXUSBPrefsDlg</source>
+        <translation>CVTXUSBPrefsDlg</translation>
+    </message>
+    <message>
+        <source>USB Pedal Control</source>
+        <translation>Ovládání USB pedálem</translation>
+    </message>
+    <message>
+        <source>Enable USB control</source>
+        <translation>Povolit ovládání přes USB</translation>
+    </message>
+    <message>
+        <source>PlayOnHold mode</source>
+        <translation>Režim přehrávání při držení</translation>
+    </message>
+    <message>
+        <source>Left pedal</source>
+        <translation>Levý pedál</translation>
+    </message>
+    <message>
+        <source>Right pedal</source>
+        <translation>Pravý pedál</translation>
+    </message>
+    <message>
+        <source>Middle pedal</source>
+        <translation>Prostřední pedál</translation>
+    </message>
+    <message>
+        <source>Searching for devices...</source>
+        <translation>Hledám zařízení...</translation>
+    </message>
+    <message>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <source>Listen to Fx transport control hotkeys even when the application doesn&apos;t have focus</source>
+        <translation>Reagovat na klávesy Fx pro ovládání přehrávání i mimo aktivní okno aplikace</translation>
+    </message>
+    <message>
+        <source>Custom Fx keys mapping</source>
+        <translation>Vlastní mapování kláves Fx</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Advanced playing and recording functions</source>
+        <translation>Pokročilé funkce přehrávání a nahrávání</translation>
+    </message>
+    <message>
+        <source>Player start time offset:</source>
+        <translation>Posun začátku přehrávání:</translation>
+    </message>
+    <message>
+        <source>seconds. (0 s for off)</source>
+        <translation>sekund. (0 s vypnuto)</translation>
+    </message>
+    <message>
+        <source>Pause while playing steps back: </source>
+        <translation>Pauza při přehrávání vrátí o: </translation>
+    </message>
+    <message>
+        <source>seconds back. (0 s for off)</source>
+        <translation>sekund zpět. (0 s vypnuto)</translation>
+    </message>
+    <message>
+        <source>Do not request confirmation when trying to open another session</source>
+        <translation>Nežádat potvrzení při otevírání jiného jednání</translation>
+    </message>
+    <message>
+        <source>Show settings for function play only dictate parts</source>
+        <translation>Zobrazit nastavení funkce přehrávání jen diktovaných částí</translation>
+    </message>
+    <message>
+        <source>Switch prev and next marker jump from panel to insert dictation macros</source>
+        <translation>Přepnout skok na předchozí a další značku z panelu na vkládání maker diktátu</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXUSBPrefsDlg</name>
+    <message>
+        <source>Play / Pause</source>
+        <translation>Přehrát / Pauza</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Vpřed</translation>
+    </message>
+    <message>
+        <source>Rewind</source>
+        <translation>Zpět</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Žádná</translation>
+    </message>
+    <message>
+        <source>Staus: OK</source>
+        <translation>Stav: OK</translation>
+    </message>
+    <message>
+        <source>Staus: Invalid Map</source>
+        <translation>Stav: Neplatná mapa</translation>
+    </message>
+    <message>
+        <source>Left pedal</source>
+        <translation>Levý pedál</translation>
+    </message>
+    <message>
+        <source>Right pedal</source>
+        <translation>Pravý pedál</translation>
+    </message>
+    <message>
+        <source>Middle pedal</source>
+        <translation>Prostřední pedál</translation>
+    </message>
+    <message>
+        <source>Can not write or modify key map file!</source>
+        <translation>Soubor mapy kláves nelze zapsat ani změnit!</translation>
+    </message>
+    <message>
+        <source>Please check users privileges to write files in this folder:</source>
+        <translation>Zkontrolujte prosím oprávnění uživatele k zápisu souborů do této složky:</translation>
+    </message>
+</context>
 </TS>

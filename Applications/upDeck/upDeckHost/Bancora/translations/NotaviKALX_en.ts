@@ -751,4 +751,286 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>PrefsDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>Tab 1</source>
+        <translation>Tab 1</translation>
+    </message>
+    <message>
+        <source>Tab 2</source>
+        <translation>Tab 2</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXPrefsDlg</name>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation>USB</translation>
+    </message>
+    <message>
+        <source>Beey automatic transcription</source>
+        <translation>Beey automatic transcription</translation>
+    </message>
+</context>
+<context>
+    <name>AudioPrefsDlg</name>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>ASIO Driver</source>
+        <translation>ASIO Driver</translation>
+    </message>
+    <message>
+        <source>Audio Device:</source>
+        <translation>Audio Device:</translation>
+    </message>
+    <message>
+        <source>Control Panel</source>
+        <translation>Control Panel</translation>
+    </message>
+    <message>
+        <source>Sample Rate:</source>
+        <translation>Sample Rate:</translation>
+    </message>
+    <message>
+        <source>Buffer Size:</source>
+        <translation>Buffer Size:</translation>
+    </message>
+    <message>
+        <source>Input Channels:</source>
+        <translation>Input Channels:</translation>
+    </message>
+    <message>
+        <source>Output Channels:</source>
+        <translation>Output Channels:</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Audio Outputs</source>
+        <translation>Audio Outputs</translation>
+    </message>
+    <message>
+        <source>First Input Channel:</source>
+        <translation>First Input Channel:</translation>
+    </message>
+    <message>
+        <source>Output to court room:</source>
+        <translation>Output to court room:</translation>
+    </message>
+    <message>
+        <source>Duplicit output:</source>
+        <translation>Duplicit output:</translation>
+    </message>
+    <message>
+        <source>Sound Signals</source>
+        <translation>Sound Signals</translation>
+    </message>
+    <message>
+        <source>Macros signals</source>
+        <translation>Macros signals</translation>
+    </message>
+    <message>
+        <source>Dictation ON:</source>
+        <translation>Dictation ON:</translation>
+    </message>
+    <message>
+        <source>Dictation OFF:</source>
+        <translation>Dictation OFF:</translation>
+    </message>
+    <message>
+        <source>Call Witness:</source>
+        <translation>Call Witness:</translation>
+    </message>
+    <message>
+        <source>Errors Signals</source>
+        <translation>Errors Signals</translation>
+    </message>
+    <message>
+        <source>KALX connection:</source>
+        <translation>KALX connection:</translation>
+    </message>
+    <message>
+        <source>No Signal in channels:</source>
+        <translation>No Signal in channels:</translation>
+    </message>
+    <message>
+        <source>Backup recorder problems:</source>
+        <translation>Backup recorder problems:</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXAudioPrefsDlg</name>
+    <message>
+        <source>Samples</source>
+        <translation>Samples</translation>
+    </message>
+    <message>
+        <source>Output to Court Room</source>
+        <translation>Output to Court Room</translation>
+    </message>
+    <message>
+        <source>Main Output channel</source>
+        <translation>Main Output channel</translation>
+    </message>
+    <message>
+        <source>Duplicate Output channel</source>
+        <translation>Duplicate Output channel</translation>
+    </message>
+</context>
+<context>
+    <name>USBPrefsDlg</name>
+    <message>
+        <source>CVTXUSBPrefsDlg</source>
+        <translation>CVTXUSBPrefsDlg</translation>
+    </message>
+    <message>
+        <source>USB Pedal Control</source>
+        <translation>USB Pedal Control</translation>
+    </message>
+    <message>
+        <source>Enable USB control</source>
+        <translation>Enable USB control</translation>
+    </message>
+    <message>
+        <source>PlayOnHold mode</source>
+        <translation>PlayOnHold mode</translation>
+    </message>
+    <message>
+        <source>Left pedal</source>
+        <translation>Left pedal</translation>
+    </message>
+    <message>
+        <source>Right pedal</source>
+        <translation>Right pedal</translation>
+    </message>
+    <message>
+        <source>Middle pedal</source>
+        <translation>Middle pedal</translation>
+    </message>
+    <message>
+        <source>Searching for devices...</source>
+        <translation>Searching for devices...</translation>
+    </message>
+    <message>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <source>Listen to Fx transport control hotkeys even when the application doesn&apos;t have focus</source>
+        <translation>Listen to Fx transport control hotkeys even when the application doesn&apos;t have focus</translation>
+    </message>
+    <message>
+        <source>Custom Fx keys mapping</source>
+        <translation>Custom Fx keys mapping</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Advanced playing and recording functions</source>
+        <translation>Advanced playing and recording functions</translation>
+    </message>
+    <message>
+        <source>Player start time offset:</source>
+        <translation>Player start time offset:</translation>
+    </message>
+    <message>
+        <source>seconds. (0 s for off)</source>
+        <translation>seconds. (0 s for off)</translation>
+    </message>
+    <message>
+        <source>Pause while playing steps back: </source>
+        <translation>Pause while playing steps back: </translation>
+    </message>
+    <message>
+        <source>seconds back. (0 s for off)</source>
+        <translation>seconds back. (0 s for off)</translation>
+    </message>
+    <message>
+        <source>Do not request confirmation when trying to open another session</source>
+        <translation>Do not request confirmation when trying to open another session</translation>
+    </message>
+    <message>
+        <source>Show settings for function play only dictate parts</source>
+        <translation>Show settings for function play only dictate parts</translation>
+    </message>
+    <message>
+        <source>Switch prev and next marker jump from panel to insert dictation macros</source>
+        <translation>Switch prev and next marker jump from panel to insert dictation macros</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXUSBPrefsDlg</name>
+    <message>
+        <source>Play / Pause</source>
+        <translation>Play / Pause</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Rewind</source>
+        <translation>Rewind</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Staus: OK</source>
+        <translation>Staus: OK</translation>
+    </message>
+    <message>
+        <source>Staus: Invalid Map</source>
+        <translation>Staus: Invalid Map</translation>
+    </message>
+    <message>
+        <source>Left pedal</source>
+        <translation>Left pedal</translation>
+    </message>
+    <message>
+        <source>Right pedal</source>
+        <translation>Right pedal</translation>
+    </message>
+    <message>
+        <source>Middle pedal</source>
+        <translation>Middle pedal</translation>
+    </message>
+    <message>
+        <source>Can not write or modify key map file!</source>
+        <translation>Can not write or modify key map file!</translation>
+    </message>
+    <message>
+        <source>Please check users privileges to write files in this folder:</source>
+        <translation>Please check users privileges to write files in this folder:</translation>
+    </message>
+</context>
 </TS>

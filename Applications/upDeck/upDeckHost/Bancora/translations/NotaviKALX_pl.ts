@@ -751,4 +751,286 @@
         <translation>Anuluj</translation>
     </message>
 </context>
+<context>
+    <name>PrefsDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencje</translation>
+    </message>
+    <message>
+        <source>Tab 1</source>
+        <translation>Karta 1</translation>
+    </message>
+    <message>
+        <source>Tab 2</source>
+        <translation>Karta 2</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXPrefsDlg</name>
+    <message>
+        <source>Audio</source>
+        <translation>Dźwięk</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Sieć</translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation>USB</translation>
+    </message>
+    <message>
+        <source>Beey automatic transcription</source>
+        <translation>Automatyczna transkrypcja Beey</translation>
+    </message>
+</context>
+<context>
+    <name>AudioPrefsDlg</name>
+    <message>
+        <source>Audio</source>
+        <translation>Dźwięk</translation>
+    </message>
+    <message>
+        <source>ASIO Driver</source>
+        <translation>Sterownik ASIO</translation>
+    </message>
+    <message>
+        <source>Audio Device:</source>
+        <translation>Urządzenie audio:</translation>
+    </message>
+    <message>
+        <source>Control Panel</source>
+        <translation>Panel sterowania</translation>
+    </message>
+    <message>
+        <source>Sample Rate:</source>
+        <translation>Częstotliwość próbkowania:</translation>
+    </message>
+    <message>
+        <source>Buffer Size:</source>
+        <translation>Rozmiar bufora:</translation>
+    </message>
+    <message>
+        <source>Input Channels:</source>
+        <translation>Kanały wejściowe:</translation>
+    </message>
+    <message>
+        <source>Output Channels:</source>
+        <translation>Kanały wyjściowe:</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Audio Outputs</source>
+        <translation>Wyjścia audio</translation>
+    </message>
+    <message>
+        <source>First Input Channel:</source>
+        <translation>Pierwszy kanał wejściowy:</translation>
+    </message>
+    <message>
+        <source>Output to court room:</source>
+        <translation>Wyjście na salę sądową:</translation>
+    </message>
+    <message>
+        <source>Duplicit output:</source>
+        <translation>Wyjście zduplikowane:</translation>
+    </message>
+    <message>
+        <source>Sound Signals</source>
+        <translation>Sygnały dźwiękowe</translation>
+    </message>
+    <message>
+        <source>Macros signals</source>
+        <translation>Sygnały makr</translation>
+    </message>
+    <message>
+        <source>Dictation ON:</source>
+        <translation>Dyktowanie wł.:</translation>
+    </message>
+    <message>
+        <source>Dictation OFF:</source>
+        <translation>Dyktowanie wył.:</translation>
+    </message>
+    <message>
+        <source>Call Witness:</source>
+        <translation>Wezwanie świadka:</translation>
+    </message>
+    <message>
+        <source>Errors Signals</source>
+        <translation>Sygnały błędów</translation>
+    </message>
+    <message>
+        <source>KALX connection:</source>
+        <translation>Połączenie z KALX:</translation>
+    </message>
+    <message>
+        <source>No Signal in channels:</source>
+        <translation>Brak sygnału w kanałach:</translation>
+    </message>
+    <message>
+        <source>Backup recorder problems:</source>
+        <translation>Problemy rejestratora zapasowego:</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXAudioPrefsDlg</name>
+    <message>
+        <source>Samples</source>
+        <translation>próbek</translation>
+    </message>
+    <message>
+        <source>Output to Court Room</source>
+        <translation>Wyjście na salę sądową</translation>
+    </message>
+    <message>
+        <source>Main Output channel</source>
+        <translation>Główny kanał wyjściowy</translation>
+    </message>
+    <message>
+        <source>Duplicate Output channel</source>
+        <translation>Zduplikowany kanał wyjściowy</translation>
+    </message>
+</context>
+<context>
+    <name>USBPrefsDlg</name>
+    <message>
+        <source>CVTXUSBPrefsDlg</source>
+        <translation>CVTXUSBPrefsDlg</translation>
+    </message>
+    <message>
+        <source>USB Pedal Control</source>
+        <translation>Sterowanie pedałem USB</translation>
+    </message>
+    <message>
+        <source>Enable USB control</source>
+        <translation>Włącz sterowanie USB</translation>
+    </message>
+    <message>
+        <source>PlayOnHold mode</source>
+        <translation>Tryb odtwarzania przy przytrzymaniu</translation>
+    </message>
+    <message>
+        <source>Left pedal</source>
+        <translation>Lewy pedał</translation>
+    </message>
+    <message>
+        <source>Right pedal</source>
+        <translation>Prawy pedał</translation>
+    </message>
+    <message>
+        <source>Middle pedal</source>
+        <translation>Środkowy pedał</translation>
+    </message>
+    <message>
+        <source>Searching for devices...</source>
+        <translation>Wyszukiwanie urządzeń...</translation>
+    </message>
+    <message>
+        <source>GroupBox</source>
+        <translation>GroupBox</translation>
+    </message>
+    <message>
+        <source>Listen to Fx transport control hotkeys even when the application doesn&apos;t have focus</source>
+        <translation>Reaguj na klawisze Fx sterowania odtwarzaniem także gdy aplikacja nie jest aktywna</translation>
+    </message>
+    <message>
+        <source>Custom Fx keys mapping</source>
+        <translation>Własne mapowanie klawiszy Fx</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Advanced playing and recording functions</source>
+        <translation>Zaawansowane funkcje odtwarzania i nagrywania</translation>
+    </message>
+    <message>
+        <source>Player start time offset:</source>
+        <translation>Przesunięcie startu odtwarzania:</translation>
+    </message>
+    <message>
+        <source>seconds. (0 s for off)</source>
+        <translation>sekund. (0 s wyłączone)</translation>
+    </message>
+    <message>
+        <source>Pause while playing steps back: </source>
+        <translation>Pauza podczas odtwarzania cofa o: </translation>
+    </message>
+    <message>
+        <source>seconds back. (0 s for off)</source>
+        <translation>sekund wstecz. (0 s wyłączone)</translation>
+    </message>
+    <message>
+        <source>Do not request confirmation when trying to open another session</source>
+        <translation>Nie pytaj o potwierdzenie przy otwieraniu innej sesji</translation>
+    </message>
+    <message>
+        <source>Show settings for function play only dictate parts</source>
+        <translation>Pokaż ustawienia funkcji odtwarzania tylko dyktowanych części</translation>
+    </message>
+    <message>
+        <source>Switch prev and next marker jump from panel to insert dictation macros</source>
+        <translation>Przełącz skok do poprzedniego i następnego znacznika z panelu na wstawianie makr dyktowania</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXUSBPrefsDlg</name>
+    <message>
+        <source>Play / Pause</source>
+        <translation>Odtwórz / Pauza</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Do przodu</translation>
+    </message>
+    <message>
+        <source>Rewind</source>
+        <translation>Do tyłu</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Brak</translation>
+    </message>
+    <message>
+        <source>Staus: OK</source>
+        <translation>Stan: OK</translation>
+    </message>
+    <message>
+        <source>Staus: Invalid Map</source>
+        <translation>Stan: Nieprawidłowa mapa</translation>
+    </message>
+    <message>
+        <source>Left pedal</source>
+        <translation>Lewy pedał</translation>
+    </message>
+    <message>
+        <source>Right pedal</source>
+        <translation>Prawy pedał</translation>
+    </message>
+    <message>
+        <source>Middle pedal</source>
+        <translation>Środkowy pedał</translation>
+    </message>
+    <message>
+        <source>Can not write or modify key map file!</source>
+        <translation>Nie można zapisać ani zmienić pliku mapy klawiszy!</translation>
+    </message>
+    <message>
+        <source>Please check users privileges to write files in this folder:</source>
+        <translation>Sprawdź uprawnienia użytkownika do zapisu plików w tym folderze:</translation>
+    </message>
+</context>
 </TS>

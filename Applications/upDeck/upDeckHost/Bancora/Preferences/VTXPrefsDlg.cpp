@@ -1,0 +1,238 @@
+#include "VTXPrefsDlg.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShowEvent>
+#include <QTabWidget>
+
+#include <boost/make_shared.hpp>
+
+#include "VTXApplicationCfg.h"
+#include "VTXAudioDeviceCfg.h"
+#include "VTXAudioPrefsDlg.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXBeeyTranscriptionSetupDlg.h"
+#include "VTXConfigAddress.h"
+#include "VTXDictionary.h"
+#include "VTXEventTypes.h"
+#include "VTXHWNetworkPrefsDlg.h"
+#include "VTXMessage.h"
+#include "VTXPrefsMaster.h"
+#include "VTXUSBPrefsDlg.h"
+#include "ui_PrefsDlg.h"
+
+using namespace Veltrix;
+using namespace Veltrix::EventType;
+using namespace Veltrix::EventID;
+
+namespace {
+
+const char kPositionKey[] = "PrefsDlg";
+const char kTranscriptionAddress[] = "<dict><key>Beey Automatic Transcription</key></dict>";
+
+bool IsOne(boost::logic::tribool value) { return bool(value == true); }
+
+}  // namespace
+
+boost::shared_ptr<CVTXBancoraStateCfg> PrefsMasterRecord(QWidget* parent)
+{
+    if (auto* dialog = qobject_cast<CVTXPrefsDlg*>(parent))
+        return dialog->MasterRecord();
+    auto record = boost::make_shared<CVTXBancoraStateCfg>();
+    record->setDefaults();
+    return record;
+}
+
+bool LoadMasterFromState(CVTXBancoraStateCfg& master, const CVTXSerializablePtr& state)
+{
+    const auto bytes = boost::dynamic_pointer_cast<CVTXStateCfg>(state);
+    if (!bytes || bytes->state.empty())
+        return false;
+    return master.getDictionary()->LoadFromString(std::string(bytes->state.begin(), bytes->state.end())) == 0;
+}
+
+CVTXPrefsDlg::CVTXPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boost::shared_ptr<IVTXController> controller,
+                           const std::string& address, const std::string& connectionName)
+    : QDialog(parent, flags),
+      CVTXModule(std::move(controller), address, connectionName),
+      m_ui(std::make_unique<Ui::PrefsDlg>())
+{
+    m_master = boost::make_shared<CVTXBancoraStateCfg>();
+    m_master->setDefaults();
+    m_ui->setupUi(this);
+    connect(this, &QDialog::finished, this, &CVTXPrefsDlg::RestartAudio);
+    RestorePosition();
+}
+
+CVTXPrefsDlg::~CVTXPrefsDlg()
+{
+    QSettings().setValue(kPositionKey, pos());
+    Shutdown();
+    delete audioPage;
+    delete networkPage;
+}
+
+void CVTXPrefsDlg::RestorePosition()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    const QPoint centred = area.center() - rect().center();
+    QPoint at = QSettings().value(kPositionKey, centred).toPoint();
+    if (!area.contains(at))
+        at = centred;
+    move(at);
+}
+
+void CVTXPrefsDlg::StoreRecord(const CVTXSerializablePtr& config)
+{
+    SetConfigRecord(config);
+    m_preferences = boost::dynamic_pointer_cast<CVTXPreferencesCfg>(config);
+}
+
+int CVTXPrefsDlg::Initialize(CVTXSerializablePtr config)
+{
+    StoreRecord(config);
+    m_ui->tabWidget->clear();
+    const auto child = [this](CVTXSerializablePtr CVTXPreferencesCfg::*member) {
+        return m_preferences ? m_preferences.get()->*member : CVTXSerializablePtr();
+    };
+    const auto controller = GetController();
+
+    audioPage = new CVTXAudioPrefsDlg(this, Qt::WindowFlags(), controller, kASIOHostAddress, kGUIConnection);
+    audioPage->Initialize(child(&CVTXPreferencesCfg::asioHost));
+    audioPage->ApplyConfig(child(&CVTXPreferencesCfg::asioHost));
+    m_ui->tabWidget->insertTab(0, audioPage, tr("Audio"));
+    connect(audioPage, &QDialog::rejected, this, &CVTXPrefsDlg::reject);
+
+    networkPage = new CVTXHWNetworkPrefsDlg(this, Qt::WindowFlags(), controller, kHWNetworkAddress, kGUIConnection);
+    networkPage->Initialize(child(&CVTXPreferencesCfg::hwNetwork));
+    m_ui->tabWidget->insertTab(4, networkPage, tr("Network"));
+    connect(networkPage, &QDialog::rejected, this, &CVTXPrefsDlg::reject);
+
+    usbPage = new CVTXUSBPrefsDlg(this, Qt::WindowFlags(), controller, kUSBAddress, kGUIConnection);
+    usbPage->Initialize(child(&CVTXPreferencesCfg::usb));
+    m_ui->tabWidget->insertTab(5, usbPage, tr("USB"));
+
+    transcriptionPage =
+        new CVTXBeeyTranscriptionSetupDlg(this, Qt::WindowFlags(), controller, kTranscriptionAddress, kGUIConnection);
+    transcriptionPage->Initialize(m_master->beeyTranscription);
+    m_ui->tabWidget->insertTab(6, transcriptionPage, tr("Beey automatic transcription"));
+
+    adjustSize();
+    setFixedSize(size());
+    m_ui->tabWidget->setElideMode(Qt::ElideNone);
+    m_ui->tabWidget->setUsesScrollButtons(true);
+    return config && controller ? 0 : 1;
+}
+
+int CVTXPrefsDlg::ApplyConfig(CVTXSerializablePtr config)
+{
+    StoreRecord(config);
+    if (GetController())
+        LoadMasterFromState(*m_master, GetController()->GetConfig(kApplicationStateAddress));
+    const auto child = [this](CVTXSerializablePtr CVTXPreferencesCfg::*member) {
+        return m_preferences ? m_preferences.get()->*member : CVTXSerializablePtr();
+    };
+    if (usbPage) {
+        usbPage->Initialize(child(&CVTXPreferencesCfg::usb));
+        usbPage->ApplyConfig(child(&CVTXPreferencesCfg::usb));
+    }
+    if (transcriptionPage) {
+        transcriptionPage->Initialize(m_master->beeyTranscription);
+        transcriptionPage->ApplyConfig(m_master->beeyTranscription);
+    }
+    if (audioPage) {
+        audioPage->Initialize(child(&CVTXPreferencesCfg::asioHost));
+        audioPage->ApplyConfig(child(&CVTXPreferencesCfg::asioHost));
+    }
+    if (networkPage) {
+        networkPage->ApplyConfig(child(&CVTXPreferencesCfg::hwNetwork));
+        networkPage->SetPopupsEnabledChecked(IsOne(m_master->connectionLostWarningsEnabled));
+        networkPage->SetResetMacrosChecked(IsOne(m_master->resetMacrosOnFirstConnect));
+        networkPage->SetMicTestNoErrorCheck(IsOne(m_master->autoMicTestAndLogs) &&
+                                            IsOne(m_master->micTestUseTxtFileWithMobileMikesDefinition));
+        BackupCheckSettings checks;
+        checks.checksEnabled = IsOne(m_master->backupCheckit);
+        checks.spaceWarning = IsOne(m_master->backupDiskCheck);
+        checks.certWarning = IsOne(m_master->backupCertCheck);
+        checks.spaceThreshold = static_cast<int>(m_master->backupDiskSpaceThr);
+        checks.certMonths = static_cast<int>(m_master->backupCertsMonths);
+        networkPage->SetBackupCheckSettings(checks);
+    }
+    return 0;
+}
+
+void CVTXPrefsDlg::SendInterfaceEvent(const char* eventID, const char* eventType, const char* address)
+{
+    if (GetController())
+        GetController()->SendMessage(
+            boost::make_shared<CVTXEvent>(kGUIConnection, GetModuleID(), address, eventType, eventID),
+            std::vector<std::string>());
+}
+
+void CVTXPrefsDlg::showEvent(QShowEvent* event)
+{
+    if (GetController()) {
+        if (const auto asio = boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController()->GetConfig(kASIOHostAddress)))
+            m_driverWasRunning = bool(asio->running == true);
+    }
+    m_ui->tabWidget->setCurrentIndex(0);
+    const QString currentTitle = m_ui->tabWidget->tabText(0);
+    if (audioPage) {
+        audioPage->SetPreferencesOpened(true);
+        audioPage->Initialize(m_preferences ? m_preferences->asioHost : CVTXSerializablePtr());
+        if (currentTitle == tr("Audio"))
+            audioPage->show();
+    }
+    SendInterfaceEvent(DriverStop, AudioInterfaceEvent, kASIOHostAddress);
+    SendInterfaceEvent(MIDIStop, MIDIInterfaceEvent, kMIDIInterfaceAddress);
+    QDialog::showEvent(event);
+}
+
+void CVTXPrefsDlg::accept()
+{
+    if (audioPage)
+        audioPage->accept();
+    if (networkPage) {
+        networkPage->accept();
+        m_master->connectionLostWarningsEnabled = networkPage->IsPopupsEnabledChecked();
+        m_master->resetMacrosOnFirstConnect = networkPage->IsResetMacrosChecked();
+        const BackupCheckSettings checks = networkPage->GetBackupCheckSettings();
+        m_master->backupCheckit = checks.checksEnabled;
+        m_master->backupDiskCheck = checks.spaceWarning;
+        m_master->backupCertCheck = checks.certWarning;
+        m_master->backupDiskSpaceThr = checks.spaceThreshold;
+        m_master->backupCertsMonths = checks.certMonths;
+    }
+    if (usbPage)
+        usbPage->accept();
+    if (transcriptionPage)
+        transcriptionPage->accept();
+    QDialog::accept();
+}
+
+void CVTXPrefsDlg::reject()
+{
+    if (audioPage)
+        audioPage->forceReject();
+    if (networkPage)
+        networkPage->forceReject();
+    if (usbPage)
+        usbPage->forceReject();
+    if (transcriptionPage)
+        transcriptionPage->forceReject();
+    QDialog::reject();
+}
+
+void CVTXPrefsDlg::RestartAudio(int)
+{
+    if (audioPage)
+        audioPage->SetPreferencesOpened(false);
+    // MIDI was stopped at every showing, so it comes back after every close;
+    // the driver only when it ran before.
+    if (m_driverWasRunning)
+        SendInterfaceEvent(DriverStart, AudioInterfaceEvent, kASIOHostAddress);
+    SendInterfaceEvent(MIDIStart, MIDIInterfaceEvent, kMIDIInterfaceAddress);
+}
