@@ -829,7 +829,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The job's signals as "S1 F1+ ..." and the error lists of the finished phases.
 struct TransferRun {
@@ -879,7 +878,7 @@ TEST_F(CloseTest, TransferWithEverySwitchOffOnlyReportsItsPhases)
     });
     TestManager manager(gui.Controller());
     const std::string folder = OpenSession(manager);
-    WriteText(folder + "/Export/N.mp3", "stereo");
+    WriteFile(folder + "/Export/N.mp3", "stereo");
     TransferRun run = RunTransfer(manager);
     EXPECT_EQ(run.phases, "S1 F1+ S2 F2+ F5+");
     for (const auto& e : run.errors)
@@ -921,9 +920,9 @@ TEST_F(CloseTest, TransferCopiesWhatTheSwitchesListIntoBothArchives)
         });
         TestManager manager(gui.Controller());
         const std::string folder = OpenSession(manager);
-        WriteText(folder + "/Export/N.mp3", "stereo export");
-        WriteText(folder + "/Export/01 Judge.mp3", "judge");
-        WriteText(folder + "/Export/02 Witness.mp3", "witness");
+        WriteFile(folder + "/Export/N.mp3", "stereo export");
+        WriteFile(folder + "/Export/01 Judge.mp3", "judge");
+        WriteFile(folder + "/Export/02 Witness.mp3", "witness");
         manager.SetExportFiles(folder + "/Export/N.mp3", {folder + "/Export/01 Judge.mp3", folder + "/Export/02 Witness.mp3"});
 
         TransferRun run = RunTransfer(manager);
@@ -948,7 +947,7 @@ TEST_F(CloseTest, TransferCopiesWhatTheSwitchesListIntoBothArchives)
 TEST_F(CloseTest, TransferFailuresAreReportedAndKeepTheEarlierCopy)
 {
     const std::string blocker = work.path() + "/a file";
-    WriteText(blocker, "x");
+    WriteFile(blocker, "x");
     const std::string archive = work.path() + "/archive";
     struct Case {
         const char* what;
@@ -976,11 +975,11 @@ TEST_F(CloseTest, TransferFailuresAreReportedAndKeepTheEarlierCopy)
         });
         TestManager manager(gui.Controller());
         const std::string folder = OpenSession(manager);
-        WriteText(folder + "/Export/N.mp3", "new export");
-        WriteText(folder + "/Export/01 Judge.mp3", "judge");
+        WriteFile(folder + "/Export/N.mp3", "new export");
+        WriteFile(folder + "/Export/01 Judge.mp3", "judge");
         manager.SetExportFiles(folder + "/Export/N.mp3", {folder + "/Export/01 Judge.mp3", folder + "/Export/02 Witness.mp3"});
         fs::create_directories(archive + "/N");
-        WriteText(archive + "/N/N.mp3", "earlier copy");
+        WriteFile(archive + "/N/N.mp3", "earlier copy");
 
         std::optional<ImmutableFolder> locked;
         if (c.lockArchive && !locked.emplace(archive + "/N").Set()) {
@@ -1024,7 +1023,7 @@ TEST_F(CloseTest, TransferBuildsTheImageOfTheStereoListAndBurnsIt)
     });
     TestManager manager(gui.Controller());
     const std::string folder = OpenSession(manager);
-    WriteText(folder + "/Export/N.mp3", "stereo export");
+    WriteFile(folder + "/Export/N.mp3", "stereo export");
     TransferRun run = RunTransfer(manager);
     SetDiscToolRunner(nullptr);
 
@@ -1084,8 +1083,8 @@ TEST_F(CloseTest, ManualTransferCopiesTheStereoExportOrSaysWhy)
         TestManager manager(gui.Controller());
         const std::string folder = OpenSession(manager);
         if (c.exported) {
-            WriteText(folder + "/Export/N.mp3", "stereo export");
-            WriteText(folder + "/Export/N.xml", "hash record");
+            WriteFile(folder + "/Export/N.mp3", "stereo export");
+            WriteFile(folder + "/Export/N.xml", "hash record");
         }
         GuiTest::CBoxResponder boxes;
         EXPECT_FALSE(manager.TransferExports(c.method));
@@ -1159,15 +1158,15 @@ public:
         }
         manager.SetExportFiles(folder + "/Export/N.mp3", {});
         manager.SetWaits(10, 0);
-        WriteText(folder + "/Audio/N.w64", std::string(4096, 'r'));
+        WriteFile(folder + "/Audio/N.w64", std::string(4096, 'r'));
         WriteHashRecord(folder + "/Audio/N.xml", "N.w64");
-        WriteText(folder + "/Audio/peaks.dat", "peaks");
-        WriteText(folder + "/Audio/notes.txt", "not copied");
-        WriteText(folder + "/Export/N.mp3", "stereo export");
+        WriteFile(folder + "/Audio/peaks.dat", "peaks");
+        WriteFile(folder + "/Audio/notes.txt", "not copied");
+        WriteFile(folder + "/Export/N.mp3", "stereo export");
         WriteHashRecord(folder + "/Export/N.xml", "N.mp3");
-        WriteText(folder + "/Export/Other.MP3", "other export");
+        WriteFile(folder + "/Export/Other.MP3", "other export");
         WriteHashRecord(folder + "/Export/Other.xml", "Other.MP3");
-        WriteText(folder + "/Export/N.wav", "wave export");
+        WriteFile(folder + "/Export/N.wav", "wave export");
         return folder;
     }
 
