@@ -299,24 +299,24 @@ void CVTXBancoraOpenSessionDlg2::AddRow(const ScannedSessionInfo& entry, int typ
     table.setRowHidden(row, !Matches(entry, created->text()));
 }
 
-void CVTXBancoraOpenSessionDlg2::FillInSessions()
+void CVTXBancoraOpenSessionDlg2::AddRows(const std::vector<ScannedSessionInfo>& entries, int type, bool shown)
 {
-    if (!m_sharedFolderMode && !m_ui->checkBoxNormal->isChecked())
+    if (!m_sharedFolderMode && !shown)
         return;
     m_ui->tableWidget->setSortingEnabled(false);
-    for (const auto& entry : m_sessions)
-        AddRow(entry, kSessionRow);
+    for (const auto& entry : entries)
+        AddRow(entry, type);
     m_ui->tableWidget->setSortingEnabled(true);
+}
+
+void CVTXBancoraOpenSessionDlg2::FillInSessions()
+{
+    AddRows(m_sessions, kSessionRow, m_ui->checkBoxNormal->isChecked());
 }
 
 void CVTXBancoraOpenSessionDlg2::FillInSessionsMM()
 {
-    if (!m_sharedFolderMode && !m_ui->checkBoxExported->isChecked())
-        return;
-    m_ui->tableWidget->setSortingEnabled(false);
-    for (const auto& entry : m_exported)
-        AddRow(entry, kExportedRow);
-    m_ui->tableWidget->setSortingEnabled(true);
+    AddRows(m_exported, kExportedRow, m_ui->checkBoxExported->isChecked());
 }
 
 void CVTXBancoraOpenSessionDlg2::UpdateTableItems(int) { UpdateTableItems(); }

@@ -96,6 +96,8 @@ private:
     void StartScan();
     void Refill();
     void AddRow(const ScannedSessionInfo& entry, int type);
+    // Only in shared-folder mode or when the kind's box is `shown`.
+    void AddRows(const std::vector<ScannedSessionInfo>& entries, int type, bool shown);
     bool Matches(const ScannedSessionInfo& entry, const QString& created) const;
     bool ScanRunning() const { return m_watcher.isRunning(); }
     void EmitChosen(const QString& path, int type);

@@ -151,6 +151,7 @@ struct TransportDescription {
     std::string stereoExportFile;
     std::vector<std::string> multiMonoExportFiles;
     QString reportPath;  // empty when no report was written for the job
+    std::string hashProgramInfo;  // the session part of the hash records, as text
 };
 
 // Asks the clerk for a folder: caption and start folder; empty when none was

@@ -119,9 +119,10 @@ void CVTXBancoraSessionManager::StartExportTransfer(int)
     job->sessionName = m_sessionName;
     job->stereoExportFile = m_stereoExportFile;
     job->multiMonoExportFiles = m_multiMonoExportFiles;
+    // The descriptions and the hash records' session part read the engine's
+    // records, which only this thread may ask for: done now, before the job.
+    BuildHashProgramInfo()->getDictionary()->SaveToString(job->hashProgramInfo);
     if (job->state) {
-        // The descriptions read the engine's records, which only this thread
-        // may ask for: written now, before the worker lists them.
         const QString stereo = FromStd(m_stereoExportFile);
         if (!stereo.isEmpty() &&
             (!QFileInfo::exists(ReplaceFileSuffix(stereo, ".ntSingleFile")) ||
@@ -144,20 +145,20 @@ bool CVTXBancoraSessionManager::TransportWorker(std::shared_ptr<TransportDescrip
     }
     const CVTXBancoraStateCfg& s = *job->state;
     const QString name = job->sessionName;
-    const QString exportFolder = m_exportDir ? m_exportDir->absolutePath() : QString();
+    // Beside the stereo export when the session's folders are not known.
+    const QString exportFolder = m_exportDir ? m_exportDir->absolutePath()
+                                             : QFileInfo(FromStd(job->stereoExportFile)).absolutePath();
     const QString imagePath = exportFolder + "/" + name + "-burniso.iso";
     const bool stereoWait = On(s.stereoSubmixToLocal) || On(s.stereoSubmixToRemote) || On(s.stereoSubmixBurnIt);
     const bool monoWait = On(s.export4TSubmix) && (On(s.submix4TToLocal) || On(s.submix4TToRemote));
 
     emit ExportPhaseStarted(1);
     {
-        std::string info;
-        BuildHashProgramInfo()->getDictionary()->SaveToString(info);
         bool hashed = true;
         if (On(s.stereoSubmixMakeHash))
-            hashed = HashStereoExport(stereoWait ? 1 : 0, info) && hashed;
+            hashed = HashStereoExport(stereoWait ? 1 : 0, job->hashProgramInfo) && hashed;
         if (On(s.submix4TMakeHash))
-            hashed = HashMultiMonoExport(monoWait ? 1 : 0, info) && hashed;
+            hashed = HashMultiMonoExport(monoWait ? 1 : 0, job->hashProgramInfo) && hashed;
         emit ExportPhaseFinished(1, hashed, QStringList());
     }
 

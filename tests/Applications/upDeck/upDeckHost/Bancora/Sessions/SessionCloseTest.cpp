@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QSettings>
 #include <QSignalSpy>
@@ -185,6 +187,20 @@ public:
     using ManagerTest::ClearState;
 
     CVTXProgramCfg& Program() { return app->Preferences().CurrentProgram(); }
+
+    // The room and every transfer switch off, then the case's changes.
+    void SetSwitches(const std::function<void(CVTXBancoraStateCfg&)>& edit)
+    {
+        SetState([&](CVTXBancoraStateCfg& s) {
+            s.roomName = "Sal 3";
+            for (tribool* b : {&s.stereoSubmixToLocal, &s.stereoSubmixToRemote, &s.stereoSubmixBurnIt,
+                               &s.stereoSubmixCreateISO, &s.stereoSubmixMakeHash, &s.stereoSubmixCopyMarkers,
+                               &s.export4TSubmix, &s.submix4TToLocal, &s.submix4TToRemote, &s.submix4TMakeHash,
+                               &s.submix4TCopyMarkers})
+                *b = false;
+            edit(s);
+        });
+    }
 
     // An open session N in the room's working folder, its program in the
     // engine: the player with two markers, both exporters writing into Export.
@@ -811,14 +827,6 @@ TEST_F(CloseTest, ClosingAnAudioFileRemembersHowFarItWasHeard)
 
 namespace {
 
-void AllSwitches(CVTXBancoraStateCfg& s, bool on)
-{
-    for (tribool* b : {&s.stereoSubmixToLocal, &s.stereoSubmixToRemote, &s.stereoSubmixBurnIt, &s.stereoSubmixCreateISO,
-                       &s.stereoSubmixMakeHash, &s.stereoSubmixCopyMarkers, &s.export4TSubmix, &s.submix4TToLocal,
-                       &s.submix4TToRemote, &s.submix4TMakeHash, &s.submix4TCopyMarkers})
-        *b = on;
-}
-
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -872,10 +880,7 @@ TransferRun RunTransfer(CVTXBancoraSessionManager& manager)
 
 TEST_F(CloseTest, TransferWithEverySwitchOffOnlyReportsItsPhases)
 {
-    SetState([](CVTXBancoraStateCfg& s) {
-        s.roomName = "Sal 3";
-        AllSwitches(s, false);
-    });
+    SetSwitches([](CVTXBancoraStateCfg&) {});
     TestManager manager(gui.Controller());
     const std::string folder = OpenSession(manager);
     WriteFile(folder + "/Export/N.mp3", "stereo");
@@ -907,9 +912,7 @@ TEST_F(CloseTest, TransferCopiesWhatTheSwitchesListIntoBothArchives)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetState([&](CVTXBancoraStateCfg& s) {
-            s.roomName = "Sal 3";
-            AllSwitches(s, false);
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
             s.localFolderPath = work.path() + "/%un%_backup";
             s.remoteFolderPath = work.path() + "/remote/%js%";
             s.stereoSubmixToLocal = s.stereoSubmixToRemote = true;
@@ -966,9 +969,7 @@ TEST_F(CloseTest, TransferFailuresAreReportedAndKeepTheEarlierCopy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetState([&](CVTXBancoraStateCfg& s) {
-            s.roomName = "Sal 3";
-            AllSwitches(s, false);
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
             s.localFolderPath = c.local;
             s.stereoSubmixToLocal = !c.missingMono;
             s.export4TSubmix = s.submix4TToLocal = c.missingMono;
@@ -1014,9 +1015,7 @@ TEST_F(CloseTest, TransferBuildsTheImageOfTheStereoListAndBurnsIt)
         }
         return RunDiscTool(argv, timeoutMs);
     });
-    SetState([&](CVTXBancoraStateCfg& s) {
-        s.roomName = "Sal 3";
-        AllSwitches(s, false);
+    SetSwitches([&](CVTXBancoraStateCfg& s) {
         s.stereoSubmixMakeHash = s.stereoSubmixCopyMarkers = true;
         s.stereoSubmixCreateISO = s.stereoSubmixBurnIt = true;
         s.stereoSubmixBurnDrive = "stdio:" + disc;
@@ -1072,9 +1071,7 @@ TEST_F(CloseTest, ManualTransferCopiesTheStereoExportOrSaysWhy)
     });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetState([&](CVTXBancoraStateCfg& s) {
-            s.roomName = "Sal 3";
-            AllSwitches(s, false);
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
             s.localFolderPath = c.local;
             s.stereoSubmixMakeHash = true;
             // The live exports are written as mp3 whatever this says.
@@ -1128,12 +1125,15 @@ void WriteHashRecord(const std::string& path, const std::string& fileName)
 }
 
 // Every file under the folder with its digest.
-std::map<std::string, std::string> Digests(const std::string& folder)
+std::map<std::string, QByteArray> Digests(const std::string& folder)
 {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file())
-            out[fs::relative(e.path(), folder).string()] = Sha256Of(e.path().string());
+    std::map<std::string, QByteArray> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        QFile file(QString::fromStdString(e.path().string()));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (e.is_regular_file() && file.open(QIODevice::ReadOnly) && hash.addData(&file))
+            out[fs::relative(e.path(), folder).string()] = hash.result();
+    }
     return out;
 }
 
@@ -1145,9 +1145,7 @@ public:
     // recording, its hash record, a data file and exports of two names.
     std::string OpenWithFiles(TestManager& manager, const std::string& root = std::string())
     {
-        SetState([](CVTXBancoraStateCfg& s) {
-            s.roomName = "Sal 3";
-            AllSwitches(s, false);
+        SetSwitches([](CVTXBancoraStateCfg& s) {
             s.keepHashForMainFile = false;
         });
         std::string folder = OpenSession(manager);
