@@ -1000,6 +1000,22 @@ TEST_F(CloseTest, TransferFailuresAreReportedAndKeepTheEarlierCopy)
     }
 }
 
+TEST_F(CloseTest, CopyingKeepsAFileAlreadyInPlaceAndNeedsTheFolder)
+{
+    TestManager manager(gui.Controller());
+    const std::string folder = work.path() + "/archive";
+    fs::create_directories(folder);
+    WriteFile(folder + "/N.mp3", "in place");
+    const QStringList list{QString::fromStdString(folder + "/N.mp3")};
+    EXPECT_TRUE(manager.CopyFilesToFolder(list, QString::fromStdString(folder), 1));
+    EXPECT_EQ(ReadText(folder + "/N.mp3"), "in place");
+    EXPECT_TRUE(manager.FailedCopyTargets().isEmpty());
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"N.mp3"});
+
+    EXPECT_FALSE(manager.CopyFilesToFolder(list, QString::fromStdString(work.path() + "/missing"), 1));
+    EXPECT_FALSE(fs::exists(work.path() + "/missing"));
+}
+
 TEST_F(CloseTest, TransferBuildsTheImageOfTheStereoListAndBurnsIt)
 {
     if (!fs::exists("/usr/bin/xorriso"))
