@@ -3,9 +3,12 @@
 //    filled one (warm), beside `find` walking the same tree and
 //    `xmllint --noout` parsing every main file once;
 //  - HashMultiMonoExport of four mono files of a given length, beside
-//    `sha256sum` hashing the same four files.
+//    `sha256sum` hashing the same four files;
+//  - CopyFilesToFolder archiving an export set (one large stereo file and its
+//    small companions), beside `cp` copying the same files.
 // Each figure is the best of three; ratios are ours over theirs (time).
 // Usage: sessions_bench [sessions, default 2000] [minutes per file, default 60] [folder]
+//                       [archived megabytes, default 2048]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include "BenchFolder.h"
 #include "BenchProcess.h"
@@ -50,15 +54,14 @@ std::string MainFileText()
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + text + "\n</plist>\n";
 }
 
-// A mono 48 kHz 24-bit recording's worth of varied bytes.
-bool WriteRecording(const std::string& path, int minutes, unsigned seed)
+// Varied bytes, e.g. a mono 48 kHz 24-bit recording's worth.
+bool WriteVariedBytes(const std::string& path, std::uint64_t bytes, unsigned seed)
 {
     std::ofstream out(path, std::ios::binary);
     std::vector<char> block(1 << 20);
     unsigned state = seed;
     for (char& c : block)
         c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
-    const std::uint64_t bytes = std::uint64_t(minutes) * 60 * 48000 * 3;
     for (std::uint64_t written = 0; written < bytes && out; written += block.size()) {
         block[(written >> 20) % block.size()] ^= 1;
         out.write(block.data(), std::streamsize(std::min<std::uint64_t>(block.size(), bytes - written)));
@@ -85,7 +88,8 @@ int main(int argc, char** argv)
     const int sessions = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int minutes = argc > 2 ? std::atoi(argv[2]) : 60;
     BenchFolder folder(argc > 3 ? argv[3] : nullptr, "kalx-sessions-bench");
-    if (!folder.ok() || sessions <= 0 || minutes <= 0)
+    const int archived = argc > 4 ? std::atoi(argv[4]) : 2048;
+    if (!folder.ok() || sessions <= 0 || minutes <= 0 || archived <= 0)
         return 1;
     // The caches go to the bench folder, never to the user's own.
     setenv("XDG_CACHE_HOME", folder.file("cache").c_str(), 1);
@@ -129,7 +133,7 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i) {
         files.push_back(folder.file("0" + std::to_string(i + 1) + " Channel.wav"));
-        if (!WriteRecording(files.back(), minutes, 12345u + unsigned(i))) {
+        if (!WriteVariedBytes(files.back(), std::uint64_t(minutes) * 60 * 48000 * 3, 12345u + unsigned(i))) {
             std::fprintf(stderr, "cannot write %s\n", files.back().c_str());
             return 1;
         }
@@ -148,5 +152,38 @@ int main(int argc, char** argv)
     if (haveSha)
         std::printf("sha256sum           4 files               %8.3f s   ours / sha256sum %6.2f\n", theirs,
                     ours / theirs);
-    return ok && listed == std::size_t(sessions) ? 0 : 1;
+    for (const auto& file : files)
+        fs::remove(file);
+
+    // The export set: the stereo file, its description and hash record, the report.
+    const std::string exports = folder.file("Export");
+    fs::create_directories(exports);
+    const std::vector<std::string> set = {exports + "/N.mp3", exports + "/N.ntSingleFile", exports + "/N.xml",
+                                          exports + "/N.html"};
+    bool copied = WriteVariedBytes(set[0], std::uint64_t(archived) << 20, 777u);
+    for (std::size_t i = 1; i < set.size(); ++i)
+        copied = WriteVariedBytes(set[i], 4096, 778u + unsigned(i)) && copied;
+    benchrig::RunProgram({"cat", set[0]});
+    QStringList list;
+    for (const auto& file : set)
+        list << QString::fromStdString(file);
+    const std::string archive = folder.file("Archive"), plain = folder.file("Plain");
+    const double archiving = Best([&] {
+        fs::remove_all(archive);
+        fs::create_directories(archive);
+        copied = manager.CopyFilesToFolder(list, QString::fromStdString(archive), 1) && copied;
+    });
+    std::vector<std::string> cp = {"cp"};
+    cp.insert(cp.end(), set.begin(), set.end());
+    cp.push_back(plain);
+    const double copying = Best([&] {
+        fs::remove_all(plain);
+        fs::create_directories(plain);
+        benchrig::RunProgram(cp);
+    });
+    std::printf("CopyFilesToFolder   %d MB export set     %8.3f s%s\n", archived, archiving,
+                copied ? "" : "  (failed)");
+    std::printf("cp                  the same files         %8.3f s   ours / cp       %6.2f\n", copying,
+                archiving / copying);
+    return ok && copied && listed == std::size_t(sessions) ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -142,6 +143,21 @@ void SetExportRouting(const CVTXHostControllerPtr& host, const std::string& send
 // One row per marker in number order: number, escaped name, hh:mm:ss.
 void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
 
+// One transfer job of the live exports: what the worker needs, fetched on
+// the GUI thread when the job starts.
+struct TransportDescription {
+    boost::shared_ptr<CVTXBancoraStateCfg> state;
+    QString sessionName;
+    std::string stereoExportFile;
+    std::vector<std::string> multiMonoExportFiles;
+    QString reportPath;  // empty when no report was written for the job
+    std::string hashProgramInfo;  // the session part of the hash records, as text
+};
+
+// Asks the clerk for a folder: caption and start folder; empty when none was
+// chosen.
+using FolderChooser = std::function<QString(const QString& caption, const QString& startFolder)>;
+
 // What closing an opened audio file asks of the widget that plays it.
 class IVTXPlayPositionSource {
 public:
@@ -254,6 +270,32 @@ public:
     bool HashMultiMonoExport(int mode, const std::string& programInfo);
     boost::shared_ptr<CVTXAudioHashedFileProgramInfo> BuildHashProgramInfo() const;
 
+    // ---- the exports after a hearing: hashing, archive copies, disc image
+    // and burning, reported phase by phase (1 hashing, 2 transfer, 3 image,
+    // 4 burning, 5 end of the job).
+    // Writes what the job needs on this (GUI) thread and runs the worker on
+    // the global pool; does not wait for it.
+    void StartExportTransfer(int unused = 0);
+    // Always true; runs on a pool thread.
+    bool TransportWorker(std::shared_ptr<TransportDescription> job);
+    // Copies each file into the folder under a temporary name, checks it and
+    // renames it over the target, so a failed copy keeps an earlier one. With
+    // `wait` 1 the result covers every file and the failed targets are kept
+    // (FailedCopyTargets); otherwise true at once.
+    bool CopyFilesToFolder(const QStringList& files, const QString& folder, int wait);
+    QStringList FailedCopyTargets() const;
+    // The main window's manual transfer: 0 copies the stereo export into the
+    // local folder, 2 burns it from a temporary image. Always false.
+    bool TransferExports(int method);
+    // Replaces the folder chooser (tests); an empty one restores the dialog.
+    static void SetFolderChooser(FolderChooser chooser);
+
+    // ---- a copy of the open session under new court data
+    // Saves and closes the session, then makes W/N (N the record's
+    // "SessionName") with the recording, the mp3 exports and the records that
+    // name the session rewritten for N. 0 done, 1 not (the clerk was told).
+    int SaveSessionAs(const CVTXSessionPropertiesCfg& properties);
+
     // ---- first start: the master state with the clerk's folders made
     static boost::shared_ptr<CVTXBancoraStateCfg> InitDefaultStateCfg(std::string& text);
 
@@ -325,6 +367,8 @@ protected:
     std::string m_stereoExportFile;
     std::vector<std::string> m_multiMonoExportFiles;
     std::vector<std::string> m_openedExportFiles;
+    mutable std::mutex m_copyFailuresLock;
+    QStringList m_copyFailures;
     std::atomic<bool> m_scanCancelled{false};
     std::atomic<bool> m_stopBackgroundJob{false};
     QFutureWatcher<void> m_cacheWorker;

@@ -138,6 +138,74 @@
         <source>Time left: </source>
         <translation>Zbývá: </translation>
     </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for stereo export files - </source>
+        <translation>Nelze vytvořit podsložku místní složky pro stereo export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to local folder - </source>
+        <translation>Nelze zkopírovat soubory stereo exportu do místní složky - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for stereo export files - </source>
+        <translation>Nelze vytvořit podsložku vzdálené složky pro stereo export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to remote folder - </source>
+        <translation>Nelze zkopírovat soubory stereo exportu do vzdálené složky - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for mono export files - </source>
+        <translation>Nelze vytvořit podsložku místní složky pro mono export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to local folder - </source>
+        <translation>Nelze zkopírovat soubory mono exportu do místní složky - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for mono export files - </source>
+        <translation>Nelze vytvořit podsložku vzdálené složky pro mono export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to remote folder - </source>
+        <translation>Nelze zkopírovat soubory mono exportu do vzdálené složky - </translation>
+    </message>
+    <message>
+        <source>There is nothing to transfer.</source>
+        <translation>Není co přenést.</translation>
+    </message>
+    <message>
+        <source>Target directory not set. Please choose it:</source>
+        <translation>Cílová složka není nastavena. Vyberte ji prosím:</translation>
+    </message>
+    <message>
+        <source>Target folder is not accessible. Operation aborted.</source>
+        <translation>Cílová složka není přístupná. Operace byla přerušena.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists.</source>
+        <translation>Jednání s tímto názvem již existuje.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists. Please retry with different name.</source>
+        <translation>Jednání s tímto názvem již existuje. Zkuste to prosím s jiným názvem.</translation>
+    </message>
+    <message>
+        <source>Can not make the directory.</source>
+        <translation>Nelze vytvořit složku.</translation>
+    </message>
+    <message>
+        <source>Can not create the target directory.</source>
+        <translation>Nelze vytvořit cílovou složku.</translation>
+    </message>
+    <message>
+        <source>Something is wrong!</source>
+        <translation>Něco je špatně!</translation>
+    </message>
+    <message>
+        <source>Some of the files cannot be copied.</source>
+        <translation>Některé soubory nelze zkopírovat.</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
@@ -1047,6 +1115,254 @@
     <message>
         <source>Please check users privileges to write files in this folder:</source>
         <translation>Zkontrolujte prosím oprávnění uživatele k zápisu souborů do této složky:</translation>
+    </message>
+</context>
+<context>
+    <name>startDlg</name>
+    <message>
+        <source>Quick Start</source>
+        <translation>Rychlý start</translation>
+    </message>
+    <message>
+        <source>Create new Session</source>
+        <translation>Vytvořit nové jednání</translation>
+    </message>
+    <message>
+        <source>Open existing Session</source>
+        <translation>Otevřít existující jednání</translation>
+    </message>
+    <message>
+        <source>Select working directory...</source>
+        <translation>Vybrat pracovní složku...</translation>
+    </message>
+    <message>
+        <source>Show this Dialog on Startup</source>
+        <translation>Zobrazit tento dialog při spuštění</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Otevřít složku</translation>
+    </message>
+</context>
+<context>
+    <name>sessionPropertiesDlg</name>
+    <message>
+        <source>Session Properties</source>
+        <translation>Vlastnosti jednání</translation>
+    </message>
+    <message>
+        <source>Session Name:</source>
+        <translation>Název jednání:</translation>
+    </message>
+    <message>
+        <source>Court ID:</source>
+        <translation>ID soudu:</translation>
+    </message>
+    <message>
+        <source>CourtNumber:</source>
+        <translation>Číslo senátu:</translation>
+    </message>
+    <message>
+        <source>Rejstrik:</source>
+        <translation>Rejstřík:</translation>
+    </message>
+    <message>
+        <source>BezneCislo:</source>
+        <translation>Běžné číslo:</translation>
+    </message>
+    <message>
+        <source>Rok:</source>
+        <translation>Rok:</translation>
+    </message>
+    <message>
+        <source>Upresneni:</source>
+        <translation>Upřesnění:</translation>
+    </message>
+    <message>
+        <source>Room:</source>
+        <translation>Jednací síň:</translation>
+    </message>
+    <message>
+        <source>Author:</source>
+        <translation>Autor:</translation>
+    </message>
+    <message>
+        <source>Created:</source>
+        <translation>Vytvořeno:</translation>
+    </message>
+    <message>
+        <source>Beey transcription enabled:</source>
+        <translation>Přepis Beey zapnut:</translation>
+    </message>
+    <message>
+        <source>Shared to Beey user:</source>
+        <translation>Sdíleno uživateli Beey:</translation>
+    </message>
+    <message>
+        <source>Beey project id(s):</source>
+        <translation>ID projektů Beey:</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ano</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Ne</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDeleteOldSessionsDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Session name</source>
+        <translation>Název jednání</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Vytvořeno</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Velikost</translation>
+    </message>
+    <message>
+        <source>Export Result</source>
+        <translation>Výsledek exportu</translation>
+    </message>
+    <message>
+        <source>Delete it</source>
+        <translation>Smazat</translation>
+    </message>
+    <message>
+        <source>Deleting selected sessions will make space for: </source>
+        <translation>Smazáním vybraných jednání se uvolní místo pro: </translation>
+    </message>
+    <message>
+        <source>appr. %1 h %2 min of recordings).</source>
+        <translation>přibl. %1 h %2 min záznamu).</translation>
+    </message>
+    <message>
+        <source>No session selected to be deleted. Would you like to continue?</source>
+        <translation>Není vybráno žádné jednání ke smazání. Chcete pokračovat?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete selected sessions?</source>
+        <translation>Opravdu chcete smazat vybraná jednání?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>dialogOpenSession2</name>
+    <message>
+        <source>Open Session</source>
+        <translation>Otevřít jednání</translation>
+    </message>
+    <message>
+        <source>Sessions in folder:</source>
+        <translation>Jednání ve složce:</translation>
+    </message>
+    <message>
+        <source>Cancel scanning</source>
+        <translation>Zrušit prohledávání</translation>
+    </message>
+    <message>
+        <source>Updating list...</source>
+        <translation>Aktualizace seznamu...</translation>
+    </message>
+    <message>
+        <source>Cancelling scan...</source>
+        <translation>Rušení prohledávání...</translation>
+    </message>
+    <message>
+        <source>Open from location...</source>
+        <translation>Otevřít z umístění...</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>Pokročilá nastavení</translation>
+    </message>
+    <message>
+        <source>Do not look for new sessions when folder changes</source>
+        <translation>Při změně složky nehledat nová jednání</translation>
+    </message>
+    <message>
+        <source>Do not look for primary recordings</source>
+        <translation>Nehledat primární nahrávky</translation>
+    </message>
+    <message>
+        <source>Look for new sessions in current folder</source>
+        <translation>Hledat nová jednání v aktuální složce</translation>
+    </message>
+    <message>
+        <source>Searching</source>
+        <translation>Hledání</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Hledat</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filtr</translation>
+    </message>
+    <message>
+        <source>Normal sessions</source>
+        <translation>Běžná jednání</translation>
+    </message>
+    <message>
+        <source>Exported sessions</source>
+        <translation>Exportovaná jednání</translation>
+    </message>
+    <message>
+        <source>Include sessions in subdirectories</source>
+        <translation>Zahrnout jednání v podsložkách</translation>
+    </message>
+    <message>
+        <source>Show only sessions newer then %1 days</source>
+        <translation>Zobrazit jen jednání novější než %1 dní</translation>
+    </message>
+    <message>
+        <source>Session name</source>
+        <translation>Název jednání</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Vytvořeno</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Délka</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -122,6 +122,74 @@
         <source>Time left: </source>
         <translation>Time left: </translation>
     </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for stereo export files - </source>
+        <translation>Can&apos;t create local folder subfolder for stereo export files - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to local folder - </source>
+        <translation>Can&apos;t copy stereo export files to local folder - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for stereo export files - </source>
+        <translation>Can&apos;t create remote folder subfolder for stereo export files - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to remote folder - </source>
+        <translation>Can&apos;t copy stereo export files to remote folder - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for mono export files - </source>
+        <translation>Can&apos;t create local folder subfolder for mono export files - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to local folder - </source>
+        <translation>Can&apos;t copy mono export files to local folder - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for mono export files - </source>
+        <translation>Can&apos;t create remote folder subfolder for mono export files - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to remote folder - </source>
+        <translation>Can&apos;t copy mono export files to remote folder - </translation>
+    </message>
+    <message>
+        <source>There is nothing to transfer.</source>
+        <translation>There is nothing to transfer.</translation>
+    </message>
+    <message>
+        <source>Target directory not set. Please choose it:</source>
+        <translation>Target directory not set. Please choose it:</translation>
+    </message>
+    <message>
+        <source>Target folder is not accessible. Operation aborted.</source>
+        <translation>Target folder is not accessible. Operation aborted.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists.</source>
+        <translation>Solution with this name already exists.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists. Please retry with different name.</source>
+        <translation>Solution with this name already exists. Please retry with different name.</translation>
+    </message>
+    <message>
+        <source>Can not make the directory.</source>
+        <translation>Can not make the directory.</translation>
+    </message>
+    <message>
+        <source>Can not create the target directory.</source>
+        <translation>Can not create the target directory.</translation>
+    </message>
+    <message>
+        <source>Something is wrong!</source>
+        <translation>Something is wrong!</translation>
+    </message>
+    <message>
+        <source>Some of the files cannot be copied.</source>
+        <translation>Some of the files cannot be copied.</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
@@ -1031,6 +1099,254 @@
     <message>
         <source>Please check users privileges to write files in this folder:</source>
         <translation>Please check users privileges to write files in this folder:</translation>
+    </message>
+</context>
+<context>
+    <name>startDlg</name>
+    <message>
+        <source>Quick Start</source>
+        <translation>Quick Start</translation>
+    </message>
+    <message>
+        <source>Create new Session</source>
+        <translation>Create new Session</translation>
+    </message>
+    <message>
+        <source>Open existing Session</source>
+        <translation>Open existing Session</translation>
+    </message>
+    <message>
+        <source>Select working directory...</source>
+        <translation>Select working directory...</translation>
+    </message>
+    <message>
+        <source>Show this Dialog on Startup</source>
+        <translation>Show this Dialog on Startup</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Open Directory</translation>
+    </message>
+</context>
+<context>
+    <name>sessionPropertiesDlg</name>
+    <message>
+        <source>Session Properties</source>
+        <translation>Session Properties</translation>
+    </message>
+    <message>
+        <source>Session Name:</source>
+        <translation>Session Name:</translation>
+    </message>
+    <message>
+        <source>Court ID:</source>
+        <translation>Court ID:</translation>
+    </message>
+    <message>
+        <source>CourtNumber:</source>
+        <translation>CourtNumber:</translation>
+    </message>
+    <message>
+        <source>Rejstrik:</source>
+        <translation>Rejstrik:</translation>
+    </message>
+    <message>
+        <source>BezneCislo:</source>
+        <translation>BezneCislo:</translation>
+    </message>
+    <message>
+        <source>Rok:</source>
+        <translation>Rok:</translation>
+    </message>
+    <message>
+        <source>Upresneni:</source>
+        <translation>Upresneni:</translation>
+    </message>
+    <message>
+        <source>Room:</source>
+        <translation>Room:</translation>
+    </message>
+    <message>
+        <source>Author:</source>
+        <translation>Author:</translation>
+    </message>
+    <message>
+        <source>Created:</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>Beey transcription enabled:</source>
+        <translation>Beey transcription enabled:</translation>
+    </message>
+    <message>
+        <source>Shared to Beey user:</source>
+        <translation>Shared to Beey user:</translation>
+    </message>
+    <message>
+        <source>Beey project id(s):</source>
+        <translation>Beey project id(s):</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDeleteOldSessionsDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Session name</source>
+        <translation>Session name</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Author</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Export Result</source>
+        <translation>Export Result</translation>
+    </message>
+    <message>
+        <source>Delete it</source>
+        <translation>Delete it</translation>
+    </message>
+    <message>
+        <source>Deleting selected sessions will make space for: </source>
+        <translation>Deleting selected sessions will make space for: </translation>
+    </message>
+    <message>
+        <source>appr. %1 h %2 min of recordings).</source>
+        <translation>appr. %1 h %2 min of recordings).</translation>
+    </message>
+    <message>
+        <source>No session selected to be deleted. Would you like to continue?</source>
+        <translation>No session selected to be deleted. Would you like to continue?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete selected sessions?</source>
+        <translation>Do you really want to delete selected sessions?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>dialogOpenSession2</name>
+    <message>
+        <source>Open Session</source>
+        <translation>Open Session</translation>
+    </message>
+    <message>
+        <source>Sessions in folder:</source>
+        <translation>Sessions in folder:</translation>
+    </message>
+    <message>
+        <source>Cancel scanning</source>
+        <translation>Cancel scanning</translation>
+    </message>
+    <message>
+        <source>Updating list...</source>
+        <translation>Updating list...</translation>
+    </message>
+    <message>
+        <source>Cancelling scan...</source>
+        <translation>Cancelling scan...</translation>
+    </message>
+    <message>
+        <source>Open from location...</source>
+        <translation>Open from location...</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>Do not look for new sessions when folder changes</source>
+        <translation>Do not look for new sessions when folder changes</translation>
+    </message>
+    <message>
+        <source>Do not look for primary recordings</source>
+        <translation>Do not look for primary recordings</translation>
+    </message>
+    <message>
+        <source>Look for new sessions in current folder</source>
+        <translation>Look for new sessions in current folder</translation>
+    </message>
+    <message>
+        <source>Searching</source>
+        <translation>Searching</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Normal sessions</source>
+        <translation>Normal sessions</translation>
+    </message>
+    <message>
+        <source>Exported sessions</source>
+        <translation>Exported sessions</translation>
+    </message>
+    <message>
+        <source>Include sessions in subdirectories</source>
+        <translation>Include sessions in subdirectories</translation>
+    </message>
+    <message>
+        <source>Show only sessions newer then %1 days</source>
+        <translation>Show only sessions newer then %1 days</translation>
+    </message>
+    <message>
+        <source>Session name</source>
+        <translation>Session name</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Author</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -122,6 +122,74 @@
         <source>Time left: </source>
         <translation>Pozostało: </translation>
     </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for stereo export files - </source>
+        <translation>Nie można utworzyć podfolderu folderu lokalnego dla eksportu stereo - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to local folder - </source>
+        <translation>Nie można skopiować plików eksportu stereo do folderu lokalnego - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for stereo export files - </source>
+        <translation>Nie można utworzyć podfolderu folderu zdalnego dla eksportu stereo - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to remote folder - </source>
+        <translation>Nie można skopiować plików eksportu stereo do folderu zdalnego - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for mono export files - </source>
+        <translation>Nie można utworzyć podfolderu folderu lokalnego dla eksportu mono - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to local folder - </source>
+        <translation>Nie można skopiować plików eksportu mono do folderu lokalnego - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for mono export files - </source>
+        <translation>Nie można utworzyć podfolderu folderu zdalnego dla eksportu mono - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to remote folder - </source>
+        <translation>Nie można skopiować plików eksportu mono do folderu zdalnego - </translation>
+    </message>
+    <message>
+        <source>There is nothing to transfer.</source>
+        <translation>Nie ma nic do przeniesienia.</translation>
+    </message>
+    <message>
+        <source>Target directory not set. Please choose it:</source>
+        <translation>Folder docelowy nie jest ustawiony. Wybierz go:</translation>
+    </message>
+    <message>
+        <source>Target folder is not accessible. Operation aborted.</source>
+        <translation>Folder docelowy jest niedostępny. Operacja przerwana.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists.</source>
+        <translation>Sesja o tej nazwie już istnieje.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists. Please retry with different name.</source>
+        <translation>Sesja o tej nazwie już istnieje. Spróbuj ponownie z inną nazwą.</translation>
+    </message>
+    <message>
+        <source>Can not make the directory.</source>
+        <translation>Nie można utworzyć folderu.</translation>
+    </message>
+    <message>
+        <source>Can not create the target directory.</source>
+        <translation>Nie można utworzyć folderu docelowego.</translation>
+    </message>
+    <message>
+        <source>Something is wrong!</source>
+        <translation>Coś jest nie tak!</translation>
+    </message>
+    <message>
+        <source>Some of the files cannot be copied.</source>
+        <translation>Niektórych plików nie można skopiować.</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
@@ -1031,6 +1099,254 @@
     <message>
         <source>Please check users privileges to write files in this folder:</source>
         <translation>Sprawdź uprawnienia użytkownika do zapisu plików w tym folderze:</translation>
+    </message>
+</context>
+<context>
+    <name>startDlg</name>
+    <message>
+        <source>Quick Start</source>
+        <translation>Szybki start</translation>
+    </message>
+    <message>
+        <source>Create new Session</source>
+        <translation>Utwórz nową sesję</translation>
+    </message>
+    <message>
+        <source>Open existing Session</source>
+        <translation>Otwórz istniejącą sesję</translation>
+    </message>
+    <message>
+        <source>Select working directory...</source>
+        <translation>Wybierz folder roboczy...</translation>
+    </message>
+    <message>
+        <source>Show this Dialog on Startup</source>
+        <translation>Pokazuj to okno przy uruchomieniu</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Otwórz folder</translation>
+    </message>
+</context>
+<context>
+    <name>sessionPropertiesDlg</name>
+    <message>
+        <source>Session Properties</source>
+        <translation>Właściwości sesji</translation>
+    </message>
+    <message>
+        <source>Session Name:</source>
+        <translation>Nazwa sesji:</translation>
+    </message>
+    <message>
+        <source>Court ID:</source>
+        <translation>ID sądu:</translation>
+    </message>
+    <message>
+        <source>CourtNumber:</source>
+        <translation>Numer wydziału:</translation>
+    </message>
+    <message>
+        <source>Rejstrik:</source>
+        <translation>Repertorium:</translation>
+    </message>
+    <message>
+        <source>BezneCislo:</source>
+        <translation>Numer bieżący:</translation>
+    </message>
+    <message>
+        <source>Rok:</source>
+        <translation>Rok:</translation>
+    </message>
+    <message>
+        <source>Upresneni:</source>
+        <translation>Uściślenie:</translation>
+    </message>
+    <message>
+        <source>Room:</source>
+        <translation>Sala:</translation>
+    </message>
+    <message>
+        <source>Author:</source>
+        <translation>Autor:</translation>
+    </message>
+    <message>
+        <source>Created:</source>
+        <translation>Utworzono:</translation>
+    </message>
+    <message>
+        <source>Beey transcription enabled:</source>
+        <translation>Transkrypcja Beey włączona:</translation>
+    </message>
+    <message>
+        <source>Shared to Beey user:</source>
+        <translation>Udostępniono użytkownikowi Beey:</translation>
+    </message>
+    <message>
+        <source>Beey project id(s):</source>
+        <translation>ID projektów Beey:</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Tak</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDeleteOldSessionsDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Session name</source>
+        <translation>Nazwa sesji</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Utworzono</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Rozmiar</translation>
+    </message>
+    <message>
+        <source>Export Result</source>
+        <translation>Wynik eksportu</translation>
+    </message>
+    <message>
+        <source>Delete it</source>
+        <translation>Usuń</translation>
+    </message>
+    <message>
+        <source>Deleting selected sessions will make space for: </source>
+        <translation>Usunięcie wybranych sesji zwolni miejsce na: </translation>
+    </message>
+    <message>
+        <source>appr. %1 h %2 min of recordings).</source>
+        <translation>ok. %1 h %2 min nagrań).</translation>
+    </message>
+    <message>
+        <source>No session selected to be deleted. Would you like to continue?</source>
+        <translation>Nie wybrano żadnej sesji do usunięcia. Czy chcesz kontynuować?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete selected sessions?</source>
+        <translation>Czy na pewno chcesz usunąć wybrane sesje?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>dialogOpenSession2</name>
+    <message>
+        <source>Open Session</source>
+        <translation>Otwórz sesję</translation>
+    </message>
+    <message>
+        <source>Sessions in folder:</source>
+        <translation>Sesje w folderze:</translation>
+    </message>
+    <message>
+        <source>Cancel scanning</source>
+        <translation>Anuluj skanowanie</translation>
+    </message>
+    <message>
+        <source>Updating list...</source>
+        <translation>Aktualizacja listy...</translation>
+    </message>
+    <message>
+        <source>Cancelling scan...</source>
+        <translation>Anulowanie skanowania...</translation>
+    </message>
+    <message>
+        <source>Open from location...</source>
+        <translation>Otwórz z lokalizacji...</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>Ustawienia zaawansowane</translation>
+    </message>
+    <message>
+        <source>Do not look for new sessions when folder changes</source>
+        <translation>Nie szukaj nowych sesji przy zmianie folderu</translation>
+    </message>
+    <message>
+        <source>Do not look for primary recordings</source>
+        <translation>Nie szukaj nagrań pierwotnych</translation>
+    </message>
+    <message>
+        <source>Look for new sessions in current folder</source>
+        <translation>Szukaj nowych sesji w bieżącym folderze</translation>
+    </message>
+    <message>
+        <source>Searching</source>
+        <translation>Wyszukiwanie</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Szukaj</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filtr</translation>
+    </message>
+    <message>
+        <source>Normal sessions</source>
+        <translation>Zwykłe sesje</translation>
+    </message>
+    <message>
+        <source>Exported sessions</source>
+        <translation>Wyeksportowane sesje</translation>
+    </message>
+    <message>
+        <source>Include sessions in subdirectories</source>
+        <translation>Uwzględnij sesje w podfolderach</translation>
+    </message>
+    <message>
+        <source>Show only sessions newer then %1 days</source>
+        <translation>Pokaż tylko sesje nowsze niż %1 dni</translation>
+    </message>
+    <message>
+        <source>Session name</source>
+        <translation>Nazwa sesji</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Utworzono</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Długość</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <fcntl.h>
@@ -18,9 +21,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
 #include "PlayingRecording/VTXAudioExporterCfg.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
@@ -30,6 +35,7 @@
 #include "VTXConfigAddress.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
+#include "VTXDiscImage.h"
 #include "VTXLauncher.h"
 #include "VTXModule.h"
 #include "VTXProgramCfg.h"
@@ -181,6 +187,20 @@ public:
     using ManagerTest::ClearState;
 
     CVTXProgramCfg& Program() { return app->Preferences().CurrentProgram(); }
+
+    // The room and every transfer switch off, then the case's changes.
+    void SetSwitches(const std::function<void(CVTXBancoraStateCfg&)>& edit)
+    {
+        SetState([&](CVTXBancoraStateCfg& s) {
+            s.roomName = "Sal 3";
+            for (tribool* b : {&s.stereoSubmixToLocal, &s.stereoSubmixToRemote, &s.stereoSubmixBurnIt,
+                               &s.stereoSubmixCreateISO, &s.stereoSubmixMakeHash, &s.stereoSubmixCopyMarkers,
+                               &s.export4TSubmix, &s.submix4TToLocal, &s.submix4TToRemote, &s.submix4TMakeHash,
+                               &s.submix4TCopyMarkers})
+                *b = false;
+            edit(s);
+        });
+    }
 
     // An open session N in the room's working folder, its program in the
     // engine: the player with two markers, both exporters writing into Export.
@@ -802,3 +822,472 @@ TEST_F(CloseTest, ClosingAnAudioFileRemembersHowFarItWasHeard)
 }
 
 }  // namespace
+
+// ------------------------------------------------- archive copies, disc image
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+
+// The job's signals as "S1 F1+ ..." and the error lists of the finished phases.
+struct TransferRun {
+    std::string phases;
+    std::map<int, QStringList> errors;
+};
+
+TransferRun RunTransfer(CVTXBancoraSessionManager& manager)
+{
+    QSignalSpy started(&manager, &CVTXBancoraSessionManager::ExportPhaseStarted);
+    QSignalSpy finished(&manager, &CVTXBancoraSessionManager::ExportPhaseFinished);
+    std::atomic<bool> done{false};
+    QMetaObject::Connection end = QObject::connect(
+        &manager, &CVTXBancoraSessionManager::ExportPhaseFinished, [&done](int phase, bool, QStringList) {
+            if (phase == 5)
+                done = true;
+        });
+    manager.StartExportTransfer(0);
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (!done && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QObject::disconnect(end);
+    EXPECT_TRUE(done) << "the transfer job did not end";
+    // Started and finished signals come from one thread, each start before its end.
+    TransferRun run;
+    int s = 0;
+    for (const auto& f : finished) {
+        const int phase = f[0].toInt();
+        if (s < started.size() && started[s][0].toInt() == phase)
+            run.phases += "S" + std::to_string(started[s++][0].toInt()) + " ";
+        run.phases += "F" + std::to_string(phase) + (f[1].toBool() ? "+ " : "- ");
+        run.errors[phase] = f[2].toStringList();
+    }
+    EXPECT_EQ(s, started.size());
+    if (!run.phases.empty())
+        run.phases.pop_back();
+    return run;
+}
+
+}  // namespace
+
+TEST_F(CloseTest, TransferWithEverySwitchOffOnlyReportsItsPhases)
+{
+    SetSwitches([](CVTXBancoraStateCfg&) {});
+    TestManager manager(gui.Controller());
+    const std::string folder = OpenSession(manager);
+    WriteFile(folder + "/Export/N.mp3", "stereo");
+    TransferRun run = RunTransfer(manager);
+    EXPECT_EQ(run.phases, "S1 F1+ S2 F2+ F5+");
+    for (const auto& e : run.errors)
+        EXPECT_TRUE(e.second.isEmpty()) << e.first;
+    EXPECT_EQ(FilesIn(folder + "/Export"), (std::vector<std::string>{"N.mp3", "N.ntSingleFile"}));
+    manager.SetOpen(false);
+}
+
+TEST_F(CloseTest, TransferCopiesWhatTheSwitchesListIntoBothArchives)
+{
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        bool hash, stereoReport, monoReport, mono;
+        Names local, remote;
+    } cases[] = {
+        {"stereo with hash and report", true, true, false, false,
+         {"N.html", "N.mp3", "N.ntSingleFile", "N.xml"}, {"N.html", "N.mp3", "N.ntSingleFile", "N.xml"}},
+        {"stereo alone", false, false, false, false, {"N.mp3", "N.ntSingleFile"}, {"N.mp3", "N.ntSingleFile"}},
+        // The multi-mono switch alone writes the report; the stereo copies go without it.
+        {"multi-mono beside stereo", true, false, true, true,
+         {"01 Judge.mp3", "01 Judge.xml", "02 Witness.mp3", "02 Witness.xml", "N.html", "N.mp3", "N.ntMMono",
+          "N.ntSingleFile", "N.xml"},
+         {"01 Judge.mp3", "01 Judge.xml", "02 Witness.mp3", "02 Witness.xml", "N.html", "N.mp3", "N.ntMMono",
+          "N.ntSingleFile", "N.xml"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
+            s.localFolderPath = work.path() + "/%un%_backup";
+            s.remoteFolderPath = work.path() + "/remote/%js%";
+            s.stereoSubmixToLocal = s.stereoSubmixToRemote = true;
+            s.stereoSubmixMakeHash = s.submix4TMakeHash = c.hash;
+            s.stereoSubmixCopyMarkers = c.stereoReport;
+            s.submix4TCopyMarkers = c.monoReport;
+            s.export4TSubmix = s.submix4TToLocal = s.submix4TToRemote = c.mono;
+        });
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenSession(manager);
+        WriteFile(folder + "/Export/N.mp3", "stereo export");
+        WriteFile(folder + "/Export/01 Judge.mp3", "judge");
+        WriteFile(folder + "/Export/02 Witness.mp3", "witness");
+        manager.SetExportFiles(folder + "/Export/N.mp3", {folder + "/Export/01 Judge.mp3", folder + "/Export/02 Witness.mp3"});
+
+        TransferRun run = RunTransfer(manager);
+        EXPECT_EQ(run.phases, "S1 F1+ S2 F2+ F5+");
+        EXPECT_TRUE(run.errors[2].isEmpty()) << run.errors[2].join("|").toStdString();
+        const std::string local = work.path() + "/clerk_backup/N";
+        const std::string remote = work.path() + "/remote/Sal 3/N";
+        EXPECT_EQ(FilesIn(local), c.local);
+        EXPECT_EQ(FilesIn(remote), c.remote);
+        for (const auto& name : FilesIn(local)) {
+            const std::string source = (name == "N.html" ? folder : folder + "/Export") + "/" + name;
+            EXPECT_EQ(Sha256Of(local + "/" + name), Sha256Of(source)) << name;
+            EXPECT_EQ(Sha256Of(remote + "/" + name), Sha256Of(source)) << name;
+        }
+        manager.SetOpen(false);
+        fs::remove_all(work.path() + "/clerk_backup");
+        fs::remove_all(work.path() + "/remote");
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(CloseTest, TransferFailuresAreReportedAndKeepTheEarlierCopy)
+{
+    const std::string blocker = work.path() + "/a file";
+    WriteFile(blocker, "x");
+    const std::string archive = work.path() + "/archive";
+    struct Case {
+        const char* what;
+        std::string local;
+        bool lockArchive, missingMono;
+        QStringList errors;
+    } cases[] = {
+        {"a file where the folder should be", blocker + "/sub", false, false,
+         {QString::fromStdString("Can't create local folder subfolder for stereo export files - " + blocker +
+                                 "/sub/N")}},
+        {"a target that cannot be replaced", archive, true, false,
+         {"Can't copy stereo export files to local folder - ", QString::fromStdString(archive + "/N/N.mp3"),
+          QString::fromStdString(archive + "/N/N.ntSingleFile")}},
+        {"a listed file that is missing", archive, false, true,
+         {"Can't copy mono export files to local folder - ", QString::fromStdString(archive + "/N/02 Witness.mp3")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
+            s.localFolderPath = c.local;
+            s.stereoSubmixToLocal = !c.missingMono;
+            s.export4TSubmix = s.submix4TToLocal = c.missingMono;
+        });
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenSession(manager);
+        WriteFile(folder + "/Export/N.mp3", "new export");
+        WriteFile(folder + "/Export/01 Judge.mp3", "judge");
+        manager.SetExportFiles(folder + "/Export/N.mp3", {folder + "/Export/01 Judge.mp3", folder + "/Export/02 Witness.mp3"});
+        fs::create_directories(archive + "/N");
+        WriteFile(archive + "/N/N.mp3", "earlier copy");
+
+        std::optional<ImmutableFolder> locked;
+        if (c.lockArchive && !locked.emplace(archive + "/N").Set()) {
+            manager.SetOpen(false);
+            GTEST_SKIP() << "the file system here cannot lock a folder";
+        }
+        TransferRun run = RunTransfer(manager);
+        locked.reset();
+        EXPECT_EQ(run.phases, "S1 F1+ S2 F2- F5+");
+        EXPECT_EQ(run.errors[2], c.errors);
+        EXPECT_EQ(ReadText(archive + "/N/N.mp3"), "earlier copy");
+        for (const auto& name : FilesIn(archive + "/N"))
+            EXPECT_EQ(name.find(".copying"), std::string::npos) << name;
+        manager.SetOpen(false);
+        fs::remove_all(archive);
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(CloseTest, CopyingKeepsAFileAlreadyInPlaceAndNeedsTheFolder)
+{
+    TestManager manager(gui.Controller());
+    const std::string folder = work.path() + "/archive";
+    fs::create_directories(folder);
+    WriteFile(folder + "/N.mp3", "in place");
+    const QStringList list{QString::fromStdString(folder + "/N.mp3")};
+    EXPECT_TRUE(manager.CopyFilesToFolder(list, QString::fromStdString(folder), 1));
+    EXPECT_EQ(ReadText(folder + "/N.mp3"), "in place");
+    EXPECT_TRUE(manager.FailedCopyTargets().isEmpty());
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"N.mp3"});
+
+    EXPECT_FALSE(manager.CopyFilesToFolder(list, QString::fromStdString(work.path() + "/missing"), 1));
+    EXPECT_FALSE(fs::exists(work.path() + "/missing"));
+}
+
+TEST_F(CloseTest, TransferBuildsTheImageOfTheStereoListAndBurnsIt)
+{
+    if (!fs::exists("/usr/bin/xorriso"))
+        GTEST_SKIP() << "xorriso missing";
+    const std::string disc = work.path() + "/disc";
+    settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nExtraBurnDrives=\"stdio:" + disc + "\"\n");
+    std::mutex lock;
+    std::vector<std::vector<std::string>> runs;
+    SetDiscToolRunner([&](const std::vector<std::string>& argv, int timeoutMs) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            runs.push_back(argv);
+        }
+        return RunDiscTool(argv, timeoutMs);
+    });
+    SetSwitches([&](CVTXBancoraStateCfg& s) {
+        s.stereoSubmixMakeHash = s.stereoSubmixCopyMarkers = true;
+        s.stereoSubmixCreateISO = s.stereoSubmixBurnIt = true;
+        s.stereoSubmixBurnDrive = "stdio:" + disc;
+    });
+    TestManager manager(gui.Controller());
+    const std::string folder = OpenSession(manager);
+    WriteFile(folder + "/Export/N.mp3", "stereo export");
+    TransferRun run = RunTransfer(manager);
+    SetDiscToolRunner(nullptr);
+
+    EXPECT_EQ(run.phases, "S1 F1+ S2 F2+ S3 F3+ S4 F4+ F5+");
+    const std::string image = folder + "/Export/N-burniso.iso";
+    const std::string listing = Tool("/usr/bin/xorriso", {"-indev", image, "-ls"});
+    for (const char* name : {"N.mp3", "N.ntSingleFile", "N.xml", "N.html"})
+        EXPECT_NE(listing.find(std::string("'") + name + "'"), std::string::npos) << name << "\n" << listing;
+    ASSERT_EQ(runs.size(), 2u);
+    const std::string burn = [&] {
+        std::string line;
+        for (const auto& a : runs[1])
+            line += a + " ";
+        return line;
+    }();
+    EXPECT_NE(burn.find("stdio:" + disc), std::string::npos) << burn;
+    EXPECT_NE(burn.find(image), std::string::npos) << burn;
+    manager.SetOpen(false);
+}
+
+TEST_F(CloseTest, ManualTransferCopiesTheStereoExportOrSaysWhy)
+{
+    const std::string chosen = work.path() + "/chosen";
+    fs::create_directories(chosen);
+    struct Case {
+        const char* what;
+        int method;
+        bool exported;
+        std::string local;
+        QStringList boxes;
+        std::string copiedTo;
+    } cases[] = {
+        {"method 1 does nothing", 1, true, "", {}, ""},
+        {"method 3 does nothing", 3, true, "", {}, ""},
+        {"nothing exported", 0, false, work.path() + "/local", {"There is nothing to transfer."}, ""},
+        {"an unreachable local folder", 0, true, work.path() + "/missing",
+         {"Target folder is not accessible. Operation aborted."}, ""},
+        {"the stored local folder", 0, true, work.path() + "/local", {}, work.path() + "/local/N"},
+        {"a chosen folder", 0, true, "", {}, chosen + "/N"},
+    };
+    fs::create_directories(work.path() + "/local");
+    QString caption;
+    CVTXBancoraSessionManager::SetFolderChooser([&](const QString& text, const QString&) {
+        caption = text;
+        return QString::fromStdString(chosen);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
+            s.localFolderPath = c.local;
+            s.stereoSubmixMakeHash = true;
+            // The live exports are written as mp3 whatever this says.
+            s.exportAudioFormat = ".wav";
+        });
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenSession(manager);
+        if (c.exported) {
+            WriteFile(folder + "/Export/N.mp3", "stereo export");
+            WriteFile(folder + "/Export/N.xml", "hash record");
+        }
+        GuiTest::CBoxResponder boxes;
+        EXPECT_FALSE(manager.TransferExports(c.method));
+        QStringList shown;
+        for (const auto& b : boxes.Shown()) {
+            EXPECT_EQ(b.title, "Notavi KALX");
+            EXPECT_EQ(b.icon, QMessageBox::Information);
+            shown << b.text;
+        }
+        EXPECT_EQ(shown, c.boxes);
+        if (!c.copiedTo.empty()) {
+            // The manual copies are not waited for.
+            const auto until = Clock::now() + std::chrono::seconds(20);
+            while (FilesIn(c.copiedTo).size() < 2 && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(FilesIn(c.copiedTo), (std::vector<std::string>{"N.mp3", "N.xml"}));
+            EXPECT_EQ(ReadText(c.copiedTo + "/N.mp3"), "stereo export");
+            fs::remove_all(c.copiedTo);
+        }
+        EXPECT_EQ(FilesIn(chosen), std::vector<std::string>{});
+        manager.SetOpen(false);
+        fs::remove_all(folder);
+    }
+    EXPECT_EQ(caption, "Target directory not set. Please choose it:");
+    CVTXBancoraSessionManager::SetFolderChooser(nullptr);
+}
+
+// ----------------------------------------------------------------- save as
+
+namespace {
+
+void WriteHashRecord(const std::string& path, const std::string& fileName)
+{
+    CVTXAudioHashedFileInfo record;
+    record.setDefaults();
+    record.fileName = fileName;
+    record.hashValue = "00ff";
+    record.SessionInfo().senateNumber = "7";
+    record.SessionInfo().caseRegister = "T";
+    ASSERT_EQ(record.getDictionary()->SaveToFile(path), 0);
+}
+
+// Every file under the folder with its digest.
+std::map<std::string, QByteArray> Digests(const std::string& folder)
+{
+    std::map<std::string, QByteArray> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        QFile file(QString::fromStdString(e.path().string()));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (e.is_regular_file() && file.open(QIODevice::ReadOnly) && hash.addData(&file))
+            out[fs::relative(e.path(), folder).string()] = hash.result();
+    }
+    return out;
+}
+
+}  // namespace
+
+class SaveAsTest : public CloseTest {
+public:
+    // Session N open in `root` (the room's working folder when empty) with a
+    // recording, its hash record, a data file and exports of two names.
+    std::string OpenWithFiles(TestManager& manager, const std::string& root = std::string())
+    {
+        SetSwitches([](CVTXBancoraStateCfg& s) {
+            s.keepHashForMainFile = false;
+        });
+        std::string folder = OpenSession(manager);
+        if (!root.empty()) {
+            EXPECT_EQ(manager.CreateSessionFolders(false, "N", QString::fromStdString(root)), 0);
+            folder = root + "/N";
+            SetExporter(3, {folder + "/Export/N.mp3"});
+        }
+        manager.SetExportFiles(folder + "/Export/N.mp3", {});
+        manager.SetWaits(10, 0);
+        WriteFile(folder + "/Audio/N.w64", std::string(4096, 'r'));
+        WriteHashRecord(folder + "/Audio/N.xml", "N.w64");
+        WriteFile(folder + "/Audio/peaks.dat", "peaks");
+        WriteFile(folder + "/Audio/notes.txt", "not copied");
+        WriteFile(folder + "/Export/N.mp3", "stereo export");
+        WriteHashRecord(folder + "/Export/N.xml", "N.mp3");
+        WriteFile(folder + "/Export/Other.MP3", "other export");
+        WriteHashRecord(folder + "/Export/Other.xml", "Other.MP3");
+        WriteFile(folder + "/Export/N.wav", "wave export");
+        return folder;
+    }
+
+    static CVTXSessionPropertiesCfg NewProperties()
+    {
+        CVTXSessionPropertiesCfg p;
+        p.setDefaults();
+        p.sessionName = "N2";
+        p.cisloSenatu = "12";
+        p.rejstrik = "C";
+        p.rok = "2025";
+        p.bezneCisVeci = "345";
+        p.jednaciSin = "Sal 9";
+        return p;
+    }
+};
+
+TEST_F(SaveAsTest, CopiesTheSessionUnderTheNewNameAndLeavesTheOldOne)
+{
+    struct Case {
+        const char* what;
+        bool otherRoot;
+    } cases[] = {{"from the working folder", false}, {"opened from another folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenWithFiles(manager, c.otherRoot ? work.path() + "/elsewhere" : std::string());
+        // The close rewrites what the save and the descriptions write anyway.
+        ASSERT_EQ(manager.SaveSession(), 0);
+        manager.WriteExportDescriptions();
+        const auto before = Digests(folder);
+
+        GuiTest::CBoxResponder boxes;
+        ASSERT_EQ(manager.SaveSessionAs(NewProperties()), 0);
+        EXPECT_TRUE(boxes.Shown().empty());
+        EXPECT_TRUE(manager.GetSessionName().isEmpty()) << "the old session is closed";
+        EXPECT_EQ(Digests(folder), before);
+
+        const std::string n2 = Room() + "/N2";
+        EXPECT_EQ(FilesIn(n2 + "/Audio"), (std::vector<std::string>{"N2.w64", "N2.xml", "peaks.dat"}));
+        EXPECT_EQ(FilesIn(n2 + "/Export"), (std::vector<std::string>{"N2.mp3", "N2.ntSingleFile", "N2.xml",
+                                                                     "Other.MP3", "Other.xml"}));
+        EXPECT_EQ(Sha256Of(n2 + "/Audio/N2.w64"), Sha256Of(folder + "/Audio/N.w64"));
+        EXPECT_EQ(Sha256Of(n2 + "/Export/N2.mp3"), Sha256Of(folder + "/Export/N.mp3"));
+        EXPECT_EQ(Sha256Of(n2 + "/Export/Other.xml"), Sha256Of(folder + "/Export/Other.xml"));
+        EXPECT_EQ(Sha256Of(n2 + "/N2.html"), Sha256Of(folder + "/N.html"));
+
+        const std::string main = n2 + "/N2.ntJednani";
+        EXPECT_EQ(PlistValue(main, "d['Program Name']").toString(), "N2");
+        EXPECT_EQ(PlistValue(main, "d['Properties']['SessionName']").toString(), "N2");
+        EXPECT_EQ(PlistValue(main, "d['Properties']['CisloSenatu']").toString(), "12");
+        EXPECT_EQ(PlistValue(folder + "/N.ntJednani", "d['Properties']['CisloSenatu']").toString(), "7");
+        EXPECT_EQ(ReadPlist(n2 + "/Audio/N2.xml")["File Name"].toString(), "N2.w64");
+        const QJsonObject exportRecord = ReadPlist(n2 + "/Export/N2.xml");
+        EXPECT_EQ(exportRecord["File Name"].toString(), "N2.mp3");
+        const QJsonObject info = exportRecord["Session Info"].toObject();
+        EXPECT_EQ(info["Cislo senatu"].toString(), "12");
+        EXPECT_EQ(info["Rejstrik"].toString(), "C");
+        EXPECT_EQ(info["Rok"].toString(), "2025");
+        EXPECT_EQ(info["Bezne cislo veci"].toString(), "345");
+        EXPECT_EQ(info["Jednaci sin"].toString(), "Sal 9");
+        const QJsonObject single = ReadPlist(n2 + "/Export/N2.ntSingleFile");
+        EXPECT_EQ(Strings(single["Files"]), std::vector<std::string>{"N2.mp3"});
+        EXPECT_EQ(single["Session Properties"].toObject()["SessionName"].toString(), "N2");
+        fs::remove_all(n2);
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(SaveAsTest, RefusalsAndFailedCopiesAreTold)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        bool unreadableRecording;
+        bool stillOpen;
+        QString title, text;
+    } cases[] = {
+        {"an existing name", "N", false, true, "Solution with this name already exists.",
+         "Solution with this name already exists. Please retry with different name."},
+        {"a name that is a path", "../N2", false, true, "Can not make the directory.",
+         "Can not create the target directory."},
+        {"a recording that cannot be copied", "N2", true, false, "Something is wrong!",
+         "Some of the files cannot be copied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenWithFiles(manager);
+        if (c.unreadableRecording) {
+            fs::remove(folder + "/Audio/N.w64");
+            fs::create_directory(folder + "/Audio/N.w64");
+        }
+        const auto before = Digests(work.path());
+        CVTXSessionPropertiesCfg properties = NewProperties();
+        properties.sessionName = c.name;
+
+        GuiTest::CBoxResponder boxes;
+        EXPECT_EQ(manager.SaveSessionAs(properties), 1);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes.Shown()[0].title, c.title);
+        EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        EXPECT_EQ(manager.GetSessionName().isEmpty(), !c.stillOpen);
+        if (c.stillOpen)
+            EXPECT_EQ(Digests(work.path()), before);
+        manager.SetOpen(false);
+        fs::remove_all(Room());
+    }
+}

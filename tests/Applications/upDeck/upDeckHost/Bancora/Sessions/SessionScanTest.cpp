@@ -43,47 +43,6 @@ protected:
 
 class ScanTest : public ManagerTest {
 protected:
-    // A session folder with Audio, Export (unless left out) and its main file.
-    std::string MakeSession(const std::string& parent, const std::string& name, const std::string& author = "Clerk",
-                            bool withExport = true)
-    {
-        const std::string folder = parent + "/" + name;
-        fs::create_directories(folder + "/Audio");
-        if (withExport)
-            fs::create_directories(folder + "/Export");
-        WriteMainFile(folder + "/" + name + ".ntJednani", author);
-        Write(folder + "/Audio/" + name + ".w64", std::string(100, 'x'));
-        return folder;
-    }
-
-    void WriteMainFile(const std::string& path, const std::string& author)
-    {
-        CVTXProgramCfg program;
-        program.setDefaults();
-        CVTXSessionPropertiesCfg& p = program.Properties();
-        p.author = author;
-        p.date = "2024-03-05";
-        p.time = "09-30";
-        p.delkaJednani = 3600.5;
-        ASSERT_EQ(program.getDictionary()->SaveToFile(path), 0);
-    }
-
-    void MakeExport(const std::string& parent, const std::string& name, bool singleFile)
-    {
-        const std::string folder = parent + "/" + name;
-        fs::create_directories(folder);
-        CVTXExportedSessionDesc description;
-        description.setDefaults();
-        description.SessionProperties().sessionName = "Session " + name;
-        description.SessionProperties().author = "Exporter";
-        description.SessionProperties().date = "2024-03-06";
-        description.SessionProperties().time = "14-05";
-        description.SessionProperties().delkaJednani = 60.0;
-        ASSERT_EQ(description.getDictionary()->SaveToFile(folder + "/" + name + ".ntMMono"), 0);
-        if (singleFile)
-            Write(folder + "/" + name + ".ntSingleFile", "<dict/>");
-    }
-
     static std::vector<std::string> Names(const std::vector<ScannedSessionInfo>& entries)
     {
         std::vector<std::string> names;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,9 +20,12 @@
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraStateCfg.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
 #include "VTXEventTypes.h"
 #include "VTXMessage.h"
 #include "VTXProcessUtils.h"
+#include "VTXProgramCfg.h"
 
 namespace Veltrix {
 namespace SessionsTest {
@@ -73,6 +78,11 @@ inline std::string Tool(const std::string& program, const std::vector<std::strin
     return out;
 }
 
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 inline std::string Sha256Of(const std::string& path) { return Tool("sha256sum", {path}).substr(0, 64); }
 
 // A plist file (or, with `text`, a plist text) as Python's plist reader sees it.
@@ -110,6 +120,49 @@ protected:
     void ClearState() { app->Preferences().ApplicationState().state.clear(); }
 
     std::string Room() const { return work.path() + "/Sal 3"; }
+
+    // A session folder with Audio, Export (unless left out) and its main file.
+    std::string MakeSession(const std::string& parent, const std::string& name, const std::string& author = "Clerk",
+                            bool withExport = true, const std::string& date = "2024-03-05",
+                            const std::string& time = "09-30")
+    {
+        const std::string folder = parent + "/" + name;
+        std::filesystem::create_directories(folder + "/Audio");
+        if (withExport)
+            std::filesystem::create_directories(folder + "/Export");
+        WriteMainFile(folder + "/" + name + ".ntJednani", author, date, time);
+        WriteFile(folder + "/Audio/" + name + ".w64", std::string(100, 'x'));
+        return folder;
+    }
+
+    void WriteMainFile(const std::string& path, const std::string& author, const std::string& date = "2024-03-05",
+                       const std::string& time = "09-30")
+    {
+        CVTXProgramCfg program;
+        program.setDefaults();
+        CVTXSessionPropertiesCfg& p = program.Properties();
+        p.author = author;
+        p.date = date;
+        p.time = time;
+        p.delkaJednani = 3600.5;
+        ASSERT_EQ(program.getDictionary()->SaveToFile(path), 0);
+    }
+
+    void MakeExport(const std::string& parent, const std::string& name, bool singleFile)
+    {
+        const std::string folder = parent + "/" + name;
+        std::filesystem::create_directories(folder);
+        CVTXExportedSessionDesc description;
+        description.setDefaults();
+        description.SessionProperties().sessionName = "Session " + name;
+        description.SessionProperties().author = "Exporter";
+        description.SessionProperties().date = "2024-03-06";
+        description.SessionProperties().time = "14-05";
+        description.SessionProperties().delkaJednani = 60.0;
+        ASSERT_EQ(description.getDictionary()->SaveToFile(folder + "/" + name + ".ntMMono"), 0);
+        if (singleFile)
+            WriteFile(folder + "/" + name + ".ntSingleFile", "<dict/>");
+    }
 
     // The texts of the error events the GUI side sent, in order.
     std::vector<std::string> Errors() const

@@ -1,0 +1,406 @@
+// Copies of a session's files: after a hearing the exports are hashed, copied
+// into the local and remote archives, put on a disc image and burnt; the
+// clerk's manual transfer; and a session saved under a new name.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <cstdio>
+#include <thread>
+
+#include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraSessionText.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXDiscImage.h"
+#include "VTXDictionary.h"
+#include "VTXFileUtils.h"
+#include "VTXCourtCfg.h"
+#include "VTXMessageBox.h"
+#include "VTXProgramCfg.h"
+
+namespace Veltrix {
+
+namespace {
+
+using sessiontext::FromStd;
+using sessiontext::ToStd;
+using sessiontext::Tr;
+
+bool On(boost::logic::tribool value) { return bool(value == true); }
+
+const char kProductTitle[] = "Notavi KALX";
+
+FolderChooser& Chooser()
+{
+    static FolderChooser chooser;
+    return chooser;
+}
+
+QString ChooseFolder(const QString& caption, const QString& start)
+{
+    if (Chooser())
+        return Chooser()(caption, start);
+    if (IsNonInteractive() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return QString();
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, start,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+// One file into `target`: written beside it under a temporary name, checked
+// against the source's size and only then renamed over it.
+bool CopyOneFile(const QString& source, const QString& target)
+{
+    const QFileInfo from(source);
+    if (!from.isFile())
+        return false;
+    const QString temporary = QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + ".copying";
+    QFile::remove(temporary);
+    if (!QFile::copy(source, temporary)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (QFileInfo(temporary).size() != from.size() ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+QString HashRecordOf(const QString& file) { return ReplaceFileSuffix(file, ".xml"); }
+
+}  // namespace
+
+void CVTXBancoraSessionManager::SetFolderChooser(FolderChooser chooser) { Chooser() = std::move(chooser); }
+
+QStringList CVTXBancoraSessionManager::FailedCopyTargets() const
+{
+    std::lock_guard<std::mutex> lock(m_copyFailuresLock);
+    return m_copyFailures;
+}
+
+bool CVTXBancoraSessionManager::CopyFilesToFolder(const QStringList& files, const QString& folder, int wait)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    std::vector<std::pair<QString, QFuture<bool>>> copies;
+    for (const QString& file : files) {
+        const QString source = QFileInfo(file).absoluteFilePath();
+        const QString target = QDir::toNativeSeparators(QDir(folder).absoluteFilePath(QFileInfo(file).fileName()));
+        // A file already where it belongs is its own archive copy.
+        if (QFileInfo(source).isFile() && QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+            continue;
+        copies.emplace_back(target, QtConcurrent::run([source, target] { return CopyOneFile(source, target); }));
+    }
+    if (wait != 1)
+        return true;
+    bool result = true;
+    QStringList failed;
+    for (auto& copy : copies) {
+        if (!copy.second.result()) {
+            result = false;
+            failed << copy.first;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_copyFailuresLock);
+    m_copyFailures = failed;
+    return result;
+}
+
+void CVTXBancoraSessionManager::StartExportTransfer(int)
+{
+    auto job = std::make_shared<TransportDescription>();
+    job->state = GetBancoraStateCfg(m_host);
+    job->sessionName = m_sessionName;
+    job->stereoExportFile = m_stereoExportFile;
+    job->multiMonoExportFiles = m_multiMonoExportFiles;
+    // The descriptions and the hash records' session part read the engine's
+    // records, which only this thread may ask for: done now, before the job.
+    BuildHashProgramInfo()->getDictionary()->SaveToString(job->hashProgramInfo);
+    if (job->state) {
+        const QString stereo = FromStd(m_stereoExportFile);
+        if (!stereo.isEmpty() &&
+            (!QFileInfo::exists(ReplaceFileSuffix(stereo, ".ntSingleFile")) ||
+             (On(job->state->export4TSubmix) && !QFileInfo::exists(ReplaceFileSuffix(stereo, ".ntMMono")))))
+            WriteExportDescriptions();
+        // Either copy switch asks for the report beside the copies.
+        QString report;
+        if ((On(job->state->stereoSubmixCopyMarkers) || On(job->state->submix4TCopyMarkers)) &&
+            WriteSessionReport(report) == 0)
+            job->reportPath = report;
+    }
+    QtConcurrent::run([this, job] { TransportWorker(job); });
+}
+
+bool CVTXBancoraSessionManager::TransportWorker(std::shared_ptr<TransportDescription> job)
+{
+    if (!job || !job->state) {
+        emit ExportPhaseFinished(5, true, QStringList());
+        return true;
+    }
+    const CVTXBancoraStateCfg& s = *job->state;
+    const QString name = job->sessionName;
+    // Beside the stereo export when the session's folders are not known.
+    const QString exportFolder = m_exportDir ? m_exportDir->absolutePath()
+                                             : QFileInfo(FromStd(job->stereoExportFile)).absolutePath();
+    const QString imagePath = exportFolder + "/" + name + "-burniso.iso";
+    const bool stereoWait = On(s.stereoSubmixToLocal) || On(s.stereoSubmixToRemote) || On(s.stereoSubmixBurnIt);
+    const bool monoWait = On(s.export4TSubmix) && (On(s.submix4TToLocal) || On(s.submix4TToRemote));
+
+    emit ExportPhaseStarted(1);
+    {
+        bool hashed = true;
+        if (On(s.stereoSubmixMakeHash))
+            hashed = HashStereoExport(stereoWait ? 1 : 0, job->hashProgramInfo) && hashed;
+        if (On(s.submix4TMakeHash))
+            hashed = HashMultiMonoExport(monoWait ? 1 : 0, job->hashProgramInfo) && hashed;
+        emit ExportPhaseFinished(1, hashed, QStringList());
+    }
+
+    // Listed files that are missing fail their copy: an archive without its
+    // recording must not look complete. Descriptions and the report are
+    // listed only when they were written.
+    QStringList stereoList;
+    const QString stereo = FromStd(job->stereoExportFile);
+    if (!stereo.isEmpty()) {
+        stereoList << stereo;
+        if (QFileInfo::exists(ReplaceFileSuffix(stereo, ".ntSingleFile")))
+            stereoList << ReplaceFileSuffix(stereo, ".ntSingleFile");
+        if (On(s.stereoSubmixMakeHash))
+            stereoList << HashRecordOf(stereo);
+        if (!job->reportPath.isEmpty() && On(s.stereoSubmixCopyMarkers))
+            stereoList << job->reportPath;
+    }
+
+    emit ExportPhaseStarted(2);
+    const QString room = FromStd(s.roomName);
+    QStringList errors;
+    bool transferred = true;
+    auto copyTo = [&](const std::string& root, const QStringList& list, const char* createText, const char* copyText) {
+        // Only the configured folder is a template; the session name is a name.
+        const QString base = ExpandPathPlaceholders(FromStd(root), room);
+        const QString expanded = base.isEmpty() ? QString() : base + "/" + name;
+        if (expanded.isEmpty() || !MakeFolderPath(ToStd(expanded))) {
+            errors << Tr(createText) + QDir::toNativeSeparators(expanded.isEmpty() ? FromStd(root) : expanded);
+            transferred = false;
+            return;
+        }
+        if (!CopyFilesToFolder(list, expanded, 1)) {
+            errors << Tr(copyText);
+            errors << FailedCopyTargets();
+            transferred = false;
+        }
+    };
+    if (!stereo.isEmpty()) {
+        if (!s.localFolderPath.empty() && On(s.stereoSubmixToLocal))
+            copyTo(s.localFolderPath, stereoList, "Can't create local folder subfolder for stereo export files - ",
+                   "Can't copy stereo export files to local folder - ");
+        if (!s.remoteFolderPath.empty() && On(s.stereoSubmixToRemote))
+            copyTo(s.remoteFolderPath, stereoList, "Can't create remote folder subfolder for stereo export files - ",
+                   "Can't copy stereo export files to remote folder - ");
+    }
+    if (On(s.export4TSubmix) && !job->multiMonoExportFiles.empty()) {
+        QStringList monoList;
+        for (const auto& file : job->multiMonoExportFiles) {
+            monoList << FromStd(file);
+            if (On(s.submix4TMakeHash))
+                monoList << HashRecordOf(FromStd(file));
+        }
+        if (!stereo.isEmpty() && QFileInfo::exists(ReplaceFileSuffix(stereo, ".ntMMono")))
+            monoList << ReplaceFileSuffix(stereo, ".ntMMono");
+        if (!job->reportPath.isEmpty() && On(s.submix4TCopyMarkers))
+            monoList << job->reportPath;
+        if (!s.localFolderPath.empty() && On(s.submix4TToLocal))
+            copyTo(s.localFolderPath, monoList, "Can't create local folder subfolder for mono export files - ",
+                   "Can't copy mono export files to local folder - ");
+        if (!s.remoteFolderPath.empty() && On(s.submix4TToRemote))
+            copyTo(s.remoteFolderPath, monoList, "Can't create remote folder subfolder for mono export files - ",
+                   "Can't copy mono export files to remote folder - ");
+    }
+    emit ExportPhaseFinished(2, transferred, errors);
+
+    if (!stereoList.isEmpty() && On(s.stereoSubmixCreateISO)) {
+        emit ExportPhaseStarted(3);
+        QStringList imageErrors;
+        const bool built = CreateIsoImage(stereoList, imagePath, name, imageErrors);
+        emit ExportPhaseFinished(3, built, imageErrors);
+        if (built && On(s.stereoSubmixBurnIt)) {
+            emit ExportPhaseStarted(4);
+            const bool burnt = BurnIsoImage(imagePath, FromStd(s.stereoSubmixBurnDrive));
+            emit ExportPhaseFinished(4, burnt, QStringList());
+        }
+    }
+    emit ExportPhaseFinished(5, true, QStringList());
+    return true;
+}
+
+bool CVTXBancoraSessionManager::TransferExports(int method)
+{
+    if (method != 0 && method != 2)
+        return false;
+    const auto state = GetBancoraStateCfg(m_host);
+    // The file the stereo exporter actually wrote, whatever format the
+    // preferences name now.
+    const QString stereo = FromStd(m_stereoExportFile);
+    if (!state || stereo.isEmpty() || !QFileInfo(stereo).isFile()) {
+        ShowModalBox(QApplication::activeWindow(), QMessageBox::Information, kProductTitle,
+                     Tr("There is nothing to transfer."), QMessageBox::Ok);
+        return false;
+    }
+    QStringList list{stereo};
+    const QString report = GetSessionReportPath();
+    if (!report.isEmpty() && QFileInfo::exists(report) && On(state->stereoSubmixCopyMarkers))
+        list << report;
+    if (On(state->stereoSubmixMakeHash) && QFileInfo::exists(HashRecordOf(stereo)))
+        list << HashRecordOf(stereo);
+
+    if (method == 2) {
+        QStringList native;
+        for (const QString& file : list)
+            native << QDir::toNativeSeparators(file);
+        QtConcurrent::run([native] { CreateTempIsoImage(native); });
+        return false;
+    }
+    QString target = FromStd(state->localFolderPath);
+    if (target.isEmpty()) {
+        target = ChooseFolder(Tr("Target directory not set. Please choose it:"), QDir::homePath());
+        if (target.isEmpty())
+            return false;
+    }
+    if (!QFileInfo(target).isDir()) {
+        ShowModalBox(QApplication::activeWindow(), QMessageBox::Information, kProductTitle,
+                     Tr("Target folder is not accessible. Operation aborted."), QMessageBox::Ok);
+        return false;
+    }
+    const QString destination = QDir::toNativeSeparators(target + "/" + m_sessionName);
+    if (MakeFolderPath(ToStd(destination)))
+        CopyFilesToFolder(list, destination, 0);
+    return false;
+}
+
+// ----------------------------------------------------------------- save as
+
+namespace {
+
+void Warn(const char* title, const char* text)
+{
+    ShowModalBox(QApplication::activeWindow(), QMessageBox::Warning, Tr(title), Tr(text), QMessageBox::Ok);
+}
+
+// The hash record at `from` for the file `fileName`, saved at `to`; false
+// when it does not load or cannot be written.
+bool RewriteHashRecord(const QString& from, const QString& to, const std::string& fileName,
+                       const CVTXSessionPropertiesCfg* court)
+{
+    CVTXAudioHashedFileInfo record;
+    record.setDefaults();
+    if (record.getDictionary()->LoadFromFile(ToStd(from)) != 0)
+        return false;
+    record.fileName = fileName;
+    if (court) {
+        CVTXAudioHashedFileProgramInfo& info = record.SessionInfo();
+        info.senateNumber = court->cisloSenatu;
+        info.caseRegister = court->rejstrik;
+        info.caseYear = court->rok;
+        info.caseNumber = court->bezneCisVeci;
+        info.courtRoom = court->jednaciSin;
+    }
+    return record.getDictionary()->SaveToFile(ToStd(to)) == 0;
+}
+
+}  // namespace
+
+int CVTXBancoraSessionManager::SaveSessionAs(const CVTXSessionPropertiesCfg& properties)
+{
+    const QString work = FromStd(GetWorkingDirectory(m_host));
+    if (work.isEmpty())
+        return 1;
+    const QString oldName = m_sessionName;
+    const QString newName = FromStd(properties.sessionName);
+    if (QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(newName, Qt::CaseSensitive)) {
+        Warn("Solution with this name already exists.",
+             "Solution with this name already exists. Please retry with different name.");
+        return 1;
+    }
+    const QString newFolder = work + "/" + newName;
+    // The name becomes one folder of the working folder, never a path.
+    const bool oneName = !newName.isEmpty() && !newName.contains('/') && newName != "." && newName != "..";
+    bool made = oneName && QDir(work).mkdir(newName);
+    made = oneName && QDir(newFolder).mkdir("Audio") && made;
+    made = oneName && QDir(newFolder).mkdir("Export") && made;
+    if (!made) {
+        Warn("Can not make the directory.", "Can not create the target directory.");
+        return 1;
+    }
+
+    boost::shared_ptr<CVTXProgramCfg> program(new CVTXProgramCfg());
+    program->setDefaults();
+    if (const auto current = GetCurrentProgramCfg(m_host))
+        program->copyFrom(current.get());
+    program->programName = properties.sessionName;
+    program->properties.reset(new CVTXSessionPropertiesCfg());
+    program->Properties() = properties;
+
+    // The session's own folder, wherever it was opened from.
+    const QString oldFolder = m_sessionDir ? m_sessionDir->absolutePath() : work + "/" + oldName;
+    SaveSession();
+    CloseSession();
+
+    bool copied = true;
+    auto copyChecked = [&copied](const QString& from, const QString& to) {
+        if (QFileInfo::exists(from) && !CopyOneFile(from, to))
+            copied = false;
+    };
+    copyChecked(oldFolder + "/" + oldName + ".html", newFolder + "/" + newName + ".html");
+    copyChecked(oldFolder + "/Audio/" + oldName + ".w64", newFolder + "/Audio/" + newName + ".w64");
+    if (QFileInfo::exists(oldFolder + "/Audio/" + oldName + ".xml"))
+        RewriteHashRecord(oldFolder + "/Audio/" + oldName + ".xml", newFolder + "/Audio/" + newName + ".xml",
+                          ToStd(newName) + ".w64", nullptr);
+    for (const QFileInfo& file : QDir(oldFolder + "/Audio").entryInfoList(QDir::Files))
+        if (file.suffix() == "dat")
+            CopyOneFile(file.absoluteFilePath(), newFolder + "/Audio/" + file.fileName());
+    for (const QFileInfo& file : QDir(oldFolder + "/Export").entryInfoList(QDir::Files)) {
+        if (file.suffix().compare("mp3", Qt::CaseInsensitive) != 0)
+            continue;
+        const bool renamed = file.completeBaseName() == oldName;
+        const QString name = renamed ? newName + "." + file.suffix() : file.fileName();
+        CopyOneFile(file.absoluteFilePath(), newFolder + "/Export/" + name);
+        const QString record = ReplaceFileSuffix(file.absoluteFilePath(), ".xml");
+        if (!QFileInfo(record).isFile())
+            continue;
+        const QString newRecord = ReplaceFileSuffix(newFolder + "/Export/" + name, ".xml");
+        if (renamed)
+            RewriteHashRecord(record, newRecord, ToStd(name), &properties);
+        else
+            CopyOneFile(record, newRecord);
+    }
+    const QString oldSingle = oldFolder + "/Export/" + oldName + ".ntSingleFile";
+    const QString oldMultiMono = oldFolder + "/Export/" + oldName + ".ntMMono";
+    CVTXExportedSessionDesc single;
+    single.setDefaults();
+    if (QFileInfo(oldSingle).isFile() && single.getDictionary()->LoadFromFile(ToStd(oldSingle)) == 0 &&
+        !single.files.empty()) {
+        single.SessionProperties() = properties;
+        single.files = {ToStd(newName + "." + QFileInfo(FromStd(single.files.front())).suffix())};
+        single.getDictionary()->SaveToFile(ToStd(newFolder + "/Export/" + newName + ".ntSingleFile"));
+    }
+    CVTXExportedSessionDesc multiMono;
+    multiMono.setDefaults();
+    if (QFileInfo(oldMultiMono).isFile() && multiMono.getDictionary()->LoadFromFile(ToStd(oldMultiMono)) == 0) {
+        multiMono.SessionProperties() = properties;
+        multiMono.getDictionary()->SaveToFile(ToStd(newFolder + "/Export/" + newName + ".ntMMono"));
+    }
+    const bool saved = program->getDictionary()->SaveToFile(ToStd(newFolder + "/" + newName + ".ntJednani")) == 0;
+    if (!saved || !copied) {
+        Warn("Something is wrong!", "Some of the files cannot be copied.");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace Veltrix
