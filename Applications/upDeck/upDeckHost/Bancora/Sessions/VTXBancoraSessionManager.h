@@ -139,6 +139,12 @@ void SendToPlugIn(const CVTXHostControllerPtr& host, const std::string& sender, 
                   const std::string& address, const CVTXSerializablePtr& record, int command);
 void SetExportRouting(const CVTXHostControllerPtr& host, const std::string& sender, bool fromPlayer);
 
+// "Mute" of the "Mix Group" and the "Export Group" chains.
+void SendGroupChainsMute(const CVTXHostControllerPtr& host, const std::string& sender, bool mute);
+// True when the program has the five chains of a session program with at
+// most 8 inputs; then missing channel colours are filled in.
+bool CheckSessionProgramLayout(const boost::shared_ptr<CVTXProgramCfg>& program);
+
 // One row per marker in number order: number, escaped name, hh:mm:ss.
 void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
 
@@ -180,6 +186,16 @@ public:
     QString GetExportFolderPath() const;
     // The session folder ending in "/" when it exists, else empty.
     QString GetExistingSessionFolderPath() const;
+
+    // ---- creating and opening; 0 when the session is open, 1 not
+    int CreateSession(const CVTXSessionPropertiesCfg& properties);
+    // An empty folder means the expanded working folder.
+    int OpenSession(const QString& name, const QString& folder);
+    int OpenSessionFile(const QString& mainFilePath);
+    // Points the recorder and the player at the session's recording where
+    // the folder now lies; false when the program or the recording is not
+    // the session's.
+    bool AdaptProgramToSessionFolder(const boost::shared_ptr<CVTXProgramCfg>& program);
 
     // Stops the driver, lets the live exports finish, saves and hashes, then
     // unloads the program; replaced by programs that close differently.
@@ -286,6 +302,12 @@ protected:
     virtual bool ScanCancelled();
     std::vector<ScannedSessionInfo> ScanFolder(const QString& folder, int flags, int days, bool exported);
     std::string RecordingFilePath() const;
+    // The given root, else the exporter's working folder, else the expanded
+    // "Audio Directory"; empty without the preferences.
+    QString SessionRootPath(const QString& root) const;
+    void SendDriverEvent(const char* id);
+    // A failed create or open: the driver runs again and the output is heard.
+    int RestartDriverAndFail();
     void ForgetFolders();
     // Elapsed recording time the recorder reports, in seconds.
     double RecordedSeconds() const;
