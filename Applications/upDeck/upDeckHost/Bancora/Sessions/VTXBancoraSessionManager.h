@@ -145,6 +145,12 @@ void SendGroupChainsMute(const CVTXHostControllerPtr& host, const std::string& s
 // most 8 inputs; then missing channel colours are filled in.
 bool CheckSessionProgramLayout(const boost::shared_ptr<CVTXProgramCfg>& program);
 
+// Kind 0 audio file, 1 dictation, 2 session main file, 3 exported session;
+// false for anything else or what is not a regular file.
+bool ClassifyOpenableFile(const std::string& path, int* kind);
+// The folder of the last-position files of the files in `folder`.
+std::string GetLastPositionFilePath(const std::string& folder);
+
 // One row per marker in number order: number, escaped name, hh:mm:ss.
 void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
 
@@ -196,6 +202,14 @@ public:
     // the folder now lies; false when the program or the recording is not
     // the session's.
     bool AdaptProgramToSessionFolder(const boost::shared_ptr<CVTXProgramCfg>& program);
+
+    // ---- audio files and exports in the player-only program. Mode 0: the
+    // path of a description file; mode 1: a description's text with full paths.
+    int OpenAudioFile(const std::string& source, int mode);
+    QStringList GetOpenErrors() const { return m_openErrors; }
+    int GetOpenErrorCode() const { return m_openErrorCode; }
+    // The stereo export, its description, and the .xml and .html beside it.
+    std::vector<std::string> ListExportFiles(const std::string& path) const;
 
     // Stops the driver, lets the live exports finish, saves and hashes, then
     // unloads the program; replaced by programs that close differently.
@@ -342,6 +356,10 @@ protected:
     std::string m_stereoExportFile;
     std::vector<std::string> m_multiMonoExportFiles;
     std::vector<std::string> m_openedExportFiles;
+    QStringList m_openErrors;
+    int m_openErrorCode = 0;
+    // How long opening an audio file waits for the player's track.
+    int m_trackWaitMs = 5000;
     std::atomic<bool> m_scanCancelled{false};
     std::atomic<bool> m_stopBackgroundJob{false};
     QFutureWatcher<void> m_cacheWorker;

@@ -45,6 +45,7 @@ public:
         m_finishTimeoutMs = finishTimeoutMs;
         m_closePauseMs = closePauseMs;
     }
+    void SetTrackWait(int ms) { m_trackWaitMs = ms; }
     void SetLastPosition(const std::string& file, const std::string& sourceFolder)
     {
         m_lastPositionFile = file;
