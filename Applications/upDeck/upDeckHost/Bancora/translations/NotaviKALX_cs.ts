@@ -51,6 +51,22 @@
 <context>
     <name>CVTXBancoraSessionManager</name>
     <message>
+        <source>Cannot read session main file!</source>
+        <translation>Nelze načíst hlavní soubor jednání!</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists. Please retry with different name.</source>
+        <translation>Jednání s tímto názvem již existuje. Zadejte prosím jiný název.</translation>
+    </message>
+    <message>
+        <source>Invalid Description File</source>
+        <translation>Neplatný soubor popisu</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported audio file</source>
+        <translation>Neplatný nebo nepodporovaný zvukový soubor</translation>
+    </message>
+    <message>
         <source>Session Info</source>
         <translation>Informace o jednání</translation>
     </message>
@@ -765,6 +781,29 @@
     <message>
         <source>Cancel</source>
         <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>dialogNewSession</name>
+    <message>
+        <source>New Session</source>
+        <translation>Nové jednání</translation>
+    </message>
+    <message>
+        <source>Some entries are not set correctly! Those are marked with red border...</source>
+        <translation>Některé údaje nejsou vyplněny správně! Jsou označeny červeným rámečkem...</translation>
+    </message>
+    <message>
+        <source>Some special characters have been replaced...</source>
+        <translation>Některé zvláštní znaky byly nahrazeny...</translation>
+    </message>
+    <message>
+        <source>Transcription user identification is not set. Do you really want to continue?</source>
+        <translation>Identifikace uživatele přepisu není nastavena. Opravdu chcete pokračovat?</translation>
+    </message>
+    <message>
+        <source>Taken from Preferences</source>
+        <translation>Převzato z nastavení</translation>
     </message>
 </context>
 </TS>

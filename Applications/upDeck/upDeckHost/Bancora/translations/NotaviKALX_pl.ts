@@ -51,6 +51,22 @@
 <context>
     <name>CVTXBancoraSessionManager</name>
     <message>
+        <source>Cannot read session main file!</source>
+        <translation>Nie można odczytać głównego pliku rozprawy!</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists. Please retry with different name.</source>
+        <translation>Rozprawa o tej nazwie już istnieje. Spróbuj ponownie z inną nazwą.</translation>
+    </message>
+    <message>
+        <source>Invalid Description File</source>
+        <translation>Nieprawidłowy plik opisu</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported audio file</source>
+        <translation>Nieprawidłowy lub nieobsługiwany plik dźwiękowy</translation>
+    </message>
+    <message>
         <source>Session Info</source>
         <translation>Informacje o rozprawie</translation>
     </message>
@@ -749,6 +765,29 @@
     <message>
         <source>Cancel</source>
         <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>dialogNewSession</name>
+    <message>
+        <source>New Session</source>
+        <translation>Nowa rozprawa</translation>
+    </message>
+    <message>
+        <source>Some entries are not set correctly! Those are marked with red border...</source>
+        <translation>Niektóre pola są wypełnione niepoprawnie! Zaznaczono je czerwoną ramką...</translation>
+    </message>
+    <message>
+        <source>Some special characters have been replaced...</source>
+        <translation>Niektóre znaki specjalne zostały zastąpione...</translation>
+    </message>
+    <message>
+        <source>Transcription user identification is not set. Do you really want to continue?</source>
+        <translation>Identyfikator użytkownika transkrypcji nie jest ustawiony. Czy na pewno chcesz kontynuować?</translation>
+    </message>
+    <message>
+        <source>Taken from Preferences</source>
+        <translation>Pobrano z ustawień</translation>
     </message>
 </context>
 </TS>
