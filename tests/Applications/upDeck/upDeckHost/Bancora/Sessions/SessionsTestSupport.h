@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ public:
         m_multiMonoExportFiles = multiMono;
     }
 };
+
+// One parameter change as the engine received it.
+struct Sent {
+    std::string address;
+    long long index;
+    double value;
+    bool operator==(const Sent& o) const { return address == o.address && index == o.index && value == o.value; }
+};
+inline std::ostream& operator<<(std::ostream& out, const Sent& s)
+{
+    return out << s.address << " #" << s.index << " = " << std::hexfloat << s.value << std::defaultfloat;
+}
 
 // Standard output of a tool without its final line ends.
 inline std::string Tool(const std::string& program, const std::vector<std::string>& args)
