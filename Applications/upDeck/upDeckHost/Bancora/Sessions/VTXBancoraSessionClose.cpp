@@ -311,11 +311,7 @@ void CVTXBancoraSessionManager::UnloadSessionProgram()
 void CVTXBancoraSessionManager::CloseSession()
 {
     m_openedExportFiles.clear();
-    if (m_host) {
-        IVTXMessagePtr stop(new CVTXEvent(kGUIConnection, m_sender, kASIOHostAddress, EventType::AudioInterfaceEvent,
-                                          EventID::DriverStop));
-        m_host->SendMessage(stop, std::vector<std::string>());
-    }
+    SendDriverEvent(EventID::DriverStop);
     if (!m_audioFile) {
         FinishLiveExportFiles();
         WriteExportDescriptions();

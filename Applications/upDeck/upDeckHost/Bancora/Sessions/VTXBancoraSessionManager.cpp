@@ -460,19 +460,25 @@ void CVTXBancoraSessionManager::ForgetFolders()
     m_beeyDir.reset();
 }
 
-int CVTXBancoraSessionManager::CreateSessionFolders(bool checkOnly, const QString& name, const QString& root)
+QString CVTXBancoraSessionManager::SessionRootPath(const QString& root) const
 {
+    if (!root.isEmpty())
+        return root;
     if (!m_host)
-        return 1;
+        return QString();
     const auto general = boost::dynamic_pointer_cast<CVTXGeneralAppCfg>(m_host->GetConfig(kGeneralPreferencesAddress));
     if (!general)
+        return QString();
+    return !m_exporterWorkingFolder.isEmpty()
+               ? m_exporterWorkingFolder
+               : ExpandPathPlaceholders(FromStd(general->audioDirectory), FromStd(GetRoomName(m_host)));
+}
+
+int CVTXBancoraSessionManager::CreateSessionFolders(bool checkOnly, const QString& name, const QString& root)
+{
+    if (!m_host || !m_host->GetConfig(kGeneralPreferencesAddress))
         return 1;
-    QString r = root;
-    if (r.isEmpty())
-        r = !m_exporterWorkingFolder.isEmpty()
-                ? m_exporterWorkingFolder
-                : ExpandPathPlaceholders(FromStd(general->audioDirectory), FromStd(GetRoomName(m_host)));
-    return MakeSessionFolders(checkOnly, name.isEmpty() ? m_sessionName : name, r);
+    return MakeSessionFolders(checkOnly, name.isEmpty() ? m_sessionName : name, SessionRootPath(root));
 }
 
 int CVTXBancoraSessionManager::MakeSessionFolders(bool checkOnly, const QString& m, const QString& r)

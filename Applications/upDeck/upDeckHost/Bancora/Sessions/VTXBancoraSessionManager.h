@@ -140,6 +140,18 @@ void SendToPlugIn(const CVTXHostControllerPtr& host, const std::string& sender, 
                   const std::string& address, const CVTXSerializablePtr& record, int command);
 void SetExportRouting(const CVTXHostControllerPtr& host, const std::string& sender, bool fromPlayer);
 
+// "Mute" of the "Mix Group" and the "Export Group" chains.
+void SendGroupChainsMute(const CVTXHostControllerPtr& host, const std::string& sender, bool mute);
+// True when the program has the five chains of a session program with at
+// most 8 inputs; then missing channel colours are filled in.
+bool CheckSessionProgramLayout(const boost::shared_ptr<CVTXProgramCfg>& program);
+
+// Kind 0 audio file, 1 dictation, 2 session main file, 3 exported session;
+// false for anything else or what is not a regular file.
+bool ClassifyOpenableFile(const std::string& path, int* kind);
+// The folder of the last-position files of the files in `folder`.
+std::string GetLastPositionFilePath(const std::string& folder);
+
 // One row per marker in number order: number, escaped name, hh:mm:ss.
 void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
 
@@ -196,6 +208,24 @@ public:
     QString GetExportFolderPath() const;
     // The session folder ending in "/" when it exists, else empty.
     QString GetExistingSessionFolderPath() const;
+
+    // ---- creating and opening; 0 when the session is open, 1 not
+    int CreateSession(const CVTXSessionPropertiesCfg& properties);
+    // An empty folder means the expanded working folder.
+    int OpenSession(const QString& name, const QString& folder);
+    int OpenSessionFile(const QString& mainFilePath);
+    // Points the recorder and the player at the session's recording where
+    // the folder now lies; false when the program or the recording is not
+    // the session's.
+    bool AdaptProgramToSessionFolder(const boost::shared_ptr<CVTXProgramCfg>& program);
+
+    // ---- audio files and exports in the player-only program. Mode 0: the
+    // path of a description file; mode 1: a description's text with full paths.
+    int OpenAudioFile(const std::string& source, int mode);
+    QStringList GetOpenErrors() const { return m_openErrors; }
+    int GetOpenErrorCode() const { return m_openErrorCode; }
+    // The stereo export, its description, and the .xml and .html beside it.
+    std::vector<std::string> ListExportFiles(const std::string& path) const;
 
     // Stops the driver, lets the live exports finish, saves and hashes, then
     // unloads the program; replaced by programs that close differently.
@@ -328,6 +358,12 @@ protected:
     virtual bool ScanCancelled();
     std::vector<ScannedSessionInfo> ScanFolder(const QString& folder, int flags, int days, bool exported);
     std::string RecordingFilePath() const;
+    // The given root, else the exporter's working folder, else the expanded
+    // "Audio Directory"; empty without the preferences.
+    QString SessionRootPath(const QString& root) const;
+    void SendDriverEvent(const char* id);
+    // A failed create or open: the driver runs again and the output is heard.
+    int RestartDriverAndFail();
     void ForgetFolders();
     // The folder objects of session `name` in `root`, made unless checkOnly;
     // CreateSessionFolders' result.
@@ -369,6 +405,10 @@ protected:
     std::vector<std::string> m_openedExportFiles;
     mutable std::mutex m_copyFailuresLock;
     QStringList m_copyFailures;
+    QStringList m_openErrors;
+    int m_openErrorCode = 0;
+    // How long opening an audio file waits for the player's track.
+    int m_trackWaitMs = 5000;
     std::atomic<bool> m_scanCancelled{false};
     std::atomic<bool> m_stopBackgroundJob{false};
     QFutureWatcher<void> m_cacheWorker;

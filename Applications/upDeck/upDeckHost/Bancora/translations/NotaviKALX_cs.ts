@@ -206,6 +206,18 @@
         <source>Some of the files cannot be copied.</source>
         <translation>Některé soubory nelze zkopírovat.</translation>
     </message>
+    <message>
+        <source>Cannot read session main file!</source>
+        <translation>Nelze načíst hlavní soubor jednání!</translation>
+    </message>
+    <message>
+        <source>Invalid Description File</source>
+        <translation>Neplatný soubor popisu</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported audio file</source>
+        <translation>Neplatný nebo nepodporovaný zvukový soubor</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
@@ -1363,6 +1375,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>dialogNewSession</name>
+    <message>
+        <source>New Session</source>
+        <translation>Nové jednání</translation>
+    </message>
+    <message>
+        <source>Some entries are not set correctly! Those are marked with red border...</source>
+        <translation>Některé údaje nejsou vyplněny správně! Jsou označeny červeným rámečkem...</translation>
+    </message>
+    <message>
+        <source>Some special characters have been replaced...</source>
+        <translation>Některé zvláštní znaky byly nahrazeny...</translation>
+    </message>
+    <message>
+        <source>Transcription user identification is not set. Do you really want to continue?</source>
+        <translation>Identifikace uživatele přepisu není nastavena. Opravdu chcete pokračovat?</translation>
+    </message>
+    <message>
+        <source>Taken from Preferences</source>
+        <translation>Převzato z nastavení</translation>
     </message>
 </context>
 </TS>

@@ -190,6 +190,18 @@
         <source>Some of the files cannot be copied.</source>
         <translation>Some of the files cannot be copied.</translation>
     </message>
+    <message>
+        <source>Cannot read session main file!</source>
+        <translation>Cannot read session main file!</translation>
+    </message>
+    <message>
+        <source>Invalid Description File</source>
+        <translation>Invalid Description File</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported audio file</source>
+        <translation>Invalid or unsupported audio file</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
@@ -1347,6 +1359,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>dialogNewSession</name>
+    <message>
+        <source>New Session</source>
+        <translation>New Session</translation>
+    </message>
+    <message>
+        <source>Some entries are not set correctly! Those are marked with red border...</source>
+        <translation>Some entries are not set correctly! Those are marked with red border...</translation>
+    </message>
+    <message>
+        <source>Some special characters have been replaced...</source>
+        <translation>Some special characters have been replaced...</translation>
+    </message>
+    <message>
+        <source>Transcription user identification is not set. Do you really want to continue?</source>
+        <translation>Transcription user identification is not set. Do you really want to continue?</translation>
+    </message>
+    <message>
+        <source>Taken from Preferences</source>
+        <translation>Taken from Preferences</translation>
     </message>
 </context>
 </TS>

@@ -190,6 +190,18 @@
         <source>Some of the files cannot be copied.</source>
         <translation>Niektórych plików nie można skopiować.</translation>
     </message>
+    <message>
+        <source>Cannot read session main file!</source>
+        <translation>Nie można odczytać głównego pliku rozprawy!</translation>
+    </message>
+    <message>
+        <source>Invalid Description File</source>
+        <translation>Nieprawidłowy plik opisu</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported audio file</source>
+        <translation>Nieprawidłowy lub nieobsługiwany plik dźwiękowy</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
@@ -1347,6 +1359,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>dialogNewSession</name>
+    <message>
+        <source>New Session</source>
+        <translation>Nowa rozprawa</translation>
+    </message>
+    <message>
+        <source>Some entries are not set correctly! Those are marked with red border...</source>
+        <translation>Niektóre pola są wypełnione niepoprawnie! Zaznaczono je czerwoną ramką...</translation>
+    </message>
+    <message>
+        <source>Some special characters have been replaced...</source>
+        <translation>Niektóre znaki specjalne zostały zastąpione...</translation>
+    </message>
+    <message>
+        <source>Transcription user identification is not set. Do you really want to continue?</source>
+        <translation>Identyfikator użytkownika transkrypcji nie jest ustawiony. Czy na pewno chcesz kontynuować?</translation>
+    </message>
+    <message>
+        <source>Taken from Preferences</source>
+        <translation>Pobrano z ustawień</translation>
     </message>
 </context>
 </TS>

@@ -21,17 +21,6 @@ using ControlTest = ManagerTest;
 
 std::string Slot(VTXLong c, VTXLong e) { return MakeEffectModuleAddress(c, e); }
 
-struct Sent {
-    std::string address;
-    long long index;
-    double value;
-    bool operator==(const Sent& o) const { return address == o.address && index == o.index && value == o.value; }
-};
-std::ostream& operator<<(std::ostream& out, const Sent& s)
-{
-    return out << s.address << " #" << s.index << " = " << std::hexfloat << s.value;
-}
-
 std::vector<Sent> Parameters(GuiTest::CFakeEngine& engine, const std::string& sender = "Session Manager")
 {
     std::vector<Sent> out;

@@ -32,6 +32,11 @@ public:
         m_sessionName = name;
         m_channelCount = channels;
     }
+    void SetRoot(const std::string& root)
+    {
+        m_exporterWorkingFolder = QString::fromStdString(root);
+        m_closePauseMs = 0;
+    }
     void Open(int finishTimeoutMs)
     {
         m_sessionOpen = true;
@@ -169,6 +174,50 @@ TEST_F(SessionEngineTest, FinishingDoesNotWaitForAnExporterThatIsNotLoaded)
     const auto start = std::chrono::steady_clock::now();
     manager.FinishLiveExportFiles();
     EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << "waited for an answer that cannot come";
+}
+
+TEST_F(SessionEngineTest, CreatedSessionIsSavedAndOpensFromItsNewPlace)
+{
+    LinkedEngine linked;
+    ASSERT_EQ(linked.Start(ProgramPath()), 0);
+    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
+    ASSERT_TRUE(host);
+    const std::string work = root / "sessions";
+    fs::create_directories(work);
+    auto stateOf = [&](VTXLong content, VTXLong effect) {
+        auto record = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(
+            host->GetConfig(MakeEffectModuleAddress(content, effect)));
+        return record ? std::string(record->state.begin(), record->state.end()) : std::string();
+    };
+    {
+        SessionManager4 manager(host);
+        manager.SetRoot(work);
+        CVTXSessionPropertiesCfg properties;
+        properties.setDefaults();
+        properties.sessionName = "N";
+        ASSERT_EQ(manager.CreateSession(properties), 0);
+        ASSERT_TRUE(linked.gui.DrainUntil([&] {
+            return stateOf(0, 1).find(work + "/N/Audio/N.w64") != std::string::npos;
+        }));
+        ASSERT_EQ(manager.SaveSession(), 0);
+        manager.CloseSession();
+    }
+    const std::string file = work + "/N/N.ntJednani";
+    ASSERT_TRUE(fs::exists(file));
+    std::ofstream(work + "/N/Audio/N.w64") << "x";
+
+    const std::string moved = root / "moved";
+    fs::create_directories(moved);
+    fs::rename(work + "/N", moved + "/N");
+    SessionManager4 manager(host);
+    manager.SetRoot(moved);
+    ASSERT_EQ(manager.OpenSession("N", QString::fromStdString(moved)), 0);
+    const std::string recording = moved + "/N/Audio/N.w64";
+    EXPECT_TRUE(linked.gui.DrainUntil([&] {
+        return stateOf(0, 1).find(recording) != std::string::npos && stateOf(1, 0).find(recording) != std::string::npos;
+    }));
+    EXPECT_EQ(boost::dynamic_pointer_cast<CVTXProgramCfg>(host->GetConfig(kCurrentProgramAddress))->programName, "N");
+    manager.CloseSession();
 }
 
 }  // namespace

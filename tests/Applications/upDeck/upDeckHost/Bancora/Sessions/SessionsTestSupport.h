@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ public:
         m_finishTimeoutMs = finishTimeoutMs;
         m_closePauseMs = closePauseMs;
     }
+    void SetTrackWait(int ms) { m_trackWaitMs = ms; }
     void SetLastPosition(const std::string& file, const std::string& sourceFolder)
     {
         m_lastPositionFile = file;
@@ -67,6 +69,18 @@ public:
         m_multiMonoExportFiles = multiMono;
     }
 };
+
+// One parameter change as the engine received it.
+struct Sent {
+    std::string address;
+    long long index;
+    double value;
+    bool operator==(const Sent& o) const { return address == o.address && index == o.index && value == o.value; }
+};
+inline std::ostream& operator<<(std::ostream& out, const Sent& s)
+{
+    return out << s.address << " #" << s.index << " = " << std::hexfloat << s.value << std::defaultfloat;
+}
 
 // Standard output of a tool without its final line ends.
 inline std::string Tool(const std::string& program, const std::vector<std::string>& args)

@@ -1,0 +1,345 @@
+// Creating a session from the new-session properties and opening a stored
+// session folder again.
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextDocument>
+
+#include <cmath>
+#include <set>
+
+#include "PlayingRecording/VTXAudioExporterCfg.h"
+#include "PlayingRecording/VTXAudioPlayerCfg.h"
+#include "PlayingRecording/VTXAudioRecorderCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraSessionText.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXChainCfg.h"
+#include "VTXColorCfg.h"
+#include "VTXConfigAddress.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
+#include "VTXEventTypes.h"
+#include "VTXMessage.h"
+#include "VTXPluginParameter.h"
+#include "VTXProgramCfg.h"
+
+namespace Veltrix {
+
+namespace {
+
+constexpr int kMaxChannels = 8;
+
+using sessiontext::FromStd;
+using sessiontext::ToStd;
+using sessiontext::Tr;
+
+void Send(const CVTXHostControllerPtr& host, const std::string& sender, const std::string& address, VTXLong index,
+          double value)
+{
+    if (host)
+        host->SendParameterChange(sParameterChange(address, kGUIConnection, sender, index, value));
+}
+
+bool IsTrue(boost::logic::tribool value) { return bool(value); }
+
+// Keys 0 to 4 and no other.
+bool HasFiveChains(const VTXLongToObjectMap& map, bool exactly)
+{
+    for (VTXLong k = 0; k < 5; ++k) {
+        const auto it = map.find(k);
+        if (it == map.end() || !it->second)
+            return false;
+    }
+    return !exactly || map.size() == 5;
+}
+
+void FillColors(CVTXChainCfg& chain, std::size_t count)
+{
+    while (chain.channelColors.size() < count) {
+        boost::shared_ptr<CVTXColorCfg> color(new CVTXColorCfg());
+        color->setDefaults();
+        chain.channelColors.push_back(color);
+    }
+}
+
+// The state bytes of slot c/e loaded into `record`; false without the slot
+// or with bytes the record cannot read.
+bool LoadSlotState(const CVTXProgramCfg& program, VTXLong c, VTXLong e, CVTXSerializableClass& record,
+                   boost::shared_ptr<CVTXEffectModuleCfg>& effect)
+{
+    const auto content = program.ChainContents().GetContent(c);
+    effect = content ? content->GetEffect(e) : boost::shared_ptr<CVTXEffectModuleCfg>();
+    return effect && record.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())) == 0;
+}
+
+void StoreSlotState(CVTXSerializableClass& record, CVTXEffectModuleCfg& effect)
+{
+    std::string text;
+    record.getDictionary()->SaveToString(text);
+    effect.state.assign(text.begin(), text.end());
+}
+
+}  // namespace
+
+void SendGroupChainsMute(const CVTXHostControllerPtr& host, const std::string& sender, bool mute)
+{
+    Send(host, sender, MakeChainConfigAddress(2), 2, mute ? 1.0 : 0.0);
+    Send(host, sender, MakeChainConfigAddress(3), 2, mute ? 1.0 : 0.0);
+}
+
+bool CheckSessionProgramLayout(const boost::shared_ptr<CVTXProgramCfg>& program)
+{
+    if (!program || !HasFiveChains(program->ChainContents().contents, true) ||
+        !HasFiveChains(program->ChainConfigs().chains, false))
+        return false;
+    std::vector<boost::shared_ptr<CVTXChainCfg>> chains;
+    for (VTXLong k = 0; k < 5; ++k) {
+        chains.push_back(program->ChainConfigs().GetChain(k));
+        if (!chains.back())
+            return false;
+    }
+    const std::size_t n = chains[0]->inputChannelsSetup.size();
+    const bool fits = n <= kMaxChannels && chains[0]->outputChannelsSetup.size() <= kMaxChannels &&
+                      chains[1]->inputChannelsSetup.size() == n && chains[2]->inputChannelsSetup.size() == n;
+    if (!fits)
+        return false;
+    for (int k = 3; k < 5; ++k)
+        if (chains[k]->inputChannelsSetup.size() != 2 || chains[k]->outputChannelsSetup.size() != 2)
+            return false;
+    FillColors(*chains[1], n);
+    FillColors(*chains[4], 2);
+    return true;
+}
+
+void CVTXBancoraSessionManager::SendDriverEvent(const char* id)
+{
+    if (m_host)
+        m_host->SendMessage(IVTXMessagePtr(new CVTXEvent(kGUIConnection, m_sender, kASIOHostAddress,
+                                                         EventType::AudioInterfaceEvent, id)),
+                            std::vector<std::string>());
+}
+
+int CVTXBancoraSessionManager::RestartDriverAndFail()
+{
+    SendDriverEvent(EventID::DriverStart);
+    SendChainConfigSwitch(m_host, false);
+    return 1;
+}
+
+// ------------------------------------------------------------------ create
+
+int CVTXBancoraSessionManager::CreateSession(const CVTXSessionPropertiesCfg& properties)
+{
+    const QString name = FromStd(properties.sessionName);
+    if (m_sessionOpen && name == m_sessionName)
+        return 0;
+    // Nothing is closed or stopped for a session that cannot be made: a
+    // second hearing must never append to another's recording or main file.
+    const QString root = SessionRootPath(QString());
+    if (!root.isEmpty() && !name.isEmpty() && QFileInfo::exists(root + "/" + name)) {
+        ReportErrorText(Tr("Solution with this name already exists. Please retry with different name."));
+        return 1;
+    }
+    const auto setups =
+        m_host ? boost::dynamic_pointer_cast<CVTXTwoSetupsDescCfg>(m_host->GetConfig(kTwoModesDescriptionAddress))
+               : boost::shared_ptr<CVTXTwoSetupsDescCfg>();
+    if (!setups)
+        return 1;
+
+    if (m_sessionOpen)
+        CloseSession();
+    const auto running = GetCurrentProgramCfg(m_host);
+    if (running && !running->programName.empty())
+        CloseSession();
+    m_sessionName = name;
+
+    const bool etr = properties.macrosSetup && IsTrue(properties.MacrosSetup().etrEnabled) &&
+                     IsTrue(properties.MacrosSetup().etrValue);
+    const VTXLong channels = (etr ? setups->Setup2() : setups->Setup1()).channelsNumber;
+    m_channelCount = channels > kMaxChannels ? kMaxChannels : channels < 0 ? 4 : int(channels);
+
+    SendDriverEvent(EventID::DriverStop);
+    m_transcription = IsTrue(properties.transcriptionEnabled);
+    if (CreateSessionFolders(false) == 1)
+        return RestartDriverAndFail();
+    const auto program = BuildSessionProgram(properties);
+    if (!program)
+        return RestartDriverAndFail();
+    m_host->SendMessage(IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "",
+                                                             CmdUpdate, program)),
+                        std::vector<std::string>());
+
+    StopSessionPlugIns(m_host, m_sender);
+    SendGroupChainsMute(m_host, m_sender, false);
+    SetExportRouting(m_host, m_sender, false);
+    if (const auto mix = program->ChainConfigs().GetChain(2))
+        SendExportLevels(m_host, m_sender, mix->outputLevels);
+
+    const std::string compressor = MakeEffectModuleAddress(0, 0);
+    Send(m_host, m_sender, compressor, 2, ValueToNormalized(-6.0, 0, -40.0, 0.0));
+    Send(m_host, m_sender, compressor, 1, 1.0);
+    const std::string playMixer = MakeEffectModuleAddress(1, 2);
+    for (VTXLong i = 0; i < 28; ++i) {
+        double value = 0.0;
+        if (i < 8)
+            value = ValueToNormalized(0.0, 5, -60.0, 18.0);
+        else if (i < 16 || i >= 24)
+            value = ValueToNormalized(0.0, 1, 0.0, 1.0);
+        else
+            value = ValueToNormalized(0.0, 3, 0.0, 3.0);
+        Send(m_host, m_sender, playMixer, i, value);
+    }
+
+    const std::string exportMixer = MakeEffectModuleAddress(2, 1);
+    SendGainIndicatorsCfg(m_host, m_sender, exportMixer, false, 0);
+    SendGainIndicatorsCfg(m_host, m_sender, playMixer, false, m_channelCount);
+
+    auto state = GetBancoraStateCfg(m_host);
+    if (!state) {
+        state.reset(new CVTXBancoraStateCfg());
+        state->setDefaults();
+    }
+    for (std::size_t i = 0; i < 8; ++i)
+        Send(m_host, m_sender, exportMixer, VTXLong(16 + i),
+             i < state->exportRoutes.size() ? double(state->exportRoutes[i])
+                                            : ValueToNormalized(double(i % 4), 3, 0.0, 3.0));
+    for (std::size_t i = 0; i < 8; ++i)
+        Send(m_host, m_sender, exportMixer, VTXLong(i),
+             i < state->exportLevels.size() ? double(state->exportLevels[i])
+                                            : ValueToNormalized(0.0, 5, -60.0, 18.0));
+    for (std::size_t i = 0; i < 4; ++i)
+        Send(m_host, m_sender, exportMixer, VTXLong(24 + i),
+             i < state->downmixAMs.size() && state->downmixAMs[i] != 0 ? 1.0 : 0.0);
+    Send(m_host, m_sender, exportMixer, 40, ValueToNormalized(6.0, 0, 3.0, 18.0));
+
+    SetStreamerConnection(m_host, m_sender, true);
+    Send(m_host, m_sender, MakeEffectModuleAddress(1, 0), 4, ValueToNormalized(100.0, 1, 50.0, 150.0));
+    Send(m_host, m_sender, MakeChainConfigAddress(2), 2, 0.0);
+    m_sessionOpen = true;
+    SendDriverEvent(EventID::DriverStart);
+    return 0;
+}
+
+// -------------------------------------------------------------------- open
+
+bool CVTXBancoraSessionManager::AdaptProgramToSessionFolder(const boost::shared_ptr<CVTXProgramCfg>& program)
+{
+    const bool layout = CheckSessionProgramLayout(program);
+    const std::string recording = ToStd(GetSessionAudioFilePath());
+    if (!layout || recording.empty())
+        return false;
+
+    if (program->properties) {
+        CVTXSessionMacrosSetupCfg& macros = program->Properties().MacrosSetup();
+        for (auto* value : {&macros.etrEnabled, &macros.etrValue, &macros.dumEnabled, &macros.dumValue,
+                            &macros.swtnEnabled, &macros.swtnValue, &macros.swtnModulation})
+            if (boost::logic::indeterminate(*value))
+                *value = false;
+        if (std::isinf(macros.swtnRate))
+            macros.swtnRate = 0.5;
+    }
+
+    boost::shared_ptr<CVTXEffectModuleCfg> effect;
+    CVTXAudioPlayerLiteCfg player;
+    if (LoadSlotState(*program, 1, 0, player, effect) && player.AudioTrack().path != recording) {
+        player.AudioTrack().path = recording;
+        StoreSlotState(player, *effect);
+    }
+    CVTXAudioRecorderLiteCfg recorder;
+    if (LoadSlotState(*program, 0, 1, recorder, effect) && recorder.currentFilePath != recording) {
+        recorder.currentFilePath = recording;
+        StoreSlotState(recorder, *effect);
+    }
+
+    // Hashing and transfer work on these: the files of this session, in its
+    // Export folder wherever that now lies.
+    const std::string exportFolder = ToStd(GetExportFolderPath());
+    CVTXAudioExporterCfg exporter;
+    m_stereoExportFile.clear();
+    m_multiMonoExportFiles.clear();
+    if (LoadSlotState(*program, 3, 0, exporter, effect) && !exporter.outputFilePaths.empty())
+        m_stereoExportFile = exportFolder + ToStd(QFileInfo(FromStd(exporter.outputFilePaths.front())).fileName());
+    CVTXAudioExporterCfg multiMono;
+    if (LoadSlotState(*program, 2, 0, multiMono, effect))
+        for (const auto& path : multiMono.outputFilePaths)
+            m_multiMonoExportFiles.push_back(exportFolder + ToStd(QFileInfo(FromStd(path)).fileName()));
+    return true;
+}
+
+int CVTXBancoraSessionManager::OpenSession(const QString& name, const QString& folder)
+{
+    if (m_sessionOpen) {
+        if (name == m_sessionName)
+            return 0;
+        CloseSession();
+    }
+    m_sessionName = name;
+    if (CreateSessionFolders(true, QString(), folder) == 1) {
+        m_sessionName.clear();
+        return 1;
+    }
+    SendDriverEvent(EventID::DriverStop);
+    const QString mainFile = m_sessionDir->absolutePath() + "/" + m_sessionDir->dirName() + ".ntJednani";
+    SendChainConfigSwitch(m_host, true);
+
+    boost::shared_ptr<CVTXProgramCfg> program(new CVTXProgramCfg());
+    if (program->getDictionary()->LoadFromFile(ToStd(mainFile)) != 0) {
+        ReportError("Cannot read session main file!");
+        m_sessionName.clear();
+        return RestartDriverAndFail();
+    }
+    if (!AdaptProgramToSessionFolder(program)) {
+        m_sessionName.clear();
+        return RestartDriverAndFail();
+    }
+    m_audioFile = false;
+    m_host->SendMessage(IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "",
+                                                             CmdUpdate, program)),
+                        std::vector<std::string>());
+
+    SendChainConfigSwitch(m_host, true);
+    SetExportRouting(m_host, m_sender, false);
+    if (const auto mix = program->ChainConfigs().GetChain(2))
+        SendExportLevels(m_host, m_sender, mix->outputLevels);
+    StopSessionPlugIns(m_host, m_sender);
+    SendGroupChainsMute(m_host, m_sender, false);
+    const std::string exportMixer = MakeEffectModuleAddress(2, 1);
+    SendGainIndicatorsCfg(m_host, m_sender, exportMixer, false, 0);
+    Send(m_host, m_sender, exportMixer, 40, ValueToNormalized(6.0, 0, 3.0, 18.0));
+
+    // The report ends with the notes under their heading, written in English
+    // or in Czech.
+    QFile report(GetSessionReportPath());
+    if (report.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(report.readAll());
+        for (const QString& heading : {QStringLiteral("Session Notes"), QStringLiteral(u"Poznámky k jednání")}) {
+            const int at = text.indexOf(heading);
+            if (at >= 0) {
+                m_notes->setHtml(text.mid(at + heading.size()));
+                break;
+            }
+        }
+    }
+    SendDriverEvent(EventID::DriverStart);
+    m_sessionOpen = true;
+    m_currentFilePath = ToStd(mainFile);
+    return 0;
+}
+
+int CVTXBancoraSessionManager::OpenSessionFile(const QString& mainFilePath)
+{
+    const QFileInfo file(mainFilePath);
+    QDir above = file.absoluteDir();
+    if (above.cdUp())
+        m_exporterWorkingFolder = above.absolutePath();
+    const int result = OpenSession(file.completeBaseName(), QString());
+    SetExportRouting(m_host, m_sender, true);
+    SendGroupChainsMute(m_host, m_sender, false);
+    SetEffectBypass(m_host, true);
+    SetStreamerConnection(m_host, m_sender, false);
+    return result;
+}
+
+}  // namespace Veltrix
