@@ -41,6 +41,8 @@ void Prepare(QSettings& settings)
 
 }  // namespace
 
+std::string UserProfilesFolderSettingFile() { return SettingsFile().toStdString(); }
+
 std::string ReadUserProfilesFolderSetting()
 {
     QSettings settings(SettingsFile(), QSettings::IniFormat);

@@ -10,6 +10,8 @@ namespace Veltrix {
 // configuration folder: the first folder of $XDG_CONFIG_DIRS, else /etc/xdg,
 // then "Veltrona/Notavi KALX/UserProfilesFolder.ini". Empty when not set.
 std::string ReadUserProfilesFolderSetting();
+// The INI file that holds it, for messages that name it.
+std::string UserProfilesFolderSettingFile();
 // False when the file cannot be written (a user without the right to change
 // machine-wide settings); the value is then worked out again at every start.
 bool StoreUserProfilesFolderSetting(const std::string& value);

@@ -17,6 +17,7 @@
 #include "VTXConfigAddress.h"
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
+#include "VTXGeneralPrefsDlg.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXMessage.h"
 #include "VTXPrefsMaster.h"
@@ -106,6 +107,13 @@ int CVTXPrefsDlg::Initialize(CVTXSerializablePtr config)
     m_ui->tabWidget->insertTab(0, audioPage, tr("Audio"));
     connect(audioPage, &QDialog::rejected, this, &CVTXPrefsDlg::reject);
 
+    generalPage = new CVTXGeneralPrefsDlg(this, Qt::WindowFlags(), controller, kGeneralPreferencesAddress,
+                                          kGUIConnection);
+    generalPage->Initialize(child(&CVTXPreferencesCfg::generalPreferences));
+    generalPage->ApplyConfig(child(&CVTXPreferencesCfg::generalPreferences));
+    m_ui->tabWidget->insertTab(1, generalPage, tr("General"));
+    connect(generalPage, &QDialog::rejected, this, &CVTXPrefsDlg::reject);
+
     networkPage = new CVTXHWNetworkPrefsDlg(this, Qt::WindowFlags(), controller, kHWNetworkAddress, kGUIConnection);
     networkPage->Initialize(child(&CVTXPreferencesCfg::hwNetwork));
     m_ui->tabWidget->insertTab(4, networkPage, tr("Network"));
@@ -147,6 +155,8 @@ int CVTXPrefsDlg::ApplyConfig(CVTXSerializablePtr config)
         audioPage->Initialize(child(&CVTXPreferencesCfg::asioHost));
         audioPage->ApplyConfig(child(&CVTXPreferencesCfg::asioHost));
     }
+    if (generalPage)
+        generalPage->ApplyConfig(child(&CVTXPreferencesCfg::generalPreferences));
     if (networkPage) {
         networkPage->ApplyConfig(child(&CVTXPreferencesCfg::hwNetwork));
         networkPage->SetPopupsEnabledChecked(IsOne(m_master->connectionLostWarningsEnabled));
@@ -210,6 +220,9 @@ void CVTXPrefsDlg::accept()
         usbPage->accept();
     if (transcriptionPage)
         transcriptionPage->accept();
+    // Last: it sends the master record the other pages have written into.
+    if (generalPage)
+        generalPage->accept();
     QDialog::accept();
 }
 
@@ -223,6 +236,8 @@ void CVTXPrefsDlg::reject()
         usbPage->forceReject();
     if (transcriptionPage)
         transcriptionPage->forceReject();
+    if (generalPage)
+        generalPage->forceReject();
     QDialog::reject();
 }
 

@@ -888,6 +888,10 @@
         <source>Beey automatic transcription</source>
         <translation>Automatický přepis Beey</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Obecné</translation>
+    </message>
 </context>
 <context>
     <name>AudioPrefsDlg</name>
@@ -1398,6 +1402,232 @@
     <message>
         <source>Taken from Preferences</source>
         <translation>Převzato z nastavení</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>Obecné</translation>
+    </message>
+    <message>
+        <source>User Profiles Directory</source>
+        <translation>Složka uživatelských profilů</translation>
+    </message>
+    <message>
+        <source>Working Directory</source>
+        <translation>Pracovní složka</translation>
+    </message>
+    <message>
+        <source>Imports Directory</source>
+        <translation>Složka importů</translation>
+    </message>
+    <message>
+        <source>Autostart import</source>
+        <translation>Automaticky spustit import</translation>
+    </message>
+    <message>
+        <source>Password Protection of Preferences</source>
+        <translation>Ochrana nastavení heslem</translation>
+    </message>
+    <message>
+        <source>Set Password</source>
+        <translation>Nastavit heslo</translation>
+    </message>
+    <message>
+        <source>Log Settings</source>
+        <translation>Nastavení logů</translation>
+    </message>
+    <message>
+        <source>Log Level:</source>
+        <translation>Úroveň logování:</translation>
+    </message>
+    <message>
+        <source>Logs Folder:</source>
+        <translation>Složka logů:</translation>
+    </message>
+    <message>
+        <source>Auto delete logs older then</source>
+        <translation>Automaticky mazat logy starší než</translation>
+    </message>
+    <message>
+        <source>months.</source>
+        <translation>měsíců.</translation>
+    </message>
+    <message>
+        <source>Create Hash For Main Record Audio File</source>
+        <translation>Vytvořit hash hlavního zvukového souboru záznamu</translation>
+    </message>
+    <message>
+        <source>Avoid PC sleep or lock while the app is running</source>
+        <translation>Zabránit uspání nebo zamčení PC, dokud aplikace běží</translation>
+    </message>
+    <message>
+        <source>Automatic markers insert settings</source>
+        <translation>Nastavení automatického vkládání značek</translation>
+    </message>
+    <message>
+        <source>Auto insert mark on record start/end</source>
+        <translation>Automaticky vložit značku při startu/konci nahrávání</translation>
+    </message>
+    <message>
+        <source>Auto insert mark on Dictate macro change</source>
+        <translation>Automaticky vložit značku při změně makra Diktát</translation>
+    </message>
+    <message>
+        <source>Creating new session</source>
+        <translation>Vytváření nového sezení</translation>
+    </message>
+    <message>
+        <source>Enable customization of session author name in new session dialog</source>
+        <translation>Povolit úpravu jména autora v dialogu nového sezení</translation>
+    </message>
+    <message>
+        <source>Auto run mictest when new session is opened and log it</source>
+        <translation>Automaticky spustit test mikrofonů při otevření nového sezení a zalogovat jej</translation>
+    </message>
+    <message>
+        <source>Use external file with mobile mikes definition to detect them and reduce result error</source>
+        <translation>Použít externí soubor s definicí mobilních mikrofonů k jejich rozpoznání a snížení chyb výsledku</translation>
+    </message>
+    <message>
+        <source>A file called MicTestNoErr.txt in Preferences folder can be used to define names for mikes to be considered as external/mobile. These mikes can fail in test as they do not have to be always connected.</source>
+        <translation>Soubor MicTestNoErr.txt ve složce nastavení může určit názvy mikrofonů, které se považují za externí/mobilní. Tyto mikrofony smí v testu selhat, protože nemusí být vždy připojeny.</translation>
+    </message>
+    <message>
+        <source>Room Name:</source>
+        <translation>Název místnosti:</translation>
+    </message>
+    <message>
+        <source>Court ID:</source>
+        <translation>ID soudu:</translation>
+    </message>
+    <message>
+        <source>Advanced settings for new session dialog:</source>
+        <translation>Rozšířené nastavení dialogu nového sezení:</translation>
+    </message>
+    <message>
+        <source>MultiTrack Recording</source>
+        <translation>Vícestopé nahrávání</translation>
+    </message>
+    <message>
+        <source>Small Court Hearing</source>
+        <translation>Malé jednání</translation>
+    </message>
+    <message>
+        <source>Secret Witness</source>
+        <translation>Utajený svědek</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Povoleno</translation>
+    </message>
+    <message>
+        <source>Modulated</source>
+        <translation>Modulovaný</translation>
+    </message>
+    <message>
+        <source>Predefined Channel Names And Colors</source>
+        <translation>Předdefinované názvy a barvy kanálů</translation>
+    </message>
+    <message>
+        <source>Input Channels</source>
+        <translation>Vstupní kanály</translation>
+    </message>
+    <message>
+        <source>Export Channels</source>
+        <translation>Exportní kanály</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Přidat</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Odebrat</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Přejmenovat</translation>
+    </message>
+    <message>
+        <source>Set Color</source>
+        <translation>Nastavit barvu</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXGeneralPrefsDlg</name>
+    <message>
+        <source>Off</source>
+        <translation>Vypnuto</translation>
+    </message>
+    <message>
+        <source>Level 1</source>
+        <translation>Úroveň 1</translation>
+    </message>
+    <message>
+        <source>Level 2</source>
+        <translation>Úroveň 2</translation>
+    </message>
+    <message>
+        <source>Channel Name</source>
+        <translation>Název kanálu</translation>
+    </message>
+    <message>
+        <source>Please enter channel name.</source>
+        <translation>Zadejte prosím název kanálu.</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Přidat</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Odebrat</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Přejmenovat</translation>
+    </message>
+    <message>
+        <source>Change Color</source>
+        <translation>Změnit barvu</translation>
+    </message>
+    <message>
+        <source>Set New Password</source>
+        <translation>Nastavit nové heslo</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Nové heslo:</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>Potvrzení hesla:</translation>
+    </message>
+    <message>
+        <source>The passwords do not match. The password was not changed.</source>
+        <translation>Hesla se neshodují. Heslo nebylo změněno.</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Vybrat složku</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Otevřít složku</translation>
+    </message>
+    <message>
+        <source>Profile Folder Change</source>
+        <translation>Změna složky profilů</translation>
+    </message>
+    <message>
+        <source>This change will take effect after you restart the application. Do you want to continue?</source>
+        <translation>Tato změna se projeví po restartu aplikace. Chcete pokračovat?</translation>
+    </message>
+    <message>
+        <source>The user profiles folder could not be written to %1.</source>
+        <translation>Složku uživatelských profilů se nepodařilo zapsat do %1.</translation>
     </message>
 </context>
 </TS>

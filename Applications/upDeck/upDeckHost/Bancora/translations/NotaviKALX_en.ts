@@ -872,6 +872,10 @@
         <source>Beey automatic transcription</source>
         <translation>Beey automatic transcription</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
 </context>
 <context>
     <name>AudioPrefsDlg</name>
@@ -1382,6 +1386,232 @@
     <message>
         <source>Taken from Preferences</source>
         <translation>Taken from Preferences</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>User Profiles Directory</source>
+        <translation>User Profiles Directory</translation>
+    </message>
+    <message>
+        <source>Working Directory</source>
+        <translation>Working Directory</translation>
+    </message>
+    <message>
+        <source>Imports Directory</source>
+        <translation>Imports Directory</translation>
+    </message>
+    <message>
+        <source>Autostart import</source>
+        <translation>Autostart import</translation>
+    </message>
+    <message>
+        <source>Password Protection of Preferences</source>
+        <translation>Password Protection of Preferences</translation>
+    </message>
+    <message>
+        <source>Set Password</source>
+        <translation>Set Password</translation>
+    </message>
+    <message>
+        <source>Log Settings</source>
+        <translation>Log Settings</translation>
+    </message>
+    <message>
+        <source>Log Level:</source>
+        <translation>Log Level:</translation>
+    </message>
+    <message>
+        <source>Logs Folder:</source>
+        <translation>Logs Folder:</translation>
+    </message>
+    <message>
+        <source>Auto delete logs older then</source>
+        <translation>Auto delete logs older then</translation>
+    </message>
+    <message>
+        <source>months.</source>
+        <translation>months.</translation>
+    </message>
+    <message>
+        <source>Create Hash For Main Record Audio File</source>
+        <translation>Create Hash For Main Record Audio File</translation>
+    </message>
+    <message>
+        <source>Avoid PC sleep or lock while the app is running</source>
+        <translation>Avoid PC sleep or lock while the app is running</translation>
+    </message>
+    <message>
+        <source>Automatic markers insert settings</source>
+        <translation>Automatic markers insert settings</translation>
+    </message>
+    <message>
+        <source>Auto insert mark on record start/end</source>
+        <translation>Auto insert mark on record start/end</translation>
+    </message>
+    <message>
+        <source>Auto insert mark on Dictate macro change</source>
+        <translation>Auto insert mark on Dictate macro change</translation>
+    </message>
+    <message>
+        <source>Creating new session</source>
+        <translation>Creating new session</translation>
+    </message>
+    <message>
+        <source>Enable customization of session author name in new session dialog</source>
+        <translation>Enable customization of session author name in new session dialog</translation>
+    </message>
+    <message>
+        <source>Auto run mictest when new session is opened and log it</source>
+        <translation>Auto run mictest when new session is opened and log it</translation>
+    </message>
+    <message>
+        <source>Use external file with mobile mikes definition to detect them and reduce result error</source>
+        <translation>Use external file with mobile mikes definition to detect them and reduce result error</translation>
+    </message>
+    <message>
+        <source>A file called MicTestNoErr.txt in Preferences folder can be used to define names for mikes to be considered as external/mobile. These mikes can fail in test as they do not have to be always connected.</source>
+        <translation>A file called MicTestNoErr.txt in Preferences folder can be used to define names for mikes to be considered as external/mobile. These mikes can fail in test as they do not have to be always connected.</translation>
+    </message>
+    <message>
+        <source>Room Name:</source>
+        <translation>Room Name:</translation>
+    </message>
+    <message>
+        <source>Court ID:</source>
+        <translation>Court ID:</translation>
+    </message>
+    <message>
+        <source>Advanced settings for new session dialog:</source>
+        <translation>Advanced settings for new session dialog:</translation>
+    </message>
+    <message>
+        <source>MultiTrack Recording</source>
+        <translation>MultiTrack Recording</translation>
+    </message>
+    <message>
+        <source>Small Court Hearing</source>
+        <translation>Small Court Hearing</translation>
+    </message>
+    <message>
+        <source>Secret Witness</source>
+        <translation>Secret Witness</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>Modulated</source>
+        <translation>Modulated</translation>
+    </message>
+    <message>
+        <source>Predefined Channel Names And Colors</source>
+        <translation>Predefined Channel Names And Colors</translation>
+    </message>
+    <message>
+        <source>Input Channels</source>
+        <translation>Input Channels</translation>
+    </message>
+    <message>
+        <source>Export Channels</source>
+        <translation>Export Channels</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Set Color</source>
+        <translation>Set Color</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXGeneralPrefsDlg</name>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Level 1</source>
+        <translation>Level 1</translation>
+    </message>
+    <message>
+        <source>Level 2</source>
+        <translation>Level 2</translation>
+    </message>
+    <message>
+        <source>Channel Name</source>
+        <translation>Channel Name</translation>
+    </message>
+    <message>
+        <source>Please enter channel name.</source>
+        <translation>Please enter channel name.</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Change Color</source>
+        <translation>Change Color</translation>
+    </message>
+    <message>
+        <source>Set New Password</source>
+        <translation>Set New Password</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>New Password:</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>Confirm Password:</translation>
+    </message>
+    <message>
+        <source>The passwords do not match. The password was not changed.</source>
+        <translation>The passwords do not match. The password was not changed.</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Select Directory</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Open Directory</translation>
+    </message>
+    <message>
+        <source>Profile Folder Change</source>
+        <translation>Profile Folder Change</translation>
+    </message>
+    <message>
+        <source>This change will take effect after you restart the application. Do you want to continue?</source>
+        <translation>This change will take effect after you restart the application. Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>The user profiles folder could not be written to %1.</source>
+        <translation>The user profiles folder could not be written to %1.</translation>
     </message>
 </context>
 </TS>

@@ -872,6 +872,10 @@
         <source>Beey automatic transcription</source>
         <translation>Automatyczna transkrypcja Beey</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Ogólne</translation>
+    </message>
 </context>
 <context>
     <name>AudioPrefsDlg</name>
@@ -1382,6 +1386,232 @@
     <message>
         <source>Taken from Preferences</source>
         <translation>Pobrano z ustawień</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralPrefsDlg</name>
+    <message>
+        <source>General</source>
+        <translation>Ogólne</translation>
+    </message>
+    <message>
+        <source>User Profiles Directory</source>
+        <translation>Folder profili użytkowników</translation>
+    </message>
+    <message>
+        <source>Working Directory</source>
+        <translation>Folder roboczy</translation>
+    </message>
+    <message>
+        <source>Imports Directory</source>
+        <translation>Folder importów</translation>
+    </message>
+    <message>
+        <source>Autostart import</source>
+        <translation>Automatycznie uruchom import</translation>
+    </message>
+    <message>
+        <source>Password Protection of Preferences</source>
+        <translation>Ochrona ustawień hasłem</translation>
+    </message>
+    <message>
+        <source>Set Password</source>
+        <translation>Ustaw hasło</translation>
+    </message>
+    <message>
+        <source>Log Settings</source>
+        <translation>Ustawienia logów</translation>
+    </message>
+    <message>
+        <source>Log Level:</source>
+        <translation>Poziom logowania:</translation>
+    </message>
+    <message>
+        <source>Logs Folder:</source>
+        <translation>Folder logów:</translation>
+    </message>
+    <message>
+        <source>Auto delete logs older then</source>
+        <translation>Automatycznie usuwaj logi starsze niż</translation>
+    </message>
+    <message>
+        <source>months.</source>
+        <translation>miesięcy.</translation>
+    </message>
+    <message>
+        <source>Create Hash For Main Record Audio File</source>
+        <translation>Utwórz hash głównego pliku audio nagrania</translation>
+    </message>
+    <message>
+        <source>Avoid PC sleep or lock while the app is running</source>
+        <translation>Zapobiegaj uśpieniu lub blokadzie PC, gdy aplikacja działa</translation>
+    </message>
+    <message>
+        <source>Automatic markers insert settings</source>
+        <translation>Ustawienia automatycznego wstawiania znaczników</translation>
+    </message>
+    <message>
+        <source>Auto insert mark on record start/end</source>
+        <translation>Automatycznie wstaw znacznik na początku/końcu nagrania</translation>
+    </message>
+    <message>
+        <source>Auto insert mark on Dictate macro change</source>
+        <translation>Automatycznie wstaw znacznik przy zmianie makra Dyktowanie</translation>
+    </message>
+    <message>
+        <source>Creating new session</source>
+        <translation>Tworzenie nowej sesji</translation>
+    </message>
+    <message>
+        <source>Enable customization of session author name in new session dialog</source>
+        <translation>Zezwól na zmianę nazwy autora w oknie nowej sesji</translation>
+    </message>
+    <message>
+        <source>Auto run mictest when new session is opened and log it</source>
+        <translation>Automatycznie uruchom test mikrofonów przy otwarciu nowej sesji i zapisz go w logu</translation>
+    </message>
+    <message>
+        <source>Use external file with mobile mikes definition to detect them and reduce result error</source>
+        <translation>Użyj zewnętrznego pliku z definicją mikrofonów mobilnych, aby je rozpoznać i ograniczyć błędy wyniku</translation>
+    </message>
+    <message>
+        <source>A file called MicTestNoErr.txt in Preferences folder can be used to define names for mikes to be considered as external/mobile. These mikes can fail in test as they do not have to be always connected.</source>
+        <translation>Plik MicTestNoErr.txt w folderze ustawień może określać nazwy mikrofonów uznawanych za zewnętrzne/mobilne. Te mikrofony mogą nie przejść testu, ponieważ nie muszą być zawsze podłączone.</translation>
+    </message>
+    <message>
+        <source>Room Name:</source>
+        <translation>Nazwa sali:</translation>
+    </message>
+    <message>
+        <source>Court ID:</source>
+        <translation>ID sądu:</translation>
+    </message>
+    <message>
+        <source>Advanced settings for new session dialog:</source>
+        <translation>Zaawansowane ustawienia okna nowej sesji:</translation>
+    </message>
+    <message>
+        <source>MultiTrack Recording</source>
+        <translation>Nagrywanie wielościeżkowe</translation>
+    </message>
+    <message>
+        <source>Small Court Hearing</source>
+        <translation>Małe posiedzenie</translation>
+    </message>
+    <message>
+        <source>Secret Witness</source>
+        <translation>Świadek incognito</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Włączone</translation>
+    </message>
+    <message>
+        <source>Modulated</source>
+        <translation>Modulowany</translation>
+    </message>
+    <message>
+        <source>Predefined Channel Names And Colors</source>
+        <translation>Predefiniowane nazwy i kolory kanałów</translation>
+    </message>
+    <message>
+        <source>Input Channels</source>
+        <translation>Kanały wejściowe</translation>
+    </message>
+    <message>
+        <source>Export Channels</source>
+        <translation>Kanały eksportu</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Dodaj</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Usuń</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Zmień nazwę</translation>
+    </message>
+    <message>
+        <source>Set Color</source>
+        <translation>Ustaw kolor</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXGeneralPrefsDlg</name>
+    <message>
+        <source>Off</source>
+        <translation>Wyłączone</translation>
+    </message>
+    <message>
+        <source>Level 1</source>
+        <translation>Poziom 1</translation>
+    </message>
+    <message>
+        <source>Level 2</source>
+        <translation>Poziom 2</translation>
+    </message>
+    <message>
+        <source>Channel Name</source>
+        <translation>Nazwa kanału</translation>
+    </message>
+    <message>
+        <source>Please enter channel name.</source>
+        <translation>Wprowadź nazwę kanału.</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Dodaj</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Usuń</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Zmień nazwę</translation>
+    </message>
+    <message>
+        <source>Change Color</source>
+        <translation>Zmień kolor</translation>
+    </message>
+    <message>
+        <source>Set New Password</source>
+        <translation>Ustaw nowe hasło</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Nowe hasło:</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>Potwierdź hasło:</translation>
+    </message>
+    <message>
+        <source>The passwords do not match. The password was not changed.</source>
+        <translation>Hasła nie są zgodne. Hasło nie zostało zmienione.</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Wybierz folder</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Otwórz folder</translation>
+    </message>
+    <message>
+        <source>Profile Folder Change</source>
+        <translation>Zmiana folderu profili</translation>
+    </message>
+    <message>
+        <source>This change will take effect after you restart the application. Do you want to continue?</source>
+        <translation>Ta zmiana zacznie obowiązywać po ponownym uruchomieniu aplikacji. Czy chcesz kontynuować?</translation>
+    </message>
+    <message>
+        <source>The user profiles folder could not be written to %1.</source>
+        <translation>Nie udało się zapisać folderu profili użytkowników do %1.</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,8 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXEventTypes.h"
+#include "VTXGeneralPrefsDlg.h"
+#include "ui_GeneralPrefsDlg.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXNetworkCfg.h"
 #include "VTXPrefsDlg.h"
@@ -88,13 +90,13 @@ TEST_F(PrefsDlgTest, BuildsThePagesAsTabsOfAFixedSizeModalDialog)
     QStringList titles;
     for (int i = 0; i < d.Form()->tabWidget->count(); ++i)
         titles << d.Form()->tabWidget->tabText(i);
-    // The general page with its two tabs joins later.
-    EXPECT_EQ(titles, (QStringList{"Audio", "Network", "USB", "Beey automatic transcription"}));
+    EXPECT_EQ(titles, (QStringList{"Audio", "General", "Network", "USB", "Beey automatic transcription"}));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(d.Form()->tabWidget->widget(0), d.audioPage);
-    EXPECT_EQ(d.Form()->tabWidget->widget(2), d.usbPage);
-    EXPECT_EQ(d.generalPage, nullptr);
+    EXPECT_EQ(d.Form()->tabWidget->widget(1), static_cast<QWidget*>(d.generalPage));
+    EXPECT_TRUE(d.generalPage->Form()->groupBox_ImportDirectory->isHidden());
+    EXPECT_EQ(d.Form()->tabWidget->widget(3), d.usbPage);
     EXPECT_STREQ(d.metaObject()->className(), "CVTXPrefsDlg");
 }
 
