@@ -826,7 +826,9 @@ TEST(AudioStreamer, LostLiveUpdateIsReopenedOnlyWhileTheSessionLasts)
     Rig rig;
     CVTXAudioStreamer& engine = *rig.engine;
     engine.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected(); }, seconds(20)));
+    // The fake service notes the socket after its handshake answer: only then can it drop it.
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected() && !rig.service.Opened("LiveUpdate").empty(); },
+                          seconds(20)));
     rig.service.fake.DropWebSockets("/ws/v2/LiveUpdate");
     ASSERT_TRUE(PumpUntil([&] { return !engine.IsLiveUpdateConnected(); }, seconds(5)));
     const auto lost = Clock::now();
