@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -228,15 +226,6 @@ TEST_F(PedalReaderTest, StopReturnsAtOnceAndStartSearchesAfresh)
     ASSERT_TRUE(WaitOpen(kPhilips));
     reader.Stop();
     EXPECT_EQ(hid->OpenHandles(), 0);
-}
-
-TEST(PedalReaderSystem, VirtualPedalThroughTheSystemHid)
-{
-    const int uhid = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
-    if (uhid < 0)
-        GTEST_SKIP() << "no /dev/uhid on this machine";
-    ::close(uhid);
-    GTEST_SKIP() << "a virtual pedal through the system HID is not built yet";
 }
 
 }  // namespace
