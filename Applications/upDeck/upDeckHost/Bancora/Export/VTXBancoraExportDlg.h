@@ -46,6 +46,8 @@ public:
     void SetRenderSkipped();
     std::string BuildPhasesLogText();
     std::string BuildTransferBurnSummary() const;
+    // The phases in id order with what each reported.
+    const std::map<int, ExportPhaseState>& GetPhases() const { return m_phases; }
     static void FormatPhaseHtml(std::string& text, const ExportPhaseState& phase);
 
     bool IsCancelled() const { return m_cancelled; }
