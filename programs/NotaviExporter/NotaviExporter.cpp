@@ -66,14 +66,6 @@ double Normalized(double position)
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), int(text.size())); }
 
-// Share of the recording the render covers: a range that is empty, reversed
-// or not inside a positive length renders as the whole.
-double ProgressDivisor(double start, double end, double length)
-{
-    if (!(length > end) || !(end > std::max(start, 0.0)) || !(length > 0.0))
-        return 1.0;
-    return std::clamp((end - std::max(start, 0.0)) / length, std::numeric_limits<double>::min(), 1.0);
-}
 
 QString ExportingUser()
 {
@@ -399,6 +391,14 @@ void NotaviExporter::StartRender()
     m_exportDialog->OnExportPhaseStarted(0);
 }
 
+double NotaviExporter::ProgressDivisor(double start, double end, double length)
+{
+    start = std::max(start, 0.0);
+    if (!(length > end) || !(end > start) || !(length > 0.0))
+        return 1.0;
+    return std::clamp((end - start) / length, std::numeric_limits<double>::min(), 1.0);
+}
+
 QString NotaviExporter::ResultMarkerPath(const QString& projectPath)
 {
     const QFileInfo file(projectPath);
@@ -554,11 +554,8 @@ bool NotaviExporter::BurnProcess(NotaviExporter* window)
     QDirIterator old(folder, {QStringLiteral("*.iso")}, QDir::Files);
     while (old.hasNext()) {
         const QString path = old.next();
-        const QFileInfo info(path);
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        if (created.date().daysTo(today) >= 1)
+        // An image is written once: its last change is when it was made.
+        if (QFileInfo(path).lastModified().date().daysTo(today) >= 1)
             QFile::remove(path);
     }
 

@@ -94,6 +94,10 @@ public:
     // Delay between the plan and the render start (tests shorten it).
     void SetRenderStartDelay(int milliseconds) { m_renderStartDelayMs = milliseconds; }
 
+    // Share of the recording a render covers, in (0, 1]: 1 for an empty,
+    // reversed or unbounded range.
+    static double ProgressDivisor(double start, double end, double length);
+
     // ---- burn-only mode
     void InitBurnOnly(boost::shared_ptr<Veltrix::CVTXBancoraBrunProcessFileCfg> job);
     // Worker thread: builds the image and burns it; true when the image was built.
