@@ -9,6 +9,7 @@
 #include "PlayingRecording/VTXAudioExporterCfg.h"
 #include "VTXBancoraJobCfg.h"
 #include "VTXBancoraStateCfg.h"
+#include "VTXEventTypes.h"
 
 namespace Veltrix {
 
@@ -91,6 +92,8 @@ int CVTXExporterSessionManager::CreateSessionFolders(bool checkOnly, const QStri
         return 1;
     return MakeSessionFolders(checkOnly, name.isEmpty() ? m_sessionName : name, m_exporterWorkingFolder);
 }
+
+void CVTXExporterSessionManager::StopAudioDriver() { SendDriverEvent(EventID::DriverStop); }
 
 void CVTXExporterSessionManager::CloseSession()
 {

@@ -27,6 +27,9 @@ public:
     // `root` is not used: the working folder is.
     int CreateSessionFolders(bool checkOnly, const QString& name = QString(),
                              const QString& root = QString()) override;
+    // The offline render needs the driver stopped: while it runs, only its
+    // clock would hand the engine its parameter changes.
+    void StopAudioDriver();
     // Unloads the session program after the pause; writes nothing.
     void CloseSession() override;
 

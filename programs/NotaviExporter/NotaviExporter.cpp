@@ -63,6 +63,8 @@ double Normalized(double position)
     return ValueToNormalized(std::clamp(position, 0.0, kPositionScale), 0, 0.0, kPositionScale);
 }
 
+double ExportSampleRate(const CVTXBancoraStateCfg& state) { return state.exportSampleRate != 0 ? 48000.0 : 44100.0; }
+
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), int(text.size())); }
 
@@ -242,7 +244,7 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
 
     if (auto asio = boost::dynamic_pointer_cast<CVTXASIOCfg>(m_guiController->GetConfig(kASIOHostAddress))) {
         if (CVTXAudioPropertiesCfg* properties = asio->properties()) {
-            properties->sampleRate = state.exportSampleRate != 0 ? 48000.0 : 44100.0;
+            properties->sampleRate = ExportSampleRate(state);
             properties->bufferSize = kEngineBufferFrames;
         }
         m_guiController->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, m_senderName,
@@ -274,6 +276,12 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
             &NotaviExporter::OnExportPhaseFinished, Qt::QueuedConnection);
 
     const bool opened = m_sessionManager->OpenSessionFile(projectPath) == 0;
+    m_sessionManager->StopAudioDriver();
+    // Opening restarted the driver at its own rate: the render's format again.
+    m_guiController->SendParameterChange(
+        sParameterChange(kASIOHostAddress, kGUIConnection, m_senderName, 1, ExportSampleRate(state)));
+    m_guiController->SendParameterChange(
+        sParameterChange(kASIOHostAddress, kGUIConnection, m_senderName, 2, kEngineBufferFrames));
     const QString sessionName =
         opened ? m_sessionManager->GetSessionName() : QFileInfo(projectPath).completeBaseName();
     m_exportDialog->SetSessionName(sessionName);
@@ -383,7 +391,9 @@ void NotaviExporter::StartRender()
     SendToPlugIn(m_guiController, m_senderName, trackPlayer, "OFFLINE_RENDER_MSG", marker, CmdUpdate);
 
     parameter(recorder, 0, 0.0);
-    parameter(trackPlayer, 0, 0.0);
+    // The player plays the recording through the program: a stopped player
+    // would end the render at its first block.
+    parameter(trackPlayer, 0, 1.0);
     parameter(stereo, 0, 1.0);
     if (state && state->export4TSubmix == true)
         parameter(fourTrack, 0, 1.0);
