@@ -641,13 +641,7 @@ void NotaviExporter::UpdateBurnPhasesView()
 {
     if (m_phaseNames.empty() || m_burnPhases.empty())
         return;
-    std::string html;
-    for (const auto& entry : m_burnPhases) {
-        std::string line = entry.second.name;
-        CVTXBancoraExportDlg::FormatPhaseHtml(line, entry.second);
-        html += line;
-    }
-    m_ui->textEditPhases->setHtml(FromUtf8(html));
+    m_ui->textEditPhases->setHtml(FromUtf8(CVTXBancoraExportDlg::PhasesHtml(m_burnPhases)));
 }
 
 void NotaviExporter::ShowBurningErrorDlg()

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,9 @@
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
 namespace fs = std::filesystem;
+
+// Outside any namespace: the resources' functions are global.
+static void InitExporterTranslations() { Q_INIT_RESOURCE(NotaviExporterLib_translations); }
 
 namespace {
 
@@ -596,15 +600,21 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
                     .match(QString::fromStdString(report))
                     .hasMatch())
         << report;
-    bool started = false, finished = false;
-    for (const auto& f : fs::recursive_directory_iterator(logs)) {
-        const QString name = QString::fromStdString(f.path().filename().string());
-        const bool dated = QRegularExpression("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d - ").match(name).hasMatch();
-        // The shipped Czech translation names the entries.
-        started = started || (dated && name.contains("Offline"));
-        finished = finished || (dated && name.endsWith(".xml") && !name.contains("Started"));
+    // The entries carry the names of the translation the program ships.
+    InitExporterTranslations();
+    QTranslator shipped;
+    ASSERT_TRUE(shipped.load(":/NotaviExporter/notaviexporter_cs.qm"));
+    for (const char* source : {"Offline Exporter Started", "Offline Export Finished"}) {
+        const QString name = shipped.translate("NotaviExporter", source);
+        ASSERT_FALSE(name.isEmpty()) << source;
+        bool found = false;
+        for (const auto& f : fs::recursive_directory_iterator(logs))
+            found = found || QRegularExpression("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d - " +
+                                                QRegularExpression::escape(name) + "\\.xml$")
+                                 .match(QString::fromStdString(f.path().filename().string()))
+                                 .hasMatch();
+        EXPECT_TRUE(found) << source;
     }
-    EXPECT_TRUE(started && finished);
 
     // Again without forcing: the exports stay as they are.
     const auto written = fs::last_write_time(stereo);
