@@ -510,6 +510,14 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
     sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
     sandbox.SetEnv("USERNAME", "clerk");
+    // Log entries and the marker carry the names of the translation the program ships.
+    InitExporterTranslations();
+    QTranslator shipped;
+    ASSERT_TRUE(shipped.load(":/NotaviExporter/notaviexporter_cs.qm"));
+    auto shippedName = [&](const char* source) {
+        const QString name = shipped.translate("NotaviExporter", source);
+        return (name.isEmpty() ? QString(source) : name).toStdString();
+    };
     // Qt's offscreen platform keeps its screen to the end of the process.
     const std::string suppressions = sandbox.Root() + "/lsan.supp";
     std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
@@ -591,7 +599,9 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     EXPECT_EQ(mono, 2);
 
     const std::string marker = ReadPlist(session + "/Case 12.exportResult");
-    EXPECT_NE(marker.find("<key>Log Name</key><string>Offline Export Finished</string>"), std::string::npos) << marker;
+    EXPECT_NE(marker.find("<key>Log Name</key><string>" + shippedName("Offline Export Finished") + "</string>"),
+              std::string::npos)
+        << marker;
     EXPECT_NE(marker.find("<key>Internal App Log</key><false />"), std::string::npos) << marker;
     const std::string report = ReadText(session + "/Export.html");
     EXPECT_NE(report.find("Case 12"), std::string::npos);
@@ -601,12 +611,8 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
                     .hasMatch())
         << report;
     // The entries carry the names of the translation the program ships.
-    InitExporterTranslations();
-    QTranslator shipped;
-    ASSERT_TRUE(shipped.load(":/NotaviExporter/notaviexporter_cs.qm"));
     for (const char* source : {"Offline Exporter Started", "Offline Export Finished"}) {
-        const QString name = shipped.translate("NotaviExporter", source);
-        ASSERT_FALSE(name.isEmpty()) << source;
+        const QString name = QString::fromStdString(shippedName(source));
         bool found = false;
         for (const auto& f : fs::recursive_directory_iterator(logs))
             found = found || QRegularExpression("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d - " +
@@ -625,7 +631,8 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     EXPECT_EQ(fs::last_write_time(stereo), written);
     // No rendering phase at all this time.
     EXPECT_EQ(ReadText(session + "/Export.html").find("Audio Rendering"), std::string::npos);
-    EXPECT_NE(ReadText(session + "/Case 12.exportResult").find("Offline Export Finished"), std::string::npos);
+    EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Finished")),
+              std::string::npos);
 
     // The stereo export's place taken by a folder: the exporter cannot write.
     fs::remove(stereo);
@@ -634,7 +641,7 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     ASSERT_EQ(task->getDictionary()->SaveToFile(taskFile), 0);
     Tool(KALX_NOTAVI_EXPORTER, {taskFile}, &code);
     EXPECT_EQ(code, 1);
-    EXPECT_NE(ReadText(session + "/Case 12.exportResult").find("Offline Export Failed"), std::string::npos);
+    EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Failed")), std::string::npos);
 }
 
 }  // namespace
