@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -33,6 +34,7 @@ constexpr int kBurnLimitMs = 60 * 60 * 1000;
 
 std::mutex g_runnerMutex;
 DiscToolRunner g_runner;
+std::atomic<bool> g_stopTools{false};
 
 DiscToolRun Run(const std::vector<std::string>& argv, int timeoutMs)
 {
@@ -111,9 +113,13 @@ DiscToolRun RunDiscTool(const std::vector<std::string>& argv, int timeoutMs)
     // File names are UTF-8 whatever the caller's locale; without this the
     // image's long names lose their accented letters.
     run.ended = RunAndCaptureErrors(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), timeoutMs,
-                                    run.errors, &run.exitCode, {"LC_ALL=C.UTF-8"});
+                                    run.errors, &run.exitCode, {"LC_ALL=C.UTF-8"}, &g_stopTools);
     return run;
 }
+
+void StopDiscTools(bool stop) { g_stopTools = stop; }
+
+bool AreDiscToolsStopped() { return g_stopTools.load(); }
 
 void SetDiscToolRunner(DiscToolRunner runner)
 {

@@ -48,5 +48,9 @@ using DiscToolRunner = std::function<DiscToolRun(const std::vector<std::string>&
 void SetDiscToolRunner(DiscToolRunner runner);
 // The real run: xorriso in a process group of its own, stopped over its limit.
 DiscToolRun RunDiscTool(const std::vector<std::string>& argv, int timeoutMs);
+// While set, a running xorriso is stopped (its process group, by id) and a
+// new run ends at once as not ended.
+void StopDiscTools(bool stop);
+bool AreDiscToolsStopped();
 
 }  // namespace Veltrix

@@ -396,9 +396,10 @@ bool RunAndCapture(const std::string& program, const std::vector<std::string>& a
 }
 
 bool RunAndCaptureErrors(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
-                         std::string& errors, int* exitCode, const std::vector<std::string>& environment)
+                         std::string& errors, int* exitCode, const std::vector<std::string>& environment,
+                         const std::atomic<bool>* stop)
 {
-    return RunCollecting(program, arguments, timeoutMs, 2, true, environment, errors, exitCode, nullptr);
+    return RunCollecting(program, arguments, timeoutMs, 2, true, environment, errors, exitCode, stop);
 }
 
 std::string GetUserPrincipalName()

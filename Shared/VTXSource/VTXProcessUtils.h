@@ -54,9 +54,11 @@ bool RunAndCapture(const std::string& program, const std::vector<std::string>& a
 // error for at most timeoutMs; `environment` entries ("NAME=value") are added
 // to the caller's environment. A program still running then is asked to end
 // and, 2 s later, killed with everything it started. Results as RunAndCapture.
+// A set `stop` ends the program the same way before its time.
 bool RunAndCaptureErrors(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
                          std::string& errors, int* exitCode = nullptr,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         const std::atomic<bool>* stop = nullptr);
 
 // The nice value that stands for a priority class; 0 for an unknown class.
 int NiceValueOfPriorityClass(unsigned long priorityClass);

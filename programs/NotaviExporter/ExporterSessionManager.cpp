@@ -1,6 +1,75 @@
 #include "ExporterSessionManager.h"
 
+#include <QFileInfo>
+
+#include <boost/make_shared.hpp>
+
+#include "VTXMp3File.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "PlayingRecording/VTXAudioExporterCfg.h"
+#include "VTXBancoraJobCfg.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXEventTypes.h"
+
 namespace Veltrix {
+
+namespace {
+
+// Existing exports may differ this much from the recording's length.
+constexpr double kDurationToleranceSeconds = 6.0;
+
+enum class FileCheck { Passed, WrongDuration, Unreadable, Missing };
+
+struct sFileCheck {
+    FileCheck result = FileCheck::Missing;
+    QString measurement;
+};
+
+// Only MP3 exports are measured; a WAV or any other file counts as missing.
+sFileCheck CheckRenderedFile(const std::string& path, double expectedSeconds)
+{
+    sFileCheck check;
+    const QString file = QString::fromStdString(path);
+    const QString suffix = file.mid(file.lastIndexOf('.') + 1);
+    if (path.empty() || file.lastIndexOf('.') < 0 || suffix.compare(QLatin1String("mp3"), Qt::CaseInsensitive) != 0)
+        return check;
+    auto track = boost::make_shared<CVTXAudioTrackCfg>();
+    track->path = path;
+    CVTXMp3File reader(track, 44100.0, 1024);
+    if (reader.Open(1, 0, true) != 0) {
+        const QFileInfo info(file);
+        check.result = info.exists() && !info.isDir() ? FileCheck::Unreadable : FileCheck::Missing;
+        return check;
+    }
+    const double real = track->duration;
+    check.measurement = QStringLiteral("%1 real vs %2 estimated").arg(real, 0, 'g', 6).arg(expectedSeconds, 0, 'g', 6);
+    if (expectedSeconds - kDurationToleranceSeconds < real && real < expectedSeconds + kDurationToleranceSeconds) {
+        check.result = FileCheck::Passed;
+    } else {
+        check.result = FileCheck::WrongDuration;
+        check.measurement += QStringLiteral("; %1, %2, %3, %4")
+                                 .arg(track->samples)
+                                 .arg(track->sampleRate)
+                                 .arg(track->channels)
+                                 .arg(track->bitRate);
+    }
+    reader.Close();
+    return check;
+}
+
+QString Reason(const sFileCheck& check, const QString& durationLead)
+{
+    switch (check.result) {
+    case FileCheck::WrongDuration:
+        return durationLead + check.measurement;
+    case FileCheck::Unreadable:
+        return QStringLiteral("Exists but can not read it");
+    default:
+        return QStringLiteral("Does not exist");
+    }
+}
+
+}  // namespace
 
 CVTXExporterSessionManager::CVTXExporterSessionManager(CVTXHostControllerPtr host)
     : CVTXBancoraSessionManager(std::move(host))
@@ -24,6 +93,8 @@ int CVTXExporterSessionManager::CreateSessionFolders(bool checkOnly, const QStri
     return MakeSessionFolders(checkOnly, name.isEmpty() ? m_sessionName : name, m_exporterWorkingFolder);
 }
 
+void CVTXExporterSessionManager::StopAudioDriver() { SendDriverEvent(EventID::DriverStop); }
+
 void CVTXExporterSessionManager::CloseSession()
 {
     m_sessionDir.reset();
@@ -33,6 +104,52 @@ void CVTXExporterSessionManager::CloseSession()
     m_audioFile = false;
     m_sessionName.clear();
     m_currentFilePath.clear();
+}
+
+
+std::map<int, QString> CVTXExporterSessionManager::GetExportPhases(
+    const boost::shared_ptr<CVTXBancoraExportFileCfg>& task, bool& rendered, QStringList& failures)
+{
+    if (!task)
+        return {};
+    const bool renderNeeded = VerifyRenderedFiles(task, failures);
+    if (rendered)
+        rendered = !renderNeeded;
+    int skip = rendered ? 1 : 0;
+    auto state = boost::make_shared<CVTXBancoraStateCfg>();
+    *state = task->Settings();
+    return CVTXBancoraSessionManager::GetExportPhases(state, skip);
+}
+
+bool CVTXExporterSessionManager::VerifyRenderedFiles(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task,
+                                                     QStringList& failures)
+{
+    if (!task)
+        return true;
+    const double expected = task->trackLength;
+    std::vector<char> unused;
+    const auto stereoCfg = CreateExporterCfg(3, unused, false);
+    const std::string stereoPath =
+        stereoCfg && !stereoCfg->outputFilePaths.empty() ? stereoCfg->outputFilePaths.front() : std::string();
+    const sFileCheck stereo = CheckRenderedFile(stereoPath, expected);
+    bool renderNeeded = stereo.result != FileCheck::Passed;
+    if (renderNeeded)
+        failures << QStringLiteral("Stereo file: ") + QString::fromStdString(stereoPath) + " " +
+                        Reason(stereo, QStringLiteral("Wrong duration: "));
+
+    if (task->Settings().export4TSubmix == true) {
+        const auto monoCfg = CreateExporterCfg(2, unused, false);
+        const std::vector<std::string> paths = monoCfg ? monoCfg->outputFilePaths : std::vector<std::string>();
+        for (const std::string& path : paths) {
+            const sFileCheck mono = CheckRenderedFile(path, expected);
+            if (mono.result == FileCheck::Passed)
+                continue;
+            renderNeeded = true;
+            failures << QStringLiteral("Mono file: ") + QString::fromStdString(path) + " " +
+                            Reason(mono, QStringLiteral("Wrong duration"));
+        }
+    }
+    return renderNeeded;
 }
 
 }  // namespace Veltrix

@@ -4,6 +4,10 @@
 // session's files, the history and the driver alone, and the folders are
 // looked for only in the folder that holds the opened session.
 
+#include <QStringList>
+
+#include <map>
+
 #include "VTXBancoraSessionManager.h"
 
 namespace Veltrix {
@@ -23,8 +27,21 @@ public:
     // `root` is not used: the working folder is.
     int CreateSessionFolders(bool checkOnly, const QString& name = QString(),
                              const QString& root = QString()) override;
+    // The offline render needs the driver stopped: while it runs, only its
+    // clock would hand the engine its parameter changes.
+    void StopAudioDriver();
     // Unloads the session program after the pause; writes nothing.
     void CloseSession() override;
+
+    // The phase plan of an export task: "Audio Rendering" only when the
+    // exports already there fail the check or `rendered` comes in clear.
+    // `rendered` goes out set when the render can be left out.
+    std::map<int, QString> GetExportPhases(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task, bool& rendered,
+                                           QStringList& failures);
+    // True when the session has to be rendered: its stereo MP3 (and with the
+    // four-track export on, every mono MP3) is missing, unreadable or not as
+    // long as the recording. One line per failed file goes into `failures`.
+    bool VerifyRenderedFiles(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task, QStringList& failures);
 };
 
 }  // namespace Veltrix

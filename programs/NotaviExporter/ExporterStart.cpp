@@ -128,11 +128,12 @@ int RunNotaviExporter(int argc, char** argv, const sExporterRunHooks& hooks)
 
         NotaviExporter window;
         if (burnOnly) {
-            window.SetBurnJob(burnJob);
+            window.InitBurnOnly(burnJob);
             window.show();
             if (hooks.onPassReady)
                 hooks.onPassReady(window, pass);
-            return app.exec();
+            const int result = app.exec();
+            return result == 0 ? window.ExitCode() : result;
         }
 
         std::this_thread::sleep_for(std::chrono::milliseconds(hooks.engineDelayMs));
@@ -147,7 +148,10 @@ int RunNotaviExporter(int argc, char** argv, const sExporterRunHooks& hooks)
         window.show();
         if (hooks.onPassReady)
             hooks.onPassReady(window, pass);
-        const int result = app.exec();
+        window.InitExport(exportTask);
+        int result = app.exec();
+        if (result == 0)
+            result = window.ExitCode();
         engine.reset();
         QCoreApplication::removeTranslator(&ownTranslator);
         QCoreApplication::removeTranslator(&qtTranslator);

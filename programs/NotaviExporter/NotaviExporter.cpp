@@ -1,18 +1,42 @@
 #include "NotaviExporter.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextStream>
 #include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <limits>
 
 #include <boost/make_shared.hpp>
 
 #include "ExporterListeners.h"
+#include "ExporterSessionManager.h"
+#include "PlayingRecording/VTXAudioExporterCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "VTXApplicationCfg.h"
+#include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraExportDlg.h"
 #include "VTXBancoraJobCfg.h"
-#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraStateCfg.h"
 #include "VTXConfigAddress.h"
+#include "VTXDiscImage.h"
+#include "VTXEnvironment.h"
 #include "VTXEventTypes.h"
 #include "VTXHostController.h"
+#include "VTXMessageBox.h"
+#include "VTXNetworkCfg.h"
+#include "VTXPluginParameter.h"
 #include "ui_NotaviExporter.h"
 
 using namespace Veltrix;
@@ -20,6 +44,40 @@ using namespace Veltrix;
 namespace {
 
 const char kAutoCloseKey[] = "BurnDialogAutoClose";
+
+// Positions travel as normalised values over this range.
+constexpr double kPositionScale = 9007199254740991.0;
+constexpr int kEngineBufferFrames = 8192;
+constexpr int kAutoCloseDelayMs = 1000;
+constexpr int kBurnStartDelayMs = 100;
+// Offline processor: parameter 0 runs the render, 6 prepares the buffers.
+constexpr int kProcessorRun = 0;
+constexpr int kProcessorPrepareBuffers = 6;
+
+// Burn phases; 5 ends the job.
+constexpr int kIsoPhase = 3;
+constexpr int kBurnPhase = 4;
+
+double Normalized(double position)
+{
+    return ValueToNormalized(std::clamp(position, 0.0, kPositionScale), 0, 0.0, kPositionScale);
+}
+
+double ExportSampleRate(const CVTXBancoraStateCfg& state) { return state.exportSampleRate != 0 ? 48000.0 : 44100.0; }
+
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), int(text.size())); }
+
+
+QString ExportingUser()
+{
+    for (const char* name : {"USERNAME", "USER"}) {
+        const QString value = QString::fromLocal8Bit(qgetenv(name));
+        if (!value.isEmpty())
+            return value;
+    }
+    return FromUtf8(GetUserNameUtf8());
+}
 
 QSettings ExporterSettings()
 {
@@ -89,7 +147,8 @@ int NotaviExporter::Connect(const std::string& applicationPath, CVTXSerializable
     connect(m_exportDialog, &CVTXBancoraExportDlg::closeTheApp, this, &QWidget::close);
     connect(m_exportDialog, &CVTXBancoraExportDlg::restartTheExport, this, &NotaviExporter::OnRestartExport,
             Qt::QueuedConnection);
-    // The end of the export itself (result marker, report, close) comes with the render orchestration.
+    connect(m_exportDialog, &CVTXBancoraExportDlg::exportProcessFinished, this,
+            &NotaviExporter::OnExportProcessFinished);
 
     m_offlineProcessorListener = boost::make_shared<CVTXexporterGUIOfflineProcessorListener>(
         m_guiController, kOfflineProcessorAddress, kGUIConnection, m_exportDialog, this);
@@ -135,7 +194,8 @@ void NotaviExporter::OnExportPhaseFinished(int phase, bool success, QStringList 
 
 bool NotaviExporter::ProcessAfterRenderStuff()
 {
-    // The transfer of the rendered files joins with the render orchestration.
+    if (m_sessionManager)
+        m_sessionManager->StartExportTransfer(1);
     return false;
 }
 
@@ -150,6 +210,14 @@ void NotaviExporter::OnRenderFinished(bool success, int errorCode)
     if (success) {
         if (!m_renderExpected)
             return;
+        // The exporter's report alone does not prove the files: a render that
+        // stopped early reports just the same.
+        if (m_sessionManager && m_sessionManager->VerifyRenderedFiles(m_exportTask, errors)) {
+            m_renderSucceeded = false;
+            OnExportPhaseFinished(0, false, errors);
+            OnExportPhaseFinished(5, false, errors);
+            return;
+        }
         OnExportPhaseFinished(0, true, errors);
         QTimer::singleShot(kTransferDelayMs, this, &NotaviExporter::ProcessAfterRenderStuff);
         return;
@@ -163,4 +231,433 @@ void NotaviExporter::WriteLog(const QString& name, const std::string& detail)
 {
     sLogDescription entry(name.toUtf8().toStdString(), m_roomName, std::string(), m_logSubject, detail);
     m_log.insertLog(entry);
+}
+
+// ------------------------------------------------------------- export mode
+
+bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task)
+{
+    m_exportTask = std::move(task);
+    if (!m_exportTask || !m_guiController)
+        return false;
+    const CVTXBancoraStateCfg& state = m_exportTask->Settings();
+
+    if (auto asio = boost::dynamic_pointer_cast<CVTXASIOCfg>(m_guiController->GetConfig(kASIOHostAddress))) {
+        if (CVTXAudioPropertiesCfg* properties = asio->properties()) {
+            properties->sampleRate = ExportSampleRate(state);
+            properties->bufferSize = kEngineBufferFrames;
+        }
+        m_guiController->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, m_senderName,
+                                                                           kASIOHostAddress, "", CmdUpdate, asio));
+    }
+
+    m_roomName = state.roomName;
+    m_log.SetRoomName(m_roomName);
+    if (!state.logsFolderPath.empty())
+        m_log.SetLogFolderAndLevel(state.logsFolderPath, int(state.logLevel));
+    const QString projectPath = FromUtf8(m_exportTask->projectPath);
+    m_logSubject = Utf8(QDir::toNativeSeparators(projectPath));
+
+    if (auto app = boost::dynamic_pointer_cast<CVTXStateCfg>(m_guiController->GetConfig(kApplicationStateAddress))) {
+        std::string text;
+        m_exportTask->Settings().getDictionary()->SaveToString(text);
+        app->state.assign(text.begin(), text.end());
+        m_guiController->SendMessage(boost::make_shared<CVTXConfigMessage>(
+            kGUIConnection, m_senderName, kApplicationStateAddress, "", CmdUpdate, app));
+    }
+
+    m_sessionManager = std::make_unique<CVTXExporterSessionManager>(m_guiController);
+    m_sessionManager->SetWorkingFolder(QStringLiteral("SessionManager"));
+    WriteLog(tr("Offline Exporter Started"));
+
+    connect(m_sessionManager.get(), &CVTXBancoraSessionManager::ExportPhaseStarted, this,
+            &NotaviExporter::OnExportPhaseStarted, Qt::QueuedConnection);
+    connect(m_sessionManager.get(), &CVTXBancoraSessionManager::ExportPhaseFinished, this,
+            &NotaviExporter::OnExportPhaseFinished, Qt::QueuedConnection);
+
+    const bool opened = m_sessionManager->OpenSessionFile(projectPath) == 0;
+    m_sessionManager->StopAudioDriver();
+    // Opening restarted the driver at its own rate: the render's format again.
+    m_guiController->SendParameterChange(
+        sParameterChange(kASIOHostAddress, kGUIConnection, m_senderName, 1, ExportSampleRate(state)));
+    m_guiController->SendParameterChange(
+        sParameterChange(kASIOHostAddress, kGUIConnection, m_senderName, 2, kEngineBufferFrames));
+    const QString sessionName =
+        opened ? m_sessionManager->GetSessionName() : QFileInfo(projectPath).completeBaseName();
+    m_exportDialog->SetSessionName(sessionName);
+    if (opened)
+        m_exportDialog->SetExportedFileName(m_sessionManager->GetExportFolderPath());
+
+    const bool forced = bool(m_exportTask->forceRender == true);
+    bool rendered = !forced;
+    QStringList failures;  // what the check found is not shown anywhere
+    m_phaseNames = m_sessionManager->GetExportPhases(m_exportTask, rendered, failures);
+    if (!opened || m_phaseNames.empty())
+        m_phaseNames[0] = QCoreApplication::translate("CVTXBancoraSessionManager", "Audio Rendering");
+    m_renderSkipped = opened && rendered && !forced && !m_phaseNames.count(0);
+    std::map<int, std::string> names;
+    for (const auto& entry : m_phaseNames)
+        names[entry.first] = Utf8(entry.second);
+    m_exportDialog->SetExportPhases(names);
+    m_exportDialog->show();
+    m_ui->startupWidget->hide();
+    adjustSize();
+    setFixedSize(size());
+
+    // A session that cannot be opened or has nothing to render ends the
+    // export as failed, so that the main program learns of it.
+    auto fail = [this](const QString& reason) {
+        show();
+        const QStringList errors{reason};
+        m_exportDialog->OnExportPhaseStarted(0);
+        OnExportPhaseFinished(0, false, errors);
+        OnExportPhaseFinished(5, false, errors);
+        return false;
+    };
+    if (!opened)
+        return fail(tr("Could not open the session:") + " " + QDir::toNativeSeparators(projectPath));
+
+    if (m_renderSkipped) {
+        m_exportDialog->SetRenderSkipped();
+        QTimer::singleShot(kTransferDelayMs, this, &NotaviExporter::ProcessAfterRenderStuff);
+        show();
+        return true;
+    }
+    if (!SendOfflineProcessorConfig())
+        return fail(tr("The session has no audio file:") + " " + QDir::toNativeSeparators(projectPath));
+    QTimer::singleShot(m_renderStartDelayMs, this, &NotaviExporter::StartIt);
+    return true;
+}
+
+bool NotaviExporter::SendOfflineProcessorConfig()
+{
+    if (!m_sessionManager || !m_guiController)
+        return false;
+    auto job = boost::make_shared<CVTXOfflineProcessorCfg>();
+    job->sourceFilePath = Utf8(m_sessionManager->GetSessionAudioFilePath());
+    if (job->sourceFilePath.empty())
+        return false;
+    m_guiController->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, m_senderName,
+                                                                       kOfflineProcessorAddress, "", CmdUpdate, job));
+    m_guiController->SendParameterChange(
+        sParameterChange(kOfflineProcessorAddress, kGUIConnection, m_senderName, kProcessorPrepareBuffers, 1.0));
+    return true;
+}
+
+void NotaviExporter::StartIt()
+{
+    StartRender();
+    show();
+}
+
+void NotaviExporter::StartRender()
+{
+    if (!m_sessionManager || !m_guiController || !m_exportTask)
+        return;
+    const std::string trackPlayer = MakeEffectModuleAddress(1, 0);
+    const std::string fourTrack = MakeEffectModuleAddress(2, 0);
+    const std::string stereo = MakeEffectModuleAddress(3, 0);
+    const std::string recorder = MakeEffectModuleAddress(0, 1);
+    auto parameter = [this](const std::string& address, int index, double value) {
+        m_guiController->SendParameterChange(sParameterChange(address, kGUIConnection, m_senderName, index, value));
+    };
+
+    const auto state = GetBancoraStateCfg(m_guiController);
+    if (state) {
+        for (const auto& [kind, address] : {std::make_pair(2, fourTrack), std::make_pair(3, stereo)}) {
+            std::vector<char> unused;
+            const auto cfg = m_sessionManager->CreateExporterCfg(kind, unused, false);
+            SendToPlugIn(m_guiController, m_senderName, address, kWholeConfigAddress, CVTXSerializablePtr(cfg),
+                         CmdUpdate);
+        }
+    }
+
+    auto job = boost::make_shared<CVTXOfflineProcessorCfg>();
+    job->sourceFilePath = Utf8(m_sessionManager->GetSessionAudioFilePath());
+    if (job->sourceFilePath.empty())
+        return;
+    m_guiController->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, m_senderName,
+                                                                       kOfflineProcessorAddress, "", CmdUpdate, job));
+
+    const CVTXBancoraExportFileCfg& task = *m_exportTask;
+    const bool ranged = task.trackLength > task.exportEndPos;
+    const double endValue = ranged ? Normalized(task.exportEndPos) : 0.0;
+    m_exportDialog->SetProgressDivisor(ProgressDivisor(task.exportStartPos, task.exportEndPos, task.trackLength));
+    parameter(trackPlayer, 2, Normalized(task.exportStartPos));
+
+    auto marker = boost::make_shared<CVTXAudioMarkerCfg>();
+    marker->name = "1";
+    marker->time = endValue;
+    SendToPlugIn(m_guiController, m_senderName, trackPlayer, "OFFLINE_RENDER_MSG", marker, CmdUpdate);
+
+    parameter(recorder, 0, 0.0);
+    // The player plays the recording through the program: a stopped player
+    // would end the render at its first block.
+    parameter(trackPlayer, 0, 1.0);
+    parameter(stereo, 0, 1.0);
+    if (state && state->export4TSubmix == true)
+        parameter(fourTrack, 0, 1.0);
+    parameter(kOfflineProcessorAddress, kProcessorRun, 1.0);
+    m_exportDialog->OnExportPhaseStarted(0);
+}
+
+double NotaviExporter::ProgressDivisor(double start, double end, double length)
+{
+    start = std::max(start, 0.0);
+    if (!(length > end) || !(end > start) || !(length > 0.0))
+        return 1.0;
+    return std::clamp((end - start) / length, std::numeric_limits<double>::min(), 1.0);
+}
+
+QString NotaviExporter::ResultMarkerPath(const QString& projectPath)
+{
+    const QFileInfo file(projectPath);
+    return QDir::toNativeSeparators(file.path() + "/" + file.completeBaseName() + ".exportResult");
+}
+
+void NotaviExporter::OnExportProcessFinished(bool success)
+{
+    if (m_exportEnded || !m_exportDialog)
+        return;
+    m_exportEnded = true;
+    m_failedEnd = !success;
+    const QString name = success ? tr("Offline Export Finished") : tr("Offline Export Failed");
+    WriteLog(name, m_exportDialog->BuildPhasesLogText());
+
+    if (m_exportTask) {
+        // The session scan shows "Log Name"; the transfer and burn summary goes beside it.
+        CVTXLogDescription marker(0);
+        marker.logName = Utf8(name);
+        marker.level1Text = m_exportDialog->BuildTransferBurnSummary();
+        marker.internalAppLog = false;
+        marker.getDictionary()->SaveToFile(Utf8(ResultMarkerPath(FromUtf8(m_exportTask->projectPath))));
+        WriteExportReport();
+    }
+
+    m_idleTimer.stop();
+    if (m_sessionManager) {
+        m_sessionManager->CloseSession();
+        m_sessionManager.reset();
+    }
+    if (!success && IsNonInteractive())
+        QTimer::singleShot(kAutoCloseDelayMs, this, &QWidget::close);
+}
+
+bool NotaviExporter::WriteExportReport()
+{
+    if (!m_exportTask || !m_exportDialog)
+        return false;
+    const QString projectPath = FromUtf8(m_exportTask->projectPath);
+    QString sessionName = m_sessionManager ? m_sessionManager->GetSessionName() : QString();
+    if (sessionName.isEmpty())
+        sessionName = QFileInfo(projectPath).completeBaseName();
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    auto tr = [](const char* text) { return QCoreApplication::translate("QApplication", text); };
+
+    const QString tableStart = R"(<table border="1" cellpadding="2" cellspacing="2" width="50%">)";
+    const QString firstLabel = R"(<tr><td bgcolor ="#cccccc">)";
+    const QString otherLabel = R"(<tr><td bgcolor="#cccccc">)";
+    const QString tableEnd = "</table></p><br>";
+    QString info = "<h3>" + tr("Session info") + "</h3><p>" + tableStart;
+    info += firstLabel + tr("Name") + "</td><td>" + sessionName.toHtmlEscaped() + "</td></tr>";
+    info += otherLabel + tr("Export time") + "</td><td>" + time + "</td></tr>";
+    info += otherLabel + tr("Exported by") + "</td><td>" + ExportingUser().toHtmlEscaped() + "</td></tr>";
+    info += tableEnd + "<br>";
+
+    QString phases = "<h3>" + tr("Export phases info") + "</h3><p>" + tableStart;
+    phases += firstLabel + tr("Export phase") + R"(</td><td bgcolor ="#cccccc">)" + tr("Result") + "</td></tr>";
+    for (const auto& entry : m_exportDialog->GetPhases()) {
+        const ExportPhaseState& phase = entry.second;
+        const bool ok = phase.finished && phase.success;
+        const QString colour = ok ? R"(<font color="black">)" : R"(<font color="red">)";
+        QString result = ok ? QStringLiteral("OK") : QString();
+        for (int i = 0; !ok && i < phase.errors.size(); ++i)
+            result += phase.errors[i].toHtmlEscaped() + "\n";
+        phases += "<tr><td>" + colour + FromUtf8(phase.name).toHtmlEscaped() + "</font></td><td>" + colour + result +
+                  "</font></td></tr>";
+    }
+    phases += tableEnd;
+
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertHtml(info);
+    cursor.insertHtml(phases);
+    QFile file(QFileInfo(projectPath).path() + "/Export.html");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(document.toHtml("UTF-8").toUtf8());
+    return file.flush();
+}
+
+// ---------------------------------------------------------- burn-only mode
+
+QString NotaviExporter::BurnFolderPath()
+{
+    return QDir(QDir::tempPath()).absolutePath() + "/Veltrona/Notavi KALX Burnings";
+}
+
+void NotaviExporter::InitBurnOnly(boost::shared_ptr<CVTXBancoraBrunProcessFileCfg> job)
+{
+    m_burnJob = std::move(job);
+    if (!m_burnJob)
+        return;
+    connect(this, &NotaviExporter::BurntPhaseStarted, this, &NotaviExporter::OnBurnPhaseStarted,
+            Qt::QueuedConnection);
+    connect(this, &NotaviExporter::BurnPhaseFinished, this, &NotaviExporter::OnBurnPhaseFinished,
+            Qt::QueuedConnection);
+    connect(m_ui->pushButtonShowErrors, &QPushButton::clicked, this, &NotaviExporter::ShowBurningErrorDlg);
+
+    m_phaseNames[kIsoPhase] = tr("Creating ISO File");
+    m_phaseNames[kBurnPhase] = tr("Burning Execution");
+    for (const auto& entry : m_phaseNames) {
+        if (m_burnPhases.count(entry.first))
+            continue;
+        ExportPhaseState state;
+        state.name = Utf8(entry.second);
+        m_burnPhases[entry.first] = state;
+    }
+    UpdateBurnPhasesView();
+
+    const QString sessionName = FromUtf8(m_burnJob->sessionName);
+    m_ui->label_Name->setText(sessionName);
+    m_logSubject = m_burnJob->sessionName;
+    m_ui->pushButtonShowErrors->hide();
+    m_ui->pushButtonClose->setText(tr("Cancel"));
+    adjustSize();
+    setFixedSize(size());
+
+    m_roomName = m_burnJob->logRoom;
+    m_log.SetRoomName(m_roomName);
+    if (!m_burnJob->logFolder.empty())
+        m_log.SetLogFolderAndLevel(m_burnJob->logFolder, int(m_burnJob->logLevel));
+    WriteLog(tr("Burning Process Started"));
+    QTimer::singleShot(kBurnStartDelayMs, this, &NotaviExporter::StartBurnProcess);
+}
+
+void NotaviExporter::StartBurnProcess()
+{
+    StopDiscTools(false);
+    m_burnRunning = true;
+    QtConcurrent::run([this] {
+        BurnProcess(this);
+        // The window may go only now: the worker used it to the end.
+        m_burnRunning = false;
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_closeAfterBurn)
+                close();
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool NotaviExporter::BurnProcess(NotaviExporter* window)
+{
+    emit window->BurntPhaseStarted(kIsoPhase);
+    const QString folder = BurnFolderPath();
+    const QString failedFolder = tr("Could not create target temp folder:") + " " + folder;
+    if (!QDir(QDir::tempPath()).exists() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        emit window->BurnPhaseFinished(kIsoPhase, false, {failedFolder});
+        emit window->BurnPhaseFinished(kExportProcessEndId, false, {failedFolder});
+        return false;
+    }
+
+    const QDate today = QDate::currentDate();
+    QDirIterator old(folder, {QStringLiteral("*.iso")}, QDir::Files);
+    while (old.hasNext()) {
+        const QString path = old.next();
+        // An image is written once: its last change is when it was made.
+        if (QFileInfo(path).lastModified().date().daysTo(today) >= 1)
+            QFile::remove(path);
+    }
+
+    const CVTXBancoraBrunProcessFileCfg& job = *window->m_burnJob;
+    QStringList files;
+    for (const std::string& file : job.filesToBurn)
+        files << FromUtf8(file);
+    // The name comes from outside: one safe component, so the image stays in the burn folder.
+    std::string name = SanitizePathComponent(job.sessionName);
+    if (name.empty())
+        name = "session";
+    const QString image = folder + QDir::separator() + FromUtf8(name) + "-burniso.iso";
+    QStringList errors;
+    const bool built = CreateIsoImage(files, image, FromUtf8(job.sessionName), errors);
+    emit window->BurnPhaseFinished(kIsoPhase, built, errors);
+    if (!built) {
+        emit window->BurnPhaseFinished(kBurnPhase, false, errors);
+        errors << tr("Could not create ISO file in temp folder!");
+        emit window->BurnPhaseFinished(kExportProcessEndId, false, errors);
+        return false;
+    }
+
+    emit window->BurntPhaseStarted(kBurnPhase);
+    const QString drive = FromUtf8(job.driveLetter);
+    const bool burnt = BurnIsoImage(image, drive);
+    QStringList burnErrors;
+    if (!burnt)
+        burnErrors << tr("Could not burn the disc image on the drive:") + " " + drive;
+    emit window->BurnPhaseFinished(kBurnPhase, burnt, burnErrors);
+    emit window->BurnPhaseFinished(kExportProcessEndId, burnt, burnErrors);
+    return true;
+}
+
+void NotaviExporter::OnBurnPhaseStarted(int phase)
+{
+    auto it = m_burnPhases.find(phase);
+    if (it == m_burnPhases.end())
+        return;
+    it->second.started = true;
+    UpdateBurnPhasesView();
+}
+
+void NotaviExporter::OnBurnPhaseFinished(int phase, bool success, QStringList errors)
+{
+    auto it = m_burnPhases.find(phase);
+    if (it != m_burnPhases.end()) {
+        it->second.finished = true;
+        it->second.success = success;
+        it->second.errors = errors;
+        UpdateBurnPhasesView();
+    }
+    if (phase != kExportProcessEndId)
+        return;
+    m_ui->pushButtonClose->setText(tr("Close"));
+    m_failedEnd = !success;
+    if (!success) {
+        std::string text;
+        for (const QString& error : errors)
+            text += Utf8(error) + "\n";
+        if (!text.empty()) {
+            m_burnErrorText = text;
+            m_ui->pushButtonShowErrors->show();
+        }
+        WriteLog(tr("Burning Failed"), m_burnErrorText);
+    } else {
+        WriteLog(tr("Burning Succeeded"));
+    }
+    if ((success && m_ui->checkBox_autoclose->isChecked()) || (!success && IsNonInteractive()))
+        QTimer::singleShot(kAutoCloseDelayMs, this, &QWidget::close);
+}
+
+void NotaviExporter::UpdateBurnPhasesView()
+{
+    if (m_phaseNames.empty() || m_burnPhases.empty())
+        return;
+    m_ui->textEditPhases->setHtml(FromUtf8(CVTXBancoraExportDlg::PhasesHtml(m_burnPhases)));
+}
+
+void NotaviExporter::ShowBurningErrorDlg()
+{
+    ShowModalBox(this, QMessageBox::Information, QStringLiteral("Notavi Exporter"), FromUtf8(m_burnErrorText),
+                 QMessageBox::Ok);
+}
+
+void NotaviExporter::closeEvent(QCloseEvent* event)
+{
+    // The worker uses this window until it returns: stop its tool and close afterwards.
+    if (m_burnRunning) {
+        m_closeAfterBurn = true;
+        StopDiscTools(true);
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
+#include "VTXBancoraExportDlg.h"
 #include "VTXConnection.h"
 #include "VTXLogMachine.h"
 
@@ -27,9 +29,8 @@ class NotaviExporter;
 
 namespace Veltrix {
 class CVTXBancoraBrunProcessFileCfg;
-class CVTXBancoraExportDlg;
 class CVTXBancoraExportFileCfg;
-class CVTXBancoraSessionManager;
+class CVTXExporterSessionManager;
 class CVTXHostController;
 class CVTXexporterGUIExporterFxListener;
 class CVTXexporterGUIOfflineProcessorListener;
@@ -76,6 +77,37 @@ public:
     // Delay between a successful render and the transfer.
     static constexpr int kTransferDelayMs = 1000;
 
+    // ---- export mode
+    // False when the session could not be opened or has no recording: then
+    // the export has already ended as failed.
+    bool InitExport(boost::shared_ptr<Veltrix::CVTXBancoraExportFileCfg> task);
+    // False when the session has no recording.
+    bool SendOfflineProcessorConfig();
+    void StartRender();
+    bool WriteExportReport();
+    // "<folder>/<complete base name>.exportResult" beside the session's main file.
+    static QString ResultMarkerPath(const QString& projectPath);
+    bool IsRenderSkipped() const { return m_renderSkipped; }
+    Veltrix::CVTXExporterSessionManager* SessionManager() const { return m_sessionManager.get(); }
+    // The process's exit code: 1 after an export or burn that ended as failed.
+    int ExitCode() const { return m_failedEnd ? 1 : 0; }
+    // Delay between the plan and the render start (tests shorten it).
+    void SetRenderStartDelay(int milliseconds) { m_renderStartDelayMs = milliseconds; }
+
+    // Share of the recording a render covers, in (0, 1]: 1 for an empty,
+    // reversed or unbounded range.
+    static double ProgressDivisor(double start, double end, double length);
+
+    // ---- burn-only mode
+    void InitBurnOnly(boost::shared_ptr<Veltrix::CVTXBancoraBrunProcessFileCfg> job);
+    // Worker thread: builds the image and burns it; true when the image was built.
+    static bool BurnProcess(NotaviExporter* window);
+    // "<temp>/Veltrona/Notavi KALX Burnings"
+    static QString BurnFolderPath();
+    const std::map<int, Veltrix::ExportPhaseState>& BurnPhases() const { return m_burnPhases; }
+    const std::string& BurnErrorText() const { return m_burnErrorText; }
+    void UpdateBurnPhasesView();
+
 signals:
     void BurntPhaseStarted(int phase);
     void BurnPhaseFinished(int phase, bool success, QStringList errors);
@@ -88,8 +120,16 @@ public slots:
     virtual bool ProcessAfterRenderStuff();
     void InsertLog(Veltrix::sLogDescription description);
     void OnRestartExport();
+    void StartIt();
+    void OnExportProcessFinished(bool success);
+    void StartBurnProcess();
+    void OnBurnPhaseStarted(int phase);
+    void OnBurnPhaseFinished(int phase, bool success, QStringList errors);
+    void ShowBurningErrorDlg();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
+
     // An entry of this window in the court log.
     void WriteLog(const QString& name, const std::string& detail = std::string());
 
@@ -101,7 +141,7 @@ private:
     std::thread::id m_creatorThread;
     boost::shared_ptr<Veltrix::CVTXBancoraExportFileCfg> m_exportTask;
     boost::shared_ptr<Veltrix::CVTXBancoraBrunProcessFileCfg> m_burnJob;
-    std::unique_ptr<Veltrix::CVTXBancoraSessionManager> m_sessionManager;
+    std::unique_ptr<Veltrix::CVTXExporterSessionManager> m_sessionManager;
     Veltrix::CVTXBancoraExportDlg* m_exportDialog = nullptr;
     boost::shared_ptr<Veltrix::CVTXexporterGUIOfflineProcessorListener> m_offlineProcessorListener;
     boost::shared_ptr<Veltrix::CVTXexporterGUITPListener> m_trackPlayerListener;
@@ -112,5 +152,13 @@ private:
     Veltrix::CVTXLogMachine m_log;
     std::string m_logSubject;
     std::string m_roomName;
+    std::map<int, QString> m_phaseNames;
+    std::map<int, Veltrix::ExportPhaseState> m_burnPhases;
+    std::string m_burnErrorText;
+    std::atomic<bool> m_burnRunning{false};
+    bool m_closeAfterBurn = false;
+    bool m_failedEnd = false;
+    bool m_exportEnded = false;
+    int m_renderStartDelayMs = 2000;
     std::unique_ptr<Ui::NotaviExporter> m_ui;
 };

@@ -54,7 +54,8 @@ TEST_F(ExporterProgram, RestartBuildsApplicationWindowAndEngineAgain)
     std::string output;
     int code = -1;
     ASSERT_TRUE(RunAndCapture(KALX_EXPORTER_PASSES, {task}, 60000, output, &code));
-    EXPECT_EQ(code, 0) << output;
+    // The task's session does not exist: the last pass ends as a failed export.
+    EXPECT_EQ(code, 1) << output;
     const auto passes = Passes(output);
     ASSERT_EQ(passes.size(), 2u) << output;
     for (const auto& pass : passes) {
@@ -106,8 +107,13 @@ TEST(ExporterProgramUnderX, ShowsTheBurnWindowAndKeepsItsSetting)
                                KALX_NOTAVI_EXPORTER, "burnOnly",
                                "<dict><key>SessionName</key><string>Jednani</string></dict>"},
                               90000, output, &code));
-    ASSERT_EQ(code, 0) << output;
-    EXPECT_NE(output.find("size 350x152"), std::string::npos) << output;
+    // A job without files ends as failed.
+    ASSERT_EQ(code, 1) << output;
+    // Fitted to the job's phases, never below the form's own size.
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(output, size, std::regex("size (\\d+)x(\\d+)"))) << output;
+    EXPECT_GE(std::stoi(size[1]), 350) << output;
+    EXPECT_GE(std::stoi(size[2]), 152) << output;
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     const QString file = QString::fromStdString(settings.UserSettingsFolder() + "/Veltrona/Notavi Exporter.conf");
     EXPECT_TRUE(QSettings(file, QSettings::IniFormat).value("BurnDialogAutoClose").toBool());

@@ -104,13 +104,18 @@ void CVTXBancoraExportDlg::RenderPhases()
 {
     if (m_phaseNames.empty() || m_phases.empty())
         return;
+    m_ui->textEditPhases->setHtml(QString::fromStdString(PhasesHtml(m_phases)));
+}
+
+std::string CVTXBancoraExportDlg::PhasesHtml(const std::map<int, ExportPhaseState>& phases)
+{
     std::string html;
-    for (const auto& entry : m_phases) {
+    for (const auto& entry : phases) {
         std::string line = entry.second.name;
         FormatPhaseHtml(line, entry.second);
         html += line;
     }
-    m_ui->textEditPhases->setHtml(QString::fromStdString(html));
+    return html;
 }
 
 void CVTXBancoraExportDlg::SetProgressDivisor(double divisor)

@@ -46,7 +46,11 @@ public:
     void SetRenderSkipped();
     std::string BuildPhasesLogText();
     std::string BuildTransferBurnSummary() const;
+    // The phases in id order with what each reported.
+    const std::map<int, ExportPhaseState>& GetPhases() const { return m_phases; }
     static void FormatPhaseHtml(std::string& text, const ExportPhaseState& phase);
+    // The lines of all phases in id order.
+    static std::string PhasesHtml(const std::map<int, ExportPhaseState>& phases);
 
     bool IsCancelled() const { return m_cancelled; }
     bool IsFailed() const { return m_failed; }

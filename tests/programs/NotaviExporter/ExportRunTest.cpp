@@ -1,0 +1,647 @@
+// The exporter program's export and burn jobs: the check of exports already
+// there, the end of an export (log, result marker, report), burn-only jobs
+// with the real xorriso, and one whole offline render of a small session by
+// the real program, checked with outside tools.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTranslator>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <boost/make_shared.hpp>
+
+#include "ExporterSessionManager.h"
+#include "GuiFixtures.h"
+#include "VTXMp3File.h"
+#include "NotaviExporter.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "VTXBancoraExportDlg.h"
+#include "VTXBancoraJobCfg.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
+#include "VTXProcessUtils.h"
+#include "VTXProgramCfg.h"
+
+using namespace Veltrix;
+using namespace Veltrix::GuiTest;
+namespace fs = std::filesystem;
+
+// Outside any namespace: the resources' functions are global.
+static void InitExporterTranslations() { Q_INIT_RESOURCE(NotaviExporterLib_translations); }
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A plist file's text without the layout between its elements.
+std::string ReadPlist(const std::string& path)
+{
+    return QString::fromStdString(ReadText(path)).replace(QRegularExpression(">\\s+<"), "><").toStdString();
+}
+
+std::string Tool(const std::string& program, const std::vector<std::string>& arguments, int* code = nullptr)
+{
+    std::string output;
+    int exitCode = -1;
+    RunAndCapture(program, arguments, 120000, output, &exitCode);
+    if (code)
+        *code = exitCode;
+    return output;
+}
+
+// The session manager with a session folder of its own making.
+class CTestSessionManager : public CVTXExporterSessionManager {
+public:
+    using CVTXExporterSessionManager::CVTXExporterSessionManager;
+    void MakeSession(const std::string& working, const QString& name, int channels)
+    {
+        SetWorkingFolder(QString::fromStdString(working));
+        m_sessionName = name;
+        m_channelCount = channels;
+        m_closePauseMs = 0;
+        CreateSessionFolders(false);
+    }
+    // The channel labels of the mono exports come from this program.
+    void UseProgram(const CVTXProgramCfg* program) { m_programBeingBuilt = program; }
+};
+
+// A session "Case 12" with two channels, made by the sessions code; its main
+// file is the program the session manager builds for it.
+std::string MakeCaseSession(CTestSessionManager& manager, const std::string& working,
+                            boost::shared_ptr<CVTXProgramCfg>* programOut = nullptr)
+{
+    manager.MakeSession(working, "Case 12", 2);
+    CVTXSessionPropertiesCfg properties;
+    properties.setDefaults();
+    properties.sessionName = "Case 12";
+    properties.author = "Clerk";
+    properties.transcriptionEnabled = false;
+    const auto program = manager.BuildSessionProgram(properties);
+    const std::string main = working + "/Case 12/Case 12.ntJednani";
+    program->getDictionary()->SaveToFile(main);
+    if (programOut)
+        *programOut = program;
+    return main;
+}
+
+double Mp3Duration(const std::string& path)
+{
+    auto track = boost::make_shared<CVTXAudioTrackCfg>();
+    track->path = path;
+    CVTXMp3File reader(track, 44100.0, 1024);
+    return reader.Open(1, 0, true) == 0 ? double(track->duration) : -1.0;
+}
+
+// ---------------------------------------------------- existing exports
+
+class ExistingExports : public ::testing::Test {
+protected:
+    ExistingExports() : m_manager(m_gui.Controller())
+    {
+        m_working = m_sandbox.Root() + "/sessions";
+        fs::create_directories(m_working);
+        MakeCaseSession(m_manager, m_working, &m_program);
+        m_manager.UseProgram(m_program.get());
+        m_export = m_working + "/Case 12/Export/";
+        // Two seconds of tone as WAV, and as stereo and mono MP3 made by lame.
+        m_wav = m_sandbox.Root() + "/tone.wav";
+        Tool("/usr/bin/sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", m_wav, "synth", "2", "sine", "1000"});
+        m_mp3 = m_sandbox.Root() + "/tone.mp3";
+        Tool("/usr/bin/lame", {"--quiet", "--cbr", "-b", "128", "-m", "s", m_wav, m_mp3});
+        m_real = Mp3Duration(m_mp3);
+        m_task = boost::make_shared<CVTXBancoraExportFileCfg>();
+        m_task->setDefaults();
+    }
+
+    CSettingsSandbox m_sandbox;
+    CGuiSide m_gui;
+    CTestSessionManager m_manager;
+    boost::shared_ptr<CVTXProgramCfg> m_program;
+    std::string m_working, m_export, m_wav, m_mp3;
+    double m_real = 0.0;
+    boost::shared_ptr<CVTXBancoraExportFileCfg> m_task;
+};
+
+TEST_F(ExistingExports, StereoFileTable)
+{
+    ASSERT_GT(m_real, 1.9);
+    const std::string stereo = m_export + "Case 12.mp3";
+    // "6.0 s short" exactly, whatever the rounding of the sum.
+    double sixShort = m_real + 6.0;
+    while (sixShort - 6.0 < m_real)
+        sixShort = std::nextafter(sixShort, 1e9);
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        double trackLength;
+        bool renderNeeded;
+        QString line;  // pattern of the one failure line; empty: none
+    };
+    const QString path = QRegularExpression::escape(QString::fromStdString(stereo));
+    const std::vector<Case> cases = {
+        {"5.9 s short", [&] { fs::copy_file(m_mp3, stereo); }, m_real + 5.9, false, ""},
+        {"5.9 s long", [&] { fs::copy_file(m_mp3, stereo); }, m_real - 5.9, false, ""},
+        {"6.0 s short", [&] { fs::copy_file(m_mp3, stereo); }, sixShort, true,
+         "^Stereo file: " + path +
+             " Wrong duration: [0-9.]+ real vs [0-9.]+ estimated; [0-9]+, 44100, 2, 128$"},
+        {"missing", [] {}, m_real, true, "^Stereo file: " + path + " Does not exist$"},
+        {"a folder", [&] { fs::create_directory(stereo); }, m_real, true, "^Stereo file: " + path + " Does not exist$"},
+        {"garbage", [&] { std::ofstream(stereo) << std::string(5000, 'x'); }, m_real, true,
+         "^Stereo file: " + path + " Exists but can not read it$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stereo);
+        c.make();
+        m_task->trackLength = c.trackLength;
+        QStringList failures;
+        EXPECT_EQ(m_manager.VerifyRenderedFiles(m_task, failures), c.renderNeeded);
+        if (c.line.isEmpty()) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join("|").toStdString();
+        } else {
+            ASSERT_EQ(failures.size(), 1) << failures.join("|").toStdString();
+            EXPECT_TRUE(QRegularExpression(c.line).match(failures[0]).hasMatch()) << failures[0].toStdString();
+        }
+    }
+}
+
+TEST_F(ExistingExports, MonoFilesCountOnlyWithTheFourTrackExportAndEachGetsItsLine)
+{
+    // A stereo file of 12 s that passes; the mono files are not there or wrong.
+    const std::string longWav = m_sandbox.Root() + "/long.wav";
+    Tool("/usr/bin/sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", longWav, "synth", "12", "sine", "1000"});
+    Tool("/usr/bin/lame", {"--quiet", "--cbr", "-b", "128", "-m", "s", longWav, m_export + "Case 12.mp3"});
+    m_task->trackLength = Mp3Duration(m_export + "Case 12.mp3");
+    const auto labels = ChannelFileLabelsOf(m_program.get());
+    ASSERT_EQ(labels.size(), 4u);
+    std::ofstream(m_export + labels[0] + ".mp3") << std::string(3000, 'x');
+    fs::copy_file(m_mp3, m_export + labels[1] + ".mp3");
+
+    m_task->Settings().export4TSubmix = false;
+    QStringList failures;
+    EXPECT_FALSE(m_manager.VerifyRenderedFiles(m_task, failures)) << failures.join("|").toStdString();
+    EXPECT_TRUE(failures.isEmpty());
+
+    m_task->Settings().export4TSubmix = true;
+    EXPECT_TRUE(m_manager.VerifyRenderedFiles(m_task, failures));
+    ASSERT_EQ(failures.size(), 4) << failures.join("|").toStdString();
+    EXPECT_EQ(failures[0].toStdString(), "Mono file: " + m_export + labels[0] + ".mp3 Exists but can not read it");
+    // No ": " after "Wrong duration" in a mono line.
+    EXPECT_TRUE(QRegularExpression("^Mono file: .*" + QRegularExpression::escape(QString::fromStdString(labels[1])) +
+                                   "\\.mp3 Wrong duration[0-9.]+ real vs [0-9.]+ estimated; [0-9]+, 44100, 2, 128$")
+                    .match(failures[1])
+                    .hasMatch())
+        << failures[1].toStdString();
+    EXPECT_EQ(failures[2].toStdString(), "Mono file: " + m_export + labels[2] + ".mp3 Does not exist");
+    EXPECT_EQ(failures[3].toStdString(), "Mono file: " + m_export + labels[3] + ".mp3 Does not exist");
+}
+
+TEST_F(ExistingExports, PhasePlanLeavesTheRenderOutOnlyForPassingFilesWithTheFlagSet)
+{
+    fs::copy_file(m_mp3, m_export + "Case 12.mp3");
+    m_task->trackLength = m_real;
+    m_task->Settings().stereoSubmixCreateISO = true;
+    m_task->Settings().stereoSubmixBurnIt = true;
+    struct Case {
+        bool flagIn;
+        bool filePasses;
+        bool flagOut;
+        bool phase0;
+    };
+    for (const Case& c : {Case{true, true, true, false}, Case{false, true, false, true}, Case{true, false, false, true},
+                          Case{false, false, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.flagIn) + std::to_string(c.filePasses));
+        m_task->trackLength = c.filePasses ? m_real : m_real + 20.0;
+        bool rendered = c.flagIn;
+        QStringList failures;
+        const auto phases = m_manager.GetExportPhases(m_task, rendered, failures);
+        EXPECT_EQ(rendered, c.flagOut);
+        EXPECT_EQ(phases.count(0), c.phase0 ? 1u : 0u);
+        EXPECT_EQ(phases.count(3), 1u);
+        EXPECT_EQ(phases.count(4), 1u);
+        EXPECT_EQ(failures.isEmpty(), c.filePasses);
+    }
+    bool rendered = true;
+    QStringList failures;
+    EXPECT_TRUE(m_manager.GetExportPhases(nullptr, rendered, failures).empty());
+}
+
+// ------------------------------------------------------ the export's end
+
+class ExportEnd : public ::testing::Test {
+protected:
+    ExportEnd()
+    {
+        m_sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
+        m_window.Connect("/opt/kalx/NotaviExporter", CVTXSerializablePtr());
+    }
+    CSettingsSandbox m_sandbox;
+    NotaviExporter m_window;
+};
+
+TEST_F(ExportEnd, UnopenableSessionFailsWithMarkerReportAndLogAndClosesByItself)
+{
+    const std::string session = m_sandbox.Root() + "/a.b <Case>";
+    fs::create_directories(session);
+    const std::string logs = m_sandbox.Root() + "/logs";
+    auto task = boost::make_shared<CVTXBancoraExportFileCfg>();
+    task->setDefaults();
+    task->projectPath = session + "/a.b <Case>.ntJednani";  // no such file
+    task->Settings().logsFolderPath = logs;
+    task->Settings().logLevel = 2;
+    m_sandbox.SetEnv("USERNAME", "clerk & co");
+
+    EXPECT_FALSE(m_window.InitExport(task));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window.isVisible(); }, 5000));
+    EXPECT_EQ(m_window.ExitCode(), 1);
+
+    // Only the last suffix goes; the marker says the export failed.
+    const std::string marker = session + "/a.b <Case>.exportResult";
+    const std::string text = ReadPlist(marker);
+    EXPECT_NE(text.find("<key>Log Name</key><string>Offline Export Failed</string>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<key>Internal App Log</key><false />"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Level 2"), std::string::npos) << text;
+
+    // The report: names and errors escaped, the phase in red with its reason.
+    const std::string report = ReadText(session + "/Export.html");
+    EXPECT_NE(report.find("a.b &lt;Case&gt;"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<Case>"), std::string::npos);
+    EXPECT_NE(report.find("clerk &amp; co"), std::string::npos);
+    EXPECT_NE(report.find("Audio Rendering"), std::string::npos);
+    EXPECT_NE(report.find("#ff0000"), std::string::npos);
+    EXPECT_TRUE(QRegularExpression("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")
+                    .match(QString::fromStdString(report))
+                    .hasMatch());
+
+    bool started = false, failed = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (fs::exists(logs))
+            for (const auto& f : fs::recursive_directory_iterator(logs)) {
+                const std::string name = f.path().filename().string();
+                started = started || name.find(" - Offline Exporter Started.xml") != std::string::npos;
+                failed = failed || name.find(" - Offline Export Failed.xml") != std::string::npos;
+            }
+        return started && failed;
+    }, 5000));
+}
+
+TEST_F(ExportEnd, ReportShowsEveryErrorOfAFailedPhaseAndPhasesThatNeverRanAsFailed)
+{
+    const std::string session = m_sandbox.Root() + "/Case 12";
+    fs::create_directories(session);
+    auto task = boost::make_shared<CVTXBancoraExportFileCfg>();
+    task->setDefaults();
+    task->projectPath = session + "/Case 12.ntJednani";
+    m_window.SetExportTask(task);
+    CVTXBancoraExportDlg* dialog = m_window.ExportDialog();
+    dialog->SetExportPhases({{0, "Audio Rendering"}, {2, "Transfering Rendering"}, {4, "Burning Execution"}});
+    dialog->OnExportPhaseStarted(0);
+    dialog->OnExportPhaseFinished(0, true, {});
+    dialog->OnExportPhaseStarted(2);
+    dialog->OnExportPhaseFinished(2, false, {"copy <one> failed", "copy two failed"});
+    m_sandbox.SetEnv("USERNAME", "");
+    dialog->OnExportPhaseFinished(5, true, {});
+
+    const std::string report = ReadText(session + "/Export.html");
+    EXPECT_NE(report.find("copy &lt;one&gt; failed"), std::string::npos) << report;
+    EXPECT_NE(report.find("copy two failed"), std::string::npos);
+    EXPECT_NE(report.find(">OK<"), std::string::npos);
+    // Rows in id order; the burn never ran.
+    const auto transfer = report.find("Transfering Rendering"), burn = report.find("Burning Execution");
+    ASSERT_NE(transfer, std::string::npos);
+    ASSERT_NE(burn, std::string::npos);
+    EXPECT_LT(report.find("Audio Rendering"), transfer);
+    EXPECT_LT(transfer, burn);
+    EXPECT_EQ(report.find(">OK<", burn), std::string::npos);
+
+    const std::string marker = ReadPlist(session + "/Case 12.exportResult");
+    EXPECT_NE(marker.find("<string>Offline Export Failed</string>"), std::string::npos) << marker;
+    EXPECT_NE(marker.find("<key>Level 1</key><string>Transfering Rendering: Fail; Burning Execution: Fail</string>"),
+              std::string::npos)
+        << marker;
+}
+
+TEST(ExportProgress, DivisorStaysAPositiveShareOfTheRecording)
+{
+    struct Case {
+        double start, end, length, divisor;
+    };
+    for (const Case& c : {Case{0, 30, 60, 0.5}, Case{-10, 30, 60, 0.5}, Case{20, 20, 60, 1.0}, Case{30, 20, 60, 1.0},
+                          Case{0, 60, 60, 1.0}, Case{0, 70, 60, 1.0}, Case{0, -5, 0, 1.0}, Case{0, 10, -60, 1.0}}) {
+        const double d = NotaviExporter::ProgressDivisor(c.start, c.end, c.length);
+        EXPECT_DOUBLE_EQ(d, c.divisor) << c.start << " " << c.end << " " << c.length;
+    }
+}
+
+// ------------------------------------------------------- burn-only jobs
+
+class BurnOnly : public ::testing::Test {
+protected:
+    BurnOnly()
+    {
+        m_sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
+        m_sandbox.SetEnv("TMPDIR", m_sandbox.Root() + "/tmp");
+        fs::create_directories(m_sandbox.Root() + "/tmp");
+        m_disc = m_sandbox.Root() + "/disc.img";
+        m_sandbox.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nExtraBurnDrives=\"stdio:" + m_disc +
+                                       "\"\n");
+        m_logs = m_sandbox.Root() + "/logs";
+        for (const char* name : {"a.mp3", "with blanks in it.mp3"}) {
+            m_files.push_back(m_sandbox.Root() + "/" + name);
+            std::ofstream(m_files.back()) << "content of " << name;
+        }
+    }
+
+    // Runs the job in a window until the window closes by itself.
+    std::unique_ptr<NotaviExporter> RunJob(const std::string& sessionName, const std::string& drive,
+                                           const std::vector<std::string>& files)
+    {
+        auto job = boost::make_shared<CVTXBancoraBrunProcessFileCfg>();
+        job->setDefaults();
+        job->sessionName = sessionName;
+        job->driveLetter = drive;
+        job->filesToBurn = files;
+        job->logFolder = m_logs;
+        job->logLevel = 2;
+        auto window = std::make_unique<NotaviExporter>();
+        window->InitBurnOnly(job);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 60000));
+        return window;
+    }
+
+    bool Logged(const std::string& name)
+    {
+        return QTest::qWaitFor([&] {
+            if (fs::exists(m_logs))
+                for (const auto& f : fs::recursive_directory_iterator(m_logs))
+                    if (f.path().filename().string().find(" - " + name + ".xml") != std::string::npos)
+                        return true;
+            return false;
+        }, 5000);
+    }
+
+    std::string BurnFolder() const { return NotaviExporter::BurnFolderPath().toStdString(); }
+
+    CSettingsSandbox m_sandbox;
+    std::string m_disc, m_logs;
+    std::vector<std::string> m_files;
+};
+
+TEST_F(BurnOnly, ImageOfTheFilesIsBurntToTheListedDrive)
+{
+    // An image from yesterday goes, one from today stays.
+    fs::create_directories(BurnFolder());
+    const std::string old = BurnFolder() + "/old-burniso.iso", recent = BurnFolder() + "/recent-burniso.iso";
+    std::ofstream(old) << "old";
+    std::ofstream(recent) << "recent";
+    Tool("/usr/bin/touch", {"-d", "yesterday", old});
+
+    const auto window = RunJob("Case 12", "stdio:" + m_disc, m_files);
+    EXPECT_EQ(window->ExitCode(), 0) << window->BurnErrorText();
+    const std::string image = m_sandbox.Root() + "/tmp/Veltrona/Notavi KALX Burnings/Case 12-burniso.iso";
+    ASSERT_TRUE(fs::is_regular_file(image));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(recent));
+
+    EXPECT_NE(Tool("/usr/bin/isoinfo", {"-d", "-i", image}).find("Volume id: Case 12"), std::string::npos);
+    const std::string listing = Tool("/usr/bin/isoinfo", {"-J", "-l", "-i", image});
+    EXPECT_NE(listing.find(" a.mp3"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" with blanks in it.mp3"), std::string::npos) << listing;
+    // The pseudo-disc starts with the image.
+    const std::string imageBytes = ReadText(image), discBytes = ReadText(m_disc);
+    ASSERT_GE(discBytes.size(), imageBytes.size());
+    EXPECT_TRUE(discBytes.compare(0, imageBytes.size(), imageBytes) == 0);
+
+    for (const auto& [id, phase] : window->BurnPhases())
+        EXPECT_TRUE(phase.finished && phase.success) << id;
+    EXPECT_TRUE(Logged("Burning Process Started"));
+    EXPECT_TRUE(Logged("Burning Succeeded"));
+}
+
+TEST_F(BurnOnly, FailuresEndTheJobAsFailed)
+{
+    struct Case {
+        const char* name;
+        std::string drive;
+        std::vector<std::string> files;
+        bool isoBuilt;
+        std::vector<std::string> errors;  // parts of the error text
+    };
+    const std::vector<Case> cases = {
+        {"unlisted drive", "stdio:" + m_sandbox.Root() + "/other.img", m_files, true, {"stdio:"}},
+        {"no files", "stdio:" + m_disc, {}, false,
+         {"No files to be added to ISO found", "Could not create ISO file in temp folder!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = RunJob("Case 12", c.drive, c.files);
+        EXPECT_EQ(window->ExitCode(), 1);
+        const auto& phases = window->BurnPhases();
+        EXPECT_EQ(phases.at(3).success, c.isoBuilt);
+        EXPECT_TRUE(phases.at(4).finished);
+        EXPECT_FALSE(phases.at(4).success);
+        for (const std::string& part : c.errors)
+            EXPECT_NE(window->BurnErrorText().find(part), std::string::npos) << window->BurnErrorText();
+        EXPECT_FALSE(fs::exists(m_sandbox.Root() + "/other.img"));
+    }
+    EXPECT_TRUE(Logged("Burning Failed"));
+}
+
+TEST_F(BurnOnly, MissingTemporaryFolderEndsTheJobWithItsPath)
+{
+    // A file where the burn folder's parent should be.
+    std::ofstream(m_sandbox.Root() + "/tmp/Veltrona") << "x";
+    const auto window = RunJob("Case 12", "stdio:" + m_disc, m_files);
+    EXPECT_EQ(window->ExitCode(), 1);
+    EXPECT_EQ(window->BurnErrorText(), "Could not create target temp folder: " + BurnFolder() + "\n");
+    EXPECT_TRUE(window->BurnPhases().at(3).finished);
+    EXPECT_FALSE(window->BurnPhases().at(3).success);
+}
+
+TEST_F(BurnOnly, SessionNameStaysOneFileNameInTheBurnFolder)
+{
+    const std::string marker = m_sandbox.Root() + "/p";
+    for (const std::string& name : {std::string("../x"), "$(touch " + marker + ")", std::string()}) {
+        SCOPED_TRACE(name);
+        const auto window = RunJob(name, "stdio:" + m_disc, m_files);
+        EXPECT_EQ(window->ExitCode(), 0) << window->BurnErrorText();
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_FALSE(fs::exists(m_sandbox.Root() + "/tmp/Veltrona/x-burniso.iso"));
+        int images = 0;
+        for (const auto& f : fs::directory_iterator(BurnFolder()))
+            images += f.path().extension() == ".iso";
+        EXPECT_GE(images, 1);
+        for (const auto& f : fs::directory_iterator(BurnFolder()))
+            fs::remove(f.path());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------- the whole offline render
+
+// The real program renders a session made by the sessions code; the exports,
+// the marker, the report and the log are read with outside tools.
+TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
+{
+    CSettingsSandbox sandbox;
+    sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
+    sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
+    sandbox.SetEnv("USERNAME", "clerk");
+    // Log entries and the marker carry the names of the translation the program ships.
+    InitExporterTranslations();
+    QTranslator shipped;
+    ASSERT_TRUE(shipped.load(":/NotaviExporter/notaviexporter_cs.qm"));
+    auto shippedName = [&](const char* source) {
+        const QString name = shipped.translate("NotaviExporter", source);
+        return (name.isEmpty() ? QString(source) : name).toStdString();
+    };
+    // Qt's offscreen platform keeps its screen to the end of the process.
+    const std::string suppressions = sandbox.Root() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
+    sandbox.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+    const std::string working = sandbox.Root() + "/sessions";
+    fs::create_directories(working);
+    std::string main;
+    {
+        CGuiSide gui;
+        CTestSessionManager manager(gui.Controller());
+        main = MakeCaseSession(manager, working);
+    }
+    const std::string session = working + "/Case 12";
+    ASSERT_EQ(Tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "24", "-t", "w64",
+                                   session + "/Audio/Case 12.w64", "synth", "60", "sine", "1000", "vol", "0.1"})
+                  .find("FAIL"),
+              std::string::npos);
+
+    const std::string logs = sandbox.Root() + "/logs";
+    auto task = boost::make_shared<CVTXBancoraExportFileCfg>();
+    task->setDefaults();
+    task->projectPath = main;
+    task->trackLength = 60.0;
+    task->exportStartPos = 0.0;
+    task->exportEndPos = 60.0;
+    task->forceRender = true;
+    CVTXBancoraStateCfg& state = task->Settings();
+    // 44100 Hz: the offline driver does not take 48000 Hz from the task yet.
+    state.exportSampleRate = 0;
+    state.exportQualityIndexMP3 = 2;
+    state.export4TSubmix = true;
+    state.logsFolderPath = logs;
+    state.logLevel = 2;
+    const std::string taskFile = session + "/task.exportCfg";
+    ASSERT_EQ(task->getDictionary()->SaveToFile(taskFile), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    int code = -1;
+    const std::string output = Tool(KALX_NOTAVI_EXPORTER, {taskFile}, &code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
+
+    const std::string stereo = session + "/Export/Case 12.mp3";
+    const std::string probe =
+        Tool("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,bit_rate",
+                                 "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1", stereo});
+    EXPECT_NE(probe.find("codec_name=mp3"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("bit_rate=128000"), std::string::npos) << probe;
+    const auto at = probe.find("duration=");
+    ASSERT_NE(at, std::string::npos) << probe;
+    // The render's end travels from the player through the GUI side back to the
+    // engine, whose render thread does not wait: a few blocks of silence follow.
+    const double duration = std::stod(probe.substr(at + 9));
+    EXPECT_GT(duration, 59.8);
+    EXPECT_LT(duration, 63.0);
+    // The tone comes through: sox's rough frequency of a decoded second.
+    const std::string second = sandbox.Root() + "/second.wav";
+    Tool("/usr/bin/ffmpeg", {"-v", "error", "-y", "-ss", "20", "-t", "1", "-i", stereo, "-ac", "1", second});
+    std::string stat;
+    RunAndCaptureErrors("/usr/bin/sox", {second, "-n", "stat"}, 60000, stat);
+    const auto freq = stat.find("Rough   frequency:");
+    ASSERT_NE(freq, std::string::npos) << stat;
+    EXPECT_NEAR(std::stod(stat.substr(freq + 18)), 1000.0, 50.0);
+
+    int mono = 0;
+    for (const auto& f : fs::directory_iterator(session + "/Export")) {
+        const std::string name = f.path().filename().string();
+        if (name.rfind("01 ", 0) == 0 || name.rfind("02 ", 0) == 0) {
+            ++mono;
+            EXPECT_NE(Tool("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=channels", "-of",
+                                               "default=noprint_wrappers=1", f.path().string()})
+                          .find("channels=1"),
+                      std::string::npos)
+                << name;
+        }
+    }
+    EXPECT_EQ(mono, 2);
+
+    const std::string marker = ReadPlist(session + "/Case 12.exportResult");
+    EXPECT_NE(marker.find("<key>Log Name</key><string>" + shippedName("Offline Export Finished") + "</string>"),
+              std::string::npos)
+        << marker;
+    EXPECT_NE(marker.find("<key>Internal App Log</key><false />"), std::string::npos) << marker;
+    const std::string report = ReadText(session + "/Export.html");
+    EXPECT_NE(report.find("Case 12"), std::string::npos);
+    EXPECT_NE(report.find("clerk"), std::string::npos);
+    EXPECT_TRUE(QRegularExpression("Audio Rendering.*OK", QRegularExpression::DotMatchesEverythingOption)
+                    .match(QString::fromStdString(report))
+                    .hasMatch())
+        << report;
+    // The entries carry the names of the translation the program ships.
+    for (const char* source : {"Offline Exporter Started", "Offline Export Finished"}) {
+        const QString name = QString::fromStdString(shippedName(source));
+        bool found = false;
+        for (const auto& f : fs::recursive_directory_iterator(logs))
+            found = found || QRegularExpression("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d - " +
+                                                QRegularExpression::escape(name) + "\\.xml$")
+                                 .match(QString::fromStdString(f.path().filename().string()))
+                                 .hasMatch();
+        EXPECT_TRUE(found) << source;
+    }
+
+    // Again without forcing: the exports stay as they are.
+    const auto written = fs::last_write_time(stereo);
+    task->forceRender = false;
+    ASSERT_EQ(task->getDictionary()->SaveToFile(taskFile), 0);
+    Tool(KALX_NOTAVI_EXPORTER, {taskFile}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(fs::last_write_time(stereo), written);
+    // No rendering phase at all this time.
+    EXPECT_EQ(ReadText(session + "/Export.html").find("Audio Rendering"), std::string::npos);
+    EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Finished")),
+              std::string::npos);
+
+    // The stereo export's place taken by a folder: the exporter cannot write.
+    fs::remove(stereo);
+    fs::create_directory(stereo);
+    task->forceRender = true;
+    ASSERT_EQ(task->getDictionary()->SaveToFile(taskFile), 0);
+    Tool(KALX_NOTAVI_EXPORTER, {taskFile}, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Failed")), std::string::npos);
+}
+
+}  // namespace
