@@ -212,7 +212,11 @@ void CVTXExportPrefsDlg::ConfigureForLiveExport(bool reduced, double trackLength
             Qt::UniqueConnection);
 
     SetUI2reducedLive();
-    m_ui->verticalLayout->removeItem(m_ui->verticalSpacer);
+    if (m_ui->verticalSpacer) {
+        m_ui->verticalLayout->removeItem(m_ui->verticalSpacer);
+        delete m_ui->verticalSpacer;
+        m_ui->verticalSpacer = nullptr;
+    }
     m_ui->pushButtonOk->setDefault(true);
     setMinimumSize(300, 150);
     adjustSize();
