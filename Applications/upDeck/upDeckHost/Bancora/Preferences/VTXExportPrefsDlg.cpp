@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include <boost/make_shared.hpp>
 
@@ -238,28 +239,24 @@ void CVTXExportPrefsDlg::onFormatChanged(int index)
     m_ui->comboBoxBitDepth->setVisible(!mp3);
 }
 
-QString CVTXExportPrefsDlg::SelectFolder(const QString& start)
+void CVTXExportPrefsDlg::SelectFolder(const QString& start, QString& chosen, QLineEdit* edit)
 {
-    return QFileDialog::getExistingDirectory(this, tr("Select Directory"), QDir::toNativeSeparators(start),
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"), QDir::toNativeSeparators(start),
+                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty())
+        return;
+    chosen = QDir::toNativeSeparators(folder);
+    edit->setText(chosen);
 }
 
 void CVTXExportPrefsDlg::SelectLocalFolder()
 {
-    const QString chosen = SelectFolder(m_loadedLocalFolder);
-    if (chosen.isEmpty())
-        return;
-    m_chosenLocalFolder = QDir::toNativeSeparators(chosen);
-    m_ui->lineEdit_Local->setText(m_chosenLocalFolder);
+    SelectFolder(m_loadedLocalFolder, m_chosenLocalFolder, m_ui->lineEdit_Local);
 }
 
 void CVTXExportPrefsDlg::SelectRemoteFolder()
 {
-    const QString chosen = SelectFolder(m_loadedNetworkFolder);
-    if (chosen.isEmpty())
-        return;
-    m_chosenNetworkFolder = QDir::toNativeSeparators(chosen);
-    m_ui->lineEdit_Network->setText(m_chosenNetworkFolder);
+    SelectFolder(m_loadedNetworkFolder, m_chosenNetworkFolder, m_ui->lineEdit_Network);
 }
 
 void CVTXExportPrefsDlg::OnStartSliderMoved(int value)

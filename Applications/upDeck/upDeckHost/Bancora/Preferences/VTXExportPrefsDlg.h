@@ -13,6 +13,8 @@
 
 #include "VTXSerializableClass.h"
 
+class QLineEdit;
+
 namespace Ui {
 class ExportPrefsDlg;
 }
@@ -58,7 +60,7 @@ public slots:
     void SetUI2fullLive();
 
 private:
-    QString SelectFolder(const QString& start);
+    void SelectFolder(const QString& start, QString& chosen, QLineEdit* edit);
 
     std::unique_ptr<Ui::ExportPrefsDlg> m_ui;
     boost::shared_ptr<CVTXBancoraStateCfg> m_master;

@@ -117,6 +117,16 @@ TEST_F(ViewPrefsDlgTest, LanguageNumberLivesInItsOwnFileBesideTheProfilesSetting
     Form().comboBox_language->setCurrentIndex(1);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].title, "Language settings changed");
+
+    // A settings folder that cannot be made: said on standard error, the record is still written.
+    const QString veltrona = QString::fromStdString(settings.SystemSettingsFolder()) + "/Veltrona";
+    QDir(veltrona).removeRecursively();
+    QFile(veltrona).open(QIODevice::WriteOnly);
+    Form().spinBox_days->setValue(12);
+    testing::internal::CaptureStderr();
+    page.accept();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("LanguageSettings.ini"), std::string::npos);
+    EXPECT_EQ(master->openSessionDlgDaysFilter, 12);
 }
 
 TEST_F(ViewPrefsDlgTest, StartupSwitchesComeFromTheUserSettingsAtEveryShow)
