@@ -92,6 +92,9 @@ TEST(ExporterProgramUnderX, ShowsTheBurnWindowAndKeepsItsSetting)
         GTEST_SKIP() << "xvfb-run or the X window driver is missing";
     CSettingsSandbox settings;
     settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    // A failed job closes its own window after a second when nobody is there to read it;
+    // here the driver must find the window still open after its settle time.
+    settings.SetEnv("KALX_NONINTERACTIVE", "0");
     // The system's D-Bus library keeps a buffer to the end; a sanitized build would call that a leak.
     const std::string suppressions = settings.Root() + "/lsan.supp";
     std::ofstream(suppressions) << "leak:libdbus-1.so\n";
