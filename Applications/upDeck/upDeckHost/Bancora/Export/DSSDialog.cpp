@@ -132,6 +132,7 @@ void DSSDialog::OnStartConversion()
     QFile::remove(QString::fromStdString(LastPositionFileOf(description.toStdString())));
 
     m_resultShown = false;
+    m_converting = true;
     SetConverting(true);
     m_targetPath = target;
     QStringList list{m_sourcePath, target};
@@ -148,9 +149,12 @@ void DSSDialog::OnStartConversion()
 
 void DSSDialog::setResult(int code, QString& text)
 {
-    if (m_resultShown)
+    // The exit code that follows a failure line may come after the clerk
+    // already chose Retry: no conversion is running then.
+    if (m_resultShown || !m_converting)
         return;
     m_resultShown = true;
+    m_converting = false;
     QWidget* owner = QApplication::activeWindow();
     if (code == 0) {
         MakeLogRequest("Import DSS/DS2 file succeeded");

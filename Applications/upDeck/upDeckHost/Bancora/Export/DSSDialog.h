@@ -64,6 +64,7 @@ private:
     std::unique_ptr<Ui::DSSDialog> m_ui;
     QString m_sourcePath;
     bool m_resultShown = false;
+    bool m_converting = false;
     bool m_encrypted = false;
     bool m_autoStart = false;
     sLogDescription m_logRequest;
