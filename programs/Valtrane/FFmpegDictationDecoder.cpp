@@ -166,7 +166,10 @@ public:
     {
         const bool closed = sf_close(m_file) == 0;
         m_file = nullptr;
-        ::chmod(m_temporary.c_str(), 0644);
+        // mkstemp made it private; the WAV gets the modes of any new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(m_temporary.c_str(), 0666 & ~mask);
         if (!closed || std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             return false;
         m_temporary.clear();
@@ -203,7 +206,8 @@ public:
         d.notes = Trimmed(Metadata("comment"));
         d.recStartedDateTime = m_header.recStarted;
         d.recFinishedDateTime = m_header.recFinished;
-        d.createdDateTime = LocalTimeText(info.birthTime());
+        // Not every file system keeps a birth time; the last write stands in for it.
+        d.createdDateTime = LocalTimeText(info.birthTime().isValid() ? info.birthTime() : info.lastModified());
         d.lastAccDateTime = LocalTimeText(info.lastRead());
         d.lastWrtDateTime = LocalTimeText(info.lastModified());
     }
