@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -53,6 +54,16 @@ namespace Veltrix {
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("CVTXBancoraMainWnd", text); }
+
+// A widget or dialog the window holds by a shared pointer while a Qt parent may
+// own it too: whichever goes first deletes it, the other then does nothing.
+template <class T, class... Args>
+boost::shared_ptr<T> MakeQObject(Args&&... args)
+{
+    T* object = new T(std::forward<Args>(args)...);
+    QPointer<QObject> guard(object);
+    return boost::shared_ptr<T>(object, [guard](T*) { delete guard.data(); });
+}
 
 // The value a recorder or player reports while it runs: state 2 on a linear 0..2 parameter.
 double RunningState() { return ValueToNormalized(2.0, 3, 0.0, 2.0); }
@@ -393,11 +404,11 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     m_appConfig = boost::dynamic_pointer_cast<CVTXApplicationCfg>(config);
     const boost::shared_ptr<IVTXController> controller = GetController();
 
-    m_prefsDlg = boost::make_shared<CVTXPrefsDlg>(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    m_prefsDlg = MakeQObject<CVTXPrefsDlg>(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                             Qt::WindowCloseButtonHint,
                                                   controller, kPreferencesAddress, kGUIConnection);
     m_prefsDlg->Initialize(m_appConfig ? m_appConfig->preferences : CVTXSerializablePtr());
-    m_exportDlg = boost::make_shared<CVTXBancoraExportDlg>(controller, QApplication::activeWindow(),
+    m_exportDlg = MakeQObject<CVTXBancoraExportDlg>(controller, QApplication::activeWindow(),
                                                            Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     CreateWidgets();
     ConnectWidgets();
@@ -442,7 +453,7 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
 void CVTXBancoraMainWnd::CreateWidgets()
 {
     const boost::shared_ptr<IVTXController> controller = GetController();
-    m_transport = boost::make_shared<CVTXBancoraTransportControlWdg>(controller);
+    m_transport = MakeQObject<CVTXBancoraTransportControlWdg>(controller);
     if (CVTXUSBPrefsDlg* usb = m_prefsDlg->usbPage) {
         connect(usb, qOverload<>(&CVTXUSBPrefsDlg::signal_playpause), m_transport.get(),
                 qOverload<>(&CVTXBancoraTransportControlWdg::PedalPlayPause));
@@ -458,12 +469,12 @@ void CVTXBancoraMainWnd::CreateWidgets()
     m_ui->mainLayout->setAlignment(Qt::AlignTop);
     m_ui->leftLayout->setAlignment(Qt::AlignLeft);
 
-    m_markers = boost::make_shared<CVTXBancoraMarkersControlWdg>(controller);
+    m_markers = MakeQObject<CVTXBancoraMarkersControlWdg>(controller);
     if (auto* markersLayout = m_transport->findChild<QLayout*>(QStringLiteral("markersLayout")))
         markersLayout->addWidget(m_markers.get());
     m_markers->update();
 
-    m_scroll = boost::make_shared<CVTXBancoraTrackScrollWdg>(controller);
+    m_scroll = MakeQObject<CVTXBancoraTrackScrollWdg>(controller);
 }
 
 void CVTXBancoraMainWnd::ConnectWidgets()
@@ -628,13 +639,13 @@ void CVTXBancoraMainWnd::InitializeGuiListeners()
 void CVTXBancoraMainWnd::BuildChannelRow()
 {
     m_channelRow = new QHBoxLayout;
-    m_channelRowWidget = boost::make_shared<QWidget>();
+    m_channelRowWidget = MakeQObject<QWidget>();
     m_channelRowWidget->hide();
     m_channelRowWidget->setLayout(m_channelRow);
     m_channelRow->setContentsMargins(0, 0, 0, 0);
     m_channelRowWidget->setContentsMargins(0, 0, 0, 0);
     for (int channel = 0; channel < kInputStripCount; ++channel) {
-        auto strip = boost::make_shared<CVTXBancoraTrackControlWdg>(GetController(), channel, 1);
+        auto strip = MakeQObject<CVTXBancoraTrackControlWdg>(GetController(), channel, 1);
         strip->setObjectName(QStringLiteral("inputStrip%1").arg(channel));
         auto* box = new QVBoxLayout;
         box->addStretch();
@@ -682,7 +693,7 @@ void CVTXBancoraMainWnd::PlaceScrollWidget()
 
 void CVTXBancoraMainWnd::BuildMasterSection()
 {
-    m_masterStrip = boost::make_shared<CVTXBancoraTrackControlWdg>(GetController(), 0, 4);
+    m_masterStrip = MakeQObject<CVTXBancoraTrackControlWdg>(GetController(), 0, 4);
     m_masterStrip->setObjectName(QStringLiteral("masterStrip"));
     m_masterStrip->ChangeLanguage(m_language);
     m_masterStrip->show();
@@ -694,7 +705,7 @@ void CVTXBancoraMainWnd::BuildMasterSection()
     box->setContentsMargins(10, 0, 0, 0);
     box->addStretch();
     box->addWidget(m_masterStrip.get());
-    m_masterSection = boost::make_shared<QWidget>();
+    m_masterSection = MakeQObject<QWidget>();
     m_masterSection->setObjectName(QStringLiteral("chobot"));
     m_masterSection->setLayout(box);
     m_masterSection->setStyleSheet(QStringLiteral(
