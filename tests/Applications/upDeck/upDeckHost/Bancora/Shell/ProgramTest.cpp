@@ -253,4 +253,56 @@ TEST_F(ProgramTest, ACrashLeavesTheDiagnosticsLineAndAUtcNamedDump)
     EXPECT_TRUE(dump.contains("backtrace:"));
 }
 
+// Ids of the processes whose command line holds `tag`.
+std::vector<pid_t> ProcessesWith(const std::string& tag)
+{
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number || pid == getpid())
+            continue;
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QByteArray::fromStdString(tag)))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Under Xvfb: a first start is killed hard once its window shows, a second
+// start then shows "Notavi KALX" too and ends with 0 on Alt+F4.
+TEST_F(ProgramTest, StartsUnderXAfterAKilledInstanceAndExitsOnAltF4)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xvfbRun.isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    // The engine's own JACK server under a name of this test, so that it can be found afterwards.
+    const std::string server = "kalx-shelltest-" + std::to_string(getpid());
+    settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + server +
+                                  "\nJackStartCommand=jackd -n " + server + " -d dummy -r 48000 -p 512\n");
+    settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    const char* script = R"sh(
+        program=$1
+        window() { timeout 90 xdotool search --sync --onlyvisible --name '^Notavi KALX$' | head -n 1; }
+        "$program" & first=$!
+        [ -n "$(window)" ] || { kill $first; exit 101; }
+        kill -9 $first; wait $first
+        "$program" & second=$!
+        w=$(window)
+        [ -n "$w" ] || { kill $second; exit 102; }
+        sleep 1
+        xdotool windowfocus --sync "$w" key --clearmodifiers alt+F4
+        for i in $(seq 600); do kill -0 $second 2>/dev/null || break; sleep 0.1; done
+        kill -0 $second 2>/dev/null && { kill -9 $second; exit 103; }
+        wait $second
+    )sh";
+    const sRun run = RunProgram({"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script, "sh", KALX_MAIN_PROGRAM},
+                                {}, {}, xvfbRun, 240000);
+    const std::vector<pid_t> left = ProcessesWith(server);
+    for (pid_t pid : left)
+        kill(pid, SIGKILL);  // the hard-killed first start could not stop its server
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.right(3000).toStdString();
+}
+
 }  // namespace
