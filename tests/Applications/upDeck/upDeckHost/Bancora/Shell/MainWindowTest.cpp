@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -23,6 +26,7 @@
 #include "VTXApplicationCfg.h"
 #include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraMainWnd.h"
+#include "VTXDelayedStartDlg.h"
 #include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
 #include "VTXBancoraTrackControlWdg.h"
@@ -31,6 +35,7 @@
 #include "VTXPrefsDlg.h"
 #include "VTXQtApplicationBancora.h"
 #include "ui_bancoraMainWnd.h"
+#include "ui_delayedStartDlg.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -328,6 +333,62 @@ TEST_F(MainWindowTest, LifeIsWrittenToTheDiagnosticsFileAndTheCourtLog)
         names << QFileInfo(it.next()).fileName();
     ASSERT_EQ(names.size(), 1) << names.join(", ").toStdString();
     EXPECT_TRUE(names[0].endsWith(" - Application Closed.xml")) << names[0].toStdString();
+}
+
+TEST_F(MainWindowTest, StartFinishesWithTheDriverResetAndAWeeklyCacheCheck)
+{
+    struct Case {
+        const char* name;
+        QString stored;  // "LastCachesCheckDate" before the start
+        bool checked;    // the stored date becomes today
+    };
+    const QDate today = QDate::currentDate();
+    const std::vector<Case> cases = {
+        {"never", "", true},
+        {"not a date", "yesterday", true},
+        {"8 days ago", today.addDays(-8).toString(Qt::ISODate), true},
+        {"7 days ago", today.addDays(-7).toString(Qt::ISODate), false},
+        {"in the future", today.addDays(3).toString(Qt::ISODate), false},
+    };
+    CVTXBancoraMainWnd& w = Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().setValue("LastCachesCheckDate", c.stored);
+        engine.Clear();
+        w.HandleCommandLineFiles({"/a/first.wav", "/a/second.wav"});
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(QSettings().value("LastCachesCheckDate").toString(),
+                  c.checked ? today.toString(Qt::ISODate) : c.stored);
+        EXPECT_EQ(w.findChild<QLabel*>("initLabel"), nullptr);
+        const auto sent = engine.Messages();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].eventID, "DriverReset");
+        EXPECT_EQ(sent[0].address, "<dict><key>ASIO Host Configuration</key></dict>");
+    }
+}
+
+TEST(DelayedStartDialog, CountsDownInTwentyStepsASecondOrStartsAtOnce)
+{
+    CVTXDelayedStartDlg dialog(nullptr, Qt::WindowFlags(), 2, QString(), "Start");
+    Ui::delayedStartDlg& ui = *dialog.Form();
+    EXPECT_EQ(dialog.windowTitle(), "Start");
+    EXPECT_EQ(ui.progressBar->maximum(), 40);
+    EXPECT_EQ(ui.labelTitle->text(), "Delayed start enabled. Application will start in 2 seconds.");
+    dialog.show();
+    for (int step = 0; step < 20; ++step)
+        dialog.onTimeOut();
+    EXPECT_EQ(dialog.SecondsLeft(), 1);
+    EXPECT_EQ(ui.labelTitle->text(), "Delayed start enabled. Application will start in 1 seconds.");
+    EXPECT_TRUE(dialog.isVisible());
+    for (int step = 0; step < 20; ++step)
+        dialog.onTimeOut();
+    EXPECT_FALSE(dialog.isVisible());
+
+    CVTXDelayedStartDlg early(nullptr, Qt::WindowFlags(), 5, QString(), "Start");
+    early.show();
+    QTest::mouseClick(early.Form()->cancelButton, Qt::LeftButton);
+    EXPECT_EQ(early.result(), QDialog::Rejected);
+    EXPECT_FALSE(early.isVisible());
 }
 
 TEST(GuiSideDelivery, ChangesFromAnotherThreadReachModulesOnlyAtTheDrain)
