@@ -20,6 +20,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <iterator>
+
 #include "VTXApplicationCfg.h"
 #include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraExportDlg.h"
@@ -376,7 +378,8 @@ void CVTXBancoraMainWnd::InsertLog(sLogDescription request) { m_logMachine->inse
 
 void CVTXBancoraMainWnd::InsertLogByStrings(QString name, QStringList texts)
 {
-    sLogDescription request(name.toStdString(), m_roomName, std::string(), texts.value(0).toStdString(),
+    // A third text has no place in an entry and is dropped with any further ones.
+    sLogDescription request(name.toStdString(), std::string(), std::string(), texts.value(0).toStdString(),
                             texts.value(1).toStdString());
     request.kind = -1;
     m_logMachine->insertLog(request);
@@ -387,7 +390,19 @@ void CVTXBancoraMainWnd::InsertLogByBRStrings(QString name, QStringList texts)
     InsertLogByStrings(QStringLiteral("BR - ") + name, texts);
 }
 
-void CVTXBancoraMainWnd::InsertLogByHWNtwCode(int code) {}
+void CVTXBancoraMainWnd::InsertLogByHWNtwCode(int code)
+{
+    static const struct {
+        const char* word;
+        const char* level1;
+    } kCodes[] = {{"Lost", "After alive timeout"}, {"Connected", ""}, {"Reconnected", ""},
+                  {"Reconnecting", "Ping OK"}, {"Reconnecting", "Ping FALSE"}};
+    const bool known = code >= 0 && code < static_cast<int>(std::size(kCodes));
+    sLogDescription request(std::string("KALX - Control connection - ") + (known ? kCodes[code].word : ""),
+                            std::string(), std::string(), known ? kCodes[code].level1 : "");
+    request.kind = -1;
+    m_logMachine->insertLog(request);
+}
 
 // ------------------------------------------------------------- module setup
 

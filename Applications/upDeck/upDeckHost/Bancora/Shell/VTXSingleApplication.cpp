@@ -24,19 +24,28 @@ QString SafeKey(const QString& key)
     return safe;
 }
 
+// The user's own runtime folder, which no other user can write to.
+QString UserFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
+QString BasePath(const QString& key)
+{
+    return UserFolder() + QLatin1Char('/') + SafeKey(key) + QLatin1Char('-') + UserTag();
+}
+
 }  // namespace
 
 QString CVTXSingleInstanceChannel::LockFilePath(const QString& key)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + SafeKey(key) + QLatin1Char('-') + UserTag() + QStringLiteral(".lock");
+    return BasePath(key) + QStringLiteral(".lock");
 }
 
 QString CVTXSingleInstanceChannel::ServerName(const QString& key)
 {
-    return SafeKey(key) + QLatin1Char('-') + UserTag();
+    return BasePath(key) + QStringLiteral(".socket");
 }
 
 QByteArray CVTXSingleInstanceChannel::CutMessage(const QString& message)

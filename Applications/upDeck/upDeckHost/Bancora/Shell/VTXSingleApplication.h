@@ -37,7 +37,7 @@ public:
     // The bytes of a message as they travel: UTF-8, at most kMaxMessageBytes,
     // never ending inside a character.
     static QByteArray CutMessage(const QString& message);
-    // Lock file and socket name of a key for the current user.
+    // Lock file and socket of a key for the current user, in the user's runtime folder.
     static QString LockFilePath(const QString& key);
     static QString ServerName(const QString& key);
 

@@ -19,7 +19,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "GuiFixtures.h"
@@ -193,8 +195,14 @@ TEST_F(MainWindowTest, SetupBuildsEightHiddenStripsAndTheMasterSection)
     // The marker list sits inside the transport and starts disabled.
     EXPECT_TRUE(w.GetMarkersControl()->parentWidget() != nullptr);
     EXPECT_FALSE(w.GetMarkersControl()->isEnabled());
-    for (const char* address : {"Offline Processor", "Application Specific State"})
-        EXPECT_NE(gui.Controller()->FindModule(std::string("<dict><key>") + address + "</key></dict>"), nullptr);
+    // The twelve listeners sit at the addresses of the engine parts they follow.
+    const std::vector<std::string> listeners = {
+        MakeChainConfigAddress(0),     MakeChainConfigAddress(1),     MakeChainConfigAddress(2),
+        MakeChainConfigAddress(4),     MakeEffectModuleAddress(0, 1), MakeEffectModuleAddress(1, 0),
+        MakeEffectModuleAddress(1, 2), MakeEffectModuleAddress(2, 1), MakeEffectModuleAddress(2, 3),
+        MakeEffectModuleAddress(3, 0), kOfflineProcessorAddress,      kApplicationStateAddress};
+    for (const std::string& address : listeners)
+        EXPECT_NE(gui.Controller()->FindModule(address), nullptr) << address;
 }
 
 TEST_F(MainWindowTest, SessionOpenedReachesEveryWidgetOnce)
@@ -333,6 +341,36 @@ TEST_F(MainWindowTest, LifeIsWrittenToTheDiagnosticsFileAndTheCourtLog)
         names << QFileInfo(it.next()).fileName();
     ASSERT_EQ(names.size(), 1) << names.join(", ").toStdString();
     EXPECT_TRUE(names[0].endsWith(" - Application Closed.xml")) << names[0].toStdString();
+}
+
+TEST_F(MainWindowTest, LinkCodesAndBackupRecorderTextsBecomeInternalEntries)
+{
+    const QString logs = QString::fromStdString(settings.Root() + "/logs");
+    CVTXBancoraMainWnd& w = Make(false);
+    // Level 0 writes internal entries only.
+    w.GetLogMachine()->SetLogFolderAndLevel(logs.toStdString(), 0);
+    w.InsertLogByHWNtwCode(0);
+    w.InsertLogByHWNtwCode(9);
+    w.InsertLogByBRStrings("E2", {"first", "second", "third"});
+    w.InsertLog(sLogDescription("Ordinary"));
+    w.GetLogMachine()->onTimer();
+
+    std::map<QString, QString> entries;  // name behind the time stamp -> content
+    for (QDirIterator it(logs, {"*.xml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        entries[QFileInfo(path).completeBaseName().section(" - ", 1, -1)] = QString::fromUtf8(file.readAll());
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(entries["KALX - Control connection - Lost"].contains("After alive timeout"));
+    const auto link = std::count_if(entries.begin(), entries.end(),
+                                    [](const auto& e) { return e.first.startsWith("KALX - Control connection"); });
+    EXPECT_EQ(link, 2);
+    const QString backup = entries["BR - E2"];
+    // The second text is kept by level-2 entries only; a third has no place.
+    EXPECT_TRUE(backup.contains("first"));
+    EXPECT_FALSE(backup.contains("third"));
 }
 
 TEST_F(MainWindowTest, StartFinishesWithTheDriverResetAndAWeeklyCacheCheck)
