@@ -1,0 +1,3 @@
+#include "VTXShellMain.h"
+
+int main(int argc, char** argv) { return Veltrix::RunNotaviKALX(argc, argv); }
