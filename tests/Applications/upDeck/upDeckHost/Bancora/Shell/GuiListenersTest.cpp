@@ -217,11 +217,13 @@ TEST(GuiListeners, PlayerTrackReachesTheSessionManager)
         IVTXMessagePtr config(new CVTXConfigMessage("", "", address, "", command, data));
         player->OnFxConfigMessageSent(config);
     };
+    const auto before = manager->GetTrackCfg();
     const std::string trackAddress = "<dict><dict><key>Track</key></dict></dict>";
     send(CmdQuery, trackAddress, text);
     send(CmdSet, "<dict></dict>", text);
     send(CmdSet, trackAddress, "<dict><key>broken");
-    EXPECT_FALSE(manager->GetTrackCfg());
+    EXPECT_EQ(manager->GetTrackCfg(), before);
     send(CmdSet, trackAddress, text);
+    EXPECT_NE(manager->GetTrackCfg(), before);
     EXPECT_TRUE(manager->GetTrackCfg());
 }
