@@ -39,6 +39,7 @@
 #include "VTXBancoraJobCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXEventTypes.h"
+#include "VTXGUIListeners.h"
 #include "VTXModule.h"
 #include "PlayingRecording/VTXAudioStreamerCfg.h"
 
@@ -56,35 +57,15 @@ class bancoraMainWnd;
 namespace Veltrix {
 
 class CVTXApplicationCfg;
-class CVTXBancoraExportDlg;
-class CVTXBancoraMainWndMini;
-class CVTXBancoraMarkersControlWdg;
-class CVTXBancoraSessionManager;
 class CVTXBancoraSessionPropertiesDlg;
 class CVTXBancoraStateCfg;
 class CVTXChildProcess;
 class CVTXJackServerControl;
-class CVTXBancoraTrackControlWdg;
-class CVTXBancoraTrackScrollWdg;
-class CVTXBancoraTransportControlWdg;
 class CVTXExportLevelsDlg;
 class CVTXFreeDiskSpaceChecker;
 class CVTXHostController;
 class CVTXJinglesPlayer;
 class CVTXLogMachine;
-class CVTXGUIApplicationStateListener;
-class CVTXGUIExporterFxListener;
-class CVTXGUIFxListener;
-class CVTXGUIGroupChainListener;
-class CVTXGUIInputChainListener;
-class CVTXGUIMixGroupChainListener;
-class CVTXGUIOfflineProcessorListener;
-class CVTXGUIOutputChainListener;
-class CVTXGUIStreamerListener;
-class CVTXGUITPListener;
-class CVTXGUITRListener;
-
-using TrackControlMap = std::map<int, boost::shared_ptr<CVTXBancoraTrackControlWdg>>;
 
 inline constexpr char kMainWindowSender[] = "Main Window";
 inline constexpr int kMainWindowHeight = 680;
