@@ -395,11 +395,13 @@ int CVTXGUIOfflineProcessorListener::OnParameterChange(const std::string&, int i
     switch (index) {
     case 0: {
         const bool processing = value != 0.0;
+        const bool wasProcessing = m_processing;
+        m_processing = processing;
         if (record)
             record->isProcessing = processing;
         if (m_mainWindow)
             m_mainWindow->SetOfflineProcessingMode(processing);
-        if (value == 0.0)
+        if (value == 0.0 && wasProcessing)
             EndOfRender();
         break;
     }

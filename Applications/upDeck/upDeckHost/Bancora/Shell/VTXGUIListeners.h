@@ -178,6 +178,9 @@ public:
 private:
     void EndOfRender();
     CVTXBancoraMainWnd* m_mainWindow = nullptr;
+    // An end is only run after a start was seen: the window's own "off" at
+    // exit must not restart the driver.
+    bool m_processing = false;
     boost::shared_ptr<CVTXBancoraExportDlg> m_exportDlg;
 };
 

@@ -165,6 +165,10 @@ TEST(GuiListeners, EndOfOfflineRenderRestoresTheLiveSide)
                                                   Param(MakeEffectModuleAddress(3, 0), 1, 1.0)}));
     s.engine.Clear();
 
+    // An end without a start (the window's own "off" at exit) runs nothing.
+    offline->OnParameterChange(kGUIConnection, 0, 0.0);
+    EXPECT_TRUE(s.engine.Messages().empty());
+    offline->OnParameterChange(kGUIConnection, 0, 1.0);
     offline->OnParameterChange(kGUIConnection, 0, 0.0);
     EXPECT_EQ(s.Sent(), std::vector<std::string>({Param(MakeEffectModuleAddress(2, 0), 0, 0.0),
                                                   Param(MakeEffectModuleAddress(3, 0), 0, 0.0)}));
