@@ -274,7 +274,7 @@ void CVTXBancoraMainWnd::CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg
     if (!m_sessionOpen || m_offlineProcessing)
         return;
     bool recordingConfirmed = false;
-    if (!m_exitConfirmed && IsModuleRunning(MakeEffectModuleAddress(0, 1))) {
+    if (!m_closing && IsModuleRunning(MakeEffectModuleAddress(0, 1))) {
         int answer = QMessageBox::No;
         InformationBox(this, Tr("Recording in progress. Are you sure you want to close the session?"),
                        QMessageBox::Yes | QMessageBox::No, &answer);
@@ -282,7 +282,7 @@ void CVTXBancoraMainWnd::CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg
             return;
         recordingConfirmed = true;
     }
-    if (!recordingConfirmed && !m_exitConfirmed && IsModuleRunning(MakeEffectModuleAddress(1, 0))) {
+    if (!recordingConfirmed && !m_closing && IsModuleRunning(MakeEffectModuleAddress(1, 0))) {
         int answer = QMessageBox::No;
         InformationBox(this, Tr("Playback in progress. Are you sure you want to close the session?"),
                        QMessageBox::Yes | QMessageBox::No, &answer);
@@ -403,10 +403,18 @@ void CVTXBancoraMainWnd::onWorkingDirSelected(QString folder)
     SendConfigMessage(kGUIConnection, m_senderName, kPreferencesAddress, CmdUpdate, preferences);
 }
 
-void CVTXBancoraMainWnd::ShowNoSessionMessage() { QTimer::singleShot(100, this, &CVTXBancoraMainWnd::ShowSessionMessage); }
+// Notices that come in while one is waiting to be shown or on screen give no further box.
+void CVTXBancoraMainWnd::ShowNoSessionMessage()
+{
+    if (m_sessionMessagePending || m_sessionMessageShowing)
+        return;
+    m_sessionMessagePending = true;
+    QTimer::singleShot(100, this, &CVTXBancoraMainWnd::ShowSessionMessage);
+}
 
 void CVTXBancoraMainWnd::ShowSessionMessage()
 {
+    m_sessionMessagePending = false;
     if (m_sessionMessageShowing)
         return;
     m_sessionMessageShowing = true;

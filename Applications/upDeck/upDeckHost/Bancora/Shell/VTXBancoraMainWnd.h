@@ -389,7 +389,7 @@ private:
     double RecordedSeconds() const;
     bool m_readOnlySession = false;
     double m_recordedSeconds = 0.0;
-    bool m_exitConfirmed = false;
+    bool m_sessionMessagePending = false;
     bool m_markerEditing = false;
     QString m_markerFilePath;
     boost::shared_ptr<CVTXBancoraSessionPropertiesDlg> m_propertiesDlg;
