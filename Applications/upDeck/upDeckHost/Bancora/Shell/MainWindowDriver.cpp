@@ -67,20 +67,20 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
 {
     setStreamButtonStyle(ok);
     if (ok) {
-        m_jackAlertArmed = true;
+        m_streamAlertArmed = true;
         if (m_transport)
             m_transport->onEnableRecordingControls(true, true);
-        if (m_jackAlertShowing && m_jackAlertBox)
-            if (QAbstractButton* button = m_jackAlertBox->button(QMessageBox::Ok))
+        if (m_streamAlertShowing && m_streamAlertBox)
+            if (QAbstractButton* button = m_streamAlertBox->button(QMessageBox::Ok))
                 button->animateClick(10);
         return;
     }
     ScheduleDriverCall(code == 1 ? 2020 : 20, &CVTXBancoraMainWnd::RestartASIODriverIfJack);
     if (m_transport)
         m_transport->onEnableRecordingControls(false, false);
-    if (!m_jackAlertShowing && m_jackAlertArmed) {
-        m_jackAlertShowing = true;
-        m_jackAlertArmed = false;
+    if (!m_streamAlertShowing && m_streamAlertArmed) {
+        m_streamAlertShowing = true;
+        m_streamAlertArmed = false;
         ScheduleDriverCall(100, &CVTXBancoraMainWnd::ShowJackAllert);
     }
 }

@@ -120,6 +120,15 @@ void CVTXBancoraMainWnd::SetSessionReadOnly(bool readOnly)
     SetRecorderMode(!readOnly);
 }
 
+// Creating and opening close the open session first; false when it stays open
+// (the clerk refused a question) or there is no manager.
+bool CVTXBancoraMainWnd::CloseForNextSession()
+{
+    if (m_sessionOpen)
+        OnCloseSessionAction();
+    return !m_sessionOpen && m_sessionManager;
+}
+
 // ------------------------------------------------------------------ create
 
 void CVTXBancoraMainWnd::ShowNewSessionDialog()
@@ -134,12 +143,7 @@ void CVTXBancoraMainWnd::ShowNewSessionDialog()
 
 void CVTXBancoraMainWnd::NewSessionWithCfg(CVTXSessionPropertiesCfg properties)
 {
-    if (m_sessionOpen) {
-        OnCloseSessionAction();
-        if (m_sessionOpen)
-            return;
-    }
-    if (!m_sessionManager)
+    if (!CloseForNextSession())
         return;
     if (m_sessionManager->CreateSession(properties) != 0) {
         OnErrorMessage("Cannot create session: " + properties.sessionName);
@@ -165,7 +169,7 @@ void CVTXBancoraMainWnd::NewSessionWithCfg(CVTXSessionPropertiesCfg properties)
     SaveSession();
     if (m_prefsDlg && m_prefsDlg->networkPage) {
         m_prefsDlg->networkPage->SetMacrosAfterSessionCreationOrOpen(false);
-        if (m_autoMicTestAndLogs)
+        if (m_autoMicTest)
             QTimer::singleShot(100, m_prefsDlg->networkPage, &CVTXHWNetworkPrefsDlg::OpenKALXurl);
     }
 }
@@ -210,12 +214,7 @@ void CVTXBancoraMainWnd::OpenSessionFromOpenDlg2(QString text)
 
 void CVTXBancoraMainWnd::OpenSession(QString name, QString folder)
 {
-    if (m_sessionOpen) {
-        OnCloseSessionAction();
-        if (m_sessionOpen)
-            return;
-    }
-    if (!m_sessionManager)
+    if (!CloseForNextSession())
         return;
     m_readOnlySession = false;
     if (m_sessionManager->OpenSession(name, folder) != 0) {

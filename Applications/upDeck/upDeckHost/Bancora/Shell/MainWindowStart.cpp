@@ -163,9 +163,9 @@ void CVTXBancoraMainWnd::ApplyStartSettings()
     defaults.setDefaults();
     const CVTXBancoraStateCfg& s = state ? *state : defaults;
     m_autoDictateMarks = bool(s.autoInsertDictateMarks);
-    m_autoMicTestAndLogs = bool(s.autoMicTestAndLogs);
+    m_autoMicTest = bool(s.autoMicTestAndLogs);
     m_authorNameCustomization = bool(s.enableAuthorNameCustomization);
-    m_noSignalWarningDialog = bool(s.noSignalWarningDialogEnable);
+    m_noSignalDialog = bool(s.noSignalWarningDialogEnable);
     m_noSignalWarning = bool(s.noSignalWarningEnable);
     for (auto& entry : m_inputStrips)
         if (entry.second)
@@ -308,7 +308,7 @@ void CVTXBancoraMainWnd::ApplyStateAnnouncement()
     const CVTXBancoraStateCfg& s = state ? *state : defaults;
     m_roomName = s.roomName;
     m_logMachine->SetRoomName(m_roomName);
-    m_noSignalWarningDialog = bool(s.noSignalWarningDialogEnable);
+    m_noSignalDialog = bool(s.noSignalWarningDialogEnable);
     m_noSignalWarning = bool(s.noSignalWarningEnable);
     ApplyTransportSettings(s);
     m_autoDictateMarks = bool(s.autoInsertDictateMarks);
@@ -320,7 +320,7 @@ void CVTXBancoraMainWnd::ApplyStateAnnouncement()
         RegisterHotKeys();
     else
         UnregisterHotKeys();
-    m_autoMicTestAndLogs = bool(s.autoMicTestAndLogs);
+    m_autoMicTest = bool(s.autoMicTestAndLogs);
     m_authorNameCustomization = bool(s.enableAuthorNameCustomization);
     if (m_markers)
         m_markers->LoadSwapMarkersSetting();

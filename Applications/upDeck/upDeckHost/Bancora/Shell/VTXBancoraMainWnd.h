@@ -382,6 +382,7 @@ private:
     void ApplyCurrentProgram();
     void DecideOldLogsDeletion(int months);
     void StartKeepAwake();
+    bool CloseForNextSession();
     void ShowSessionName(const QString& name);
     void ClearSessionName();
     void WriteLog(const char* name, const std::string& level1, const std::string& level2 = std::string());
@@ -394,17 +395,18 @@ private:
     QString m_markerFilePath;
     boost::shared_ptr<CVTXBancoraSessionPropertiesDlg> m_propertiesDlg;
     bool m_startConnectionsMade = false;
+    // Switches and stream alert state that the indications read as well.
     bool m_autoDictateMarks = false;
-    bool m_autoMicTestAndLogs = false;
+    bool m_autoMicTest = false;
     bool m_authorNameCustomization = false;
-    bool m_noSignalWarningDialog = false;
+    bool m_noSignalDialog = false;
     bool m_noSignalWarning = false;
     bool m_connectionLostWarnings = true;
     std::string m_lastDriverName;
     int m_visibleChannels = 0;
-    bool m_jackAlertArmed = true;
-    bool m_jackAlertShowing = false;
-    QMessageBox* m_jackAlertBox = nullptr;
+    bool m_streamAlertArmed = true;
+    bool m_streamAlertShowing = false;
+    QMessageBox* m_streamAlertBox = nullptr;
     DriverScheduler m_driverScheduler;
     std::function<bool()> m_jackServerProbe;
     // Shared pointers: their owners are complete only in the driver file.

@@ -210,10 +210,19 @@ TEST_F(SessionWindow, StartFillsMissingSettings)
     EXPECT_TRUE(defaultsSent);
 }
 
-TEST_F(SessionWindow, SecondConfigurationLogsNoSecondStart)
+TEST_F(SessionWindow, SecondConfigurationLogsNoSecondStartAndConnectsNothingTwice)
 {
+    // Counts the receivers of a transport signal through a view that may ask.
+    struct CView : CVTXBancoraTransportControlWdg {
+        static int Receivers(CVTXBancoraTransportControlWdg& t)
+        {
+            return (t.*(&CView::receivers))(SIGNAL(TrackRecTimeSet(QString)));
+        }
+    };
     CVTXBancoraMainWnd& w = Start();
+    const int receivers = CView::Receivers(*w.GetTransportControl());
     EXPECT_EQ(w.ApplyConfig(app), 0);
+    EXPECT_EQ(CView::Receivers(*w.GetTransportControl()), receivers);
     std::vector<std::string> starts;
     for (const auto& entry : Logs())
         if (entry.rfind("Application Start|", 0) == 0)
