@@ -114,6 +114,9 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
             OpenSession(QString::fromStdString(name), QString());
     }
 
+    // The widgets the listeners feed, again: opening may have replaced none, but the links cost nothing.
+    if (m_playerListener)
+        LinkListenersAndWidgets();
     if (m_prefsDlg && m_appConfig && m_appConfig->preferences)
         m_prefsDlg->ApplyConfig(m_appConfig->preferences);
     if (m_transport)
