@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,21 @@ inline std::string UniqueJackServerName(const char* tag)
 {
     static std::atomic<int> counter{0};
     return std::string("kalx-") + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+// True when a jackd program is on the search path.
+inline bool JackdInstalled()
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        if (!dir.empty() && access((dir + "/jackd").c_str(), X_OK) == 0)
+            return true;
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    }
+    return false;
 }
 
 // True when a process with that id exists and is not a zombie.

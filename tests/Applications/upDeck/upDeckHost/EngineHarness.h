@@ -17,6 +17,7 @@
 #include "AudioIO/VTXClock.h"
 #include "TestEnv.h"
 #include "VTXApplicationCfg.h"
+#include "VTXConfigAddress.h"
 #include "Engine/VTXApplicationConnection.h"
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
@@ -221,6 +222,23 @@ struct LinkedEngine {
         engine.reset();
     }
     boost::shared_ptr<IVTXController> Controller() { return engine->GetController(); }
+    // Scans a plug-in folder after the start's own scan; false when both
+    // scans have not finished in time.
+    bool ScanPlugIns(const std::string& folder)
+    {
+        gui.GetController()->SendMessage(boost::make_shared<CVTXDataEvent<std::string>>(
+            kGUIConnection, "", kVSTHostAddress, EventType::PlugInHostEvent, EventID::PlugInScanPathsStart, folder),
+            std::vector<std::string>());
+        const std::string finished = std::string(" ") + EventID::PlugInScanFinished + " ";
+        return gui.DrainUntil(
+            [&] {
+                int n = 0;
+                for (const auto& line : gui.EventLines())
+                    n += line.find(finished) != std::string::npos;
+                return n >= 2;
+            },
+            std::chrono::seconds(120));
+    }
 };
 
 // The value at a key path in a plist file's text: "string:text",

@@ -2,52 +2,184 @@
 
 #include "VTXBancoraMainWnd.h"
 
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "VTXApplicationCfg.h"
+#include "VTXBancoraMainWndMini.h"
+#include "VTXBancoraTransportControlWdg.h"
+#include "AudioIO/VTXJackServerControl.h"
+#include "VTXProcessUtils.h"
 #include "ui_bancoraMainWnd.h"
 
 namespace Veltrix {
 
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("CVTXBancoraMainWnd", text); }
+
+const char kJackRouter[] = "JackRouter";
+
+// Waits of the JACK start: timers run and queued signals arrive meanwhile, the
+// clerk's input waits.
+class CEventLoopClock : public IVTXClock {
+public:
+    void Sleep(int milliseconds) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+};
+
+}  // namespace
+
+void CVTXBancoraMainWnd::SetJackServerControl(std::shared_ptr<CVTXJackServerControl> control)
+{
+    m_jackControl = std::move(control);
+}
+
+CVTXJackServerControl& CVTXBancoraMainWnd::JackServerControl()
+{
+    if (!m_jackControl) {
+        // The machine-wide server settings; the started server is this window's child.
+        const SVTXJackSettings settings = ReadJackSettings();
+        m_jackControl = std::make_shared<CVTXJackServerControl>(
+            std::make_unique<CVTXJackProcessLayer>(settings.startCommand, settings.serverName),
+            std::make_shared<CEventLoopClock>());
+    }
+    return *m_jackControl;
+}
+
+void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)())
+{
+    if (m_driverScheduler) {
+        m_driverScheduler(delayMs, [this, slot] { (this->*slot)(); });
+        return;
+    }
+    QTimer::singleShot(delayMs, this, slot);
+}
+
 void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
 {
+    setStreamButtonStyle(ok);
+    if (ok) {
+        m_streamAlertArmed = true;
+        if (m_transport)
+            m_transport->onEnableRecordingControls(true, true);
+        if (m_streamAlertShowing && m_streamAlertBox)
+            if (QAbstractButton* button = m_streamAlertBox->button(QMessageBox::Ok))
+                button->animateClick(10);
+        return;
+    }
+    ScheduleDriverCall(code == 1 ? 2020 : 20, &CVTXBancoraMainWnd::RestartASIODriverIfJack);
+    if (m_transport)
+        m_transport->onEnableRecordingControls(false, false);
+    if (!m_streamAlertShowing && m_streamAlertArmed) {
+        m_streamAlertShowing = true;
+        m_streamAlertArmed = false;
+        ScheduleDriverCall(100, &CVTXBancoraMainWnd::ShowJackAllert);
+    }
 }
 
 void CVTXBancoraMainWnd::RestartASIODriverIfJack()
 {
+    if (m_jackRestartGuard)
+        return;
+    m_jackRestartGuard = true;
+    auto asio = boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController() ? GetController()->GetConfig(kASIOHostAddress)
+                                                                          : CVTXSerializablePtr());
+    if (!asio) {
+        // Without a driver record nothing restarts, but later losses must still be able to.
+        ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
+        return;
+    }
+    const bool serverRunning = m_jackServerProbe ? m_jackServerProbe() : IsProcessRunning("jackd");
+    if (!serverRunning)
+        JackServerControl().StartJackServer();
+
+    // The waits above let other messages through: read the driver record again.
+    if (auto fresh = boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController()->GetConfig(kASIOHostAddress)))
+        asio = fresh;
+    const bool startAfter = m_sessionOpen || bool(asio->running);
+    if (asio->currentDriverName == kJackRouter) {
+        ScheduleDriverCall(10, &CVTXBancoraMainWnd::StopASIODriver);
+        ScheduleDriverCall(1000, &CVTXBancoraMainWnd::ResetASIODriver);
+        if (startAfter) {
+            ScheduleDriverCall(5000, &CVTXBancoraMainWnd::StartASIODriver);
+            ScheduleDriverCall(8010, &CVTXBancoraMainWnd::ReenableJackRestart);
+        } else {
+            ScheduleDriverCall(3010, &CVTXBancoraMainWnd::ReenableJackRestart);
+        }
+    } else {
+        ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
+    }
 }
 
-void CVTXBancoraMainWnd::StopASIODriver()
-{
-}
+void CVTXBancoraMainWnd::StopASIODriver() { SendDriverEvent(EventID::DriverStop); }
 
-void CVTXBancoraMainWnd::ResetASIODriver()
-{
-}
+void CVTXBancoraMainWnd::ResetASIODriver() { SendDriverEvent(EventID::DriverReset); }
 
-void CVTXBancoraMainWnd::StartASIODriver()
-{
-}
+void CVTXBancoraMainWnd::StartASIODriver() { SendDriverEvent(EventID::DriverStart); }
 
-void CVTXBancoraMainWnd::ReenableJackRestart()
-{
-}
+void CVTXBancoraMainWnd::ReenableJackRestart() { m_jackRestartGuard = false; }
 
 void CVTXBancoraMainWnd::onIsJack(bool jack)
 {
+    m_isJack = jack;
+    setStreamButtonVisible();
 }
 
-void CVTXBancoraMainWnd::OnAsioInitiated(bool initialized)
-{
-}
+void CVTXBancoraMainWnd::OnAsioInitiated(bool) {}
 
 void CVTXBancoraMainWnd::setStreamButtonStartupStyle()
 {
+    m_ui->jackButton->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: rgb(255, 204, 0); border-radius: 3px;}"));
+    m_ui->jackButton->setText(Tr("Checking..."));
+    m_ui->jackButton->setToolTip(Tr("Checking audio stream"));
 }
 
 void CVTXBancoraMainWnd::setStreamButtonStyle(bool ok)
 {
+    const QString style = ok ? QStringLiteral("QPushButton{background-color: rgb(0, 255, 0); border-radius: 3px;}")
+                             : QStringLiteral("QPushButton{background-color: rgb(255, 0, 0); border-radius: 3px;}");
+    const QString toolTip = ok ? Tr("Audio stream is OK") : Tr("Problems detected. Resetting audio stream...");
+    m_ui->jackButton->setStyleSheet(style);
+    m_ui->jackButton->setText(ok ? Tr("Stream OK") : Tr("Restarting..."));
+    m_ui->jackButton->setToolTip(toolTip);
+    if (m_miniWindow)
+        if (auto* miniButton = m_miniWindow->findChild<QPushButton*>(QStringLiteral("jackButton"))) {
+            miniButton->setStyleSheet(style);
+            miniButton->setToolTip(toolTip);
+        }
 }
 
 void CVTXBancoraMainWnd::setStreamButtonVisible()
 {
+    const bool visible = m_isJack && m_sessionOpen;
+    m_ui->jackButton->setVisible(visible);
+    if (m_miniWindow)
+        if (auto* miniButton = m_miniWindow->findChild<QPushButton*>(QStringLiteral("jackButton")))
+            miniButton->setVisible(visible);
+}
+
+// Keeps the machine from sleeping while the program runs: an inhibitor that
+// holds a never-ending child, stopped by its id when the window goes.
+void CVTXBancoraMainWnd::StartKeepAwake()
+{
+    if (m_keepAwake)
+        return;
+    const QString inhibit = QStandardPaths::findExecutable(QStringLiteral("systemd-inhibit"));
+    if (inhibit.isEmpty())
+        return;
+    auto child = std::make_shared<CVTXChildProcess>();
+    if (child->Start(inhibit.toStdString(), {"--what=idle:sleep", "--who=Notavi KALX",
+                                             "--why=A hearing may be recorded", "sleep", "infinity"}))
+        m_keepAwake = std::move(child);
 }
 
 }  // namespace Veltrix

@@ -2,66 +2,397 @@
 
 #include "VTXBancoraMainWnd.h"
 
+#include <QApplication>
+#include <QDate>
+#include <QEventLoop>
+#include <QSettings>
+
+#include <boost/make_shared.hpp>
+
+#include "VTXApplicationCfg.h"
+#include "VTXBancoraMainWndMini.h"
+#include "VTXBancoraMarkerEditDlg.h"
+#include "VTXBancoraMarkersControlWdg.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXBancoraTrackControlWdg.h"
+#include "VTXBancoraTrackScrollWdg.h"
+#include "VTXBancoraTransportControlWdg.h"
+#include "VTXChainCfg.h"
+#include "VTXDictionary.h"
+#include "VTXFreeDiskSpaceChecker.h"
+#include "VTXHWNetworkPrefsDlg.h"
+#include "VTXJinglesPlayer.h"
+#include "VTXLogMachine.h"
+#include "VTXMessageBox.h"
+#include "VTXNetworkCfg.h"
+#include "VTXPrefsDlg.h"
+#include "VTXProgramCfg.h"
 #include "ui_bancoraMainWnd.h"
 
 namespace Veltrix {
 
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("CVTXBancoraMainWnd", text); }
+
+}  // namespace
+
+// ---------------------------------------------------------- application start
+
 int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
 {
     SetConfigRecord(config);
+    m_config = config;
+    m_appConfig = boost::dynamic_pointer_cast<CVTXApplicationCfg>(config);
+
+    // The master settings as the preferences hold them; a missing or unreadable
+    // text is replaced in the engine by the defaults.
+    CVTXBancoraStateCfg local;
+    local.setDefaults();
+    std::string stateText;
+    if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().applicationState) {
+        const auto& bytes = m_appConfig->Preferences().ApplicationState().state;
+        stateText.assign(bytes.begin(), bytes.end());
+    }
+    CVTXBancoraStateCfg probe;
+    probe.setDefaults();
+    if (!stateText.empty() && probe.getDictionary()->LoadFromString(stateText) == 0) {
+        local = probe;
+    } else if (GetController()) {
+        std::string defaults;
+        CVTXBancoraSessionManager::InitDefaultStateCfg(defaults);
+        auto stored = boost::dynamic_pointer_cast<CVTXStateCfg>(GetController()->GetConfig(kApplicationStateAddress));
+        if (!stored)
+            stored = boost::make_shared<CVTXStateCfg>();
+        stored->state.assign(defaults.begin(), defaults.end());
+        SendConfigMessage(kGUIConnection, m_senderName, kApplicationStateAddress, CmdUpdate, stored);
+    }
+
+    // Sound signals and the no-signal check.
+    m_jingles->LoadSounds(m_applicationPath + QStringLiteral("/Sounds/"));
+    m_noSignalTimer.start();
+
+    // Court log.
+    m_roomName = GetRoomName();
+    m_logMachine->SetRoomName(m_roomName);
+    m_logMachine->SetLogFolderAndLevel(local.logsFolderPath, static_cast<int>(local.logLevel));
+    DecideOldLogsDeletion(static_cast<int>(local.logAutoDeleteMonths));
+
+    if (m_prefsDlg && m_prefsDlg->networkPage)
+        m_prefsDlg->networkPage->SetBrowserPath(QString::fromStdString(local.chromeBrowserPath));
+
+    // Foot pedals: built-in models missing from the stored list are added.
+    if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().usb) {
+        CVTXUSBCfg& stored = m_appConfig->Preferences().USB();
+        CVTXUSBCfg builtIn;
+        builtIn.setDefaults();
+        for (const auto& model : builtIn.supported) {
+            auto pedal = boost::dynamic_pointer_cast<CVTXUSBPedalCfg>(model);
+            if (!pedal)
+                continue;
+            bool present = false;
+            for (const auto& known : stored.supported)
+                if (auto k = boost::dynamic_pointer_cast<CVTXUSBPedalCfg>(known); k && k->name == pedal->name)
+                    present = true;
+            if (!present)
+                stored.supported.push_back(model);
+        }
+    }
+
+    ApplyStartSettings();
+
+    RegisterHotKeysIfForced();
+    UpdateViewSettingsCheckBoxes();
+    m_ui->actionOpen->setEnabled(true);
+
+    MakeStartConnections();
+
+    if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().currentProgram) {
+        const std::string name = m_appConfig->Preferences().CurrentProgram().programName;
+        if (!name.empty())
+            OpenSession(QString::fromStdString(name), QString());
+    }
+
+    // The widgets the listeners feed, again: opening may have replaced none, but the links cost nothing.
+    if (m_playerListener)
+        LinkListenersAndWidgets();
+    if (m_prefsDlg && m_appConfig && m_appConfig->preferences)
+        m_prefsDlg->ApplyConfig(m_appConfig->preferences);
+    if (m_transport)
+        m_transport->Update();
+    if (m_scroll)
+        m_scroll->UpdateSpeedFromEngine();
+    if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().asioHost &&
+        m_appConfig->Preferences().ASIOHost().currentDriverName == "JackRouter" && m_transport)
+        m_transport->onEnableRecordingControls(false, true);
+
+    SetConnectionButtonVisibility();
+    m_roomName = GetRoomName();
+
+    if (!m_applicationStarted) {
+        m_applicationStarted = true;
+        WriteLog("Application Start", m_roomName);
+        if (m_diskChecker) {
+            QTimer::singleShot(10, m_diskChecker.get(), &CVTXFreeDiskSpaceChecker::checkDiskSpace);
+            m_diskChecker->Start();
+        }
+        QTimer::singleShot(500, this, &CVTXBancoraMainWnd::StartupDiskSpaceCheck);
+        if (const auto state = GetBancoraStateCfg(Host()); state && bool(state->keepPCAwake))
+            StartKeepAwake();
+    }
     return 0;
 }
 
-void CVTXBancoraMainWnd::OnConfigReply(const std::string& address)
+void CVTXBancoraMainWnd::DecideOldLogsDeletion(int months)
 {
+    QSettings settings;
+    const QString stored = settings.value(QStringLiteral("LastOldLogsCheckDate"), QString()).toString();
+    const QDate last = QDate::fromString(stored, Qt::ISODate);
+    const QDate today = QDate::currentDate();
+    // A date in the future is not due: the clock may have been wrong once.
+    const bool due = stored.isEmpty() || !last.isValid() || last.daysTo(today) > 7;
+    if (due)
+        settings.setValue(QStringLiteral("LastOldLogsCheckDate"), today.toString(Qt::ISODate));
+    if (months != 0 && due)
+        m_logMachine->StartOldLogsDeletion(months, true);
 }
 
-void CVTXBancoraMainWnd::OnProcessEventsRequest(CVTXSerializablePtr request)
+// The engine's current master settings, applied to the window and the widgets.
+void CVTXBancoraMainWnd::ApplyStartSettings()
 {
+    const auto state = GetBancoraStateCfg(Host());
+    CVTXBancoraStateCfg defaults;
+    defaults.setDefaults();
+    const CVTXBancoraStateCfg& s = state ? *state : defaults;
+    m_autoDictateMarks = bool(s.autoInsertDictateMarks);
+    m_autoMicTest = bool(s.autoMicTestAndLogs);
+    m_authorNameCustomization = bool(s.enableAuthorNameCustomization);
+    m_noSignalDialog = bool(s.noSignalWarningDialogEnable);
+    m_noSignalWarning = bool(s.noSignalWarningEnable);
+    for (auto& entry : m_inputStrips)
+        if (entry.second)
+            entry.second->SetNoSignalThresholds(bool(s.noSignalWarningEnable),
+                                                static_cast<int>(s.noSignalWarningThresholdSecs),
+                                                s.noSignalWarningThresholdLevel);
+    m_connectionLostWarnings = bool(s.connectionLostWarningsEnabled);
+    ApplyTransportSettings(s);
+}
+
+void CVTXBancoraMainWnd::ApplyTransportSettings(const CVTXBancoraStateCfg& s)
+{
+    if (!m_transport)
+        return;
+    m_transport->SetExport4TSubmix(bool(s.export4TSubmix));
+    m_transport->SetDiskSpaceWarningThr(static_cast<int>(s.diskSpaceWarningThresholdSecs));
+    m_transport->EnableDiskSpaceWarning(bool(s.diskSpaceWarningEnable));
+    m_transport->EnableAutoStopRecording(bool(s.autoStopRecordings));
+    m_transport->SetAutomarkInsertEnabled(bool(s.autoInsertMarks));
+    m_transport->SetPlayerStartOffset(static_cast<int>(s.playerStartOffsetSec));
+    m_transport->SetPlayerStartOffsetEnabled(true);
+    m_transport->SetPlayerBackOnPauseSec(static_cast<int>(s.playerPauseBackSec));
+}
+
+void CVTXBancoraMainWnd::RegisterHotKeysIfForced()
+{
+    if (const auto state = GetBancoraStateCfg(Host()); state && bool(state->forceListenHotKeys))
+        RegisterHotKeys();
+}
+
+// Made on the first run only: a repeated configuration would call every slot twice.
+void CVTXBancoraMainWnd::MakeStartConnections()
+{
+    if (m_startConnectionsMade)
+        return;
+    m_startConnectionsMade = true;
+    if (m_masterStrip) {
+        connect(m_masterStrip.get(), &CVTXBancoraTrackControlWdg::GuiAreaChanged, this,
+                &CVTXBancoraMainWnd::ChangeGuiArea);
+        connect(this, &CVTXBancoraMainWnd::SessionOpened, m_masterStrip.get(),
+                &CVTXBancoraTrackControlWdg::SessionOpen);
+        connect(m_masterStrip.get(), &CVTXBancoraTrackControlWdg::NoSessionOpen, this,
+                &CVTXBancoraMainWnd::ShowNoSessionMessage);
+    }
+    if (m_transport) {
+        auto* transport = m_transport.get();
+        if (m_masterStrip)
+            connect(transport, &CVTXBancoraTransportControlWdg::MeteringEnabled, m_masterStrip.get(),
+                    &CVTXBancoraTrackControlWdg::EnableMetering);
+        if (m_scroll)
+            connect(m_scroll.get(), &CVTXBancoraTrackScrollWdg::TrackTimeSet, transport,
+                    &CVTXBancoraTransportControlWdg::SetTime);
+        connect(transport, &CVTXBancoraTransportControlWdg::TrackTimeSet, transport,
+                &CVTXBancoraTransportControlWdg::SetTime);
+        connect(transport, &CVTXBancoraTransportControlWdg::TrackRecTimeSet, transport,
+                &CVTXBancoraTransportControlWdg::SetRecTime);
+        // The recorded time that closing hands to the automatic export.
+        connect(transport, &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged, this,
+                [this](double seconds) { m_recordedSeconds = seconds; });
+    }
+}
+
+// --------------------------------------------------------- configuration replies
+
+void CVTXBancoraMainWnd::OnConfigReply(const std::string& address)
+{
+    VTXLong chain = 0;
+    if (address == kPreferencesAddress) {
+        if (m_transport)
+            m_transport->Update();
+        SetConnectionButtonVisibility();
+        OnMiniAlwaysOnTopChanged(0);
+        CheckAndSetBeeyWindowOnTopStatus();
+        UpdateViewSettingsCheckBoxes();
+    } else if (ParseChainConfigAddress(address, chain)) {
+        if (chain == 1) {
+            for (auto& entry : m_inputStrips)
+                if (entry.second)
+                    entry.second->UpdateFromEngine();
+        } else if (m_masterStrip) {
+            m_masterStrip->UpdateFromEngine();
+        }
+    } else if (address == kASIOHostAddress) {
+        auto asio = boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController()->GetConfig(kASIOHostAddress));
+        if (!asio)
+            return;
+        CVTXAudioPropertiesCfg properties;
+        if (asio->properties())
+            properties = *asio->properties();
+        if (asio->currentDriverName != m_lastDriverName || properties != m_lastAudioProperties) {
+            m_lastDriverName = asio->currentDriverName;
+            m_lastAudioProperties = properties;
+            if (m_transport)
+                m_transport->ForceStop();
+        }
+    } else if (address == kCurrentProgramAddress) {
+        ApplyCurrentProgram();
+    } else if (address == kApplicationStateAddress) {
+        ApplyStateAnnouncement();
+    }
+}
+
+void CVTXBancoraMainWnd::ApplyCurrentProgram()
+{
+    m_ui->actionOpen->setEnabled(true);
+    InitializeGuiListeners();
+    const auto chainRecord = boost::dynamic_pointer_cast<CVTXChainCfg>(
+        GetController()->GetConfig(MakeChainConfigAddress(m_readOnlySession ? 1 : 0)));
+    const int count = chainRecord ? static_cast<int>(chainRecord->inputChannelsSetup.size()) : 0;
+    std::string folder =
+        m_sessionManager ? QDir::toNativeSeparators(m_sessionManager->GetExistingSessionFolderPath()).toStdString()
+                         : std::string();
+    if (m_masterStrip)
+        m_masterStrip->setVisible(count > 0);
+    if (m_masterSection)
+        m_masterSection->setVisible(count > 0);
+    m_visibleChannels = count;
+    for (auto& entry : m_inputStrips) {
+        if (!entry.second)
+            continue;
+        entry.second->setVisible(entry.first < count);
+        entry.second->RestartNoSignalTimer();
+        entry.second->SetSessionFolder(folder);
+        entry.second->UpdateFromEngine();
+    }
+    QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
+    if (m_masterStrip)
+        m_masterStrip->UpdateFromEngine();
+    if (m_markers)
+        m_markers->RequestPlayerTrack();
+    if (m_scroll)
+        m_scroll->UpdateSpeedFromEngine();
+}
+
+void CVTXBancoraMainWnd::ApplyStateAnnouncement()
+{
+    const auto state = GetBancoraStateCfg(Host());
+    CVTXBancoraStateCfg defaults;
+    defaults.setDefaults();
+    const CVTXBancoraStateCfg& s = state ? *state : defaults;
+    m_roomName = s.roomName;
+    m_logMachine->SetRoomName(m_roomName);
+    m_noSignalDialog = bool(s.noSignalWarningDialogEnable);
+    m_noSignalWarning = bool(s.noSignalWarningEnable);
+    ApplyTransportSettings(s);
+    m_autoDictateMarks = bool(s.autoInsertDictateMarks);
+    m_connectionLostWarnings = bool(s.connectionLostWarningsEnabled);
+    if (m_prefsDlg && m_prefsDlg->networkPage)
+        m_prefsDlg->networkPage->SetBrowserPath(QString::fromStdString(s.chromeBrowserPath));
+    m_logMachine->SetLogFolderAndLevel(s.logsFolderPath, static_cast<int>(s.logLevel));
+    if (bool(s.forceListenHotKeys))
+        RegisterHotKeys();
+    else
+        UnregisterHotKeys();
+    m_autoMicTest = bool(s.autoMicTestAndLogs);
+    m_authorNameCustomization = bool(s.enableAuthorNameCustomization);
+    if (m_markers)
+        m_markers->LoadSwapMarkersSetting();
+}
+
+// ------------------------------------------------------------ engine messages
+
+void CVTXBancoraMainWnd::OnProcessEventsRequest(CVTXSerializablePtr)
+{
+    QEventLoop loop(this);
+    loop.processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CVTXBancoraMainWnd::OnInfoMessage(const std::string& text)
 {
+    sLogDescription entry("OnInfoMessage", std::string(), std::string(), text);
+    entry.kind = -1;
+    m_logMachine->insertLog(entry);
+    ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this, QMessageBox::Information,
+                 windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
 }
 
 void CVTXBancoraMainWnd::OnErrorMessage(const std::string& text)
 {
+    sLogDescription entry("OnErrorMessage", std::string(), std::string(), text);
+    entry.kind = -1;
+    m_logMachine->insertLog(entry);
+    ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this, QMessageBox::Critical,
+                 windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
 }
 
-std::string CVTXBancoraMainWnd::GetRoomName()
-{
-    return m_roomName;
-}
+std::string CVTXBancoraMainWnd::GetRoomName() { return Veltrix::GetRoomName(Host()); }
 
 void CVTXBancoraMainWnd::Lock(bool on)
 {
+    if (!m_sessionOpen) {
+        emit NoSessionOpen();
+        return;
+    }
+    if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().currentProgram)
+        m_appConfig->Preferences().CurrentProgram().programLocked = on;
 }
 
-void CVTXBancoraMainWnd::Lock(double value)
+void CVTXBancoraMainWnd::Lock(double)
 {
+    if (!m_sessionOpen)
+        emit NoSessionOpen();
 }
 
-void CVTXBancoraMainWnd::MonitorStateChanged(double value, bool apply)
-{
-}
+void CVTXBancoraMainWnd::MonitorStateChanged(double, bool) {}
 
-void CVTXBancoraMainWnd::MonitorStateChanged(double value)
-{
-}
+void CVTXBancoraMainWnd::MonitorStateChanged(double) {}
 
-void CVTXBancoraMainWnd::ChangeLanguage(int language)
-{
-    m_language = language;
-}
+void CVTXBancoraMainWnd::ChangeLanguage(int language) { m_language = language; }
 
+// System-wide hot keys need a desktop interface that this platform does not
+// offer: every registration fails, the window's own shortcuts stay.
 bool CVTXBancoraMainWnd::RegisterHotKeys()
 {
-    return false;
+    if (m_hotKeysRegistered)
+        return false;
+    m_hotKeysRegistered = true;
+    return m_hotKeyCodes.isEmpty();
 }
 
 bool CVTXBancoraMainWnd::UnregisterHotKeys()
 {
-    return false;
+    m_hotKeysRegistered = false;
+    return true;
 }
 
 }  // namespace Veltrix

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,10 @@ class bancoraMainWnd;
 namespace Veltrix {
 
 class CVTXApplicationCfg;
+class CVTXBancoraSessionPropertiesDlg;
+class CVTXBancoraStateCfg;
+class CVTXChildProcess;
+class CVTXJackServerControl;
 class CVTXExportLevelsDlg;
 class CVTXFreeDiskSpaceChecker;
 class CVTXHostController;
@@ -350,6 +355,63 @@ private:
     bool m_isJack = false;
     bool m_jackRestartGuard = false;
     bool m_closeAfterTransfer = false;
+    // ---- application start, session commands and audio driver control
+    // (MainWindowStart.cpp, MainWindowSession.cpp, MainWindowDriver.cpp)
+public:
+    // How the driver control waits: a delayed call, whether a JACK server
+    // runs, and the control that starts one. Replaced by tests.
+    using DriverScheduler = std::function<void(int delayMs, std::function<void()> call)>;
+    void SetDriverScheduler(DriverScheduler scheduler) { m_driverScheduler = std::move(scheduler); }
+    void SetJackServerProbe(std::function<bool()> probe) { m_jackServerProbe = std::move(probe); }
+    void SetJackServerControl(std::shared_ptr<CVTXJackServerControl> control);
+    bool IsJackRestartGuarded() const { return m_jackRestartGuard; }
+    bool IsReadOnlySession() const { return m_readOnlySession; }
+    bool IsApplicationStarted() const { return m_applicationStarted; }
+    int VisibleChannels() const { return m_visibleChannels; }
+
+private:
+    void ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)());
+    CVTXJackServerControl& JackServerControl();
+    void MakeStartConnections();
+    void ApplyStartSettings();
+    void ApplyTransportSettings(const CVTXBancoraStateCfg& settings);
+    void RegisterHotKeysIfForced();
+    // The window's controller as the session code takes it.
+    boost::shared_ptr<CVTXHostController> Host();
+    void ApplyStateAnnouncement();
+    void ApplyCurrentProgram();
+    void DecideOldLogsDeletion(int months);
+    void StartKeepAwake();
+    bool CloseForNextSession();
+    void ShowSessionName(const QString& name);
+    void ClearSessionName();
+    void WriteLog(const char* name, const std::string& level1, const std::string& level2 = std::string());
+    bool IsModuleRunning(const std::string& address);
+    double RecordedSeconds() const;
+    bool m_readOnlySession = false;
+    double m_recordedSeconds = 0.0;
+    bool m_sessionMessagePending = false;
+    bool m_markerEditing = false;
+    QString m_markerFilePath;
+    boost::shared_ptr<CVTXBancoraSessionPropertiesDlg> m_propertiesDlg;
+    bool m_startConnectionsMade = false;
+    // Switches and stream alert state that the indications read as well.
+    bool m_autoDictateMarks = false;
+    bool m_autoMicTest = false;
+    bool m_authorNameCustomization = false;
+    bool m_noSignalDialog = false;
+    bool m_noSignalWarning = false;
+    bool m_connectionLostWarnings = true;
+    std::string m_lastDriverName;
+    int m_visibleChannels = 0;
+    bool m_streamAlertArmed = true;
+    bool m_streamAlertShowing = false;
+    QMessageBox* m_streamAlertBox = nullptr;
+    DriverScheduler m_driverScheduler;
+    std::function<bool()> m_jackServerProbe;
+    // Shared pointers: their owners are complete only in the driver file.
+    std::shared_ptr<CVTXJackServerControl> m_jackControl;
+    std::shared_ptr<CVTXChildProcess> m_keepAwake;
 };
 
 }  // namespace Veltrix

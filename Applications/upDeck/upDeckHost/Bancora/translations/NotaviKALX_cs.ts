@@ -1403,6 +1403,110 @@
         <source>Taken from Preferences</source>
         <translation>Převzato z nastavení</translation>
     </message>
+    <message>
+        <source>Recordings settings</source>
+        <translation>Nastavení záznamu</translation>
+    </message>
+    <message>
+        <source>Multitrack recording</source>
+        <translation>Vícestopý záznam</translation>
+    </message>
+    <message>
+        <source>Disable unused mikes</source>
+        <translation>Vypnout nepoužité mikrofony</translation>
+    </message>
+    <message>
+        <source>Secret Witness</source>
+        <translation>Utajený svědek</translation>
+    </message>
+    <message>
+        <source>Activate SW</source>
+        <translation>Zapnout utajeného svědka</translation>
+    </message>
+    <message>
+        <source>Voice modulation</source>
+        <translation>Modulace hlasu</translation>
+    </message>
+    <message>
+        <source>Set Session Name</source>
+        <translation>Zadejte název jednání</translation>
+    </message>
+    <message>
+        <source>Court ID</source>
+        <translation>Soud</translation>
+    </message>
+    <message>
+        <source>Court identification from preferences</source>
+        <translation>Označení soudu z nastavení</translation>
+    </message>
+    <message>
+        <source>CisloSenatu</source>
+        <translation>Číslo senátu</translation>
+    </message>
+    <message>
+        <source>Court number</source>
+        <translation>Číslo senátu</translation>
+    </message>
+    <message>
+        <source>Rejstrik</source>
+        <translation>Rejstřík</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Rejstřík</translation>
+    </message>
+    <message>
+        <source>Bezne cislo veci</source>
+        <translation>Běžné číslo věci</translation>
+    </message>
+    <message>
+        <source>common number</source>
+        <translation>Běžné číslo věci</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Rok</translation>
+    </message>
+    <message>
+        <source>Year (between 1800 and 2200)</source>
+        <translation>Rok (1800 až 2200)</translation>
+    </message>
+    <message>
+        <source>Optional text</source>
+        <translation>Upřesnění</translation>
+    </message>
+    <message>
+        <source>Optional, max 10 chars</source>
+        <translation>Nepovinné, nejvýše 10 znaků</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Author name, max 60 chars</source>
+        <translation>Jméno autora, nejvýše 60 znaků</translation>
+    </message>
+    <message>
+        <source>Beey automatic transcription</source>
+        <translation>Automatický přepis Beey</translation>
+    </message>
+    <message>
+        <source>Enable automatic transcription</source>
+        <translation>Zapnout automatický přepis</translation>
+    </message>
+    <message>
+        <source>User identification:</source>
+        <translation>Identifikace uživatele:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
 </context>
 <context>
     <name>GeneralPrefsDlg</name>

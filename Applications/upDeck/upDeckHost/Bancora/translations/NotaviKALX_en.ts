@@ -1387,6 +1387,110 @@
         <source>Taken from Preferences</source>
         <translation>Taken from Preferences</translation>
     </message>
+    <message>
+        <source>Recordings settings</source>
+        <translation>Recordings settings</translation>
+    </message>
+    <message>
+        <source>Multitrack recording</source>
+        <translation>Multitrack recording</translation>
+    </message>
+    <message>
+        <source>Disable unused mikes</source>
+        <translation>Disable unused mikes</translation>
+    </message>
+    <message>
+        <source>Secret Witness</source>
+        <translation>Secret Witness</translation>
+    </message>
+    <message>
+        <source>Activate SW</source>
+        <translation>Activate SW</translation>
+    </message>
+    <message>
+        <source>Voice modulation</source>
+        <translation>Voice modulation</translation>
+    </message>
+    <message>
+        <source>Set Session Name</source>
+        <translation>Set Session Name</translation>
+    </message>
+    <message>
+        <source>Court ID</source>
+        <translation>Court ID</translation>
+    </message>
+    <message>
+        <source>Court identification from preferences</source>
+        <translation>Court identification from preferences</translation>
+    </message>
+    <message>
+        <source>CisloSenatu</source>
+        <translation>Senate No.</translation>
+    </message>
+    <message>
+        <source>Court number</source>
+        <translation>Court number</translation>
+    </message>
+    <message>
+        <source>Rejstrik</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Bezne cislo veci</source>
+        <translation>Case No.</translation>
+    </message>
+    <message>
+        <source>common number</source>
+        <translation>common number</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>Year (between 1800 and 2200)</source>
+        <translation>Year (between 1800 and 2200)</translation>
+    </message>
+    <message>
+        <source>Optional text</source>
+        <translation>Optional text</translation>
+    </message>
+    <message>
+        <source>Optional, max 10 chars</source>
+        <translation>Optional, max 10 chars</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Author</translation>
+    </message>
+    <message>
+        <source>Author name, max 60 chars</source>
+        <translation>Author name, max 60 chars</translation>
+    </message>
+    <message>
+        <source>Beey automatic transcription</source>
+        <translation>Beey automatic transcription</translation>
+    </message>
+    <message>
+        <source>Enable automatic transcription</source>
+        <translation>Enable automatic transcription</translation>
+    </message>
+    <message>
+        <source>User identification:</source>
+        <translation>User identification:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>GeneralPrefsDlg</name>

@@ -1387,6 +1387,110 @@
         <source>Taken from Preferences</source>
         <translation>Pobrano z ustawień</translation>
     </message>
+    <message>
+        <source>Recordings settings</source>
+        <translation>Ustawienia nagrywania</translation>
+    </message>
+    <message>
+        <source>Multitrack recording</source>
+        <translation>Nagrywanie wielościeżkowe</translation>
+    </message>
+    <message>
+        <source>Disable unused mikes</source>
+        <translation>Wyłącz nieużywane mikrofony</translation>
+    </message>
+    <message>
+        <source>Secret Witness</source>
+        <translation>Świadek incognito</translation>
+    </message>
+    <message>
+        <source>Activate SW</source>
+        <translation>Włącz świadka incognito</translation>
+    </message>
+    <message>
+        <source>Voice modulation</source>
+        <translation>Modulacja głosu</translation>
+    </message>
+    <message>
+        <source>Set Session Name</source>
+        <translation>Podaj nazwę rozprawy</translation>
+    </message>
+    <message>
+        <source>Court ID</source>
+        <translation>Sąd</translation>
+    </message>
+    <message>
+        <source>Court identification from preferences</source>
+        <translation>Oznaczenie sądu z ustawień</translation>
+    </message>
+    <message>
+        <source>CisloSenatu</source>
+        <translation>Numer wydziału</translation>
+    </message>
+    <message>
+        <source>Court number</source>
+        <translation>Numer wydziału</translation>
+    </message>
+    <message>
+        <source>Rejstrik</source>
+        <translation>Repertorium</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Repertorium</translation>
+    </message>
+    <message>
+        <source>Bezne cislo veci</source>
+        <translation>Numer sprawy</translation>
+    </message>
+    <message>
+        <source>common number</source>
+        <translation>Numer sprawy</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Rok</translation>
+    </message>
+    <message>
+        <source>Year (between 1800 and 2200)</source>
+        <translation>Rok (od 1800 do 2200)</translation>
+    </message>
+    <message>
+        <source>Optional text</source>
+        <translation>Tekst opcjonalny</translation>
+    </message>
+    <message>
+        <source>Optional, max 10 chars</source>
+        <translation>Opcjonalnie, maks. 10 znaków</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Author name, max 60 chars</source>
+        <translation>Imię i nazwisko autora, maks. 60 znaków</translation>
+    </message>
+    <message>
+        <source>Beey automatic transcription</source>
+        <translation>Automatyczna transkrypcja Beey</translation>
+    </message>
+    <message>
+        <source>Enable automatic transcription</source>
+        <translation>Włącz automatyczną transkrypcję</translation>
+    </message>
+    <message>
+        <source>User identification:</source>
+        <translation>Identyfikacja użytkownika:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
 </context>
 <context>
     <name>GeneralPrefsDlg</name>

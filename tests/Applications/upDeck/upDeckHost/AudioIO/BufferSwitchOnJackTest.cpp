@@ -17,6 +17,7 @@
 
 #include "ControllerHarness.h"
 #include "JackRouterDriver.h"
+#include "JackSineSource.h"
 #include "JackTestServer.h"
 #include "AudioIO/VTXAsioInterface.h"
 #include "VTXAudioDeviceCfg.h"
@@ -25,63 +26,14 @@ using namespace Veltrix;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRate = 48000.0;
+constexpr double kRate = kJackTestRate;
 constexpr jack_nframes_t kPeriod = 512;
-constexpr float kAmplitude = 0.5f;
-
-// The sine as the source writes it at an absolute frame time.
-float Sine(jack_nframes_t frame)
-{
-    return kAmplitude * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * std::fmod(frame, kRate) / kRate));
-}
-
-jack_client_t* OpenClient(const char* name, const std::string& server)
-{
-    jack_status_t status{};
-    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                            server.c_str());
-}
-
-// Writes the sine by the frame time of each cycle.
-class SineSource {
-public:
-    explicit SineSource(const std::string& server) : m_client(OpenClient("kalx-sine", server))
-    {
-        if (!m_client)
-            return;
-        m_port = jack_port_register(m_client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(m_client, &SineSource::Process, this);
-    }
-    ~SineSource()
-    {
-        if (m_client)
-            jack_client_close(m_client);
-    }
-    bool Activate() { return m_client && m_port && jack_activate(m_client) == 0; }
-    jack_client_t* Client() const { return m_client; }
-    const char* PortName() const { return jack_port_name(m_port); }
-
-private:
-    static int Process(jack_nframes_t frames, void* self)
-    {
-        auto* s = static_cast<SineSource*>(self);
-        const jack_nframes_t start = jack_last_frame_time(s->m_client);
-        auto* out = static_cast<float*>(jack_port_get_buffer(s->m_port, frames));
-        for (jack_nframes_t i = 0; i < frames; ++i)
-            out[i] = Sine(start + i);
-        return 0;
-    }
-
-    jack_client_t* m_client;
-    jack_port_t* m_port = nullptr;
-};
 
 // Keeps every cycle's frame time and samples in memory made beforehand.
 class Recorder {
 public:
     Recorder(const std::string& server, std::size_t cycles)
-        : m_client(OpenClient("kalx-probe", server)), m_times(cycles), m_samples(cycles * kPeriod)
+        : m_client(OpenJackTestClient("kalx-probe", server)), m_times(cycles), m_samples(cycles * kPeriod)
     {
         if (!m_client)
             return;
@@ -160,7 +112,7 @@ TEST(BufferSwitchOnJack, ASineComesBackOnePeriodLaterAtUnityGain)
 
     constexpr double kSeconds = 11.0;
     const auto wanted = static_cast<std::size_t>(kSeconds * kRate / kPeriod);
-    SineSource source(server.Name());
+    JackSineSource source(server.Name());
     Recorder recorder(server.Name(), wanted + 200);
     ASSERT_TRUE(source.Activate());
     ASSERT_TRUE(recorder.Activate());
@@ -203,7 +155,7 @@ TEST(BufferSwitchOnJack, ASineComesBackOnePeriodLaterAtUnityGain)
         ++compared;
         const float* s = recorder.Samples(c);
         for (jack_nframes_t i = 0; i < kPeriod; ++i) {
-            const float sent = Sine(recorder.Time(c) + i - kPeriod);
+            const float sent = JackTestSine(recorder.Time(c) + i - kPeriod);
             const float expected = (sent * kJackRouterInputGain) * kJackRouterOutputGain;
             if (std::fabs(s[i] - expected) > 1e-6f && mismatches++ < 5)
                 ADD_FAILURE() << "period " << c - first << " frame " << i << ": " << s[i] << " instead of " << expected;

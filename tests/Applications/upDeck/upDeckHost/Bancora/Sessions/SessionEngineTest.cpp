@@ -9,14 +9,17 @@
 #include <sstream>
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "EngineHarness.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "PluginHosting/VTXVSTHost.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXChainCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
+#include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
 
 using namespace Veltrix;
@@ -71,13 +74,6 @@ protected:
     SessionEngineTest() { CVTXVSTHost::SetProbeProgramPath(KALX_PROBE_PROGRAM); }
     ~SessionEngineTest() override { CVTXVSTHost::SetProbeProgramPath(""); }
 
-    int Count(LinkedEngine& linked, const char* eventID)
-    {
-        int n = 0;
-        for (const auto& line : linked.gui.EventLines())
-            n += line.find(std::string(" ") + eventID + " ") != std::string::npos;
-        return n;
-    }
     std::vector<std::string> Errors(LinkedEngine& linked)
     {
         std::vector<std::string> out;
@@ -97,11 +93,7 @@ TEST_F(SessionEngineTest, FourChannelSessionProgramLoadsTheOwnPlugIns)
     ASSERT_TRUE(host);
 
     // The plug-in path at the build's bundles, scanned after the start's own scan.
-    host->SendMessage(boost::make_shared<CVTXDataEvent<std::string>>(kGUIConnection, "", kVSTHostAddress,
-                                                                     EventType::PlugInHostEvent,
-                                                                     EventID::PlugInScanPathsStart, KALX_PROGRAM_DIR));
-    ASSERT_TRUE(linked.gui.DrainUntil(
-        [&] { return Count(linked, EventID::PlugInScanFinished) >= 2; }, std::chrono::seconds(120)));
+    ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
 
     SessionManager4 manager(host);
     manager.Set("N", 4);
@@ -218,6 +210,76 @@ TEST_F(SessionEngineTest, CreatedSessionIsSavedAndOpensFromItsNewPlace)
     }));
     EXPECT_EQ(boost::dynamic_pointer_cast<CVTXProgramCfg>(host->GetConfig(kCurrentProgramAddress))->programName, "N");
     manager.CloseSession();
+}
+
+// The real player decides whether an audio file opens: a short sine made by
+// sox plays, a file that only looks like a WAV does not.
+TEST_F(SessionEngineTest, TheRealPlayerDecidesWhetherAnAudioFileOpens)
+{
+    LinkedEngine linked;
+    ASSERT_EQ(linked.Start(ProgramPath()), 0);
+    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
+
+    const std::string folder = root / "hearing";
+    fs::create_directories(folder);
+    std::string ignored;
+    ASSERT_TRUE(RunAndCaptureErrors("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", folder + "/Case.wav", "synth",
+                                            "0.5", "sine", "1000"},
+                                    20000, ignored));
+    std::ofstream(folder + "/Broken.wav") << "RIFF, but nothing after it";
+    for (const char* name : {"Case", "Broken"}) {
+        CVTXExportedSessionDesc description;
+        description.setDefaults();
+        description.files = {std::string(name) + ".wav"};
+        description.filesChannels = {2};
+        description.SessionProperties().sessionName = name;
+        ASSERT_EQ(description.getDictionary()->SaveToFile(folder + "/" + name + ".ntSingleFile"), 0);
+    }
+
+    CVTXBancoraSessionManager manager(host);
+    // The main window's listener: the player's track answers reach the manager.
+    std::size_t seen = 0;
+    QTimer listener;
+    listener.setInterval(2);
+    QObject::connect(&listener, &QTimer::timeout, [&] {
+        const auto received = linked.gui.Received();
+        for (; seen < received.size(); ++seen) {
+            auto* event = dynamic_cast<CVTXMessageEvent*>(received[seen].message.get());
+            auto* config = event ? dynamic_cast<CVTXConfigMessage*>(event->GetCarriedMessage().get()) : nullptr;
+            if (!config || config->GetAddress() != "<dict><dict><key>Track</key></dict></dict>")
+                continue;
+            boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
+            track->setDefaults();
+            if (track->getDictionary()->LoadFromString(config->GetConfigText()) == 0)
+                manager.SetTrackCfg(track);
+        }
+    });
+    listener.start();
+
+    ASSERT_EQ(manager.OpenAudioFile(folder + "/Case.ntSingleFile", 0), 0) << manager.GetOpenErrors().join("; ").toStdString();
+    EXPECT_EQ(manager.GetTrackCfg()->channels, 2);
+    auto program = boost::dynamic_pointer_cast<CVTXProgramCfg>(host->GetConfig(kCurrentProgramAddress));
+    ASSERT_TRUE(program);
+    std::vector<VTXLong> contents;
+    for (const auto& c : program->ChainContents().contents)
+        contents.push_back(c.first);
+    EXPECT_EQ(contents, (std::vector<VTXLong>{1, 4}));
+    manager.CloseSession();
+
+    linked.gui.Clear();
+    seen = 0;
+    EXPECT_EQ(manager.OpenAudioFile(folder + "/Broken.ntSingleFile", 0), 1);
+    EXPECT_EQ(manager.GetOpenErrors(), QStringList{"Invalid or unsupported audio file"});
+    const auto events = linked.gui.EventLines();
+    ASSERT_FALSE(events.empty());
+    int stops = 0, starts = 0;
+    for (const auto& line : events) {
+        stops += line.find(" DriverStop ") != std::string::npos;
+        starts += line.find(" DriverStart ") != std::string::npos;
+    }
+    EXPECT_EQ(stops, starts) << "the driver runs again";
 }
 
 }  // namespace

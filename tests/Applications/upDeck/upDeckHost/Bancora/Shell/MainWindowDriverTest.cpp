@@ -1,0 +1,177 @@
+// The main window's audio driver control with a recorded scheduler and a fake
+// JACK process layer: what is sent when, and the stream indicator.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <boost/make_shared.hpp>
+
+#include "GuiFixtures.h"
+#include "VTXApplicationCfg.h"
+#include "VTXAudioDeviceCfg.h"
+#include "VTXBancoraMainWnd.h"
+#include "AudioIO/VTXJackServerControl.h"
+#include "ui_bancoraMainWnd.h"
+
+using namespace Veltrix;
+using namespace Veltrix::GuiTest;
+
+namespace {
+
+class FakeLayer : public IVTXJackProcessLayer {
+public:
+    explicit FakeLayer(int* starts) : m_starts(starts) {}
+    bool ForeignServerRunning() override { return false; }
+    bool StartServer() override
+    {
+        ++*m_starts;
+        return true;
+    }
+    bool ServerRunning() override { return *m_starts > 0; }
+    bool RaisePriority() override { return true; }
+    void StopServer() override {}
+
+private:
+    int* m_starts;
+};
+
+class NoWaitClock : public IVTXClock {
+public:
+    void Sleep(int) override {}
+};
+
+struct DriverWindow {
+    CSettingsSandbox settings;
+    CGuiSide gui;
+    CFakeEngine engine{gui};
+    boost::shared_ptr<CVTXApplicationCfg> app{new CVTXApplicationCfg()};
+    CVTXBancoraMainWnd window{nullptr, Qt::WindowFlags(), gui.Controller(), kWholeConfigAddress, kGUIConnection,
+                              QStringLiteral("/opt/kalx/NotaviKALX")};
+    std::vector<std::pair<int, std::function<void()>>> calls;
+    bool serverRunning = true;
+    int serverStarts = 0;
+
+    DriverWindow()
+    {
+        app->setDefaults();
+        engine.config = app;
+        window.SetDriverScheduler([this](int ms, std::function<void()> call) { calls.emplace_back(ms, call); });
+        window.SetJackServerProbe([this] { return serverRunning; });
+        window.SetJackServerControl(std::make_shared<CVTXJackServerControl>(std::make_unique<FakeLayer>(&serverStarts),
+                                                                            std::make_shared<NoWaitClock>()));
+    }
+    void SetDriver(const std::string& name, bool running)
+    {
+        app->Preferences().ASIOHost().currentDriverName = name;
+        app->Preferences().ASIOHost().running = running;
+    }
+    std::vector<int> Delays() const
+    {
+        std::vector<int> out;
+        for (const auto& c : calls)
+            out.push_back(c.first);
+        return out;
+    }
+    // Runs the scheduled calls in time order; the driver events they sent.
+    std::vector<std::string> RunAll()
+    {
+        auto pending = calls;
+        calls.clear();
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        engine.Clear();
+        for (auto& c : pending)
+            c.second();
+        std::vector<std::string> events;
+        for (const auto& m : engine.Messages())
+            if (m.eventType == EventType::AudioInterfaceEvent) {
+                EXPECT_EQ(m.address, kASIOHostAddress);
+                EXPECT_EQ(m.sender, "Main Window");
+                EXPECT_EQ(m.connection, kGUIConnection);
+                events.push_back(m.eventID);
+            }
+        return events;
+    }
+};
+
+}  // namespace
+
+TEST(MainWindowDriver, RestartSequenceByDriverNameAndState)
+{
+    struct Case {
+        const char* driver;
+        bool running;
+        bool session;
+        std::vector<int> delays;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"JackRouter", true, false, {10, 1000, 5000, 8010}, {"DriverStop", "DriverReset", "DriverStart"}},
+        {"JackRouter", false, true, {10, 1000, 5000, 8010}, {"DriverStop", "DriverReset", "DriverStart"}},
+        {"JackRouter", false, false, {10, 1000, 3010}, {"DriverStop", "DriverReset"}},
+        {"jackrouter", true, true, {2000}, {}},
+    };
+    for (const Case& c : cases) {
+        DriverWindow d;
+        d.SetDriver(c.driver, c.running);
+        d.window.SetSessionOpened(c.session);
+        d.window.RestartASIODriverIfJack();
+        EXPECT_TRUE(d.window.IsJackRestartGuarded());
+        d.window.RestartASIODriverIfJack();  // blocked by the guard
+        EXPECT_EQ(d.Delays(), c.delays) << c.driver << c.running << c.session;
+        EXPECT_EQ(d.RunAll(), c.events) << c.driver << c.running << c.session;
+        EXPECT_FALSE(d.window.IsJackRestartGuarded());
+        EXPECT_EQ(d.serverStarts, 0);
+    }
+}
+
+TEST(MainWindowDriver, GuardIsClearedWithoutADriverRecord)
+{
+    DriverWindow d;
+    d.app->Preferences().asioHost.reset();
+    d.window.RestartASIODriverIfJack();
+    EXPECT_EQ(d.Delays(), std::vector<int>({2000}));
+    EXPECT_TRUE(d.RunAll().empty());
+    EXPECT_FALSE(d.window.IsJackRestartGuarded());
+}
+
+TEST(MainWindowDriver, MissingServerIsStartedBeforeTheDriver)
+{
+    DriverWindow d;
+    d.serverRunning = false;
+    d.SetDriver("JackRouter", true);
+    d.window.RestartASIODriverIfJack();
+    EXPECT_EQ(d.serverStarts, 1);
+    EXPECT_EQ(d.RunAll(), std::vector<std::string>({"DriverStop", "DriverReset", "DriverStart"}));
+}
+
+TEST(MainWindowDriver, StreamReportsDriveTheIndicatorAndTheRestart)
+{
+    DriverWindow d;
+    d.SetDriver("JackRouter", true);
+    QPushButton* button = d.window.Form()->jackButton;
+
+    d.window.OnSomethingWithJack(false, 1);
+    EXPECT_EQ(button->text(), QStringLiteral("Restarting..."));
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("rgb(255, 0, 0)")));
+    // The restart after 2020 ms and the alert after 100 ms; a second loss
+    // schedules its restart (after 20 ms) but no second alert.
+    d.window.OnSomethingWithJack(false, 0);
+    EXPECT_EQ(d.Delays(), std::vector<int>({2020, 100, 20}));
+
+    d.calls.clear();
+    d.window.OnSomethingWithJack(true, 0);
+    EXPECT_EQ(button->text(), QStringLiteral("Stream OK"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Audio stream is OK"));
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)")));
+    EXPECT_TRUE(d.calls.empty());
+
+    // Shown only on the JACK router with a session open.
+    d.window.onIsJack(true);
+    EXPECT_TRUE(button->isHidden());
+    d.window.SetSessionOpened(true);
+    EXPECT_FALSE(button->isHidden());
+    d.window.SetSessionOpened(false);
+    EXPECT_TRUE(button->isHidden());
+}

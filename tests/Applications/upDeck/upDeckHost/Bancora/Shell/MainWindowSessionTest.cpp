@@ -1,0 +1,403 @@
+// The main window's application start, configuration replies and session
+// commands with the real session manager against the fake engine, sessions in
+// a temporary working folder, the court log read back from its files.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+
+#include <boost/make_shared.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "GuiFixtures.h"
+#include "VTXApplicationCfg.h"
+#include "VTXBancoraMainWnd.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXBancoraTrackControlWdg.h"
+#include "VTXBancoraTransportControlWdg.h"
+#include "VTXCourtCfg.h"
+#include "VTXLogMachine.h"
+#include "VTXProcessUtils.h"
+#include "VTXProgramCfg.h"
+#include "ui_bancoraMainWnd.h"
+
+using namespace Veltrix;
+using namespace Veltrix::GuiTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A module on the engine side that answers parameter 0 with a fixed state.
+class CStateModule : public CVTXModule {
+public:
+    CStateModule(boost::shared_ptr<IVTXController> controller, const std::string& address, double value)
+        : CVTXModule(std::move(controller), address, kEngineConnection), m_value(value)
+    {
+    }
+    ~CStateModule() override { Shutdown(); }
+    int Initialize(CVTXSerializablePtr) override { return 0; }
+    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
+    int GetParameter(int index, double* value) override
+    {
+        if (index != 0)
+            return 1;
+        *value = m_value;
+        return 0;
+    }
+
+private:
+    double m_value;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The exporter's starts among everything started (the hashing program runs as well).
+std::vector<sRecordedStart> ExporterStarts(const CLauncherRecorder& launcher)
+{
+    std::vector<sRecordedStart> out;
+    for (const auto& start : launcher.Starts())
+        if (!start.argv.empty() && fs::path(start.argv[0]).filename() == "NotaviExporter")
+            out.push_back(start);
+    return out;
+}
+
+class SessionWindow : public testing::Test {
+protected:
+    SessionWindow()
+    {
+        settings.SetEnv("username", "");
+        settings.SetEnv("USER", "clerk");
+        app->setDefaults();
+        app->Preferences().GeneralPreferences().audioDirectory = work.path() + "/sessions";
+        engine.config = app;
+        SetState([](CVTXBancoraStateCfg&) {});
+    }
+    void SetState(const std::function<void(CVTXBancoraStateCfg&)>& edit)
+    {
+        CVTXBancoraStateCfg state;
+        state.setDefaults();
+        state.roomName = "Sal 3";
+        state.logsFolderPath = LogFolder();
+        state.logLevel = 2;
+        state.logAutoDeleteMonths = 0;
+        state.keepPCAwake = false;
+        edit(state);
+        StoreBancoraState(state, app->Preferences().ApplicationState());
+    }
+    std::string LogFolder() const { return work.path() + "/logs"; }
+
+    // `beforeStart` runs between the module setup and the application start.
+    CVTXBancoraMainWnd& Start(const std::function<void()>& beforeStart = {})
+    {
+        window = std::make_unique<CVTXBancoraMainWnd>(nullptr, Qt::WindowFlags(), gui.Controller(),
+                                                      kWholeConfigAddress, kGUIConnection,
+                                                      QStringLiteral("/opt/kalx/bin/NotaviKALX"));
+        EXPECT_EQ(window->SetupModules(app), 0);
+        if (beforeStart)
+            beforeStart();
+        EXPECT_EQ(window->ApplyConfig(app), 0);
+        return *window;
+    }
+
+    // "<log name>|<level 1>|<level 2>" of every court log file written so far, oldest first.
+    std::vector<std::string> Logs()
+    {
+        window->GetLogMachine()->onTimer();
+        std::vector<std::string> names;
+        if (fs::exists(LogFolder()))
+            for (const auto& entry : fs::recursive_directory_iterator(LogFolder()))
+                if (entry.is_regular_file())
+                    names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> out;
+        for (const auto& path : names) {
+            const std::string file = fs::path(path).stem().string();
+            const std::string name = file.substr(file.find(" - ") + 3);
+            out.push_back(name + "|" + Key(path, "Level 1") + "|" + Key(path, "Level 2"));
+        }
+        return out;
+    }
+    // The text of a plist key's string value in a log file.
+    static std::string Key(const std::string& path, const std::string& key)
+    {
+        const std::string text = ReadText(path);
+        const auto at = text.find("<key>" + key + "</key>");
+        if (at == std::string::npos)
+            return "-";
+        const auto open = text.find("<string>", at);
+        const auto close = text.find("</string>", open);
+        if (open == std::string::npos || close == std::string::npos)
+            return "";
+        return text.substr(open + 8, close - open - 8);
+    }
+    bool Logged(const std::string& name)
+    {
+        for (const auto& entry : Logs())
+            if (entry.rfind(name + "|", 0) == 0)
+                return true;
+        return false;
+    }
+
+    CVTXSessionPropertiesCfg Properties(const std::string& name, bool macros = false)
+    {
+        CVTXSessionPropertiesCfg p;
+        p.setDefaults();
+        p.sessionName = name;
+        p.author = "Clerk";
+        p.MacrosSetup().dumEnabled = macros;
+        p.MacrosSetup().dumValue = macros;
+        p.MacrosSetup().etrEnabled = macros;
+        p.MacrosSetup().etrValue = macros;
+        return p;
+    }
+
+    void NewSession(CVTXBancoraMainWnd& w, const std::string& name)
+    {
+        w.NewSessionWithCfg(Properties(name));
+        ASSERT_TRUE(w.IsSessionOpen());
+    }
+    // A short recording where the recorder writes the session's.
+    void Record(CVTXBancoraMainWnd& w)
+    {
+        const auto manager = w.GetSessionManager();
+        const QString path = manager->GetAudioFolderPath() + "/" +
+                             QDir(manager->GetExistingSessionFolderPath()).dirName() + ".w64";
+        std::string out;
+        ASSERT_TRUE(RunAndCapture("sox", {"-n", "-r", "8000", "-b", "16", path.toStdString(), "synth", "0.2", "sine",
+                                          "1000"},
+                                  20000, out));
+    }
+
+    CSettingsSandbox settings;
+    CGuiSide gui;
+    CFakeEngine engine{gui};
+    CBoxResponder boxes;
+    boost::shared_ptr<CVTXApplicationCfg> app{new CVTXApplicationCfg()};
+    TempDir work;
+    std::unique_ptr<CVTXBancoraMainWnd> window;
+};
+
+}  // namespace
+
+TEST_F(SessionWindow, StartFillsMissingSettings)
+{
+    Start([this] { app->Preferences().ApplicationState().state.clear(); });
+    bool defaultsSent = false;
+
+    for (const auto& m : engine.Messages())
+        if (m.address == kApplicationStateAddress && m.command == CmdUpdate) {
+            auto state = boost::dynamic_pointer_cast<CVTXStateCfg>(
+                boost::dynamic_pointer_cast<CVTXConfigMessage>(m.message)->GetConfig());
+            ASSERT_TRUE(state);
+            EXPECT_FALSE(state->state.empty());
+            defaultsSent = true;
+        }
+    EXPECT_TRUE(defaultsSent);
+}
+
+TEST_F(SessionWindow, SecondConfigurationLogsNoSecondStartAndConnectsNothingTwice)
+{
+    // Counts the receivers of a transport signal through a view that may ask.
+    struct CView : CVTXBancoraTransportControlWdg {
+        static int Receivers(CVTXBancoraTransportControlWdg& t)
+        {
+            return (t.*(&CView::receivers))(SIGNAL(TrackRecTimeSet(QString)));
+        }
+    };
+    CVTXBancoraMainWnd& w = Start();
+    const int receivers = CView::Receivers(*w.GetTransportControl());
+    EXPECT_EQ(w.ApplyConfig(app), 0);
+    EXPECT_EQ(CView::Receivers(*w.GetTransportControl()), receivers);
+    std::vector<std::string> starts;
+    for (const auto& entry : Logs())
+        if (entry.rfind("Application Start|", 0) == 0)
+            starts.push_back(entry);
+    EXPECT_EQ(starts, std::vector<std::string>({"Application Start|Sal 3|-"}));
+}
+
+TEST_F(SessionWindow, StartOpensTheProgramsSession)
+{
+    app->Preferences().CurrentProgram().programName = "Missing 1";
+    Start();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Cannot open session: Missing 1");
+    EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(window->IsSessionOpen());
+    EXPECT_TRUE(Logged("Opening session failed"));
+    EXPECT_TRUE(Logged("OnErrorMessage"));
+}
+
+TEST_F(SessionWindow, OldLogsAreDeletedAfterAWeek)
+{
+    struct Case {
+        int daysAgo;
+        bool due;
+    };
+    for (const Case& c : {Case{8, true}, Case{7, false}, Case{-3, false}}) {
+        const QString stored = QDate::currentDate().addDays(-c.daysAgo).toString(Qt::ISODate);
+        QSettings().setValue("LastOldLogsCheckDate", stored);
+        SetState([](CVTXBancoraStateCfg& s) { s.logAutoDeleteMonths = 1; });
+        fs::create_directories(LogFolder());
+        const std::string old = LogFolder() + "/2020-01-01-10-00-00 - Old.xml";
+        std::ofstream(old) << "<plist/>";
+        std::filesystem::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 100));
+        Start();
+        window.reset();  // waits for a running deletion
+        EXPECT_EQ(QSettings().value("LastOldLogsCheckDate").toString(),
+                  c.due ? QDate::currentDate().toString(Qt::ISODate) : stored)
+            << c.daysAgo;
+        EXPECT_EQ(fs::exists(old), !c.due) << c.daysAgo;
+        fs::remove_all(LogFolder());
+    }
+}
+
+TEST_F(SessionWindow, ProgramAnnouncementShowsOneStripPerInput)
+{
+    CVTXBancoraMainWnd& w = Start();
+    app->Preferences().currentProgram = BuildSessionChains(boost::dynamic_pointer_cast<CVTXHostController>(
+                                                               gui.Controller()),
+                                                           4);
+    w.OnConfigReply(kCurrentProgramAddress);
+    EXPECT_EQ(w.VisibleChannels(), 4);
+    const auto strips = w.GetTrackControls();
+    for (const auto& entry : strips)
+        EXPECT_EQ(entry.second->isVisibleTo(&w), entry.first < 4) << entry.first;
+    EXPECT_TRUE(w.findChild<QWidget*>("chobot")->isVisibleTo(&w));
+}
+
+TEST_F(SessionWindow, DriverChangeStopsTheTransportOnce)
+{
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "4 C 1-2024");
+    app->Preferences().ASIOHost().currentDriverName = "JackRouter";
+    engine.ReportParameter(MakeEffectModuleAddress(0, 1), 0, 1.0);  // recording
+    gui.Drain();
+    engine.Clear();
+    w.OnConfigReply(kASIOHostAddress);
+    gui.Drain();
+    EXPECT_FALSE(engine.Parameters().empty() && engine.Messages().empty());
+    engine.Clear();
+    w.OnConfigReply(kASIOHostAddress);
+    gui.Drain();
+    EXPECT_TRUE(engine.Parameters().empty());
+}
+
+TEST_F(SessionWindow, EngineErrorShowsACriticalBoxAndAnInternalEntry)
+{
+    CVTXBancoraMainWnd& w = Start();
+    boxes.Clear();
+    w.OnErrorMessage("Disk gone");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Shown()[0].text, "Disk gone");
+    EXPECT_TRUE(Logged("OnErrorMessage"));
+}
+
+TEST_F(SessionWindow, NewSessionShowsItsNameAndLogsTheMacros)
+{
+    CVTXBancoraMainWnd& w = Start();
+    const std::string name = "1 T 123-2024 a very long session name that cannot fit the field";
+    w.NewSessionWithCfg(Properties(name, true));
+    ASSERT_TRUE(w.IsSessionOpen()) << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text.toStdString());
+    auto* field = w.GetTransportControl()->GetSessionNameField();
+    EXPECT_TRUE(field->text().endsWith("...")) << field->text().toStdString();
+    EXPECT_LT(field->text().size(), int(name.size()));
+    EXPECT_EQ(field->toolTip().toStdString(), name);
+    EXPECT_TRUE(w.Form()->actionClose->isEnabled());
+    const auto logs = Logs();
+    EXPECT_NE(std::find(logs.begin(), logs.end(),
+                        "New Session Created|" + name + "|Disable unused mikes. Multitrack recordings"),
+              logs.end());
+
+    w.CloseSession();
+    EXPECT_FALSE(w.IsSessionOpen());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->toolTip(), "Session Name");
+    EXPECT_TRUE(Logged("Close Session"));
+}
+
+TEST_F(SessionWindow, CloseWithAutomaticExportHandsTheJobWithoutThePassword)
+{
+    SetState([](CVTXBancoraStateCfg& s) {
+        s.autoExportOnClose = true;
+        s.password = "5e884898da28047151d0e56f8dc6292773603d0d6a";
+    });
+    CLauncherRecorder launcher;
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "2 C 5-2024");
+    Record(w);
+    const std::string audio = w.GetSessionManager()->GetSessionAudioFilePath().toStdString();
+    const std::string folder = fs::path(audio).parent_path().parent_path().string();
+    w.OnCloseSessionAction();
+
+    EXPECT_FALSE(w.IsSessionOpen());
+    const std::string job = folder + "/2 C 5-2024.exportCfg";
+    ASSERT_TRUE(fs::exists(job));
+    const std::string jobText = ReadText(job);
+    EXPECT_EQ(jobText.find("5e884898"), std::string::npos);
+    ASSERT_EQ(ExporterStarts(launcher).size(), 1u);
+    EXPECT_EQ(ExporterStarts(launcher)[0].argv,
+              std::vector<std::string>({QCoreApplication::applicationDirPath().toStdString() + "/NotaviExporter", job}));
+
+    // A failed start is told to the clerk and written down.
+    launcher.SetResult(-1);
+    NewSession(w, "2 C 6-2024");
+    Record(w);
+    boxes.Clear();
+    w.OnCloseSessionAction();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(Logged("Automatic export failed"));
+
+    // An empty recording starts nothing.
+    launcher.SetResult(0);
+    NewSession(w, "2 C 7-2024");
+    w.OnCloseSessionAction();
+    EXPECT_EQ(ExporterStarts(launcher).size(), 2u);
+}
+
+TEST_F(SessionWindow, RecordingBlocksCloseAndRename)
+{
+    CVTXBancoraMainWnd& w = Start();
+    w.NewSessionWithCfg(Properties("3 C 1-2024"));
+    ASSERT_TRUE(w.IsSessionOpen());
+    CStateModule recorder(engine.Controller(), MakeEffectModuleAddress(0, 1), 1.0);
+    boxes.Clear();
+    boxes.Answer(QMessageBox::No);
+    w.OnCloseSessionAction();
+    EXPECT_TRUE(w.IsSessionOpen());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Recording in progress. Are you sure you want to close the session?");
+    EXPECT_FALSE(Logged("Close Session"));
+
+    w.SaveAs();
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].text, "Recording in progress, cannot rename the session.");
+    EXPECT_TRUE(w.IsSessionOpen());
+}
+
+TEST_F(SessionWindow, QuickNoSessionNoticesGiveOneBox)
+{
+    CVTXBancoraMainWnd& w = Start();
+    boxes.Clear();
+    emit w.NoSessionOpen();
+    emit w.NoSessionOpen();
+    QTest::qWait(250);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "No Session open. Please open or create a session from the Session Menu.");
+}
