@@ -25,6 +25,7 @@
 #include "PlayingRecording/VTXAudioRecorderCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "PluginHosting/VTXVSTHost.h"
+#include "SessionsManagerDoubles.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraNewSessionDlg.h"
 #include "VTXBancoraSessionManager.h"
@@ -43,20 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RoadManager : public CVTXBancoraSessionManager {
-public:
-    explicit RoadManager(CVTXHostControllerPtr host) : CVTXBancoraSessionManager(std::move(host))
-    {
-        m_closePauseMs = 0;
-    }
-};
-
-std::string RunTool(const std::string& program, const std::vector<std::string>& args)
-{
-    std::string out;
-    EXPECT_TRUE(RunAndCapture(program, args, 20000, out)) << program;
-    return out;
-}
+using SessionsTest::Tool;
 
 double Number(const std::string& text, const std::string& label)
 {
@@ -109,11 +97,7 @@ protected:
     }
 };
 
-// Off until the recorder records in the running engine: the transport change
-// reaches it and is reported back, yet no frame is written, the player does not
-// keep the markers it is sent, and closing waits the full minute for the stereo
-// exporter.
-TEST_F(SessionMainRoadTest, DISABLED_DialogSessionRecordsTheMicrophoneAndReopensWithItsMarkers)
+TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMarkers)
 {
     if (!JackdInstalled())
         GTEST_SKIP() << "jackd is not installed";
@@ -145,7 +129,8 @@ TEST_F(SessionMainRoadTest, DISABLED_DialogSessionRecordsTheMicrophoneAndReopens
     ASSERT_TRUE(setups);
     const long channels = static_cast<long>(setups->Setup1().channelsNumber);
 
-    RoadManager manager(host);
+    SessionsTest::TestManager manager(host);
+    SessionsTest::FinishListener finishListener(linked.gui.GetController(), manager);
     // A box that should not come takes the answer that changes nothing.
     env.Set("KALX_NONINTERACTIVE", "1");
     int created = -1;
@@ -182,14 +167,14 @@ TEST_F(SessionMainRoadTest, DISABLED_DialogSessionRecordsTheMicrophoneAndReopens
     // The main file as Python's plist reader sees it.
     const std::string mainFile = folder + "/" + name + ".ntJednani";
     const std::string facts =
-        RunTool(KALX_PYTHON, {"-c",
+        Tool(KALX_PYTHON, {"-c",
                           "import plistlib, sys\n"
                           "p = plistlib.load(open(sys.argv[1], 'rb'))\n"
                           "r = p['Chain Contents']['Chain Content 000']['Effect Module 001']\n"
                           "print(p['Program Name'], p['Properties']['SessionName'], len(p['Chain Configs']), sep='|')\n"
                           "print(r['Name'], sys.argv[2].encode() in r['State'], sep='|')\n",
                           mainFile, recording});
-    EXPECT_EQ(facts, name + "|" + name + "|5\nCarvelle U|True\n");
+    EXPECT_EQ(facts, name + "|" + name + "|5\nCarvelle U|True");
 
     // The microphone: the engine's first input, once the driver runs again.
     JackSineSource sine(server.Name());
@@ -207,7 +192,9 @@ TEST_F(SessionMainRoadTest, DISABLED_DialogSessionRecordsTheMicrophoneAndReopens
     linked.gui.Drain();
 
     // Two markers, sent to the player as the marker list sends its track.
-    auto track = boost::make_shared<CVTXAudioTrackCfg>(Player(host)->AudioTrack());
+    // Assigned, not copy-constructed: a copy-constructed record writes no keys.
+    auto track = boost::make_shared<CVTXAudioTrackCfg>();
+    *track = Player(host)->AudioTrack();
     for (auto [key, label, ms] : {std::tuple{0, "Opening", 500.0}, {1, "Witness", 2000.0}}) {
         auto marker = boost::make_shared<CVTXAudioMarkerCfg>();
         marker->setDefaults();
@@ -228,7 +215,7 @@ TEST_F(SessionMainRoadTest, DISABLED_DialogSessionRecordsTheMicrophoneAndReopens
     sine.Deactivate();
 
     // The recording as independent readers see it.
-    const std::string info = RunTool("sndfile-info", {recording});
+    const std::string info = Tool("sndfile-info", {recording});
     // W64 with 16-bit PCM.
     EXPECT_NE(info.find("Format      : 0x000B0002"), std::string::npos) << info;
     EXPECT_EQ(Number(info, "Channels"), channels) << info;
