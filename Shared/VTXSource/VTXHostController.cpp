@@ -388,7 +388,19 @@ void CVTXHostController::SendParameterChange(const sParameterChange& change)
         ForwardParameterChangeToSink(change);
 }
 
-void CVTXHostController::PostParameterChange(const sParameterChange& change) { m_parameterQueue.Push(change); }
+void CVTXHostController::PostParameterChange(const sParameterChange& change)
+{
+    // The audio thread may drain this change before the creator thread's next
+    // drain publishes what it registered meanwhile (a program loaded, then its
+    // settings sent and the driver started in one go): it would find no module
+    // and the setting would be lost. What the creator thread registered before
+    // it queues a change is published first.
+    if (OnCreatorThread() && m_modulesDirty.load()) {
+        PublishModules();
+        WaitForParameterReaders();
+    }
+    m_parameterQueue.Push(change);
+}
 
 void CVTXHostController::DispatchParameterChange(const sParameterChange& change)
 {

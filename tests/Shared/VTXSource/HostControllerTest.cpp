@@ -214,20 +214,23 @@ TEST(ParameterChanges, QueuedOnBothSidesAndForwardedToTheSink)
     EXPECT_EQ(sink.messages.back().text, "Fx,1,1e-07");
 }
 
-TEST(ParameterChanges, AudioThreadSeesModulesAfterTheNextCreatorDrain)
+// A program loaded, its settings sent and the driver started in one go on the
+// creator thread: the audio thread's drain finds the new modules.
+TEST(ParameterChanges, AudioThreadSeesModulesRegisteredBeforeTheChangeWasQueued)
 {
     TwoSides sides;
     auto module = std::make_unique<TestModule>(sides.engine, "Fx");
-    sides.engine.controller()->PostParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
-    std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
-    EXPECT_EQ(module->parameterCount, 0);  // not published yet: dropped as for an unknown name
-    sides.engine.controller()->ProcessQueues();
-    sides.engine.controller()->PostParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
+    sides.gui.controller()->SendParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
     std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
     EXPECT_EQ(module->parameterCount, 1);
+    auto second = std::make_unique<TestModule>(sides.engine, "Second");
+    sides.engine.controller()->PostParameterChange(sParameterChange("Second", kGUIConnection, "gui", 2, 0.5));
+    std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
+    EXPECT_EQ(second->parameterCount, 1);
     module.reset();
     sides.engine.controller()->PostParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
     std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
+    EXPECT_EQ(second->parameterCount, 1);
 }
 
 // The GUI thread's timer takes the messages while the audio thread takes the

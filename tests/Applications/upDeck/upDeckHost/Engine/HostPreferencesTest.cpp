@@ -407,6 +407,9 @@ TEST_F(HostPreferencesTest, ModulesAreInitializedInOrderThenConfiguredOnce)
         EXPECT_EQ(module->GetConnectionName(), kEngineConnection);
     }
     EXPECT_EQ(host.GetAsioInterface()->GetOwner(), static_cast<IVTXAsioInterfaceOwner*>(&host));
+    // The program is made after the audio interface: the callback has it once the start is over.
+    ASSERT_TRUE(host.GetCurrentProgram());
+    EXPECT_EQ(host.GetAsioInterface()->Program(), host.GetCurrentProgram());
     EXPECT_TRUE(std::filesystem::exists(PreferencesFile()));
 }
 

@@ -100,14 +100,6 @@ std::vector<int> Ints(const QJsonValue& value)
     return out;
 }
 
-// A module that only takes part in messaging.
-class TestModule : public CVTXModule {
-public:
-    using CVTXModule::CVTXModule;
-    int Initialize(CVTXSerializablePtr) override { return 0; }
-    int ApplyConfig(CVTXSerializablePtr) override { return 3; }
-};
-
 // The recorder's elapsed time as the engine reports it (parameter 1 of 0/01).
 class RecorderModule : public TestModule {
 public:
@@ -125,29 +117,6 @@ public:
 
 private:
     double m_time;
-};
-
-// The main window's listener of the stereo exporter slot: its finish answer
-// confirms to the manager.
-class FinishListener : public TestModule {
-public:
-    FinishListener(boost::shared_ptr<IVTXController> gui, CVTXBancoraSessionManager& manager)
-        : TestModule(std::move(gui), MakeEffectModuleAddress(3, 0), kGUIConnection), m_manager(manager)
-    {
-    }
-    void ProcessMessage(IVTXMessagePtr message) override
-    {
-        auto* event = dynamic_cast<CVTXMessageEvent*>(message.get());
-        const auto carried = event ? event->GetCarriedMessage() : IVTXMessagePtr();
-        if (carried && carried->GetAddress() == "FinishExpFiles" && carried->GetCommand() == CmdSet) {
-            onGuiThread = QThread::currentThread() == qApp->thread();
-            m_manager.RealTimeFinishDone(false);
-        }
-    }
-    bool onGuiThread = false;
-
-private:
-    CVTXBancoraSessionManager& m_manager;
 };
 
 // A folder nothing can be created in, also for root; undone when it goes.

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include "GuiFixtures.h"
+#include "SessionsManagerDoubles.h"
 #include "TempDir.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraSessionManager.h"
@@ -31,45 +32,6 @@
 namespace Veltrix {
 namespace SessionsTest {
 
-// The manager with the members that creating and opening a session set.
-class TestManager : public CVTXBancoraSessionManager {
-public:
-    // Closing pauses only where a test asks for it, and a test that leaves
-    // a session open does not wait long for the exporters.
-    explicit TestManager(CVTXHostControllerPtr host) : CVTXBancoraSessionManager(std::move(host))
-    {
-        m_finishTimeoutMs = 5000;
-        m_closePauseMs = 0;
-    }
-    void SetOpen(bool open, bool audioFile = false)
-    {
-        m_sessionOpen = open;
-        m_audioFile = audioFile;
-    }
-    void SetWaits(int finishTimeoutMs, int closePauseMs)
-    {
-        m_finishTimeoutMs = finishTimeoutMs;
-        m_closePauseMs = closePauseMs;
-    }
-    void SetTrackWait(int ms) { m_trackWaitMs = ms; }
-    void SetLastPosition(const std::string& file, const std::string& sourceFolder)
-    {
-        m_lastPositionFile = file;
-        m_sourceFolder = sourceFolder;
-    }
-    void Set(const QString& name, int channels, bool transcription = false)
-    {
-        m_sessionName = name;
-        m_channelCount = channels;
-        m_transcription = transcription;
-    }
-    void SetExportFiles(const std::string& stereo, const std::vector<std::string>& multiMono)
-    {
-        m_stereoExportFile = stereo;
-        m_multiMonoExportFiles = multiMono;
-    }
-};
-
 // One parameter change as the engine received it.
 struct Sent {
     std::string address;
@@ -80,16 +42,6 @@ struct Sent {
 inline std::ostream& operator<<(std::ostream& out, const Sent& s)
 {
     return out << s.address << " #" << s.index << " = " << std::hexfloat << s.value << std::defaultfloat;
-}
-
-// Standard output of a tool without its final line ends.
-inline std::string Tool(const std::string& program, const std::vector<std::string>& args)
-{
-    std::string out;
-    EXPECT_TRUE(RunAndCapture(program, args, 20000, out)) << program;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
