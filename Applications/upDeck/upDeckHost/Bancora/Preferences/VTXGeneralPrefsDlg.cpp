@@ -26,6 +26,7 @@
 #include "VTXInputStringDlg.h"
 #include "VTXMessage.h"
 #include "VTXMessageBox.h"
+#include "VTXPasswordCheck.h"
 #include "VTXPrefsMaster.h"
 #include "VTXPrefsDlg.h"
 #include "ui_GeneralPrefsDlg.h"
@@ -138,7 +139,7 @@ CVTXGeneralPrefsDlg::~CVTXGeneralPrefsDlg() { Shutdown(); }
 
 std::string CVTXGeneralPrefsDlg::HashPassword(const QString& text)
 {
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString();
+    return MakePasswordRecord(text);
 }
 
 int CVTXGeneralPrefsDlg::Initialize(CVTXSerializablePtr config)
