@@ -9,15 +9,18 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStyle>
+#include <QTextDocument>
 #include <QThread>
 
 #include "VTXApplicationCfg.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraMainWndMini.h"
+#include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTrackControlWdg.h"
+#include "VTXBancoraTrackScrollWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "VTXBeeyTranscriptionTextWindow.h"
 #include "VTXDiagnostics.h"
@@ -44,17 +47,25 @@ const char kAmberStyle[] = "QPushButton{background-color: rgb(255, 204, 0); bord
 
 void Later(QObject* context, int ms, std::function<void()> work) { QTimer::singleShot(ms, context, std::move(work)); }
 
+// Tool tips have no text format of their own: outside text that looks like markup is escaped.
+QString PlainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ helpers
 
 void CVTXBancoraMainWnd::ApplyIndicationSettings(const CVTXBancoraStateCfg& settings)
 {
-    m_connectionLostWarnings = settings.connectionLostWarningsEnabled == true;
-    m_noSignalWarning = settings.noSignalWarningEnable == true;
-    m_noSignalDialog = settings.noSignalWarningDialogEnable == true;
-    m_autoDictateMarks = settings.autoInsertDictateMarks == true;
-    m_autoMicTest = settings.autoMicTestAndLogs == true;
+    m_connectionLostWarnings = bool(settings.connectionLostWarningsEnabled);
+    m_noSignalWarning = bool(settings.noSignalWarningEnable);
+    m_noSignalDialog = bool(settings.noSignalWarningDialogEnable);
+    m_autoDictateMarks = bool(settings.autoInsertDictateMarks);
+    m_autoMicTest = bool(settings.autoMicTestAndLogs);
 }
 
 void CVTXBancoraMainWnd::QueueLog(const QString& name, const QString& level1, const QString& level2, int kind)
@@ -145,7 +156,7 @@ void CVTXBancoraMainWnd::SetConnectionButtonVisibility()
                                : boost::shared_ptr<CVTXNetworkCfg>();
     if (!network)
         return;
-    const bool linkOn = network->serverEnabled == true;
+    const bool linkOn = bool(network->serverEnabled);
     CVTXHWNetworkPrefsDlg* page = m_prefsDlg ? m_prefsDlg->networkPage : nullptr;
     const bool brChecks = page && page->GetBackupCheckSettings().checksEnabled;
     m_ui->connectionButton->setVisible(linkOn);
@@ -398,11 +409,22 @@ void CVTXBancoraMainWnd::SetOfflineProcessingMode(bool on)
     if (m_markers)
         m_markers->SetIsExporting(on);
     Ui::bancoraMainWnd* ui = m_ui.get();
-    for (QAction* action : {ui->actionNew, ui->actionOpen, ui->actionClose, ui->actionSave, ui->actionExport,
-                            ui->actionTo_Local_Folder, ui->actionRecord, ui->actionStop, ui->actionPlay,
-                            ui->actionPause, ui->actionRewind, ui->actionForward, ui->actionPrevious_Marker,
-                            ui->actionNext_Marker, ui->actionPreferences})
-        action->setEnabled(!on);
+    const std::vector<QAction*> actions{ui->actionNew, ui->actionOpen, ui->actionClose, ui->actionSave,
+                                        ui->actionExport, ui->actionTo_Local_Folder, ui->actionRecord,
+                                        ui->actionStop, ui->actionPlay, ui->actionPause, ui->actionRewind,
+                                        ui->actionForward, ui->actionPrevious_Marker, ui->actionNext_Marker,
+                                        ui->actionPreferences};
+    // Coming back, each action is as it was: "Save" or "Close" without a session stay off.
+    if (on && !m_offlineActionsSaved) {
+        m_offlineActionStates.clear();
+        for (QAction* action : actions)
+            m_offlineActionStates.append(action->isEnabled());
+        m_offlineActionsSaved = true;
+    }
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        actions[i]->setEnabled(on ? false : (m_offlineActionsSaved ? m_offlineActionStates.value(int(i), true) : true));
+    if (!on)
+        m_offlineActionsSaved = false;
     if (m_outputChainListener)
         m_outputChainListener->SetBusy(on);
 }
@@ -462,7 +484,7 @@ void CVTXBancoraMainWnd::updateUI2BeeyProjectStatus(CVTXAudioStreamerCommunicati
         if (program)
             properties = boost::dynamic_pointer_cast<CVTXSessionPropertiesCfg>(program->properties);
     }
-    const bool enabled = properties && properties->transcriptionEnabled == true;
+    const bool enabled = properties && bool(properties->transcriptionEnabled);
     m_ui->actionBeey_Window_is_Always_On_Top->setVisible(enabled);
     m_ui->actionShow_Beey_transcription_window->setVisible(enabled);
     m_ui->beeyButton->setVisible(enabled);
@@ -593,7 +615,7 @@ void CVTXBancoraMainWnd::updateBeeyIndication()
         state = m_beeyTextUp && m_beeyUploadUp ? 2 : 1;
     static const char* const styles[] = {kRedStyle, kAmberStyle, kGreenStyle};
     m_ui->beeyButton->setStyleSheet(QLatin1String(styles[state]));
-    m_ui->beeyButton->setToolTip(state == 1 ? Tr("Reconnecting beey sockets") : m_beeyLastProblem);
+    m_ui->beeyButton->setToolTip(state == 1 ? Tr("Reconnecting beey sockets") : PlainToolTip(m_beeyLastProblem));
     appendDiagnosticLine("updateBeeyIndication " + std::to_string(state));
 }
 

@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include "Engine/VTXEngineSettings.h"
+#include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "VTXFXkeyMappingCfg.h"

@@ -219,7 +219,7 @@ bool CVTXBancoraMainWnd::CheckPassword(int)
 {
     const auto host = boost::dynamic_pointer_cast<CVTXHostController>(GetController());
     const auto settings = host ? GetBancoraStateCfg(host) : boost::shared_ptr<CVTXBancoraStateCfg>();
-    if (!settings || settings->password.empty() || settings->usePasswordProtection != true)
+    if (!settings || settings->password.empty() || !bool(settings->usePasswordProtection))
         return true;
     const std::string master = MasterPasswordRecord();
     for (;;) {

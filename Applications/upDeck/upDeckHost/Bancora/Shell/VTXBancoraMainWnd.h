@@ -444,6 +444,8 @@ private:
     int m_screenNumber = -1;
     int m_recorderMode = -1;
     int m_passwordFailures = 0;
+    QList<bool> m_offlineActionStates;
+    bool m_offlineActionsSaved = false;
     boost::shared_ptr<CVTXApplicationAccountsCfg> m_accounts;
     boost::shared_ptr<CVTXBancoraAppLoginDlg> m_accountsDlg;
     boost::shared_ptr<CVTXHotKeyLayer> m_hotKeyLayer;

@@ -74,7 +74,7 @@ void CVTXFreeDiskSpaceChecker::UpdateRates()
         m_sessionChannels > 0 ? m_sessionChannels : std::max(m_channelCounts[0], m_channelCounts[1]);
     m_recordingBytesPerSecond = channels * static_cast<int>(m_sampleRate * 2);
     const int mp3 = Mp3BytesPerSecond(m_settings->exportQualityIndexMP3);
-    m_extraBytesPerSecond = m_settings->export4TSubmix == true ? (channels + 1) * mp3 : mp3;
+    m_extraBytesPerSecond = bool(m_settings->export4TSubmix) ? (channels + 1) * mp3 : mp3;
 }
 
 sDiskState CVTXFreeDiskSpaceChecker::GetDiskState() const
@@ -83,7 +83,7 @@ sDiskState CVTXFreeDiskSpaceChecker::GetDiskState() const
     state.lastSeconds = m_lastSeconds;
     state.targetSpaceSecs = m_settings->diskSpaceTargetSpaceSecs;
     state.warningThresholdSecs = m_settings->diskSpaceWarningThresholdSecs;
-    state.warningEnabled = m_settings->diskSpaceWarningEnable == true;
+    state.warningEnabled = bool(m_settings->diskSpaceWarningEnable);
     state.bytesPerSecond = m_recordingBytesPerSecond + m_extraBytesPerSecond;
     return state;
 }

@@ -141,12 +141,18 @@ TEST(MainWindowOffline, OfflineModeDisablesTheSessionAndTransportActions)
                                         ui->actionStop, ui->actionPlay, ui->actionPause, ui->actionRewind,
                                         ui->actionForward, ui->actionPrevious_Marker, ui->actionNext_Marker,
                                         ui->actionPreferences};
+    std::vector<bool> before;
+    for (QAction* a : actions)
+        before.push_back(a->isEnabled());
     f.window.SetOfflineProcessingMode(true);
     for (QAction* a : actions)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // Afterwards each is as it was: "Save" stays off without a session.
     f.window.SetOfflineProcessingMode(false);
-    for (QAction* a : actions)
-        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        EXPECT_EQ(actions[i]->isEnabled(), before[i]) << actions[i]->objectName().toStdString();
+    EXPECT_FALSE(ui->actionSave->isEnabled());
+    EXPECT_TRUE(ui->actionPreferences->isEnabled());
 }
 
 TEST(MainWindowTranscription, ButtonColoursFollowTheServiceAndAreLogged)
@@ -196,8 +202,9 @@ TEST(MainWindowTranscription, ProblemTextsAndGeneralLog)
         msg.iCode2 = 404;
         msg.messages = c.messages;
         f.window.IndicateBeeyProblem(msg);
-        EXPECT_TRUE(f.window.Form()->beeyButton->toolTip().endsWith(QString::fromUtf8(c.ending)))
-            << f.window.Form()->beeyButton->toolTip().toStdString();
+        f.window.updateBeeyIndication();
+        const QString tip = f.window.Form()->beeyButton->toolTip();
+        EXPECT_TRUE(tip.endsWith(QString::fromUtf8(c.ending))) << tip.toStdString();
         QMessageBox* box = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("beeyProblemBox") && w->isVisible())
@@ -207,6 +214,16 @@ TEST(MainWindowTranscription, ProblemTextsAndGeneralLog)
         EXPECT_TRUE(box->text().endsWith(QString::fromUtf8(c.ending)));
         box->close();
     }
+
+    // Markup in the first line would make the tool tip rich text: it is escaped.
+    CVTXAudioStreamerCommunicationMsg reconnect;
+    reconnect.iCode1 = 104;
+    reconnect.messages = {"<b>project</b>"};
+    f.window.IndicateBeeyProblem(reconnect);
+    f.window.updateBeeyIndication();
+    EXPECT_TRUE(f.window.Form()->beeyButton->toolTip().contains(QStringLiteral("&lt;b&gt;project&lt;/b&gt;")));
+    QTest::qWait(50);
+    EXPECT_TRUE(f.boxes.Shown().empty()) << "no reconnect box before the upload stream was up";
 
     CVTXAudioStreamerCommunicationMsg general;
     general.iCode1 = 113;

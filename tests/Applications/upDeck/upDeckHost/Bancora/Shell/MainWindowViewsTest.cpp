@@ -16,6 +16,7 @@
 #include "VTXAccountCfg.h"
 #include "VTXBancoraAppLoginDlg.h"
 #include "VTXBancoraMainWndMini.h"
+#include "VTXGeneralPrefsDlg.h"
 #include "VTXPasswordCheck.h"
 #include "WaveformWidget.h"
 #include "ui_appLoginDlg.h"
@@ -80,6 +81,13 @@ TEST(PasswordCheck, StoredFormsAndWhatTheyOpen)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PasswordMatches(QString::fromUtf8(c.typed), c.stored), c.opens) << c.stored << " / " << c.typed;
+}
+
+TEST(PasswordCheck, ThePreferencesStoreNewPasswordsSalted)
+{
+    const std::string stored = CVTXGeneralPrefsDlg::HashPassword(QStringLiteral("pw"));
+    EXPECT_EQ(stored.rfind("pbkdf2-sha256$", 0), 0u) << stored;
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("pw"), stored));
 }
 
 TEST(PasswordCheck, WrongGuessesWaitLongerEachTime)
