@@ -9,7 +9,7 @@ BUILD_DIR=${BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALX_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-MAIN="$BUILD_DIR/Applications/upDeck/upDeckHost/Notavi KALX"
+MAIN="$BUILD_DIR/bin/NotaviKALX"
 if [ ! -x "$MAIN" ]; then
   echo "The main program is not part of this build yet." >&2
   exit 1

@@ -38,6 +38,7 @@
 #include "VTXBancoraJobCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXEventTypes.h"
+#include "VTXGUIListeners.h"
 #include "VTXModule.h"
 #include "PlayingRecording/VTXAudioStreamerCfg.h"
 
@@ -57,34 +58,14 @@ namespace Veltrix {
 class CVTXApplicationCfg;
 class CVTXApplicationAccountsCfg;
 class CVTXBancoraAppLoginDlg;
-class CVTXBancoraExportDlg;
 class CVTXBancoraStateCfg;
 struct BackupRecorderState;
-class CVTXBancoraMainWndMini;
-class CVTXBancoraMarkersControlWdg;
-class CVTXBancoraSessionManager;
-class CVTXBancoraTrackControlWdg;
-class CVTXBancoraTrackScrollWdg;
-class CVTXBancoraTransportControlWdg;
 class CVTXExportLevelsDlg;
 class CVTXFreeDiskSpaceChecker;
 class CVTXHostController;
 class CVTXHotKeyLayer;
 class CVTXJinglesPlayer;
 class CVTXLogMachine;
-class CVTXGUIApplicationStateListener;
-class CVTXGUIExporterFxListener;
-class CVTXGUIFxListener;
-class CVTXGUIGroupChainListener;
-class CVTXGUIInputChainListener;
-class CVTXGUIMixGroupChainListener;
-class CVTXGUIOfflineProcessorListener;
-class CVTXGUIOutputChainListener;
-class CVTXGUIStreamerListener;
-class CVTXGUITPListener;
-class CVTXGUITRListener;
-
-using TrackControlMap = std::map<int, boost::shared_ptr<CVTXBancoraTrackControlWdg>>;
 
 inline constexpr char kMainWindowSender[] = "Main Window";
 inline constexpr int kMainWindowHeight = 680;

@@ -1,0 +1,308 @@
+// The program NotaviKALX from outside: the installer mode, file arguments,
+// the hand-over to a running instance, the crash report, the single-instance
+// channel, and one start under Xvfb closed with Alt+F4.
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Engine/VTXEngineSettings.h"
+#include "GuiFixtures.h"
+#include "VTXApplicationCfg.h"
+#include "VTXCrashHandler.h"
+#include "VTXDictionary.h"
+#include "VTXSingleApplication.h"
+
+using namespace Veltrix;
+using namespace Veltrix::GuiTest;
+
+namespace {
+
+struct sRun {
+    int code = -1000;
+    QString out;
+    QString err;
+};
+
+// Runs the program with the sandbox's environment plus `extra`, without `removed`.
+sRun RunProgram(const QStringList& arguments, const QStringList& extra = {}, const QStringList& removed = {},
+                const QString& program = QStringLiteral(KALX_MAIN_PROGRAM), int timeoutMs = 60000)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KALX_NONINTERACTIVE", "1");
+    for (const QString& name : removed)
+        env.remove(name);
+    for (const QString& entry : extra)
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    sRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return run;
+    }
+    run.code = process.exitStatus() == QProcess::NormalExit ? static_cast<signed char>(process.exitCode()) : -1000;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A preferences file as the engine writes it, with one key no record declares.
+void WritePreferences(const QString& path)
+{
+    CVTXPreferencesCfg preferences;
+    preferences.setDefaults();
+    ASSERT_EQ(preferences.getDictionary()->SaveToFile(path.toStdString()), 0);
+    QString text = Read(path);
+    const int end = text.lastIndexOf("</dict>");
+    ASSERT_GT(end, 0);
+    text.insert(end, "<key>Not A Preference</key><string>x</string>\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    ProgramTest()
+    {
+        // Buffers that Qt's offscreen platform and the system's D-Bus library keep to the end.
+        const std::string suppressions = settings.Root() + "/lsan.supp";
+        std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
+        settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+    }
+    QString Root() const { return QString::fromStdString(settings.Root()); }
+    CSettingsSandbox settings;
+};
+
+TEST_F(ProgramTest, InstallerModeStoresTheDeclaredPreferencesInTheProfileFolder)
+{
+    settings.SetEnv("KALX_SITE", "Sal 4");
+    QDir().mkpath(Root() + "/base");
+    WritePreferences(Root() + "/base/prefs.plist");
+
+    struct Case {
+        const char* name;
+        QString storedTemplate;   // machine setting before the run
+        QStringList arguments;    // behind "useThisSettings"
+        QString profile;          // where Preferences.plist is expected
+        QString storedAfter;      // machine setting after the run
+        bool withDisplay;
+    };
+    const std::vector<Case> cases = {
+        {"template argument, empty setting", "", {Root() + "/base", "prefs.plist", Root() + "/p/%un%/%KALX_SITE%"},
+         Root() + "/p/tester/Sal 4", Root() + "/p/tester/Sal 4", true},
+        {"stored template kept", Root() + "/t/%un%", {Root() + "/base", Root() + "/base/prefs.plist"},
+         Root() + "/t/tester", Root() + "/t/%un%", false},
+        {"empty template argument counts as absent", Root() + "/e/%un%", {Root() + "/base", "prefs.plist", ""},
+         Root() + "/e/tester", Root() + "/e/%un%", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(UserProfilesFolderSettingFile()));
+        if (!c.storedTemplate.isEmpty())
+            ASSERT_TRUE(StoreUserProfilesFolderSetting(c.storedTemplate.toStdString()));
+        const QStringList noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        const sRun run = RunProgram(QStringList{"useThisSettings"} + c.arguments, {}, c.withDisplay ? QStringList() : noDisplay);
+        EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+        const QString stored = Read(c.profile + "/Preferences.plist");
+        EXPECT_TRUE(stored.contains("<key>USB Configuration</key>")) << stored.left(200).toStdString();
+        EXPECT_FALSE(stored.contains("Not A Preference"));
+        EXPECT_EQ(QString::fromStdString(ReadUserProfilesFolderSetting()), c.storedAfter);
+    }
+}
+
+TEST_F(ProgramTest, InstallerModeFailuresPrintTheirTextAndCode)
+{
+    QDir().mkpath(Root() + "/base");
+    WritePreferences(Root() + "/base/prefs.plist");
+    std::ofstream((Root() + "/blocked").toStdString()) << "a file where the profile folder should be\n";
+
+    const sRun missing = RunProgram({"useThisSettings", Root() + "/base", "missing.plist", Root() + "/p"});
+    EXPECT_EQ(missing.code, -1);
+    EXPECT_EQ(missing.out, "Can not read desired preferences file!\n");
+
+    const sRun blocked = RunProgram({"useThisSettings", Root() + "/base", "prefs.plist", Root() + "/blocked"});
+    EXPECT_EQ(blocked.code, -2);
+    EXPECT_EQ(blocked.out, "Can not store preferences file to desired location!\n");
+    EXPECT_EQ(ReadUserProfilesFolderSetting(), "");
+}
+
+TEST_F(ProgramTest, UnopenableFilesAreRefusedBeforeAnyWindow)
+{
+    const sRun one = RunProgram({Root() + "/notes.txt"});
+    EXPECT_EQ(one.code, 0);
+    EXPECT_TRUE(one.err.contains("Nepodporovaný formát souboru")) << one.err.toStdString();
+    EXPECT_TRUE(one.err.contains("Aplikaci Notavi KALX se nepodařilo tento soubor otevřít..."));
+
+    const sRun two = RunProgram({Root() + "/a.txt", Root() + "/b.doc"});
+    EXPECT_EQ(two.code, -3);
+    EXPECT_EQ(two.out, "Unknown parameter or error.\n");
+    EXPECT_TRUE(two.err.contains("Aplikaci Notavi KALX se nepodařilo nalézt soubor k otevření..."));
+}
+
+TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoAndFails)
+{
+    const sRun run = RunProgram({}, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.err.contains("display")) << run.err.toStdString();
+}
+
+TEST_F(ProgramTest, ASecondStartHandsItsFirstFileToTheRunningInstance)
+{
+    CVTXSingleInstanceChannel first(QStringLiteral("Notavi KALX"));
+    ASSERT_FALSE(first.isRunning());
+    QSignalSpy received(&first, &CVTXSingleInstanceChannel::messageAvailable);
+    const QString wav = Root() + "/hearing.wav";
+    const QString session = Root() + "/other.ntJednani";
+    std::ofstream(wav.toStdString()) << "";
+    std::ofstream(session.toStdString()) << "";
+
+    QProcess second;
+    second.start(KALX_MAIN_PROGRAM, {wav, session});
+    ASSERT_TRUE(received.wait(30000));
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received[0][0].toString(), "externalDnD" + wav);
+}
+
+TEST_F(ProgramTest, TheChannelCutsLongMessagesAndSurvivesADeadOwner)
+{
+    const QString key = QStringLiteral("Channel Test");
+    {
+        CVTXSingleInstanceChannel first(key);
+        CVTXSingleInstanceChannel second(key);
+        ASSERT_FALSE(first.isRunning());
+        ASSERT_TRUE(second.isRunning());
+        EXPECT_FALSE(first.sendMessage("to nobody"));
+        QSignalSpy received(&first, &CVTXSingleInstanceChannel::messageAvailable);
+        // 5000 bytes whose cut would fall inside a two-byte character.
+        const QString path = "externalDnD/" + QString(4081, 'a') + QString(500, QChar(0x010D));
+        ASSERT_TRUE(second.sendMessage(path));
+        ASSERT_TRUE(second.sendMessage("externalDnD/second"));
+        ASSERT_TRUE(received.wait(5000));
+        while (received.count() < 2 && received.wait(5000)) {
+        }
+        ASSERT_EQ(received.count(), 2);
+        const QByteArray cut = received[0][0].toString().toUtf8();
+        EXPECT_EQ(cut.size(), 4093);
+        EXPECT_TRUE(path.toUtf8().startsWith(cut));
+        EXPECT_EQ(received[1][0].toString(), "externalDnD/second");
+    }
+    // A lock left by an owner that was killed: the next start takes it.
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"), QStringList());
+    ASSERT_TRUE(gone.waitForFinished(5000));
+    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+    {
+        QFile lock(CVTXSingleInstanceChannel::LockFilePath(key));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(deadPid) + "\nNotaviKALX\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    CVTXSingleInstanceChannel next(key);
+    EXPECT_FALSE(next.isRunning());
+}
+
+TEST_F(ProgramTest, ACrashLeavesTheDiagnosticsLineAndAUtcNamedDump)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString documents = QString::fromStdString(settings.Documents());
+    QDir().mkpath(documents);
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    EXPECT_EXIT(
+        {
+            InstallCrashHandler("/opt/kalx/bin/NotaviKALX");
+            raise(SIGSEGV);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+
+    EXPECT_TRUE(Read(documents + "/Notavi_messages.txt").contains("APP - making minidump\n"));
+    const QStringList dumps = QDir(documents).entryList({"CrashDump_NotaviKALX_*.dmp"}, QDir::Files);
+    ASSERT_EQ(dumps.size(), 1) << dumps.join(",").toStdString();
+    const QDateTime stamp =
+        QDateTime::fromString(dumps[0].mid(QString("CrashDump_NotaviKALX_").size(), 15), "yyyyMMdd_HHmmss");
+    ASSERT_TRUE(stamp.isValid());
+    QDateTime utc = stamp;
+    utc.setTimeSpec(Qt::UTC);
+    EXPECT_GE(utc.toSecsSinceEpoch(), before.toSecsSinceEpoch() - 1);
+    EXPECT_LE(utc.toSecsSinceEpoch(), after.toSecsSinceEpoch() + 1);
+    const QString dump = Read(documents + "/" + dumps[0]);
+    EXPECT_TRUE(dump.startsWith("signal 11\naddress 0x")) << dump.left(100).toStdString();
+    EXPECT_TRUE(dump.contains("backtrace:"));
+}
+
+// Ids of the processes whose command line holds `tag`.
+std::vector<pid_t> ProcessesWith(const std::string& tag)
+{
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number || pid == getpid())
+            continue;
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QByteArray::fromStdString(tag)))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Under Xvfb: a first start is killed hard once its window shows, a second
+// start then shows "Notavi KALX" too and ends with 0 on Alt+F4.
+TEST_F(ProgramTest, StartsUnderXAfterAKilledInstanceAndExitsOnAltF4)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xvfbRun.isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    // The engine's own JACK server under a name of this test, so that it can be found afterwards.
+    const std::string server = "kalx-shelltest-" + std::to_string(getpid());
+    settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + server +
+                                  "\nJackStartCommand=jackd -n " + server + " -d dummy -r 48000 -p 512\n");
+    settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    const char* script = R"sh(
+        program=$1
+        window() { timeout 90 xdotool search --sync --onlyvisible --name '^Notavi KALX$' | head -n 1; }
+        "$program" & first=$!
+        [ -n "$(window)" ] || { kill $first; exit 101; }
+        kill -9 $first; wait $first
+        "$program" & second=$!
+        w=$(window)
+        [ -n "$w" ] || { kill $second; exit 102; }
+        sleep 1
+        xdotool windowfocus --sync "$w" key --clearmodifiers alt+F4
+        for i in $(seq 600); do kill -0 $second 2>/dev/null || break; sleep 0.1; done
+        kill -0 $second 2>/dev/null && { kill -9 $second; exit 103; }
+        wait $second
+    )sh";
+    const sRun run = RunProgram({"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script, "sh", KALX_MAIN_PROGRAM},
+                                {}, {}, xvfbRun, 240000);
+    const std::vector<pid_t> left = ProcessesWith(server);
+    for (pid_t pid : left)
+        kill(pid, SIGKILL);  // the hard-killed first start could not stop its server
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.right(3000).toStdString();
+}
+
+}  // namespace
