@@ -85,7 +85,7 @@ void CVTXBancoraMainWnd::ShowDeleteOldSessionsDlg()
     const QString folder = QString::fromStdString(GetWorkingDirectory(host));
     std::vector<ScannedSessionInfo> sessions;
     if (m_sessionManager) {
-        sessions = m_sessionManager->ScanSessions(folder, 0, 0);
+        sessions = m_sessionManager->ScanSessions(folder, ScanFolderSizes, -1);
         const std::string open = m_sessionManager->GetSessionName().toStdString();
         if (m_sessionOpen && !open.empty())
             sessions.erase(std::remove_if(sessions.begin(), sessions.end(),

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTableWidget>
 
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "VTXFXkeyMappingCfg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXJinglesPlayer.h"
+#include "VTXProgramCfg.h"
 #include "VTXSignalsTranscriptionCfg.h"
 #include "ui_bancoraMainWnd.h"
 
@@ -158,6 +160,39 @@ TEST(OldSessions, OnlyPlainChildSessionFoldersAreDeleted)
     EXPECT_FALSE(QFileInfo(folder + "/linked").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(folder + "/elsewhere/keep.wav")) << "a link is never followed";
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.ntJednani"));
+}
+
+TEST(OldSessions, AcceptedDeletionIsLogged)
+{
+    CWindowFixture f;
+    TempDir sessions;
+    const QString folder = QString::fromStdString(sessions.path());
+    f.app->Preferences().GeneralPreferences().audioDirectory = sessions.path();
+    f.Setup();
+    for (const char* name : {"a", "b", "c"}) {
+        const QString session = folder + "/" + name;
+        ASSERT_TRUE(QDir().mkpath(session + "/Audio") && QDir().mkpath(session + "/Export"));
+        CVTXProgramCfg program;
+        program.setDefaults();
+        ASSERT_EQ(program.getDictionary()->SaveToFile((session + "/" + name + ".ntJednani").toStdString()), 0);
+    }
+    f.boxes.AnswerDialog([](QDialog& d) {
+        auto* table = d.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        EXPECT_EQ(table->rowCount(), 3);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString name = table->item(row, 0)->text();
+            table->item(row, 5)->setCheckState(name == QLatin1String("c") ? Qt::Unchecked : Qt::Checked);
+        }
+        return int(QDialog::Accepted);
+    });
+    f.window.OnAskForDeleteOldSessionsDlg();
+    const QStringList logs = f.Logs();
+    EXPECT_TRUE(logs.contains(QStringLiteral("Delete old sessions - dialog opened manually||"))) << logs.join(',').toStdString();
+    EXPECT_TRUE(logs.contains(QStringLiteral("Delete old sessions dialog accepted|To Delete: a; b; |All success")))
+        << logs.join(',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/a"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/b"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/c/c.ntJednani"));
 }
 
 // ------------------------------------------------------------------ jingles

@@ -35,6 +35,9 @@ public:
         window.GetLogMachine()->SetLogFolderAndLevel(logs.path(), 2);
     }
 
+    // The module setup: widgets, session manager, preferences dialog.
+    void Setup() { EXPECT_EQ(window.SetupModules(app), 0); }
+
     // The master state as the engine stores it: defaults, then the changes.
     void SetState(const std::function<void(CVTXBancoraStateCfg&)>& edit)
     {
