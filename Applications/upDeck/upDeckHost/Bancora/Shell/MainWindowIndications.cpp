@@ -45,7 +45,17 @@ const char kRedStyle[] = "QPushButton{background-color: rgb(255, 0, 0); border-r
 const char kGreenStyle[] = "QPushButton{background-color: rgb(0, 255, 0); border-radius: 3px;}";
 const char kAmberStyle[] = "QPushButton{background-color: rgb(255, 204, 0); border-radius: 3px;}";
 
-void Later(QObject* context, int ms, std::function<void()> work) { QTimer::singleShot(ms, context, std::move(work)); }
+// Asks the network page for follow-up work a little later, unless the page is gone by then.
+void LaterOnPage(QObject* context, CVTXHWNetworkPrefsDlg* page, int ms, void (CVTXHWNetworkPrefsDlg::*work)())
+{
+    if (!page)
+        return;
+    QPointer<CVTXHWNetworkPrefsDlg> guarded(page);
+    QTimer::singleShot(ms, context, [guarded, work] {
+        if (guarded)
+            (guarded.data()->*work)();
+    });
+}
 
 // Tool tips have no text format of their own: outside text that looks like markup is escaped.
 QString PlainToolTip(const QString& text)
@@ -211,38 +221,27 @@ void CVTXBancoraMainWnd::OnConnectionStateChanged(bool connected)
     }
     QThread::msleep(100);
     setConnButtonStyle(true);
+    LaterOnPage(this, page, 500, &CVTXHWNetworkPrefsDlg::AskForRequiredHWParams);
+    LaterOnPage(this, page, 500,
+                m_sessionOpen ? &CVTXHWNetworkPrefsDlg::SessionWasOpened : &CVTXHWNetworkPrefsDlg::SessionWasClosed);
+    LaterOnPage(this, page, 500, &CVTXHWNetworkPrefsDlg::SendSystemTimeInfo);
     if (!page)
         return;
-    QPointer<CVTXHWNetworkPrefsDlg> guarded(page);
-    const bool open = m_sessionOpen;
-    Later(this, 500, [guarded] { if (guarded) guarded->AskForRequiredHWParams(); });
-    Later(this, 500, [guarded, open] {
-        if (guarded)
-            open ? guarded->SessionWasOpened() : guarded->SessionWasClosed();
-    });
-    Later(this, 500, [guarded] { if (guarded) guarded->SendSystemTimeInfo(); });
-    const auto driver = GetController() ? boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController()->GetConfig(kASIOHostAddress))
-                                        : boost::shared_ptr<CVTXASIOCfg>();
+    const auto driver = GetController()
+                            ? boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController()->GetConfig(kASIOHostAddress))
+                            : boost::shared_ptr<CVTXASIOCfg>();
     if (driver && driver->currentDriverName == "JackRouter")
-        Later(this, 2000, [guarded] { if (guarded) guarded->SendJackShouldBeReadyToKALX(); });
+        LaterOnPage(this, page, 2000, &CVTXHWNetworkPrefsDlg::SendJackShouldBeReadyToKALX);
 }
 
 void CVTXBancoraMainWnd::OnConnectionButtonAction()
 {
-    CVTXHWNetworkPrefsDlg* page = m_prefsDlg ? m_prefsDlg->networkPage : nullptr;
-    if (!page)
-        return;
-    QPointer<CVTXHWNetworkPrefsDlg> guarded(page);
-    Later(this, 500, [guarded] { if (guarded) guarded->SetForceReconnectOnTimer(); });
+    LaterOnPage(this, m_prefsDlg ? m_prefsDlg->networkPage : nullptr, 500, &CVTXHWNetworkPrefsDlg::SetForceReconnectOnTimer);
 }
 
 void CVTXBancoraMainWnd::OnOpenKALXurl()
 {
-    CVTXHWNetworkPrefsDlg* page = m_prefsDlg ? m_prefsDlg->networkPage : nullptr;
-    if (!page)
-        return;
-    QPointer<CVTXHWNetworkPrefsDlg> guarded(page);
-    Later(this, 100, [guarded] { if (guarded) guarded->OpenKALXurl(); });
+    LaterOnPage(this, m_prefsDlg ? m_prefsDlg->networkPage : nullptr, 100, &CVTXHWNetworkPrefsDlg::OpenKALXurl);
 }
 
 void CVTXBancoraMainWnd::OnDictateMacroChanged(int state)
@@ -311,8 +310,7 @@ void CVTXBancoraMainWnd::OnBRStateChanged()
     const BackupRecorderState state = page->GetBackupRecorderState();
     if ((state.errorCode != m_lastBRError || state.reachable != m_lastBRAvailable) && state.errorCode == 0 &&
         state.reachable && m_sessionOpen && !state.recording) {
-        QPointer<CVTXHWNetworkPrefsDlg> guarded(page);
-        Later(this, 500, [guarded] { if (guarded) guarded->CheckAndForceBRrecordings(); });
+        LaterOnPage(this, page, 500, &CVTXHWNetworkPrefsDlg::CheckAndForceBRrecordings);
     }
     ApplyBRState(state);
 }

@@ -11,6 +11,7 @@
 #include "ShellTestSupport.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXJinglesPlayer.h"
+#include "VTXNetworkCfg.h"
 #include "ui_bancoraMainWnd.h"
 
 using namespace Veltrix;
@@ -79,6 +80,20 @@ TEST(MainWindowLink, NoAlertAfterAnEarlyUpOrWithWarningsOff)
     QTest::qWait(200);
     EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 0);
     EXPECT_EQ(f.window.Form()->connectionButton->text(), QStringLiteral("DISC"));
+}
+
+TEST(MainWindowLink, UnitButtonsShownOnlyWithTheLinkOn)
+{
+    for (bool linkOn : {true, false}) {
+        CWindowFixture f;
+        auto network = boost::dynamic_pointer_cast<CVTXNetworkCfg>(f.app->Preferences().hwNetwork);
+        ASSERT_TRUE(network);
+        network->serverEnabled = linkOn;
+        f.Setup();
+        f.window.SetConnectionButtonVisibility();
+        EXPECT_EQ(!f.window.Form()->connectionButton->isHidden(), linkOn);
+        EXPECT_TRUE(f.window.Form()->brButton->isHidden()) << "backup checks are off";
+    }
 }
 
 TEST(MainWindowBackupRecorder, ButtonShowsEachState)
