@@ -138,6 +138,26 @@ TEST(PreferencesLock, AsksUntilRightCancelledOrNotLocked)
     EXPECT_FALSE(f.window.CheckPassword());
 }
 
+TEST(PreferencesLock, NeverWhileRecordingOrPlaying)
+{
+    struct Case {
+        std::string address;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MakeEffectModuleAddress(0, 1), "Recording in progress, cannot open Preferences."},
+        {MakeEffectModuleAddress(1, 0), "Playback in progress, cannot open Preferences."},
+    };
+    for (const Case& c : cases) {
+        CWindowFixture f;
+        CRunningModule running(f.engine.Controller(), c.address);
+        f.window.ShowPreferencesDialog();
+        ASSERT_EQ(f.boxes.Shown().size(), 1u);
+        EXPECT_EQ(f.boxes.Shown()[0].text, QString::fromUtf8(c.text));
+        EXPECT_TRUE(f.Logs().isEmpty());
+    }
+}
+
 TEST(PreferencesLock, OnlyAnAdministratorsMasterRecordOpensAnyLock)
 {
     CWindowFixture f;

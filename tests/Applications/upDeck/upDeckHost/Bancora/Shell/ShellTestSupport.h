@@ -22,9 +22,28 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXDiagnostics.h"
 #include "VTXLogMachine.h"
+#include "VTXModule.h"
+#include "VTXPluginParameter.h"
 
 namespace Veltrix {
 namespace ShellTest {
+
+// An engine-side module whose parameter 0 reads as a fixed value (a running recorder or player).
+class CRunningModule : public CVTXModule {
+public:
+    CRunningModule(boost::shared_ptr<IVTXController> controller, const std::string& address)
+        : CVTXModule(std::move(controller), address, kEngineConnection)
+    {
+    }
+    ~CRunningModule() override { Shutdown(); }
+    int Initialize(CVTXSerializablePtr) override { return 0; }
+    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
+    int GetParameter(int index, double* value) override
+    {
+        *value = ValueToNormalized(2.0, 3, 0.0, 2.0);
+        return index == 0 ? 0 : 1;
+    }
+};
 
 class CWindowFixture {
 public:
