@@ -12,6 +12,8 @@
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXJinglesPlayer.h"
 #include "VTXNetworkCfg.h"
+#include "VTXPrefsDlg.h"
+#include "ui_HWNetworkPrefsDlg.h"
 #include "ui_bancoraMainWnd.h"
 
 using namespace Veltrix;
@@ -82,17 +84,27 @@ TEST(MainWindowLink, NoAlertAfterAnEarlyUpOrWithWarningsOff)
     EXPECT_EQ(f.window.Form()->connectionButton->text(), QStringLiteral("DISC"));
 }
 
-TEST(MainWindowLink, UnitButtonsShownOnlyWithTheLinkOn)
+TEST(MainWindowLink, UnitButtonsFollowTheLinkAndBackupCheckSettings)
 {
-    for (bool linkOn : {true, false}) {
+    struct Case {
+        bool linkOn, backupChecks, connectionShown, brShown;
+    };
+    const Case cases[] = {
+        {true, true, true, true},
+        {true, false, true, false},
+        {false, true, false, false},
+    };
+    for (const Case& c : cases) {
         CWindowFixture f;
         auto network = boost::dynamic_pointer_cast<CVTXNetworkCfg>(f.app->Preferences().hwNetwork);
         ASSERT_TRUE(network);
-        network->serverEnabled = linkOn;
+        network->serverEnabled = c.linkOn;
         f.Setup();
+        ASSERT_TRUE(f.window.GetPreferencesDialog()->networkPage);
+        f.window.GetPreferencesDialog()->networkPage->Form()->groupBox_2->setChecked(c.backupChecks);
         f.window.SetConnectionButtonVisibility();
-        EXPECT_EQ(!f.window.Form()->connectionButton->isHidden(), linkOn);
-        EXPECT_TRUE(f.window.Form()->brButton->isHidden()) << "backup checks are off";
+        EXPECT_EQ(!f.window.Form()->connectionButton->isHidden(), c.connectionShown) << c.linkOn << c.backupChecks;
+        EXPECT_EQ(!f.window.Form()->brButton->isHidden(), c.brShown) << c.linkOn << c.backupChecks;
     }
 }
 
