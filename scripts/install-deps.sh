@@ -15,7 +15,8 @@ PACKAGES=(
   libjack-jackd2-dev jackd2
   dpf-plugins-vst
   libasound2-dev
-  xvfb xauth xdotool iputils-ping libqt5svg5
+  xvfb xauth xdotool iputils-ping libqt5svg5 libxcb1-dev
+  libqt5multimedia5-plugins gstreamer1.0-plugins-good gstreamer1.0-alsa
   xorriso genisoimage python3
 )
 

@@ -30,6 +30,7 @@
 #include "VTXInputStringDlg.h"
 #include "VTXMessage.h"
 #include "VTXMessageBox.h"
+#include "VTXPasswordCheck.h"
 #include "VTXPrefsMaster.h"
 #include "VTXPrefsDlg.h"
 #include "VTXUSBPrefsDlg.h"
@@ -158,7 +159,7 @@ CVTXGeneralPrefsDlg::~CVTXGeneralPrefsDlg() { Shutdown(); }
 
 std::string CVTXGeneralPrefsDlg::HashPassword(const QString& text)
 {
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString();
+    return MakePasswordRecord(text);
 }
 
 int CVTXGeneralPrefsDlg::Initialize(CVTXSerializablePtr config)

@@ -46,7 +46,7 @@ public:
     void SetUSBPage(CVTXUSBPrefsDlg* page) { m_usbPage = page; }
     void ShowPageByTitle(const QString& name);
 
-    // Lower-case hex SHA-256 of the text's UTF-8 bytes: what the lock compares.
+    // The stored form of a new lock password (salted, slow key; see VTXPasswordCheck.h).
     static std::string HashPassword(const QString& text);
 
     Ui::GeneralPrefsDlg* Form() const { return m_ui.get(); }

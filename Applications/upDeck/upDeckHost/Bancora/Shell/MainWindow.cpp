@@ -134,6 +134,7 @@ CVTXBancoraMainWnd::CVTXBancoraMainWnd(QWidget* parent, Qt::WindowFlags flags,
 
     setConnButtonStyle(false);
     updateBeeyIndication();
+    DrawBRIndication(BackupRecorderState());
 
     for (QAction* action : {m_ui->actionClose, m_ui->actionSave, m_ui->actionProperties, m_ui->actionExport,
                             m_ui->actionTo_Local_Folder, m_ui->actionExport_Levels_Dialog, m_ui->actionSaveAs})

@@ -57,13 +57,17 @@ class bancoraMainWnd;
 namespace Veltrix {
 
 class CVTXApplicationCfg;
+class CVTXApplicationAccountsCfg;
+class CVTXBancoraAppLoginDlg;
 class CVTXBancoraSessionPropertiesDlg;
 class CVTXBancoraStateCfg;
 class CVTXChildProcess;
 class CVTXJackServerControl;
+struct BackupRecorderState;
 class CVTXExportLevelsDlg;
 class CVTXFreeDiskSpaceChecker;
 class CVTXHostController;
+class CVTXHotKeyLayer;
 class CVTXJinglesPlayer;
 class CVTXLogMachine;
 
@@ -395,23 +399,90 @@ private:
     QString m_markerFilePath;
     boost::shared_ptr<CVTXBancoraSessionPropertiesDlg> m_propertiesDlg;
     bool m_startConnectionsMade = false;
-    // Switches and stream alert state that the indications read as well.
-    bool m_autoDictateMarks = false;
-    bool m_autoMicTest = false;
+    // The author-name switch, the last driver and the shown channels.
     bool m_authorNameCustomization = false;
-    bool m_noSignalDialog = false;
-    bool m_noSignalWarning = false;
-    bool m_connectionLostWarnings = true;
     std::string m_lastDriverName;
     int m_visibleChannels = 0;
-    bool m_streamAlertArmed = true;
-    bool m_streamAlertShowing = false;
-    QMessageBox* m_streamAlertBox = nullptr;
     DriverScheduler m_driverScheduler;
     std::function<bool()> m_jackServerProbe;
     // Shared pointers: their owners are complete only in the driver file.
     std::shared_ptr<CVTXJackServerControl> m_jackControl;
     std::shared_ptr<CVTXChildProcess> m_keepAwake;
+
+    // ---- indications, views, preferences lock, disk, keys (MainWindowIndications/Views/Disk/Keys.cpp)
+public:
+    // Copies the master settings these subjects follow (application start and configuration replies).
+    void ApplyIndicationSettings(const CVTXBancoraStateCfg& settings);
+    // Draws and tells a backup recorder state; OnBRStateChanged hands it the network page's.
+    void ApplyBRState(const BackupRecorderState& state);
+    void SetWatchedTrackCount(int count) { m_watchedTrackCount = static_cast<unsigned char>(count); }
+    CVTXFreeDiskSpaceChecker* GetDiskChecker();
+    // Shortcuts and hot-key lists from the FX mapping of `folder`; false when no valid mapping is there.
+    bool ApplyFxMapping(const QString& folder);
+    // Runs the command bound to a function key's code (112..123) 10 ms later.
+    void HandleHotKey(int keyCode);
+    // The hot-key lists' codes as system-wide keys; false where the desktop has no grabs.
+    bool GrabHotKeys();
+    void ReleaseHotKeys();
+    bool IsMiniView() const { return m_miniView; }
+    void SetAccounts(boost::shared_ptr<CVTXApplicationAccountsCfg> accounts) { m_accounts = std::move(accounts); }
+    CVTXBancoraAppLoginDlg* GetAccountsDialog() const { return m_accountsDlg.get(); }
+    // Removes the session `name` below `folder`: only a plain child name of a folder holding its
+    // main file; a link goes by itself. True when it is gone.
+    static bool DeleteSessionFolder(const QString& folder, const QString& name);
+
+private:
+    void DrawBRIndication(const BackupRecorderState& state);
+    void CloseAlertBox(QMessageBox* box);
+    QWidget* AlertParent();
+    void RunAlert(QMessageBox* box, bool& showing, QMessageBox*& pointer);
+    void ShowModalAlert(bool condition, const QString& text, void (CVTXJinglesPlayer::*jingle)(), bool& showing,
+                        QMessageBox*& pointer);
+    void QueueLog(const QString& name, const QString& level1 = QString(), const QString& level2 = QString(),
+                  int kind = 0);
+    QAction* ActionForKey(int action) const;
+
+    bool m_connAlertShowing = false;
+    QMessageBox* m_connAlertBox = nullptr;
+    QTimer m_connAlertTimer;
+    bool m_streamAlertShowing = false;
+    bool m_streamAlertArmed = true;
+    QMessageBox* m_streamAlertBox = nullptr;
+    bool m_noSignalShowing = false;
+    bool m_noSignalRearmed = false;
+    QMessageBox* m_noSignalBox = nullptr;
+    unsigned char m_watchedTrackCount = 0;
+    bool m_brBoxShowing = false;
+    QMessageBox* m_brBox = nullptr;
+    int m_brShownCode = 0;
+    int m_brPendingCode = 0;
+    QStringList m_brBoxTexts;
+    int m_lastBRError = -2;
+    bool m_lastBRAvailable = false;
+    bool m_lastBRRecording = false;
+    bool m_connectionLostWarnings = true;
+    bool m_noSignalWarning = false;
+    bool m_noSignalDialog = false;
+    bool m_autoDictateMarks = true;
+    bool m_autoMicTest = false;
+    bool m_beeyConnected = false;
+    bool m_beeyTextUp = false;
+    bool m_beeyUploadUp = false;
+    bool m_beeyReconnectArmed = false;
+    bool m_beeyReconnectShowing = false;
+    QMessageBox* m_beeyReconnectBox = nullptr;
+    QString m_beeyLastProblem;
+    QString m_beeyCloseCode;
+    bool m_miniView = false;
+    bool m_sized = false;
+    int m_screenNumber = -1;
+    int m_recorderMode = -1;
+    int m_passwordFailures = 0;
+    QList<bool> m_offlineActionStates;
+    bool m_offlineActionsSaved = false;
+    boost::shared_ptr<CVTXApplicationAccountsCfg> m_accounts;
+    boost::shared_ptr<CVTXBancoraAppLoginDlg> m_accountsDlg;
+    boost::shared_ptr<CVTXHotKeyLayer> m_hotKeyLayer;
 };
 
 }  // namespace Veltrix

@@ -4,8 +4,19 @@
 // the clerk works in other programs.
 
 #include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
 
 #include <boost/shared_ptr.hpp>
+
+class QPushButton;
+class WaveformWidget;
+
+namespace Ui {
+class bancoraMainWndMini;
+}
 
 namespace Veltrix {
 
@@ -19,14 +30,49 @@ public:
 
     void SetMainWindow(CVTXBancoraMainWnd* mainWindow) { m_mainWindow = mainWindow; }
 
+    void SetPlayMode(bool play);
+    void SetStreamState(bool good);
+    void SetConnectionState(bool up);
+    void ResetMeter();
+    QPushButton* JackButton() const;
+    QPushButton* ConnectionButton() const;
+    QPushButton* BrButton() const;
+    Ui::bancoraMainWndMini* Form() const { return m_ui.get(); }
+    WaveformWidget* Meter() const { return m_meter; }
+    bool IsBlinking() const { return m_blinking; }
+
 signals:
-    void ShowMiniView(bool micro);
+    void ShowMiniView(bool micro = false);
 
 public slots:
+    void SetRecTime(QString text);
+    void SetPlayTime(QString text);
+    void SetRemainingTime(QString text);
     void SetMeterValue(int index, float level);
+    void UpdateIndicator();
+    void BlinkTimerSlot();
+    void SetBlinkIndicationState(bool on);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void UpdateBlinking();
+
+    std::unique_ptr<Ui::bancoraMainWndMini> m_ui;
     CVTXBancoraMainWnd* m_mainWindow = nullptr;
+    WaveformWidget* m_meter = nullptr;
+    int m_meterUpdates = 0;
+    bool m_playMode = false;
+    QString m_recTime = QStringLiteral("0:00:00");
+    QString m_playTime = QStringLiteral("0:00:00");
+    QTimer m_blinkTimer;
+    bool m_streamGood = true;
+    bool m_linkUp = false;
+    bool m_blinkPhase = false;
+    bool m_blinking = false;
+    QString m_borderColour = QStringLiteral("#222222");
+    float m_levels[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace Veltrix

@@ -27,6 +27,7 @@
 #include "VTXMessage.h"
 #include "VTXExportPrefsDlg.h"
 #include "VTXGeneralPrefsDlg.h"
+#include "VTXPasswordCheck.h"
 #include "VTXViewPrefsDlg.h"
 #include "VTXPrefsDlg.h"
 #include "ui_ExportPrefsDlg.h"
@@ -298,8 +299,8 @@ TEST_F(GeneralPrefsDlgTest, PasswordNeedsConfirmationAndCancelDropsIt)
 
     enter("secret", "secret");
     dialog->accept();
-    EXPECT_EQ(dialog->MasterRecord()->password,
-              "2bb80d537b1da3e38bd30361aa855686bde0eacd7162fef6a25fe97bf527a25b");
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("secret"), dialog->MasterRecord()->password));
+    EXPECT_EQ(dialog->MasterRecord()->password.find("secret"), std::string::npos);
 }
 
 TEST_F(GeneralPrefsDlgTest, OkCreatesTheImportFolderAndWritesTheProfileFolder)

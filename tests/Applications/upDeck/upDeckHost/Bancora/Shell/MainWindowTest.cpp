@@ -334,7 +334,10 @@ TEST_F(MainWindowTest, LifeIsWrittenToTheDiagnosticsFileAndTheCourtLog)
     EXPECT_FALSE(ReadDiagnostics().contains("mainWnd destr"));
     window->GetLogMachine()->SetLogFolderAndLevel(logs.toStdString(), 1);
     window.reset();
-    EXPECT_TRUE(ReadDiagnostics().contains("mainWnd created\nmainWnd destr\n"));
+    const QString lines = ReadDiagnostics();
+    EXPECT_TRUE(lines.contains("mainWnd created\n") && lines.contains("mainWnd destr\n") &&
+                lines.indexOf("mainWnd created\n") < lines.indexOf("mainWnd destr\n"))
+        << lines.toStdString();
 
     QStringList names;
     for (QDirIterator it(logs, {"*.xml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)

@@ -1,0 +1,272 @@
+// The main window's lamps and alerts for the unit link, the backup recorder,
+// the transcription service and the microphone test.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ShellTestSupport.h"
+#include "VTXHWNetworkPrefsDlg.h"
+#include "VTXJinglesPlayer.h"
+#include "VTXNetworkCfg.h"
+#include "VTXPrefsDlg.h"
+#include "ui_HWNetworkPrefsDlg.h"
+#include "ui_bancoraMainWnd.h"
+
+using namespace Veltrix;
+using namespace Veltrix::ShellTest;
+
+namespace {
+
+const char kLinkLost[] = "Control connection to KALX lost! Check your connection to KALX.";
+
+int CountBoxes(const GuiTest::CBoxResponder& boxes, const QString& text)
+{
+    int n = 0;
+    for (const auto& box : boxes.Shown())
+        n += box.text == text ? 1 : 0;
+    return n;
+}
+
+BackupRecorderState BR(bool reachable, int error, bool recording = false)
+{
+    BackupRecorderState s;
+    s.reachable = reachable;
+    s.errorCode = error;
+    s.recording = recording;
+    return s;
+}
+
+}  // namespace
+
+TEST(MainWindowLink, ButtonFollowsTheLinkAndOneAlertPerOutage)
+{
+    CWindowFixture f;
+    QPushButton* button = f.window.Form()->connectionButton;
+    EXPECT_EQ(button->text(), QStringLiteral("DISC"));
+
+    // Two loss reports before the alert opens make one alert.
+    f.window.OnConnectionStateChanged(false);
+    f.window.OnConnectionStateChanged(false);
+    QTest::qWait(200);
+    EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 1);
+    EXPECT_EQ(f.boxes.Shown().back().title, QStringLiteral("Notavi KALX"));
+
+    f.window.OnConnectionStateChanged(true);
+    EXPECT_EQ(button->text(), QStringLiteral("CONN"));
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)")));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("PC connected to KALX"));
+
+    // The next outage is told again.
+    f.window.OnConnectionStateChanged(false);
+    QTest::qWait(200);
+    EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 2);
+    EXPECT_EQ(button->text(), QStringLiteral("DISC"));
+}
+
+TEST(MainWindowLink, NoAlertAfterAnEarlyUpOrWithWarningsOff)
+{
+    CWindowFixture f;
+
+    // Back before the alert opened: nothing to tell.
+    f.window.OnConnectionStateChanged(false);
+    f.window.OnConnectionStateChanged(true);
+    QTest::qWait(200);
+    EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 0);
+
+    f.SetState([](CVTXBancoraStateCfg& s) { s.connectionLostWarningsEnabled = false; });
+    f.window.OnConnectionStateChanged(false);
+    QTest::qWait(200);
+    EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 0);
+    EXPECT_EQ(f.window.Form()->connectionButton->text(), QStringLiteral("DISC"));
+}
+
+TEST(MainWindowLink, UnitButtonsFollowTheLinkAndBackupCheckSettings)
+{
+    struct Case {
+        bool linkOn, backupChecks, connectionShown, brShown;
+    };
+    const Case cases[] = {
+        {true, true, true, true},
+        {true, false, true, false},
+        {false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        CWindowFixture f;
+        auto network = boost::dynamic_pointer_cast<CVTXNetworkCfg>(f.app->Preferences().hwNetwork);
+        ASSERT_TRUE(network);
+        network->serverEnabled = c.linkOn;
+        f.Setup();
+        ASSERT_TRUE(f.window.GetPreferencesDialog()->networkPage);
+        f.window.GetPreferencesDialog()->networkPage->Form()->groupBox_2->setChecked(c.backupChecks);
+        f.window.SetConnectionButtonVisibility();
+        EXPECT_EQ(!f.window.Form()->connectionButton->isHidden(), c.connectionShown) << c.linkOn << c.backupChecks;
+        EXPECT_EQ(!f.window.Form()->brButton->isHidden(), c.brShown) << c.linkOn << c.backupChecks;
+    }
+}
+
+TEST(MainWindowBackupRecorder, ButtonShowsEachState)
+{
+    CWindowFixture f;
+    QPushButton* button = f.window.Form()->brButton;
+    EXPECT_EQ(button->text(), QStringLiteral("BR\nN/A"));
+
+    struct Case {
+        BackupRecorderState state;
+        const char* text;
+        const char* tip;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {BR(true, 0, true), "BR\nREC", "BR state: recording", "rgb(0, 255, 0)"},
+        {BR(true, 0, false), "BR\nSTOP", "BR state: stopped", "rgb(0, 255, 0)"},
+        {BR(true, 1), "BR\nE1", "BR reports error: E1 - target folder not available.", "rgb(255, 204, 0)"},
+        {BR(true, 2), "BR\nE2", "BR reports error: E2 - target folder is full.", "rgb(255, 204, 0)"},
+        {BR(false, -1), "BR\nN/A", "Backup recorder is not available!", "rgb(255, 0, 0)"},
+    };
+    for (const Case& c : cases) {
+        f.window.ApplyBRState(c.state);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.tip)) << c.text;
+        EXPECT_TRUE(button->styleSheet().contains(QLatin1String(c.colour))) << c.text;
+    }
+}
+
+TEST(MainWindowBackupRecorder, EachErrorIsToldOnceThenOK)
+{
+    CWindowFixture f;
+    const QString errorText = QStringLiteral("Backup recorder is available but it is in error state.");
+    for (int code : {1, 1, 2, 0}) {
+        f.window.ApplyBRState(BR(true, code));
+        QTest::qWait(150);
+    }
+    std::vector<QString> tips;
+    for (const auto& box : f.boxes.Shown())
+        if (box.title == errorText)
+            tips.push_back(box.text);
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_TRUE(tips[0].contains(QStringLiteral("E1")));
+    EXPECT_TRUE(tips[1].contains(QStringLiteral("E2")));
+    EXPECT_TRUE(f.LogNames().contains(QStringLiteral("BR - Backup recorder OK")));
+
+    // An unreachable recorder is told once, however often it is reported.
+    const QStringList notice{QStringLiteral("Backup recorder"), QStringLiteral("Backup recorder is not reachable.")};
+    f.window.OnUnaccessibleBRInfo(notice);
+    f.window.OnUnaccessibleBRInfo(notice);
+    EXPECT_EQ(CountBoxes(f.boxes, notice[1]), 1);
+}
+
+TEST(MainWindowOffline, OfflineModeDisablesTheSessionAndTransportActions)
+{
+    CWindowFixture f;
+    Ui::bancoraMainWnd* ui = f.window.Form();
+    const std::vector<QAction*> actions{ui->actionNew, ui->actionOpen, ui->actionClose, ui->actionSave,
+                                        ui->actionExport, ui->actionTo_Local_Folder, ui->actionRecord,
+                                        ui->actionStop, ui->actionPlay, ui->actionPause, ui->actionRewind,
+                                        ui->actionForward, ui->actionPrevious_Marker, ui->actionNext_Marker,
+                                        ui->actionPreferences};
+    std::vector<bool> before;
+    for (QAction* a : actions)
+        before.push_back(a->isEnabled());
+    f.window.SetOfflineProcessingMode(true);
+    for (QAction* a : actions)
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // Afterwards each is as it was: "Save" stays off without a session.
+    f.window.SetOfflineProcessingMode(false);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        EXPECT_EQ(actions[i]->isEnabled(), before[i]) << actions[i]->objectName().toStdString();
+    EXPECT_FALSE(ui->actionSave->isEnabled());
+    EXPECT_TRUE(ui->actionPreferences->isEnabled());
+}
+
+TEST(MainWindowTranscription, ButtonColoursFollowTheServiceAndAreLogged)
+{
+    CWindowFixture f;
+    QPushButton* button = f.window.Form()->beeyButton;
+    struct Step {
+        std::uint32_t index;
+        double value;
+        const char* colour;
+        const char* line;
+    };
+    const Step steps[] = {
+        {1, 0.0, "rgb(255, 204, 0)", "updateBeeyIndication 1"},  // connected, streams not yet up
+        {3, 0.0, "rgb(255, 204, 0)", "updateBeeyIndication 1"},
+        {2, 0.0, "rgb(0, 255, 0)", "updateBeeyIndication 2"},
+        {1, 1.0, "rgb(255, 0, 0)", "updateBeeyIndication 0"},
+    };
+    for (const Step& s : steps) {
+        f.window.processBeeySetParameterFromListener(s.index, s.value);
+        QTest::qWait(150);
+        EXPECT_TRUE(button->styleSheet().contains(QLatin1String(s.colour))) << s.line;
+        EXPECT_EQ(f.DiagnosticLines().last().section(QLatin1Char(' '), -2), QLatin1String(s.line));
+    }
+    f.window.processBeeySetParameterFromListener(1, 0.0);
+    f.window.processBeeySetParameterFromListener(3, 1.0);
+    QTest::qWait(150);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Reconnecting beey sockets"));
+}
+
+TEST(MainWindowTranscription, ProblemTextsAndGeneralLog)
+{
+    CWindowFixture f;
+    struct Case {
+        std::vector<std::string> messages;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {{}, "response code 404."},
+        {{"a", "b"}, "response code 404.\nServer messages:\na; b"},
+        // Server text is shown as it is, never as markup.
+        {{"<b>bold</b>"}, "response code 404.\nServer messages:\n<b>bold</b>"},
+    };
+    for (const Case& c : cases) {
+        CVTXAudioStreamerCommunicationMsg msg;
+        msg.iCode1 = 101;
+        msg.iCode2 = 404;
+        msg.messages = c.messages;
+        f.window.IndicateBeeyProblem(msg);
+        f.window.updateBeeyIndication();
+        const QString tip = f.window.Form()->beeyButton->toolTip();
+        EXPECT_TRUE(tip.endsWith(QString::fromUtf8(c.ending))) << tip.toStdString();
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("beeyProblemBox") && w->isVisible())
+                box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(box->text().endsWith(QString::fromUtf8(c.ending)));
+        box->close();
+    }
+
+    // Markup in the first line would make the tool tip rich text: it is escaped.
+    CVTXAudioStreamerCommunicationMsg reconnect;
+    reconnect.iCode1 = 104;
+    reconnect.messages = {"<b>project</b>"};
+    f.window.IndicateBeeyProblem(reconnect);
+    f.window.updateBeeyIndication();
+    EXPECT_TRUE(f.window.Form()->beeyButton->toolTip().contains(QStringLiteral("&lt;b&gt;project&lt;/b&gt;")));
+    QTest::qWait(50);
+    EXPECT_TRUE(f.boxes.Shown().empty()) << "no reconnect box before the upload stream was up";
+
+    CVTXAudioStreamerCommunicationMsg general;
+    general.iCode1 = 113;
+    general.messages = {"service says hello"};
+    f.window.BeeyMessageReceived(general);
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray("service says hello"), QCryptographicHash::Sha1).toHex());
+    EXPECT_TRUE(f.Logs().contains(QStringLiteral("BeeyGeneralLog") + digest + QStringLiteral("|service says hello|")));
+}
+
+TEST(MainWindowMicTest, MarkerInSessionElseExternalLog)
+{
+    CWindowFixture f;
+    f.window.OnMicTestEvent(0, QString(), QString());
+    f.window.OnMicTestEvent(1, QStringLiteral("ch 3 silent"), QStringLiteral("Mikes test failed"));
+    const QStringList names = f.LogNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("Mic Test StartedExternally")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Mic Test FinishedExternally")));
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// A main window against the fake engine with its court log written to a
+// temporary folder, for the tests of the window's indications, views and keys.
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "GuiFixtures.h"
+#include "TempDir.h"
+#include "VTXApplicationCfg.h"
+#include "VTXBancoraMainWnd.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXDiagnostics.h"
+#include "VTXLogMachine.h"
+#include "VTXModule.h"
+#include "VTXPluginParameter.h"
+
+namespace Veltrix {
+namespace ShellTest {
+
+// An engine-side module whose parameter 0 reads as a fixed value (a running recorder or player).
+class CRunningModule : public CVTXModule {
+public:
+    CRunningModule(boost::shared_ptr<IVTXController> controller, const std::string& address)
+        : CVTXModule(std::move(controller), address, kEngineConnection)
+    {
+    }
+    ~CRunningModule() override { Shutdown(); }
+    int Initialize(CVTXSerializablePtr) override { return 0; }
+    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
+    int GetParameter(int index, double* value) override
+    {
+        *value = ValueToNormalized(2.0, 3, 0.0, 2.0);
+        return index == 0 ? 0 : 1;
+    }
+};
+
+class CWindowFixture {
+public:
+    CWindowFixture()
+    {
+        app->setDefaults();
+        engine.config = app;
+        window.GetLogMachine()->SetLogFolderAndLevel(logs.path(), 2);
+    }
+
+    // The module setup: widgets, session manager, preferences dialog.
+    void Setup() { EXPECT_EQ(window.SetupModules(app), 0); }
+
+    // The master state as the engine stores it: defaults, then the changes.
+    void SetState(const std::function<void(CVTXBancoraStateCfg&)>& edit)
+    {
+        CVTXBancoraStateCfg state;
+        state.setDefaults();
+        edit(state);
+        StoreBancoraState(state, app->Preferences().ApplicationState());
+        window.ApplyIndicationSettings(state);
+    }
+
+    // Court log entries written so far, as "name|level 1 text|level 2 text", oldest first.
+    QStringList Logs()
+    {
+        window.GetLogMachine()->onTimer();
+        QStringList entries;
+        const QStringList files = QDir(QString::fromStdString(logs.path())).entryList(QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            QFile f(QDir(QString::fromStdString(logs.path())).filePath(file));
+            f.open(QIODevice::ReadOnly);
+            const QString text = QString::fromUtf8(f.readAll());
+            entries.append(Value(text, "Log Name") + QLatin1Char('|') +
+                           Value(text, "Level 1") + QLatin1Char('|') + Value(text, "Level 2"));
+        }
+        return entries;
+    }
+    QStringList LogNames()
+    {
+        QStringList names;
+        for (const QString& entry : Logs())
+            names.append(entry.section(QLatin1Char('|'), 0, 0));
+        return names;
+    }
+
+    // The diagnostics file's lines written since the fixture was made.
+    QStringList DiagnosticLines() const
+    {
+        QFile f(QString::fromStdString(GetDiagnosticsFilePath()));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    GuiTest::CSettingsSandbox settings;
+    GuiTest::CGuiSide gui;
+    GuiTest::CFakeEngine engine{gui};
+    GuiTest::CBoxResponder boxes;
+    boost::shared_ptr<CVTXApplicationCfg> app = boost::make_shared<CVTXApplicationCfg>();
+    TempDir logs;
+    CVTXBancoraMainWnd window{nullptr, Qt::WindowFlags(), gui.Controller(), kWholeConfigAddress, kGUIConnection,
+                              QStringLiteral("/opt/kalx/NotaviKALX")};
+
+private:
+    static QString Value(const QString& plist, const char* key)
+    {
+        const QString open = QStringLiteral("<key>%1</key>").arg(QLatin1String(key));
+        const int at = plist.indexOf(open);
+        if (at < 0)
+            return QString();
+        const int start = plist.indexOf(QLatin1Char('>'), at + open.size()) + 1;
+        const int end = plist.indexOf(QLatin1Char('<'), start);
+        return plist.mid(start, end - start);
+    }
+};
+
+}  // namespace ShellTest
+}  // namespace Veltrix
