@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QSpacerItem>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <boost/make_shared.hpp>
 
@@ -23,12 +26,17 @@
 #include "VTXConfigAddress.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
+#include "VTXExportPrefsDlg.h"
 #include "VTXInputStringDlg.h"
 #include "VTXMessage.h"
 #include "VTXMessageBox.h"
 #include "VTXPrefsMaster.h"
 #include "VTXPrefsDlg.h"
+#include "VTXUSBPrefsDlg.h"
+#include "VTXViewPrefsDlg.h"
 #include "ui_GeneralPrefsDlg.h"
+#include "ui_PrefsDlg.h"
+#include "ui_ViewPrefsDlg.h"
 
 using namespace Veltrix;
 
@@ -100,6 +108,18 @@ CVTXGeneralPrefsDlg::CVTXGeneralPrefsDlg(QWidget* parent, Qt::WindowFlags flags,
     list->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_sharedState = PrefsMasterRecord(parent);
+    m_exportPage = new CVTXExportPrefsDlg(this, Qt::WindowFlags(), m_sharedState);
+    m_viewPage = new CVTXViewPrefsDlg(this, Qt::WindowFlags(), m_sharedState);
+    auto* viewLayout = m_viewPage->Form()->verticalLayout;
+    viewLayout->addWidget(m_ui->groupBox_newSession);
+    viewLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Expanding));
+    m_viewPage->adjustSize();
+    if (auto* dialog = qobject_cast<CVTXPrefsDlg*>(parent)) {
+        dialog->Form()->tabWidget->insertTab(3, m_exportPage, tr("Export and Transfer"));
+        dialog->Form()->tabWidget->insertTab(2, m_viewPage, tr("View"));
+    }
+    connect(m_exportPage, &QDialog::rejected, this, &QDialog::reject);
+    connect(m_viewPage, &QDialog::rejected, this, &QDialog::reject);
 
     connect(m_ui->toolButtonSelectDirectory, &QToolButton::clicked, this, &CVTXGeneralPrefsDlg::ShowSelectWorkingDirDlg);
     connect(m_ui->toolButtonSelectProfilesDirectory, &QToolButton::clicked, this,
@@ -200,6 +220,8 @@ int CVTXGeneralPrefsDlg::ApplyConfig(CVTXSerializablePtr config)
     if (prefs) {
         if (const auto general = boost::dynamic_pointer_cast<CVTXGeneralAppCfg>(prefs->generalPreferences))
             m_ui->lineEditWorkingDirectory->setText(FromUtf8(general->audioDirectory));
+        m_exportPage->LoadSettings();
+        m_viewPage->LoadSettings();
         LoadCourts(prefs->courtsDescriptions);
     }
     return 0;
@@ -426,6 +448,20 @@ void CVTXGeneralPrefsDlg::forceReject()
     m_pendingPasswordDigest.clear();
     m_passwordPending = false;
     ApplyConfig(m_generalConfig);
+    m_exportPage->forceReject();
+    m_viewPage->forceReject();
+}
+
+void CVTXGeneralPrefsDlg::OnModuleUpdate(const std::string& address)
+{
+    if (address != kApplicationStateAddress)
+        return;
+    const auto controller = GetController();
+    const auto state = controller ? controller->GetConfig(kApplicationStateAddress) : CVTXSerializablePtr();
+    m_exportPage->UpdateFromApplicationState(state);
+    m_viewPage->UpdateFromApplicationState(state);
+    if (m_usbPage)
+        m_usbPage->UpdateFromApplicationState(state);
 }
 
 void CVTXGeneralPrefsDlg::ShowPageByTitle(const QString& name)
@@ -433,11 +469,18 @@ void CVTXGeneralPrefsDlg::ShowPageByTitle(const QString& name)
     if (name == QLatin1String("General")) {
         ApplyConfig(m_generalConfig);
         show();
+    } else if (name == QLatin1String("Export and Transfer")) {
+        m_exportPage->show();
+    } else if (name == QLatin1String("View")) {
+        m_viewPage->show();
     }
 }
 
 void CVTXGeneralPrefsDlg::accept()
 {
+    // The other two pages write into the shared record this OK sends.
+    m_exportPage->accept();
+    m_viewPage->accept();
     const QString workingDir = Native(m_ui->lineEditWorkingDirectory->text());
     if (!m_generalConfig || ToUtf8(workingDir) != m_generalConfig->audioDirectory)
         emit WorkingFolderChanged();

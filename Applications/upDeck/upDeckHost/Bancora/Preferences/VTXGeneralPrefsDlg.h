@@ -18,6 +18,7 @@
 
 class QButtonGroup;
 class CVTXUSBPrefsDlg;
+class CVTXViewPrefsDlg;
 
 namespace Ui {
 class GeneralPrefsDlg;
@@ -25,6 +26,7 @@ class GeneralPrefsDlg;
 
 namespace Veltrix {
 class CVTXBancoraStateCfg;
+class CVTXExportPrefsDlg;
 class CVTXGeneralAppCfg;
 }  // namespace Veltrix
 
@@ -38,6 +40,8 @@ public:
 
     int Initialize(Veltrix::CVTXSerializablePtr config) override;
     int ApplyConfig(Veltrix::CVTXSerializablePtr config) override;
+    // A new application state reaches the pages that show parts of it.
+    void OnModuleUpdate(const std::string& address) override;
 
     void SetUSBPage(CVTXUSBPrefsDlg* page) { m_usbPage = page; }
     void ShowPageByTitle(const QString& name);
@@ -46,6 +50,8 @@ public:
     static std::string HashPassword(const QString& text);
 
     Ui::GeneralPrefsDlg* Form() const { return m_ui.get(); }
+    Veltrix::CVTXExportPrefsDlg* ExportPage() const { return m_exportPage; }
+    CVTXViewPrefsDlg* ViewPage() const { return m_viewPage; }
     bool PasswordPending() const { return m_passwordPending; }
 
 signals:
@@ -82,6 +88,8 @@ private:
     std::unique_ptr<Ui::GeneralPrefsDlg> m_ui;
     boost::shared_ptr<Veltrix::CVTXGeneralAppCfg> m_generalConfig;
     boost::shared_ptr<Veltrix::CVTXBancoraStateCfg> m_sharedState;
+    Veltrix::CVTXExportPrefsDlg* m_exportPage = nullptr;
+    CVTXViewPrefsDlg* m_viewPage = nullptr;
     CVTXUSBPrefsDlg* m_usbPage = nullptr;
     QButtonGroup* m_channelGroup = nullptr;
     QStringList m_inputNames, m_exportNames;

@@ -122,6 +122,7 @@ int CVTXPrefsDlg::Initialize(CVTXSerializablePtr config)
     usbPage = new CVTXUSBPrefsDlg(this, Qt::WindowFlags(), controller, kUSBAddress, kGUIConnection);
     usbPage->Initialize(child(&CVTXPreferencesCfg::usb));
     m_ui->tabWidget->insertTab(5, usbPage, tr("USB"));
+    generalPage->SetUSBPage(usbPage);
 
     transcriptionPage =
         new CVTXBeeyTranscriptionSetupDlg(this, Qt::WindowFlags(), controller, kTranscriptionAddress, kGUIConnection);

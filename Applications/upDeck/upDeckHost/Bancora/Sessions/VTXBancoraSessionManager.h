@@ -258,7 +258,7 @@ public:
     boost::shared_ptr<CVTXAudioStreamerCfg> CreateStreamerCfg(std::vector<char>& state,
                                                                const CVTXSessionPropertiesCfg& properties) const;
 
-    void SendExportLevels(const CVTXHostControllerPtr& host, const std::string& sender,
+    static void SendExportLevels(const CVTXHostControllerPtr& host, const std::string& sender,
                           const std::vector<float>& levels);
     // These three need no session: the transport sends them as well.
     static void SetEffectBypass(const CVTXHostControllerPtr& host, bool bypass);

@@ -1629,5 +1629,417 @@
         <source>The user profiles folder could not be written to %1.</source>
         <translation>Složku uživatelských profilů se nepodařilo zapsat do %1.</translation>
     </message>
+    <message>
+        <source>Export and Transfer</source>
+        <translation>Export a přenos</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Zobrazení</translation>
+    </message>
+</context>
+<context>
+    <name>ViewPrefsDlg</name>
+    <message>
+        <source>View</source>
+        <translation>Zobrazení</translation>
+    </message>
+    <message>
+        <source>User Interface</source>
+        <translation>Uživatelské rozhraní</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Jazyk:</translation>
+    </message>
+    <message>
+        <source>Show Quick Start Dialog at Startup</source>
+        <translation>Při spuštění zobrazit dialog rychlého startu</translation>
+    </message>
+    <message>
+        <source>Show in Mini View after Startup</source>
+        <translation>Po spuštění zobrazit mini pohled</translation>
+    </message>
+    <message>
+        <source>Windows always on top for views: </source>
+        <translation>Okna vždy navrchu pro pohledy: </translation>
+    </message>
+    <message>
+        <source>Mini View</source>
+        <translation>Mini pohled</translation>
+    </message>
+    <message>
+        <source>Full View</source>
+        <translation>Plný pohled</translation>
+    </message>
+    <message>
+        <source>Number of days in sessions filter:</source>
+        <translation>Počet dní ve filtru relací:</translation>
+    </message>
+    <message>
+        <source>Disk Space Warning and Auto Delete Old Sessions</source>
+        <translation>Varování o místě na disku a automatické mazání starých relací</translation>
+    </message>
+    <message>
+        <source>If there is less disk space then for</source>
+        <translation>Pokud je na disku méně místa než pro</translation>
+    </message>
+    <message>
+        <source>hours of recordings</source>
+        <translation>hodin záznamu</translation>
+    </message>
+    <message>
+        <source>Make disk space at least for</source>
+        <translation>Uvolnit místo alespoň pro</translation>
+    </message>
+    <message>
+        <source>hours of recordings.</source>
+        <translation>hodin záznamu.</translation>
+    </message>
+    <message>
+        <source>Auto delete description</source>
+        <translation>Staré relace se mažou od nejstarších, dokud není na disku požadované místo.</translation>
+    </message>
+    <message>
+        <source>Display warning and delete old sessions dialog automatically</source>
+        <translation>Automaticky zobrazit varování a dialog mazání starých relací</translation>
+    </message>
+    <message>
+        <source>Auto stop recording if disk space is critically low</source>
+        <translation>Automaticky zastavit záznam při kriticky malém místě na disku</translation>
+    </message>
+    <message>
+        <source>Missing Signal Settings</source>
+        <translation>Nastavení chybějícího signálu</translation>
+    </message>
+    <message>
+        <source>Signal Level Below:</source>
+        <translation>Úroveň signálu pod:</translation>
+    </message>
+    <message>
+        <source>dB longing for:</source>
+        <translation>dB po dobu:</translation>
+    </message>
+    <message>
+        <source>(mm::ss)</source>
+        <translation>(mm::ss)</translation>
+    </message>
+    <message>
+        <source>Show error dialog</source>
+        <translation>Zobrazit chybový dialog</translation>
+    </message>
+    <message>
+        <source>Web Browser Path</source>
+        <translation>Cesta k webovému prohlížeči</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Browser binary not found!!</source>
+        <translation>Program prohlížeče nebyl nalezen!!</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXViewPrefsDlg</name>
+    <message>
+        <source>English</source>
+        <translation>Angličtina</translation>
+    </message>
+    <message>
+        <source>Czech</source>
+        <translation>Čeština</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>Polština</translation>
+    </message>
+    <message>
+        <source>Language settings changed</source>
+        <translation>Nastavení jazyka změněno</translation>
+    </message>
+    <message>
+        <source>Application restart is require for changes to take effect.</source>
+        <translation>Změny se projeví po restartu aplikace.</translation>
+    </message>
+    <message>
+        <source>Set Browser Binary</source>
+        <translation>Nastavit program prohlížeče</translation>
+    </message>
+</context>
+<context>
+    <name>ExportPrefsDlg</name>
+    <message>
+        <source>Export and Transfer</source>
+        <translation>Export a přenos</translation>
+    </message>
+    <message>
+        <source>Folders Setings</source>
+        <translation>Nastavení složek</translation>
+    </message>
+    <message>
+        <source>Local Folder:</source>
+        <translation>Místní složka:</translation>
+    </message>
+    <message>
+        <source>Network Folder:</source>
+        <translation>Síťová složka:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Export quality settings</source>
+        <translation>Nastavení kvality exportu</translation>
+    </message>
+    <message>
+        <source>Output Audio Format:</source>
+        <translation>Výstupní formát zvuku:</translation>
+    </message>
+    <message>
+        <source>Sample Rate:</source>
+        <translation>Vzorkovací frekvence:</translation>
+    </message>
+    <message>
+        <source>Export Quality:</source>
+        <translation>Kvalita exportu:</translation>
+    </message>
+    <message>
+        <source>Bit Depth:</source>
+        <translation>Bitová hloubka:</translation>
+    </message>
+    <message>
+        <source>Stereo Export Settings</source>
+        <translation>Nastavení stereo exportu</translation>
+    </message>
+    <message>
+        <source>Transfer Exported Files:</source>
+        <translation>Přenos exportovaných souborů:</translation>
+    </message>
+    <message>
+        <source>To Local Folder</source>
+        <translation>Do místní složky</translation>
+    </message>
+    <message>
+        <source>To Network Folder</source>
+        <translation>Do síťové složky</translation>
+    </message>
+    <message>
+        <source>Create ISO file</source>
+        <translation>Vytvořit soubor ISO</translation>
+    </message>
+    <message>
+        <source>a</source>
+        <translation>a</translation>
+    </message>
+    <message>
+        <source>Burn to CD/DVD</source>
+        <translation>Vypálit na CD/DVD</translation>
+    </message>
+    <message>
+        <source>Advanced:</source>
+        <translation>Pokročilé:</translation>
+    </message>
+    <message>
+        <source>Create Hash File</source>
+        <translation>Vytvořit soubor s hashem</translation>
+    </message>
+    <message>
+        <source>Copy Markers File</source>
+        <translation>Kopírovat soubor značek</translation>
+    </message>
+    <message>
+        <source>Avoid ID3 tags (compatibility with old transcription SW)</source>
+        <translation>Bez ID3 tagů (kompatibilita se starým přepisovým SW)</translation>
+    </message>
+    <message>
+        <source>4 Tracks Export</source>
+        <translation>Export 4 stop</translation>
+    </message>
+    <message>
+        <source>Create Hash Files</source>
+        <translation>Vytvořit soubory s hashem</translation>
+    </message>
+    <message>
+        <source>Default Export Settings</source>
+        <translation>Výchozí nastavení exportu</translation>
+    </message>
+    <message>
+        <source>Auto export session on close</source>
+        <translation>Automaticky exportovat relaci při zavření</translation>
+    </message>
+    <message>
+        <source>Set Export Levels and Routings Settings</source>
+        <translation>Nastavit úrovně a směrování exportu</translation>
+    </message>
+    <message>
+        <source>Transport Live Mode</source>
+        <translation>Živý režim transportu</translation>
+    </message>
+    <message>
+        <source>Time Range Settings</source>
+        <translation>Nastavení časového rozsahu</translation>
+    </message>
+    <message>
+        <source>Adjust Export Levels and Routings Settings</source>
+        <translation>Upravit úrovně a směrování exportu</translation>
+    </message>
+    <message>
+        <source>Force new audiorender</source>
+        <translation>Vynutit nové vykreslení zvuku</translation>
+    </message>
+    <message>
+        <source>* Audio render will be processed again if you change quality settings or routings and levels for mixdown.</source>
+        <translation>* Zvuk bude znovu vykreslen, pokud změníte nastavení kvality nebo směrování a úrovně pro mixáž.</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>Pokročilá nastavení</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXExportPrefsDlg</name>
+    <message>
+        <source>Wave (Microsoft) (*.wav)</source>
+        <translation>Wave (Microsoft) (*.wav)</translation>
+    </message>
+    <message>
+        <source>Mp3 Audio (*.mp3)</source>
+        <translation>Mp3 zvuk (*.mp3)</translation>
+    </message>
+    <message>
+        <source>64 kbps</source>
+        <translation>64 kbps</translation>
+    </message>
+    <message>
+        <source>96 kbps</source>
+        <translation>96 kbps</translation>
+    </message>
+    <message>
+        <source>128 kbps</source>
+        <translation>128 kbps</translation>
+    </message>
+    <message>
+        <source>160 kbps</source>
+        <translation>160 kbps</translation>
+    </message>
+    <message>
+        <source>192 kbps</source>
+        <translation>192 kbps</translation>
+    </message>
+    <message>
+        <source>256 kbps</source>
+        <translation>256 kbps</translation>
+    </message>
+    <message>
+        <source>44.1 kHz</source>
+        <translation>44,1 kHz</translation>
+    </message>
+    <message>
+        <source>48 kHz</source>
+        <translation>48 kHz</translation>
+    </message>
+    <message>
+        <source>Show Dialog</source>
+        <translation>Zobrazit dialog</translation>
+    </message>
+    <message>
+        <source>Invalid Time Range</source>
+        <translation>Neplatný časový rozsah</translation>
+    </message>
+    <message>
+        <source>Selected time range is invalid. Please select at least 2 s range.</source>
+        <translation>Zvolený časový rozsah je neplatný. Zvolte rozsah alespoň 2 s.</translation>
+    </message>
+    <message>
+        <source>Start Time: </source>
+        <translation>Začátek: </translation>
+    </message>
+    <message>
+        <source>End Time: </source>
+        <translation>Konec: </translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Vybrat složku</translation>
+    </message>
+</context>
+<context>
+    <name>exportLevelsDlg</name>
+    <message>
+        <source>Export Levels Settings Dialog</source>
+        <translation>Nastavení úrovní exportu</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXExportLevelsDlg</name>
+    <message>
+        <source>ST</source>
+        <translation>ST</translation>
+    </message>
+</context>
+<context>
+    <name>groupSetupWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulář</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation>AM</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>P</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraGroupSetupWdg</name>
+    <message>
+        <source>Adjust Channel Volume: </source>
+        <translation>Nastavit hlasitost kanálu: </translation>
+    </message>
+    <message>
+        <source> Left</source>
+        <translation> vlevo</translation>
+    </message>
+    <message>
+        <source> Right</source>
+        <translation> vpravo</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Střed</translation>
+    </message>
+    <message>
+        <source>Adjust Channel Panorama: </source>
+        <translation>Nastavit panoráma kanálu: </translation>
+    </message>
 </context>
 </TS>

@@ -1613,5 +1613,417 @@
         <source>The user profiles folder could not be written to %1.</source>
         <translation>The user profiles folder could not be written to %1.</translation>
     </message>
+    <message>
+        <source>Export and Transfer</source>
+        <translation>Export and Transfer</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+</context>
+<context>
+    <name>ViewPrefsDlg</name>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>User Interface</source>
+        <translation>User Interface</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>Show Quick Start Dialog at Startup</source>
+        <translation>Show Quick Start Dialog at Startup</translation>
+    </message>
+    <message>
+        <source>Show in Mini View after Startup</source>
+        <translation>Show in Mini View after Startup</translation>
+    </message>
+    <message>
+        <source>Windows always on top for views: </source>
+        <translation>Windows always on top for views: </translation>
+    </message>
+    <message>
+        <source>Mini View</source>
+        <translation>Mini View</translation>
+    </message>
+    <message>
+        <source>Full View</source>
+        <translation>Full View</translation>
+    </message>
+    <message>
+        <source>Number of days in sessions filter:</source>
+        <translation>Number of days in sessions filter:</translation>
+    </message>
+    <message>
+        <source>Disk Space Warning and Auto Delete Old Sessions</source>
+        <translation>Disk Space Warning and Auto Delete Old Sessions</translation>
+    </message>
+    <message>
+        <source>If there is less disk space then for</source>
+        <translation>If there is less disk space then for</translation>
+    </message>
+    <message>
+        <source>hours of recordings</source>
+        <translation>hours of recordings</translation>
+    </message>
+    <message>
+        <source>Make disk space at least for</source>
+        <translation>Make disk space at least for</translation>
+    </message>
+    <message>
+        <source>hours of recordings.</source>
+        <translation>hours of recordings.</translation>
+    </message>
+    <message>
+        <source>Auto delete description</source>
+        <translation>Auto delete description</translation>
+    </message>
+    <message>
+        <source>Display warning and delete old sessions dialog automatically</source>
+        <translation>Display warning and delete old sessions dialog automatically</translation>
+    </message>
+    <message>
+        <source>Auto stop recording if disk space is critically low</source>
+        <translation>Auto stop recording if disk space is critically low</translation>
+    </message>
+    <message>
+        <source>Missing Signal Settings</source>
+        <translation>Missing Signal Settings</translation>
+    </message>
+    <message>
+        <source>Signal Level Below:</source>
+        <translation>Signal Level Below:</translation>
+    </message>
+    <message>
+        <source>dB longing for:</source>
+        <translation>dB longing for:</translation>
+    </message>
+    <message>
+        <source>(mm::ss)</source>
+        <translation>(mm::ss)</translation>
+    </message>
+    <message>
+        <source>Show error dialog</source>
+        <translation>Show error dialog</translation>
+    </message>
+    <message>
+        <source>Web Browser Path</source>
+        <translation>Web Browser Path</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Browser binary not found!!</source>
+        <translation>Browser binary not found!!</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXViewPrefsDlg</name>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Czech</source>
+        <translation>Czech</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>Polish</translation>
+    </message>
+    <message>
+        <source>Language settings changed</source>
+        <translation>Language settings changed</translation>
+    </message>
+    <message>
+        <source>Application restart is require for changes to take effect.</source>
+        <translation>Application restart is require for changes to take effect.</translation>
+    </message>
+    <message>
+        <source>Set Browser Binary</source>
+        <translation>Set Browser Binary</translation>
+    </message>
+</context>
+<context>
+    <name>ExportPrefsDlg</name>
+    <message>
+        <source>Export and Transfer</source>
+        <translation>Export and Transfer</translation>
+    </message>
+    <message>
+        <source>Folders Setings</source>
+        <translation>Folders Setings</translation>
+    </message>
+    <message>
+        <source>Local Folder:</source>
+        <translation>Local Folder:</translation>
+    </message>
+    <message>
+        <source>Network Folder:</source>
+        <translation>Network Folder:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Export quality settings</source>
+        <translation>Export quality settings</translation>
+    </message>
+    <message>
+        <source>Output Audio Format:</source>
+        <translation>Output Audio Format:</translation>
+    </message>
+    <message>
+        <source>Sample Rate:</source>
+        <translation>Sample Rate:</translation>
+    </message>
+    <message>
+        <source>Export Quality:</source>
+        <translation>Export Quality:</translation>
+    </message>
+    <message>
+        <source>Bit Depth:</source>
+        <translation>Bit Depth:</translation>
+    </message>
+    <message>
+        <source>Stereo Export Settings</source>
+        <translation>Stereo Export Settings</translation>
+    </message>
+    <message>
+        <source>Transfer Exported Files:</source>
+        <translation>Transfer Exported Files:</translation>
+    </message>
+    <message>
+        <source>To Local Folder</source>
+        <translation>To Local Folder</translation>
+    </message>
+    <message>
+        <source>To Network Folder</source>
+        <translation>To Network Folder</translation>
+    </message>
+    <message>
+        <source>Create ISO file</source>
+        <translation>Create ISO file</translation>
+    </message>
+    <message>
+        <source>a</source>
+        <translation>a</translation>
+    </message>
+    <message>
+        <source>Burn to CD/DVD</source>
+        <translation>Burn to CD/DVD</translation>
+    </message>
+    <message>
+        <source>Advanced:</source>
+        <translation>Advanced:</translation>
+    </message>
+    <message>
+        <source>Create Hash File</source>
+        <translation>Create Hash File</translation>
+    </message>
+    <message>
+        <source>Copy Markers File</source>
+        <translation>Copy Markers File</translation>
+    </message>
+    <message>
+        <source>Avoid ID3 tags (compatibility with old transcription SW)</source>
+        <translation>Avoid ID3 tags (compatibility with old transcription SW)</translation>
+    </message>
+    <message>
+        <source>4 Tracks Export</source>
+        <translation>4 Tracks Export</translation>
+    </message>
+    <message>
+        <source>Create Hash Files</source>
+        <translation>Create Hash Files</translation>
+    </message>
+    <message>
+        <source>Default Export Settings</source>
+        <translation>Default Export Settings</translation>
+    </message>
+    <message>
+        <source>Auto export session on close</source>
+        <translation>Auto export session on close</translation>
+    </message>
+    <message>
+        <source>Set Export Levels and Routings Settings</source>
+        <translation>Set Export Levels and Routings Settings</translation>
+    </message>
+    <message>
+        <source>Transport Live Mode</source>
+        <translation>Transport Live Mode</translation>
+    </message>
+    <message>
+        <source>Time Range Settings</source>
+        <translation>Time Range Settings</translation>
+    </message>
+    <message>
+        <source>Adjust Export Levels and Routings Settings</source>
+        <translation>Adjust Export Levels and Routings Settings</translation>
+    </message>
+    <message>
+        <source>Force new audiorender</source>
+        <translation>Force new audiorender</translation>
+    </message>
+    <message>
+        <source>* Audio render will be processed again if you change quality settings or routings and levels for mixdown.</source>
+        <translation>* Audio render will be processed again if you change quality settings or routings and levels for mixdown.</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXExportPrefsDlg</name>
+    <message>
+        <source>Wave (Microsoft) (*.wav)</source>
+        <translation>Wave (Microsoft) (*.wav)</translation>
+    </message>
+    <message>
+        <source>Mp3 Audio (*.mp3)</source>
+        <translation>Mp3 Audio (*.mp3)</translation>
+    </message>
+    <message>
+        <source>64 kbps</source>
+        <translation>64 kbps</translation>
+    </message>
+    <message>
+        <source>96 kbps</source>
+        <translation>96 kbps</translation>
+    </message>
+    <message>
+        <source>128 kbps</source>
+        <translation>128 kbps</translation>
+    </message>
+    <message>
+        <source>160 kbps</source>
+        <translation>160 kbps</translation>
+    </message>
+    <message>
+        <source>192 kbps</source>
+        <translation>192 kbps</translation>
+    </message>
+    <message>
+        <source>256 kbps</source>
+        <translation>256 kbps</translation>
+    </message>
+    <message>
+        <source>44.1 kHz</source>
+        <translation>44.1 kHz</translation>
+    </message>
+    <message>
+        <source>48 kHz</source>
+        <translation>48 kHz</translation>
+    </message>
+    <message>
+        <source>Show Dialog</source>
+        <translation>Show Dialog</translation>
+    </message>
+    <message>
+        <source>Invalid Time Range</source>
+        <translation>Invalid Time Range</translation>
+    </message>
+    <message>
+        <source>Selected time range is invalid. Please select at least 2 s range.</source>
+        <translation>Selected time range is invalid. Please select at least 2 s range.</translation>
+    </message>
+    <message>
+        <source>Start Time: </source>
+        <translation>Start Time: </translation>
+    </message>
+    <message>
+        <source>End Time: </source>
+        <translation>End Time: </translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Select Directory</translation>
+    </message>
+</context>
+<context>
+    <name>exportLevelsDlg</name>
+    <message>
+        <source>Export Levels Settings Dialog</source>
+        <translation>Export Levels Settings Dialog</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXExportLevelsDlg</name>
+    <message>
+        <source>ST</source>
+        <translation>ST</translation>
+    </message>
+</context>
+<context>
+    <name>groupSetupWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation>AM</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraGroupSetupWdg</name>
+    <message>
+        <source>Adjust Channel Volume: </source>
+        <translation>Adjust Channel Volume: </translation>
+    </message>
+    <message>
+        <source> Left</source>
+        <translation> Left</translation>
+    </message>
+    <message>
+        <source> Right</source>
+        <translation> Right</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Center</translation>
+    </message>
+    <message>
+        <source>Adjust Channel Panorama: </source>
+        <translation>Adjust Channel Panorama: </translation>
+    </message>
 </context>
 </TS>

@@ -1613,5 +1613,417 @@
         <source>The user profiles folder could not be written to %1.</source>
         <translation>Nie udało się zapisać folderu profili użytkowników do %1.</translation>
     </message>
+    <message>
+        <source>Export and Transfer</source>
+        <translation>Eksport i transfer</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Widok</translation>
+    </message>
+</context>
+<context>
+    <name>ViewPrefsDlg</name>
+    <message>
+        <source>View</source>
+        <translation>Widok</translation>
+    </message>
+    <message>
+        <source>User Interface</source>
+        <translation>Interfejs użytkownika</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Język:</translation>
+    </message>
+    <message>
+        <source>Show Quick Start Dialog at Startup</source>
+        <translation>Pokaż okno szybkiego startu przy uruchomieniu</translation>
+    </message>
+    <message>
+        <source>Show in Mini View after Startup</source>
+        <translation>Po uruchomieniu pokaż widok mini</translation>
+    </message>
+    <message>
+        <source>Windows always on top for views: </source>
+        <translation>Okna zawsze na wierzchu dla widoków: </translation>
+    </message>
+    <message>
+        <source>Mini View</source>
+        <translation>Widok mini</translation>
+    </message>
+    <message>
+        <source>Full View</source>
+        <translation>Widok pełny</translation>
+    </message>
+    <message>
+        <source>Number of days in sessions filter:</source>
+        <translation>Liczba dni w filtrze sesji:</translation>
+    </message>
+    <message>
+        <source>Disk Space Warning and Auto Delete Old Sessions</source>
+        <translation>Ostrzeżenie o miejscu na dysku i automatyczne usuwanie starych sesji</translation>
+    </message>
+    <message>
+        <source>If there is less disk space then for</source>
+        <translation>Jeżeli na dysku jest mniej miejsca niż na</translation>
+    </message>
+    <message>
+        <source>hours of recordings</source>
+        <translation>godzin nagrań</translation>
+    </message>
+    <message>
+        <source>Make disk space at least for</source>
+        <translation>Zwolnij miejsce co najmniej na</translation>
+    </message>
+    <message>
+        <source>hours of recordings.</source>
+        <translation>godzin nagrań.</translation>
+    </message>
+    <message>
+        <source>Auto delete description</source>
+        <translation>Stare sesje są usuwane od najstarszych, aż na dysku będzie wymagane miejsce.</translation>
+    </message>
+    <message>
+        <source>Display warning and delete old sessions dialog automatically</source>
+        <translation>Automatycznie pokaż ostrzeżenie i okno usuwania starych sesji</translation>
+    </message>
+    <message>
+        <source>Auto stop recording if disk space is critically low</source>
+        <translation>Automatycznie zatrzymaj nagrywanie przy krytycznie małej ilości miejsca</translation>
+    </message>
+    <message>
+        <source>Missing Signal Settings</source>
+        <translation>Ustawienia braku sygnału</translation>
+    </message>
+    <message>
+        <source>Signal Level Below:</source>
+        <translation>Poziom sygnału poniżej:</translation>
+    </message>
+    <message>
+        <source>dB longing for:</source>
+        <translation>dB przez:</translation>
+    </message>
+    <message>
+        <source>(mm::ss)</source>
+        <translation>(mm::ss)</translation>
+    </message>
+    <message>
+        <source>Show error dialog</source>
+        <translation>Pokaż okno błędu</translation>
+    </message>
+    <message>
+        <source>Web Browser Path</source>
+        <translation>Ścieżka przeglądarki internetowej</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Browser binary not found!!</source>
+        <translation>Nie znaleziono programu przeglądarki!!</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXViewPrefsDlg</name>
+    <message>
+        <source>English</source>
+        <translation>Angielski</translation>
+    </message>
+    <message>
+        <source>Czech</source>
+        <translation>Czeski</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>Polski</translation>
+    </message>
+    <message>
+        <source>Language settings changed</source>
+        <translation>Zmieniono ustawienia języka</translation>
+    </message>
+    <message>
+        <source>Application restart is require for changes to take effect.</source>
+        <translation>Zmiany zaczną obowiązywać po ponownym uruchomieniu aplikacji.</translation>
+    </message>
+    <message>
+        <source>Set Browser Binary</source>
+        <translation>Ustaw program przeglądarki</translation>
+    </message>
+</context>
+<context>
+    <name>ExportPrefsDlg</name>
+    <message>
+        <source>Export and Transfer</source>
+        <translation>Eksport i transfer</translation>
+    </message>
+    <message>
+        <source>Folders Setings</source>
+        <translation>Ustawienia folderów</translation>
+    </message>
+    <message>
+        <source>Local Folder:</source>
+        <translation>Folder lokalny:</translation>
+    </message>
+    <message>
+        <source>Network Folder:</source>
+        <translation>Folder sieciowy:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Export quality settings</source>
+        <translation>Ustawienia jakości eksportu</translation>
+    </message>
+    <message>
+        <source>Output Audio Format:</source>
+        <translation>Wyjściowy format dźwięku:</translation>
+    </message>
+    <message>
+        <source>Sample Rate:</source>
+        <translation>Częstotliwość próbkowania:</translation>
+    </message>
+    <message>
+        <source>Export Quality:</source>
+        <translation>Jakość eksportu:</translation>
+    </message>
+    <message>
+        <source>Bit Depth:</source>
+        <translation>Głębia bitowa:</translation>
+    </message>
+    <message>
+        <source>Stereo Export Settings</source>
+        <translation>Ustawienia eksportu stereo</translation>
+    </message>
+    <message>
+        <source>Transfer Exported Files:</source>
+        <translation>Transfer wyeksportowanych plików:</translation>
+    </message>
+    <message>
+        <source>To Local Folder</source>
+        <translation>Do folderu lokalnego</translation>
+    </message>
+    <message>
+        <source>To Network Folder</source>
+        <translation>Do folderu sieciowego</translation>
+    </message>
+    <message>
+        <source>Create ISO file</source>
+        <translation>Utwórz plik ISO</translation>
+    </message>
+    <message>
+        <source>a</source>
+        <translation>a</translation>
+    </message>
+    <message>
+        <source>Burn to CD/DVD</source>
+        <translation>Nagraj na CD/DVD</translation>
+    </message>
+    <message>
+        <source>Advanced:</source>
+        <translation>Zaawansowane:</translation>
+    </message>
+    <message>
+        <source>Create Hash File</source>
+        <translation>Utwórz plik skrótu</translation>
+    </message>
+    <message>
+        <source>Copy Markers File</source>
+        <translation>Kopiuj plik znaczników</translation>
+    </message>
+    <message>
+        <source>Avoid ID3 tags (compatibility with old transcription SW)</source>
+        <translation>Bez znaczników ID3 (zgodność ze starym oprogramowaniem do transkrypcji)</translation>
+    </message>
+    <message>
+        <source>4 Tracks Export</source>
+        <translation>Eksport 4 ścieżek</translation>
+    </message>
+    <message>
+        <source>Create Hash Files</source>
+        <translation>Utwórz pliki skrótu</translation>
+    </message>
+    <message>
+        <source>Default Export Settings</source>
+        <translation>Domyślne ustawienia eksportu</translation>
+    </message>
+    <message>
+        <source>Auto export session on close</source>
+        <translation>Automatycznie eksportuj sesję przy zamknięciu</translation>
+    </message>
+    <message>
+        <source>Set Export Levels and Routings Settings</source>
+        <translation>Ustaw poziomy i trasowanie eksportu</translation>
+    </message>
+    <message>
+        <source>Transport Live Mode</source>
+        <translation>Tryb transportu na żywo</translation>
+    </message>
+    <message>
+        <source>Time Range Settings</source>
+        <translation>Ustawienia zakresu czasu</translation>
+    </message>
+    <message>
+        <source>Adjust Export Levels and Routings Settings</source>
+        <translation>Dostosuj poziomy i trasowanie eksportu</translation>
+    </message>
+    <message>
+        <source>Force new audiorender</source>
+        <translation>Wymuś ponowne renderowanie dźwięku</translation>
+    </message>
+    <message>
+        <source>* Audio render will be processed again if you change quality settings or routings and levels for mixdown.</source>
+        <translation>* Dźwięk zostanie ponownie wyrenderowany, jeśli zmienisz ustawienia jakości lub trasowanie i poziomy miksu.</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>Ustawienia zaawansowane</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXExportPrefsDlg</name>
+    <message>
+        <source>Wave (Microsoft) (*.wav)</source>
+        <translation>Wave (Microsoft) (*.wav)</translation>
+    </message>
+    <message>
+        <source>Mp3 Audio (*.mp3)</source>
+        <translation>Dźwięk Mp3 (*.mp3)</translation>
+    </message>
+    <message>
+        <source>64 kbps</source>
+        <translation>64 kbps</translation>
+    </message>
+    <message>
+        <source>96 kbps</source>
+        <translation>96 kbps</translation>
+    </message>
+    <message>
+        <source>128 kbps</source>
+        <translation>128 kbps</translation>
+    </message>
+    <message>
+        <source>160 kbps</source>
+        <translation>160 kbps</translation>
+    </message>
+    <message>
+        <source>192 kbps</source>
+        <translation>192 kbps</translation>
+    </message>
+    <message>
+        <source>256 kbps</source>
+        <translation>256 kbps</translation>
+    </message>
+    <message>
+        <source>44.1 kHz</source>
+        <translation>44,1 kHz</translation>
+    </message>
+    <message>
+        <source>48 kHz</source>
+        <translation>48 kHz</translation>
+    </message>
+    <message>
+        <source>Show Dialog</source>
+        <translation>Pokaż okno</translation>
+    </message>
+    <message>
+        <source>Invalid Time Range</source>
+        <translation>Nieprawidłowy zakres czasu</translation>
+    </message>
+    <message>
+        <source>Selected time range is invalid. Please select at least 2 s range.</source>
+        <translation>Wybrany zakres czasu jest nieprawidłowy. Wybierz zakres co najmniej 2 s.</translation>
+    </message>
+    <message>
+        <source>Start Time: </source>
+        <translation>Początek: </translation>
+    </message>
+    <message>
+        <source>End Time: </source>
+        <translation>Koniec: </translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Wybierz folder</translation>
+    </message>
+</context>
+<context>
+    <name>exportLevelsDlg</name>
+    <message>
+        <source>Export Levels Settings Dialog</source>
+        <translation>Ustawienia poziomów eksportu</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXExportLevelsDlg</name>
+    <message>
+        <source>ST</source>
+        <translation>ST</translation>
+    </message>
+</context>
+<context>
+    <name>groupSetupWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formularz</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>AM</source>
+        <translation>AM</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>P</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraGroupSetupWdg</name>
+    <message>
+        <source>Adjust Channel Volume: </source>
+        <translation>Ustaw głośność kanału: </translation>
+    </message>
+    <message>
+        <source> Left</source>
+        <translation> w lewo</translation>
+    </message>
+    <message>
+        <source> Right</source>
+        <translation> w prawo</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Środek</translation>
+    </message>
+    <message>
+        <source>Adjust Channel Panorama: </source>
+        <translation>Ustaw panoramę kanału: </translation>
+    </message>
 </context>
 </TS>

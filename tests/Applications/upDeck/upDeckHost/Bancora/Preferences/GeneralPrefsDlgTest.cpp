@@ -25,9 +25,13 @@
 #include "VTXEventTypes.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXMessage.h"
+#include "VTXExportPrefsDlg.h"
 #include "VTXGeneralPrefsDlg.h"
+#include "VTXViewPrefsDlg.h"
 #include "VTXPrefsDlg.h"
+#include "ui_ExportPrefsDlg.h"
 #include "ui_GeneralPrefsDlg.h"
+#include "ui_ViewPrefsDlg.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -320,6 +324,51 @@ TEST_F(GeneralPrefsDlgTest, OkCreatesTheImportFolderAndWritesTheProfileFolder)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_TRUE(boxes.Shown()[0].text.contains("UserProfilesFolder.ini"));
     EXPECT_EQ(Updates().size(), 2u);
+}
+
+TEST_F(GeneralPrefsDlgTest, OkCarriesTheEditsOfTheViewAndExportPages)
+{
+    auto& page = Make();
+    page.ViewPage()->Form()->spinBox_days->setValue(17);
+    page.ViewPage()->Form()->checkBox_autoStop->setChecked(true);
+    page.ExportPage()->Form()->lineEdit_Network->setText("/archive/court");
+    page.ExportPage()->Form()->checkBoxAvoidID3tags->setChecked(true);
+    page.ExportPage()->LevelsRecord().downmixPans = {0.1f, 0.2f, 0.3f, 0.4f};
+    engine.Clear();
+    dialog->accept();
+
+    const auto sent = Updates();
+    ASSERT_EQ(sent.size(), 2u);
+    const auto message = boost::dynamic_pointer_cast<CVTXConfigMessage>(sent[1].message);
+    ASSERT_TRUE(message);
+    const auto master = ReadBancoraState(*boost::dynamic_pointer_cast<CVTXStateCfg>(message->GetConfig()));
+    EXPECT_EQ(master->openSessionDlgDaysFilter, 17);
+    EXPECT_TRUE(bool(master->autoStopRecordings == true));
+    EXPECT_EQ(master->remoteFolderPath, "/archive/court");
+    EXPECT_TRUE(bool(master->stereoSubmixInsertID3tags == false));
+    EXPECT_EQ(master->downmixPans, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(master->exportAudioFormat, ".mp3");
+}
+
+TEST_F(GeneralPrefsDlgTest, ApplicationStateUpdateReachesTheOtherPagesOnly)
+{
+    auto& page = Make();
+    const QString roomBefore = page.Form()->lineEditRoomName->text();
+    auto changed = boost::make_shared<CVTXBancoraStateCfg>();
+    changed->setDefaults();
+    changed->chromeBrowserPath = "/usr/local/web";
+    changed->remoteFolderPath = "/from/engine";
+    changed->roomName = "Sal 9";
+    StoreState(*changed);
+    engine.SendModuleUpdate("<dict><key>Preferences</key></dict>");
+    EXPECT_NE(page.ViewPage()->Form()->lineEdit->text(), "/usr/local/web");
+
+    engine.SendModuleUpdate(kApplicationStateAddress);
+    EXPECT_EQ(page.ViewPage()->Form()->lineEdit->text(), "/usr/local/web");
+    EXPECT_EQ(page.Form()->lineEditRoomName->text(), roomBefore);
+    // The export page restores the engine's folder on Cancel.
+    page.ExportPage()->forceReject();
+    EXPECT_EQ(page.ExportPage()->Form()->lineEdit_Network->text(), "/from/engine");
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXEventTypes.h"
+#include "VTXExportPrefsDlg.h"
 #include "VTXGeneralPrefsDlg.h"
+#include "VTXViewPrefsDlg.h"
 #include "ui_GeneralPrefsDlg.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXNetworkCfg.h"
@@ -90,13 +92,18 @@ TEST_F(PrefsDlgTest, BuildsThePagesAsTabsOfAFixedSizeModalDialog)
     QStringList titles;
     for (int i = 0; i < d.Form()->tabWidget->count(); ++i)
         titles << d.Form()->tabWidget->tabText(i);
-    EXPECT_EQ(titles, (QStringList{"Audio", "General", "Network", "USB", "Beey automatic transcription"}));
+    EXPECT_EQ(titles, (QStringList{"Audio", "General", "Export and Transfer", "View", "Network", "USB",
+                                   "Beey automatic transcription"}));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(d.Form()->tabWidget->widget(0), d.audioPage);
     EXPECT_EQ(d.Form()->tabWidget->widget(1), static_cast<QWidget*>(d.generalPage));
     EXPECT_TRUE(d.generalPage->Form()->groupBox_ImportDirectory->isHidden());
-    EXPECT_EQ(d.Form()->tabWidget->widget(3), d.usbPage);
+    EXPECT_EQ(d.Form()->tabWidget->widget(2), static_cast<QWidget*>(d.generalPage->ExportPage()));
+    EXPECT_EQ(d.Form()->tabWidget->widget(3), static_cast<QWidget*>(d.generalPage->ViewPage()));
+    // The general page's new-session group sits on the view page.
+    EXPECT_TRUE(d.generalPage->ViewPage()->isAncestorOf(d.generalPage->Form()->groupBox_newSession));
+    EXPECT_EQ(d.Form()->tabWidget->widget(5), d.usbPage);
     EXPECT_STREQ(d.metaObject()->className(), "CVTXPrefsDlg");
 }
 
