@@ -8,6 +8,7 @@ PACKAGES=(
   libtinyxml-dev
   libboost-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
   qtbase5-dev qtmultimedia5-dev libqt5svg5-dev qttools5-dev-tools
+  libavformat-dev libavcodec-dev
   libsndfile1-dev sndfile-programs sox libmp3lame-dev libsoundtouch-dev soundstretch libtag1-dev
   lame mpg123 mediainfo id3v2 time strace
   libssl-dev openssl libopus-dev libopusenc-dev libhidapi-dev opus-tools ffmpeg

@@ -46,13 +46,6 @@ bool IsBareFileName(const std::string& entry)
            entry.find('\\') == std::string::npos;
 }
 
-std::string LastPositionFileOf(const QFileInfo& file)
-{
-    const QString folder = FromStd(GetLastPositionFilePath(ToStd(file.absolutePath())));
-    return ToStd(QDir::toNativeSeparators(folder + "/" + file.completeBaseName() + "_" + file.suffix() +
-                                          "_lastpos.ini"));
-}
-
 bool UsableTrack(const boost::shared_ptr<CVTXAudioTrackCfg>& track)
 {
     return track && track->channels != 0 && !IsUnset(track->channels) &&
@@ -85,18 +78,6 @@ bool ClassifyOpenableFile(const std::string& path, int* kind)
     return true;
 }
 
-std::string GetLastPositionFilePath(const std::string& folder)
-{
-    QString path = FromStd(GetUserDataFolder(true)) + "/lastpos";
-    if (!folder.empty()) {
-        const QString digest =
-            QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(folder), QCryptographicHash::Sha256)
-                                    .toHex());
-        path += "/" + digest.left(8) + digest.right(8);
-    }
-    return ToStd(QDir::toNativeSeparators(path));
-}
-
 int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode)
 {
     m_openErrors.clear();
@@ -119,7 +100,7 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
     if (mode == 0) {
         const QFileInfo file(FromStd(source));
         const QString folder = file.absolutePath();
-        m_lastPositionFile = LastPositionFileOf(file);
+        m_lastPositionFile = LastPositionFileOf(ToStd(file.filePath()));
         m_sourceFolder = ToStd(folder);
         for (std::size_t i = 0; i < description.files.size(); ++i) {
             const QFileInfo audio(folder + "/" + FromStd(description.files[i]));
@@ -135,7 +116,7 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
         }
         if (paths.size() == 1) {
             const QFileInfo audio(FromStd(paths.front()));
-            m_lastPositionFile = LastPositionFileOf(audio);
+            m_lastPositionFile = LastPositionFileOf(ToStd(audio.filePath()));
             m_sourceFolder = ToStd(audio.absolutePath());
         }
     }

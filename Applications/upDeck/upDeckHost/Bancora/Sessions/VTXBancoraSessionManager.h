@@ -36,6 +36,7 @@
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXHostController.h"
+#include "VTXLastPosition.h"
 
 class QTextDocument;
 
@@ -149,8 +150,6 @@ bool CheckSessionProgramLayout(const boost::shared_ptr<CVTXProgramCfg>& program)
 // Kind 0 audio file, 1 dictation, 2 session main file, 3 exported session;
 // false for anything else or what is not a regular file.
 bool ClassifyOpenableFile(const std::string& path, int* kind);
-// The folder of the last-position files of the files in `folder`.
-std::string GetLastPositionFilePath(const std::string& folder);
 
 // One row per marker in number order: number, escaped name, hh:mm:ss.
 void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);

@@ -2042,4 +2042,103 @@
         <translation>Nastavit panoráma kanálu: </translation>
     </message>
 </context>
+<context>
+    <name>DSSDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Import DSS (DS2) souboru</translation>
+    </message>
+    <message>
+        <source>Audio properties:</source>
+        <translation>Vlastnosti souboru:</translation>
+    </message>
+    <message>
+        <source>Target folder:</source>
+        <translation>Cílová složka:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Jméno:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Heslo:</translation>
+    </message>
+    <message>
+        <source>* File is encrypted. Plese enter the password.</source>
+        <translation>* Soubor je chráněn heslem. Zadejte správné heslo k jeho rozšifrování.</translation>
+    </message>
+    <message>
+        <source>Create description file with marks etc...</source>
+        <translation>Vytvořit popisný soubor se značkami atp.</translation>
+    </message>
+    <message>
+        <source>Start Conversion</source>
+        <translation>Spustit konverzi</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zavřít</translation>
+    </message>
+    <message>
+        <source>, No Marks in the file</source>
+        <translation>, Soubor neobsahuje žádné značky</translation>
+    </message>
+    <message>
+        <source>File contains %1 marks</source>
+        <translation>Soubor obsahuje %1 značek</translation>
+    </message>
+    <message>
+        <source>Select Target Directory</source>
+        <translation>Zvolte cílovou složku</translation>
+    </message>
+    <message>
+        <source>The file is encrypted. You should set the password...</source>
+        <translation>Soubor je chráněn heslem. Zadejte heslo...</translation>
+    </message>
+    <message>
+        <source>Invalid name!</source>
+        <translation>Neplatný název souboru!</translation>
+    </message>
+    <message>
+        <source>Invalid folder path!</source>
+        <translation>Neplatná cílová složka!</translation>
+    </message>
+    <message>
+        <source>Can not create target folder!</source>
+        <translation>Nelze najít nebo vytvořit cílovou složku!</translation>
+    </message>
+    <message>
+        <source>This file has already been imported. Do you want to open existing imported file or reconvert it?</source>
+        <translation>Soubor se stejným názvem byl již v minulosti importován. Chcete otevřít stávající nebo jej nahradit nově importovaným?</translation>
+    </message>
+    <message>
+        <source>Open Existing</source>
+        <translation>Otevřít stávající</translation>
+    </message>
+    <message>
+        <source>Reconvert</source>
+        <translation>Nahradit</translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 - existing file opened</source>
+        <translation>Import DSS souboru - otevřen stávající soubor</translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 file succeeded</source>
+        <translation>Import DSS souboru proběhl úspěšně</translation>
+    </message>
+    <message>
+        <source>Import process succeeded.</source>
+        <translation>Import souboru proběhl úspěšně.</translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 file failed</source>
+        <translation>Import DSS souboru selhal</translation>
+    </message>
+    <message>
+        <source>Importing DSS/DS2 file failed with error:</source>
+        <translation>Import DSS souboru selhal s touto chybou:</translation>
+    </message>
+</context>
 </TS>

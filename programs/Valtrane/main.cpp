@@ -1,0 +1,3 @@
+#include "DictationConversion.h"
+
+int main(int argc, char* argv[]) { return Veltrix::RunValtrane(argc, argv); }
