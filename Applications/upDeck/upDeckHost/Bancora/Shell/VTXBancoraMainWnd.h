@@ -369,6 +369,15 @@ private:
     bool m_isJack = false;
     bool m_jackRestartGuard = false;
     bool m_closeAfterTransfer = false;
+
+    // ---- opened audio files and exports, export command, dictation import
+    void ShowOpenedSessionName();
+    void ReportMarkerWriteFailure(const QString& path);
+    bool m_readOnly = false;
+    QString m_markerFilePath;
+    bool m_markerEditing = false;
+    bool m_exportMessageShowing = false;
+    QDialog* m_dssDialog = nullptr;
 };
 
 }  // namespace Veltrix
