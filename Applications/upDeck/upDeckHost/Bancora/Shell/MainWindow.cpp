@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -43,6 +44,8 @@
 #include "VTXPrefsDlg.h"
 #include "VTXProgramCfg.h"
 #include "VTXQtApplicationBancora.h"
+#include "VTXShellMain.h"
+#include "VTXSlider.h"
 #include "VTXUSBPrefsDlg.h"
 #include "ui_bancoraMainWnd.h"
 
@@ -51,6 +54,16 @@ namespace Veltrix {
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("CVTXBancoraMainWnd", text); }
+
+// A widget or dialog the window holds by a shared pointer while a Qt parent may
+// own it too: whichever goes first deletes it, the other then does nothing.
+template <class T, class... Args>
+boost::shared_ptr<T> MakeQObject(Args&&... args)
+{
+    T* object = new T(std::forward<Args>(args)...);
+    QPointer<QObject> guard(object);
+    return boost::shared_ptr<T>(object, [guard](T*) { delete guard.data(); });
+}
 
 // The value a recorder or player reports while it runs: state 2 on a linear 0..2 parameter.
 double RunningState() { return ValueToNormalized(2.0, 3, 0.0, 2.0); }
@@ -66,6 +79,7 @@ CVTXBancoraMainWnd::CVTXBancoraMainWnd(QWidget* parent, Qt::WindowFlags flags,
       m_logMachine(new CVTXLogMachine(std::string(), 0)),
       m_jingles(new CVTXJinglesPlayer)
 {
+    InitShellResources();
     m_ui->setupUi(this);
     m_language = QLocale::English;
     setAcceptDrops(true);
@@ -381,9 +395,348 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
 {
     SetConfigRecord(config);
     m_config = config;
-    return config && GetController() ? 0 : 1;
+    m_ui->beeyButton->hide();
+    m_ui->connectionButton->hide();
+    m_ui->brButton->hide();
+    setConnButtonStyle(false);
+    const int result = config && GetController() ? 0 : 1;
+
+    m_appConfig = boost::dynamic_pointer_cast<CVTXApplicationCfg>(config);
+    const boost::shared_ptr<IVTXController> controller = GetController();
+
+    m_prefsDlg = MakeQObject<CVTXPrefsDlg>(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                            Qt::WindowCloseButtonHint,
+                                                  controller, kPreferencesAddress, kGUIConnection);
+    m_prefsDlg->Initialize(m_appConfig ? m_appConfig->preferences : CVTXSerializablePtr());
+    m_exportDlg = MakeQObject<CVTXBancoraExportDlg>(controller, QApplication::activeWindow(),
+                                                           Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    CreateWidgets();
+    ConnectWidgets();
+
+    m_sessionManager = boost::make_shared<CVTXBancoraSessionManager>(
+        boost::dynamic_pointer_cast<CVTXHostController>(controller));
+    m_sessionManager->SetOwnerObject(m_transport.get());
+    m_sessionManager->SetSourcePath(m_applicationPath.toStdString());
+    connect(m_transport.get(), &CVTXBancoraTransportControlWdg::TrackDurationChanged, m_sessionManager.get(),
+            &CVTXBancoraSessionManager::SetRecordingLength);
+
+    m_diskChecker = boost::make_shared<CVTXFreeDiskSpaceChecker>();
+    connect(m_diskChecker.get(), &CVTXFreeDiskSpaceChecker::FreeDiskSpaceSecs, m_transport.get(),
+            &CVTXBancoraTransportControlWdg::CheckDiskSpaceWarning);
+    CVTXHWNetworkPrefsDlg* network = m_prefsDlg->networkPage;
+    if (network)
+        connect(network, &CVTXHWNetworkPrefsDlg::VyvolaniActivated, m_jingles.get(), &CVTXJinglesPlayer::onVyvolani);
+    connect(m_transport.get(), &CVTXBancoraTransportControlWdg::VyvolaniActivated, m_jingles.get(),
+            &CVTXJinglesPlayer::onVyvolani);
+    if (network)
+        connect(network, &CVTXHWNetworkPrefsDlg::InformAboutUnaccessibleBR, this,
+                &CVTXBancoraMainWnd::OnUnaccessibleBRInfo, Qt::QueuedConnection);
+
+    CreateGuiListeners();
+    m_transcriptionWindow = new CVTXBeeyTranscriptionTextWindow(this);
+    CheckAndSetBeeyWindowOnTopStatus();
+
+    m_inputStrips.clear();
+    InitializeGuiListeners();
+    BuildChannelRow();
+    PlaceScrollWidget();
+    BuildMasterSection();
+    // The export levels dialog comes with the export preferences; until then there is none to wire.
+    LinkListenersAndWidgets();
+
+    QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
+    SwitchBetweenViews(QSettings().value(QStringLiteral("MiniViewAfterStartup"), false).toBool());
+    m_ui->frame->setMaximumWidth(m_transport->width());
+    return result;
 }
 
-void CVTXBancoraMainWnd::InitializeGuiListeners() {}
+void CVTXBancoraMainWnd::CreateWidgets()
+{
+    const boost::shared_ptr<IVTXController> controller = GetController();
+    m_transport = MakeQObject<CVTXBancoraTransportControlWdg>(controller);
+    if (CVTXUSBPrefsDlg* usb = m_prefsDlg->usbPage) {
+        connect(usb, qOverload<>(&CVTXUSBPrefsDlg::signal_playpause), m_transport.get(),
+                qOverload<>(&CVTXBancoraTransportControlWdg::PedalPlayPause));
+        connect(usb, qOverload<int>(&CVTXUSBPrefsDlg::signal_playpause), m_transport.get(),
+                qOverload<int>(&CVTXBancoraTransportControlWdg::PedalPlayPause));
+        connect(usb, &CVTXUSBPrefsDlg::signal_forward, m_transport.get(),
+                &CVTXBancoraTransportControlWdg::ClickOnForwardButton);
+        connect(usb, &CVTXUSBPrefsDlg::signal_rewind, m_transport.get(),
+                &CVTXBancoraTransportControlWdg::ClickOnRewindButton);
+        usb->SetFXKeyMapping(&m_fxMapping);
+    }
+    m_ui->leftLayout->addWidget(m_transport.get());
+    m_ui->mainLayout->setAlignment(Qt::AlignTop);
+    m_ui->leftLayout->setAlignment(Qt::AlignLeft);
+
+    m_markers = MakeQObject<CVTXBancoraMarkersControlWdg>(controller);
+    if (auto* markersLayout = m_transport->findChild<QLayout*>(QStringLiteral("markersLayout")))
+        markersLayout->addWidget(m_markers.get());
+    m_markers->update();
+
+    m_scroll = MakeQObject<CVTXBancoraTrackScrollWdg>(controller);
+}
+
+void CVTXBancoraMainWnd::ConnectWidgets()
+{
+    CVTXBancoraTransportControlWdg* transport = m_transport.get();
+    CVTXBancoraMarkersControlWdg* markers = m_markers.get();
+    CVTXBancoraTrackScrollWdg* scroll = m_scroll.get();
+    Ui::bancoraMainWnd* ui = m_ui.get();
+    CVTXHWNetworkPrefsDlg* network = m_prefsDlg->networkPage;
+    CVTXAudioPrefsDlg* audio = m_prefsDlg->audioPage;
+    const auto queued = Qt::QueuedConnection;
+
+    connect(ui->actionInsert_marker, &QAction::triggered, markers, &CVTXBancoraMarkersControlWdg::ShowMarkerEditDialog);
+    connect(transport, &CVTXBancoraTransportControlWdg::IsExporting, this, &CVTXBancoraMainWnd::ShowExportInProgressMessage);
+    connect(markers, &CVTXBancoraMarkersControlWdg::IsExporting, this, &CVTXBancoraMainWnd::ShowExportInProgressMessage);
+    connect(scroll, &CVTXBancoraTrackScrollWdg::IsExporting, this, &CVTXBancoraMainWnd::ShowExportInProgressMessage);
+    connect(transport, &CVTXBancoraTransportControlWdg::NoSessionOpen, this, &CVTXBancoraMainWnd::ShowNoSessionMessage);
+    connect(markers, &CVTXBancoraMarkersControlWdg::NoSessionOpen, this, &CVTXBancoraMainWnd::ShowNoSessionMessage);
+    connect(scroll, &CVTXBancoraTrackScrollWdg::NoSessionOpen, this, &CVTXBancoraMainWnd::ShowNoSessionMessage);
+    connect(markers, &CVTXBancoraMarkersControlWdg::MarkersUpdatedInExportedSession, this,
+            &CVTXBancoraMainWnd::OnUpdateMarkersForExportedSession, queued);
+
+    connect(this, &CVTXBancoraMainWnd::SessionOpened, transport, &CVTXBancoraTransportControlWdg::SessionOpen);
+    connect(this, &CVTXBancoraMainWnd::SessionOpened, markers, &CVTXBancoraMarkersControlWdg::SessionOpen);
+    connect(this, &CVTXBancoraMainWnd::SessionOpened, scroll, &CVTXBancoraTrackScrollWdg::SessionOpen);
+    connect(this, &CVTXBancoraMainWnd::SessionOpened, this, &CVTXBancoraMainWnd::SetSessionOpened);
+
+    connect(ui->actionStop, &QAction::triggered, transport, &CVTXBancoraTransportControlWdg::ClickOnStopButton);
+    connect(ui->actionPlay, &QAction::triggered, transport, &CVTXBancoraTransportControlWdg::ClickOnPlayButton);
+    connect(ui->actionRewind, &QAction::triggered, transport, &CVTXBancoraTransportControlWdg::ClickOnRewindButton0);
+    connect(ui->actionForward, &QAction::triggered, transport, &CVTXBancoraTransportControlWdg::ClickOnForwardButton0);
+    connect(ui->actionPrevious_Marker, &QAction::triggered, markers, &CVTXBancoraMarkersControlWdg::ClickOnPreviousButton);
+    connect(ui->actionNext_Marker, &QAction::triggered, markers, &CVTXBancoraMarkersControlWdg::ClickOnNextButton);
+    if (network)
+        connect(ui->actionForce_Reconnect, &QAction::triggered, network, &CVTXHWNetworkPrefsDlg::ForceReconnect);
+    connect(ui->actionTestFnc1, &QAction::triggered, this, &CVTXBancoraMainWnd::HandleTestFnc1);
+    ui->actionForce_Reconnect->setVisible(false);
+    ui->actionTestFnc1->setVisible(false);
+
+    if (network) {
+        connect(network, &CVTXHWNetworkPrefsDlg::ConnectionStateChanged, this,
+                &CVTXBancoraMainWnd::OnConnectionStateChanged, queued);
+        connect(network, &CVTXHWNetworkPrefsDlg::BRStateChanged, this, &CVTXBancoraMainWnd::OnBRStateChanged, queued);
+        connect(network, &CVTXHWNetworkPrefsDlg::SendLogCode, this, &CVTXBancoraMainWnd::InsertLogByHWNtwCode, queued);
+        connect(network, &CVTXHWNetworkPrefsDlg::SendBRLogCodeAndQstring, this,
+                &CVTXBancoraMainWnd::InsertLogByBRStrings, queued);
+        connect(network, &CVTXHWNetworkPrefsDlg::SendMicTestEvent, this, &CVTXBancoraMainWnd::OnMicTestEvent, queued);
+        connect(network, &CVTXHWNetworkPrefsDlg::SendLogStrings, this, &CVTXBancoraMainWnd::InsertLogByStrings);
+    }
+    if (audio) {
+        connect(audio, &CVTXAudioPrefsDlg::SomethingWithJack, this, &CVTXBancoraMainWnd::OnSomethingWithJack, queued);
+        connect(audio, &CVTXAudioPrefsDlg::ASIOinitialized, this, &CVTXBancoraMainWnd::OnAsioInitiated, queued);
+        connect(audio, &CVTXAudioPrefsDlg::ItIsJack, this, &CVTXBancoraMainWnd::onIsJack, queued);
+        connect(audio, &CVTXAudioPrefsDlg::SendLog, this, &CVTXBancoraMainWnd::InsertLog);
+    }
+    connect(transport, &CVTXBancoraTransportControlWdg::SendLog, this, &CVTXBancoraMainWnd::InsertLog);
+
+    connect(transport, &CVTXBancoraTransportControlWdg::GuiAreaChanged, this, &CVTXBancoraMainWnd::ChangeGuiArea);
+    connect(markers, &CVTXBancoraMarkersControlWdg::GuiAreaChanged, this, &CVTXBancoraMainWnd::ChangeGuiArea);
+    connect(scroll, &CVTXBancoraTrackScrollWdg::GuiAreaChanged, this, &CVTXBancoraMainWnd::ChangeGuiArea);
+    connect(transport, &CVTXBancoraTransportControlWdg::TrackDurationChanged, markers,
+            &CVTXBancoraMarkersControlWdg::SetTrackDuration);
+    connect(markers, &CVTXBancoraMarkersControlWdg::TrackTimeSet, transport, &CVTXBancoraTransportControlWdg::SetTime);
+    connect(transport, &CVTXBancoraTransportControlWdg::OpenURLbuttonPressed, this, &CVTXBancoraMainWnd::OnOpenKALXurl);
+    connect(transport, &CVTXBancoraTransportControlWdg::AutoMarkInsert, markers,
+            qOverload<const QString&, double, bool>(&CVTXBancoraMarkersControlWdg::AddMarker));
+    connect(transport, &CVTXBancoraTransportControlWdg::AskForDeleteSessionsDlg, this,
+            &CVTXBancoraMainWnd::OnAskForDeleteOldSessionsDlg);
+
+    if (!network)
+        return;
+    connect(transport, &CVTXBancoraTransportControlWdg::PlaybackStateChanged, network, &CVTXHWNetworkPrefsDlg::setPlaybackStateChanged);
+    connect(transport, &CVTXBancoraTransportControlWdg::PlaybackControlActivated, network, &CVTXHWNetworkPrefsDlg::setPlaybackControlActivated);
+    connect(transport, &CVTXBancoraTransportControlWdg::RecordStateChanged, network, &CVTXHWNetworkPrefsDlg::setRecordStateChanged);
+    connect(transport, &CVTXBancoraTransportControlWdg::RecordControlActivated, network, &CVTXHWNetworkPrefsDlg::setRecordControlActivated);
+    connect(transport, &CVTXBancoraTransportControlWdg::TrackTimeSet, network, &CVTXHWNetworkPrefsDlg::setPlaybackTime);
+    connect(transport, &CVTXBancoraTransportControlWdg::TrackTimeValueChanged, network, &CVTXHWNetworkPrefsDlg::setPlaybackTimeValue);
+    connect(transport, &CVTXBancoraTransportControlWdg::TrackRecTimeSet, network, &CVTXHWNetworkPrefsDlg::setRecordTime);
+    connect(transport, &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged, network, &CVTXHWNetworkPrefsDlg::setRecordTimeValue);
+    connect(transport, &CVTXBancoraTransportControlWdg::CustomButtonStateChanged, network, &CVTXHWNetworkPrefsDlg::SetCustomButtonValue);
+    connect(transport, &CVTXBancoraTransportControlWdg::CustomFaderValueChanged, network, &CVTXHWNetworkPrefsDlg::SetCustomSliderValue);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnRecPlayButton, transport, &CVTXBancoraTransportControlWdg::ClickOnRecPlayButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnRecStopButton, transport, &CVTXBancoraTransportControlWdg::ClickOnRecStopButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnStopButton, transport, &CVTXBancoraTransportControlWdg::ClickOnStopButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnPlayButton, transport, &CVTXBancoraTransportControlWdg::ClickOnPlayButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnForwardButton, transport, &CVTXBancoraTransportControlWdg::ClickOnForwardButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnRewindButton, transport, &CVTXBancoraTransportControlWdg::ClickOnRewindButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnNextNotavi, markers, &CVTXBancoraMarkersControlWdg::ClickOnNextButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnPrevNotavi, markers, &CVTXBancoraMarkersControlWdg::ClickOnPreviousButton);
+    connect(network, &CVTXHWNetworkPrefsDlg::ClickedOnAddNotavi, markers,
+            qOverload<const QString&, double, bool>(&CVTXBancoraMarkersControlWdg::AddMarker));
+    connect(network, &CVTXHWNetworkPrefsDlg::CustomButtonValueChanged, transport, &CVTXBancoraTransportControlWdg::SetCustomButtonsVal);
+    connect(network, &CVTXHWNetworkPrefsDlg::CustomSliderValueChanged, transport, &CVTXBancoraTransportControlWdg::SetCustomSliderVal);
+    connect(network, &CVTXHWNetworkPrefsDlg::DictateMacroStateChanged, this, &CVTXBancoraMainWnd::OnDictateMacroChanged);
+    connect(markers, &CVTXBancoraMarkersControlWdg::InsertDictationMacroThruMainWnd, this, &CVTXBancoraMainWnd::OnDictateMacroChanged);
+    connect(this, &CVTXBancoraMainWnd::SessionOpened, network, &CVTXHWNetworkPrefsDlg::SessionOpened);
+}
+
+void CVTXBancoraMainWnd::CreateGuiListeners()
+{
+    const boost::shared_ptr<IVTXController> c = GetController();
+    const std::string conn = kGUIConnection;
+    m_groupChainListener = boost::make_shared<CVTXGUIGroupChainListener>(c, MakeChainConfigAddress(1), conn);
+    m_mixGroupChainListener = boost::make_shared<CVTXGUIMixGroupChainListener>(c, MakeChainConfigAddress(2), conn);
+    m_playerListener = boost::make_shared<CVTXGUITPListener>(c, MakeEffectModuleAddress(1, 0), conn);
+    m_recorderListener = boost::make_shared<CVTXGUITRListener>(c, MakeEffectModuleAddress(0, 1), conn);
+    m_streamerListener = boost::make_shared<CVTXGUIStreamerListener>(c, MakeEffectModuleAddress(2, 3), conn);
+    m_outputChainListener = boost::make_shared<CVTXGUIOutputChainListener>(c, MakeChainConfigAddress(4), conn);
+    m_fxListenerA = boost::make_shared<CVTXGUIFxListener>(c, MakeEffectModuleAddress(1, 2), conn);
+    m_fxListenerB = boost::make_shared<CVTXGUIFxListener>(c, MakeEffectModuleAddress(2, 1), conn);
+    m_inputChainListener = boost::make_shared<CVTXGUIInputChainListener>(c, MakeChainConfigAddress(0), conn);
+    m_offlineListener = boost::make_shared<CVTXGUIOfflineProcessorListener>(c, kOfflineProcessorAddress, conn);
+    m_exporterListener = boost::make_shared<CVTXGUIExporterFxListener>(c, MakeEffectModuleAddress(3, 0), conn);
+    m_stateListener = boost::make_shared<CVTXGUIApplicationStateListener>(c, kApplicationStateAddress, conn);
+    m_stateListener->SetTransportControl(m_transport);
+    m_offlineListener->SetMainWindow(this);
+    m_exporterListener->SetMainWindow(this);
+    m_recorderListener->SetMainWindow(this);
+    m_streamerListener->SetMainWindow(this);
+}
+
+void CVTXBancoraMainWnd::InitializeGuiListeners()
+{
+    if (!m_appConfig)
+        return;
+    const auto preferences = boost::dynamic_pointer_cast<CVTXPreferencesCfg>(m_appConfig->preferences);
+    if (!preferences)
+        return;
+    if (m_offlineListener)
+        m_offlineListener->Initialize(preferences->offlineProcessor);
+    if (const auto program = boost::dynamic_pointer_cast<CVTXProgramCfg>(preferences->currentProgram)) {
+        const auto chains = boost::dynamic_pointer_cast<CVTXChainsCfg>(program->chainConfigs);
+        const auto initChain = [&chains](CVTXGUIListener* listener, VTXLong id) {
+            if (!listener || !chains)
+                return;
+            if (const auto chain = chains->GetChain(id))
+                listener->Initialize(chain);
+        };
+        initChain(m_groupChainListener.get(), 1);
+        initChain(m_mixGroupChainListener.get(), 2);
+        initChain(m_inputChainListener.get(), 0);
+        initChain(m_outputChainListener.get(), 4);
+        const auto contents = boost::dynamic_pointer_cast<CVTXChainContentsCfg>(program->chainContents);
+        const auto initEffect = [&contents](CVTXGUIListener* listener, VTXLong content, VTXLong effect) {
+            if (!listener || !contents)
+                return;
+            if (const auto slot = contents->GetContent(content))
+                if (const auto module = slot->GetEffect(effect))
+                    listener->Initialize(module);
+        };
+        initEffect(m_recorderListener.get(), 0, 1);
+        initEffect(m_playerListener.get(), 1, 0);
+        initEffect(m_fxListenerA.get(), 1, 2);
+        initEffect(m_fxListenerB.get(), 2, 1);
+        initEffect(m_streamerListener.get(), 2, 3);
+        initEffect(m_exporterListener.get(), 3, 0);
+    }
+    if (m_stateListener)
+        m_stateListener->Initialize(preferences->applicationState);
+}
+
+void CVTXBancoraMainWnd::BuildChannelRow()
+{
+    m_channelRow = new QHBoxLayout;
+    m_channelRowWidget = MakeQObject<QWidget>();
+    m_channelRowWidget->hide();
+    m_channelRowWidget->setLayout(m_channelRow);
+    m_channelRow->setContentsMargins(0, 0, 0, 0);
+    m_channelRowWidget->setContentsMargins(0, 0, 0, 0);
+    for (int channel = 0; channel < kInputStripCount; ++channel) {
+        auto strip = MakeQObject<CVTXBancoraTrackControlWdg>(GetController(), channel, 1);
+        strip->setObjectName(QStringLiteral("inputStrip%1").arg(channel));
+        auto* box = new QVBoxLayout;
+        box->addStretch();
+        box->addWidget(strip.get());
+        m_channelRow->addLayout(box);
+        m_inputStrips[channel] = strip;
+        CVTXBancoraTrackControlWdg* s = strip.get();
+        connect(s, &CVTXBancoraTrackControlWdg::GuiAreaChanged, this, &CVTXBancoraMainWnd::ChangeGuiArea);
+        connect(this, &CVTXBancoraMainWnd::SessionOpened, s, &CVTXBancoraTrackControlWdg::SessionOpen);
+        connect(s, &CVTXBancoraTrackControlWdg::NoSessionOpen, this, &CVTXBancoraMainWnd::ShowNoSessionMessage);
+        connect(m_transport.get(), &CVTXBancoraTransportControlWdg::MeteringEnabled, s,
+                &CVTXBancoraTrackControlWdg::EnableMetering);
+        connect(m_transport.get(), &CVTXBancoraTransportControlWdg::MeteringRecEnableState, s,
+                &CVTXBancoraTrackControlWdg::EnableMeteringRec);
+        s->setFixedWidth(kStripWidth);
+        if (auto* level = s->findChild<QWidget*>(QStringLiteral("levelSlider")))
+            level->setFixedHeight(kLevelSliderHeight);
+        s->show();
+        s->hide();
+    }
+    m_channelRowWidget->show();
+    m_ui->leftLayout->addWidget(m_channelRowWidget.get());
+    m_ui->leftLayout->setAlignment(Qt::AlignTop);
+    m_ui->leftLayout->update();
+    m_ui->mainLayout->update();
+    m_markers->update();
+    m_markers->setEnabled(false);
+}
+
+void CVTXBancoraMainWnd::PlaceScrollWidget()
+{
+    m_ui->verticalLayout->addWidget(m_scroll.get());
+    QWidget* speed = m_scroll->GetSlider(true);
+    QWidget* position = m_scroll->GetSlider(false);
+    if (auto* layout = m_transport->findChild<QLayout*>(QStringLiteral("speedSliderLayout")))
+        layout->addWidget(speed);
+    if (auto* layout = m_transport->findChild<QLayout*>(QStringLiteral("TrackPositionLayout")))
+        layout->addWidget(position);
+    for (QWidget* slider : {speed, position}) {
+        slider->setVisible(true);
+        slider->setEnabled(false);
+    }
+    m_transport->SetLinkedWidgets(speed, position);
+}
+
+void CVTXBancoraMainWnd::BuildMasterSection()
+{
+    m_masterStrip = MakeQObject<CVTXBancoraTrackControlWdg>(GetController(), 0, 4);
+    m_masterStrip->setObjectName(QStringLiteral("masterStrip"));
+    m_masterStrip->ChangeLanguage(m_language);
+    m_masterStrip->show();
+    m_masterStrip->setFixedWidth(kStripWidth);
+    if (auto* level = m_masterStrip->findChild<QWidget*>(QStringLiteral("levelSlider")))
+        level->setFixedHeight(kLevelSliderHeight);
+    m_masterStrip->hide();
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(10, 0, 0, 0);
+    box->addStretch();
+    box->addWidget(m_masterStrip.get());
+    m_masterSection = MakeQObject<QWidget>();
+    m_masterSection->setObjectName(QStringLiteral("chobot"));
+    m_masterSection->setLayout(box);
+    m_masterSection->setStyleSheet(QStringLiteral(
+        "QWidget#chobot{ background - color: black; border: 0px solid grey; border - radius: 4px;}"));
+    m_masterSection->setContentsMargins(0, 0, 0, 0);
+    m_channelRow->addWidget(m_masterSection.get());
+    m_masterSection->hide();
+    m_ui->leftLayout->addStretch();
+    m_ui->leftLayout->setAlignment(Qt::AlignBottom);
+    m_ui->leftLayout->update();
+}
+
+void CVTXBancoraMainWnd::LinkListenersAndWidgets()
+{
+    m_playerListener->SetMarkersControl(m_markers);
+    m_playerListener->SetScrollWidget(m_scroll);
+    m_playerListener->SetTransportControl(m_transport);
+    m_playerListener->SetSessionManager(m_sessionManager);
+    m_recorderListener->SetTransportControl(m_transport);
+    m_recorderListener->SetMarkersControl(m_markers);
+    m_recorderListener->SetScrollWidget(m_scroll);
+    m_inputChainListener->SetTrackControls(m_inputStrips);
+    m_inputChainListener->SetMiniWindow(m_miniWindow);
+    m_groupChainListener->SetTrackControls(m_inputStrips);
+    m_stateListener->SetTrackControls(m_inputStrips);
+    m_outputChainListener->SetMasterStrip(m_masterStrip);
+    m_outputChainListener->SetMiniWindow(m_miniWindow);
+    m_offlineListener->SetExportDialog(m_exportDlg);
+    m_exporterListener->SetExportDialog(m_exportDlg);
+    m_fxListenerA->SetTrackControls(m_inputStrips);
+    m_fxListenerA->SetMasterStrip(m_masterStrip);
+}
 
 }  // namespace Veltrix

@@ -11,6 +11,23 @@
 
 namespace Veltrix {
 
+void DeliverToGuiSide(CVTXHostController& controller, std::thread::id guiThread,
+                      boost::shared_ptr<IVTXMessage> message)
+{
+    if (std::this_thread::get_id() == guiThread)
+        controller.DispatchMessage(message);
+    else
+        controller.PostMessage(message);
+}
+
+void DeliverToGuiSide(CVTXHostController& controller, std::thread::id guiThread, const sParameterChange& change)
+{
+    if (std::this_thread::get_id() == guiThread)
+        controller.DispatchParameterChange(change);
+    else
+        controller.PostParameterChange(change);
+}
+
 CVTXQtApplicationBancora::CVTXQtApplicationBancora(int& argc, char** argv)
     : CVTXSingleApplication(argc, argv, ApplicationFlags, QString::fromLatin1(kApplicationName)),
       m_moduleName("Qt Application GUI"),
@@ -35,23 +52,14 @@ std::string CVTXQtApplicationBancora::GetName() { return kGUIConnection; }
 
 void CVTXQtApplicationBancora::DeliverMessage(boost::shared_ptr<IVTXMessage> message)
 {
-    if (!m_controller)
-        return;
-    if (std::this_thread::get_id() == m_guiThread)
-        m_controller->DispatchMessage(message);
-    else
-        m_controller->PostMessage(message);
+    if (m_controller)
+        DeliverToGuiSide(*m_controller, m_guiThread, std::move(message));
 }
 
 void CVTXQtApplicationBancora::DeliverParameterChange(const sParameterChange& change)
 {
-    if (!m_controller)
-        return;
-    // Widgets live on the GUI thread: a change from an engine thread waits for the next Idle.
-    if (std::this_thread::get_id() == m_guiThread)
-        m_controller->DispatchParameterChange(change);
-    else
-        m_controller->PostParameterChange(change);
+    if (m_controller)
+        DeliverToGuiSide(*m_controller, m_guiThread, change);
 }
 
 int CVTXQtApplicationBancora::Connect(const std::string& applicationPath, CVTXSerializablePtr config)

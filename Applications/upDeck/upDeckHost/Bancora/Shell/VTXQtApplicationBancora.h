@@ -21,8 +21,17 @@ class CVTXBancoraMainWnd;
 class CVTXBancoraMainWndMini;
 class CVTXHostController;
 
+struct sParameterChange;
+
 inline constexpr char kApplicationName[] = "Notavi KALX";
 inline constexpr char kApplicationVersion[] = "4.0.0.93";
+
+// What the GUI side does with what the engine delivers: on the GUI thread it
+// is dispatched at once; from any other thread it waits in the controller's
+// queues for the next drain, so that widgets are only touched on the GUI thread.
+void DeliverToGuiSide(CVTXHostController& controller, std::thread::id guiThread,
+                      boost::shared_ptr<IVTXMessage> message);
+void DeliverToGuiSide(CVTXHostController& controller, std::thread::id guiThread, const sParameterChange& change);
 
 class CVTXQtApplicationBancora : public CVTXSingleApplication, public IVTXConnection {
     Q_OBJECT

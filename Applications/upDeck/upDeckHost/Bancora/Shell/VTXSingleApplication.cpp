@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QTextCodec>
 
 #include <unistd.h>
+
+#include <memory>
 
 namespace Veltrix {
 
@@ -25,7 +26,7 @@ QString SafeKey(const QString& key)
 
 }  // namespace
 
-QString CVTXSingleApplication::LockFilePath(const QString& key)
+QString CVTXSingleInstanceChannel::LockFilePath(const QString& key)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -33,12 +34,12 @@ QString CVTXSingleApplication::LockFilePath(const QString& key)
     return folder + QLatin1Char('/') + SafeKey(key) + QLatin1Char('-') + UserTag() + QStringLiteral(".lock");
 }
 
-QString CVTXSingleApplication::ServerName(const QString& key)
+QString CVTXSingleInstanceChannel::ServerName(const QString& key)
 {
     return SafeKey(key) + QLatin1Char('-') + UserTag();
 }
 
-QByteArray CVTXSingleApplication::CutMessage(const QString& message)
+QByteArray CVTXSingleInstanceChannel::CutMessage(const QString& message)
 {
     QByteArray bytes = message.toUtf8();
     if (bytes.size() <= kMaxMessageBytes)
@@ -51,8 +52,7 @@ QByteArray CVTXSingleApplication::CutMessage(const QString& message)
     return bytes;
 }
 
-CVTXSingleApplication::CVTXSingleApplication(int& argc, char** argv, int flags, const QString& key)
-    : QApplication(argc, argv, flags), m_key(key)
+CVTXSingleInstanceChannel::CVTXSingleInstanceChannel(const QString& key) : m_key(key)
 {
     m_lock = std::make_unique<QLockFile>(LockFilePath(key));
     // A lock whose owner has died is stale at once; a live owner keeps it for ever.
@@ -72,10 +72,10 @@ CVTXSingleApplication::CVTXSingleApplication(int& argc, char** argv, int flags, 
         m_server.reset();
         return;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &CVTXSingleApplication::checkForMessage);
+    connect(m_server.get(), &QLocalServer::newConnection, this, &CVTXSingleInstanceChannel::checkForMessage);
 }
 
-CVTXSingleApplication::~CVTXSingleApplication()
+CVTXSingleInstanceChannel::~CVTXSingleInstanceChannel()
 {
     if (m_server)
         m_server->close();
@@ -84,30 +84,34 @@ CVTXSingleApplication::~CVTXSingleApplication()
         m_lock->unlock();
 }
 
-void CVTXSingleApplication::checkForMessage()
+void CVTXSingleInstanceChannel::checkForMessage()
 {
     if (!m_server)
         return;
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         // A message is complete when its sender closes the connection.
-        auto* buffer = new QByteArray;
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] { buffer->append(socket->readAll()); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const QString message = QString::fromUtf8(buffer->left(kMaxMessageBytes));
-            delete buffer;
+        struct Pending {
+            QByteArray bytes;
+            bool done = false;
+        };
+        auto pending = std::make_shared<Pending>();
+        const auto finish = [this, socket, pending] {
+            if (pending->done)
+                return;
+            pending->done = true;
+            pending->bytes.append(socket->readAll());
             socket->deleteLater();
-            emit messageAvailable(message);
-        });
-        if (socket->bytesAvailable() > 0)
-            buffer->append(socket->readAll());
+            emit messageAvailable(QString::fromUtf8(pending->bytes.left(kMaxMessageBytes)));
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, pending] { pending->bytes.append(socket->readAll()); });
+        connect(socket, &QLocalSocket::disconnected, this, finish);
         if (socket->state() == QLocalSocket::UnconnectedState)
-            emit socket->disconnected();
+            finish();
     }
 }
 
-bool CVTXSingleApplication::sendMessage(const QString& message)
+bool CVTXSingleInstanceChannel::sendMessage(const QString& message)
 {
     if (!m_running)
         return false;
@@ -122,5 +126,14 @@ bool CVTXSingleApplication::sendMessage(const QString& message)
         socket.waitForDisconnected(3000);
     return true;
 }
+
+CVTXSingleApplication::CVTXSingleApplication(int& argc, char** argv, int flags, const QString& key)
+    : QApplication(argc, argv, flags), m_channel(std::make_unique<CVTXSingleInstanceChannel>(key))
+{
+    connect(m_channel.get(), &CVTXSingleInstanceChannel::messageAvailable, this,
+            &CVTXSingleApplication::messageAvailable);
+}
+
+CVTXSingleApplication::~CVTXSingleApplication() = default;
 
 }  // namespace Veltrix

@@ -1,8 +1,8 @@
 #pragma once
 
-// A QApplication of which one instance runs per user. A later start finds the
-// running one and hands it a message (a file to open) instead of starting a
-// second window.
+// One instance of the main program per user. A later start finds the running
+// one and hands it a message (a file to open) instead of opening a second
+// window.
 //
 // The running instance holds a lock file in the user's runtime folder and
 // listens on a local socket that only the user can reach. A lock left by an
@@ -13,26 +13,28 @@
 #include <QApplication>
 #include <QLocalServer>
 #include <QLockFile>
+#include <QObject>
 #include <QString>
 
 #include <memory>
 
 namespace Veltrix {
 
-class CVTXSingleApplication : public QApplication {
+class CVTXSingleInstanceChannel : public QObject {
     Q_OBJECT
 public:
     // The longest message in UTF-8 bytes; longer ones are cut at a character boundary.
     static constexpr int kMaxMessageBytes = 4094;
 
-    CVTXSingleApplication(int& argc, char** argv, int flags, const QString& key);
-    ~CVTXSingleApplication() override;
+    explicit CVTXSingleInstanceChannel(const QString& key);
+    ~CVTXSingleInstanceChannel() override;
 
+    // True when another instance holds the key.
     bool isRunning() const { return m_running; }
     // False in the first instance; else hands the message to the running one.
     bool sendMessage(const QString& message);
 
-    // The UTF-8 bytes of a message as they travel: at most kMaxMessageBytes,
+    // The bytes of a message as they travel: UTF-8, at most kMaxMessageBytes,
     // never ending inside a character.
     static QByteArray CutMessage(const QString& message);
     // Lock file and socket name of a key for the current user.
@@ -46,10 +48,29 @@ public slots:
     void checkForMessage();
 
 private:
+    QString m_key;
     std::unique_ptr<QLockFile> m_lock;
     bool m_running = false;
     std::unique_ptr<QLocalServer> m_server;
-    QString m_key;
+};
+
+class CVTXSingleApplication : public QApplication {
+    Q_OBJECT
+public:
+    CVTXSingleApplication(int& argc, char** argv, int flags, const QString& key);
+    ~CVTXSingleApplication() override;
+
+    bool isRunning() const { return m_channel->isRunning(); }
+    bool sendMessage(const QString& message) { return m_channel->sendMessage(message); }
+
+signals:
+    void messageAvailable(QString message);
+
+public slots:
+    void checkForMessage() { m_channel->checkForMessage(); }
+
+private:
+    std::unique_ptr<CVTXSingleInstanceChannel> m_channel;
 };
 
 }  // namespace Veltrix

@@ -1,20 +1,351 @@
-// The main window built against the fake engine, offscreen.
+// The main window on the GUI side of a fake engine, offscreen: the form's
+// start state, the module setup with its strips and connections, keys, the
+// close handler, the court log and diagnostics lines, and the GUI side's rule
+// for what engine threads deliver.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
+#include <atomic>
+#include <thread>
+
 #include "GuiFixtures.h"
+#include "VTXApplicationCfg.h"
+#include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraMainWnd.h"
+#include "VTXBancoraMarkerEditDlg.h"
+#include "VTXBancoraMarkersControlWdg.h"
+#include "VTXBancoraTrackControlWdg.h"
+#include "VTXHWNetworkPrefsDlg.h"
+#include "VTXLogMachine.h"
+#include "VTXPrefsDlg.h"
+#include "VTXQtApplicationBancora.h"
 #include "ui_bancoraMainWnd.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
 
-TEST(MainWindow, IsBuiltWithItsTitleAndFixedHeight)
-{
+namespace {
+
+// A module of the engine side that reports a fixed value for parameter 0.
+class CStateModule : public CVTXModule {
+public:
+    CStateModule(boost::shared_ptr<IVTXController> controller, const std::string& address, double value)
+        : CVTXModule(std::move(controller), address, kEngineConnection), m_value(value)
+    {
+    }
+    ~CStateModule() override { Shutdown(); }
+    int Initialize(CVTXSerializablePtr) override { return 0; }
+    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
+    int GetParameter(int index, double* value) override
+    {
+        if (index != 0)
+            return 1;
+        *value = m_value;
+        return 0;
+    }
+
+private:
+    double m_value;
+};
+
+// Counts the parameter changes that reach it and the threads they arrive on.
+class CCountingModule : public CVTXModule {
+public:
+    CCountingModule(boost::shared_ptr<IVTXController> controller, const std::string& address)
+        : CVTXModule(std::move(controller), address, kGUIConnection)
+    {
+    }
+    ~CCountingModule() override { Shutdown(); }
+    int Initialize(CVTXSerializablePtr) override { return 0; }
+    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
+    int OnParameterChange(const std::string&, int, double) override
+    {
+        ++changes;
+        if (std::this_thread::get_id() != gui)
+            ++offGuiThread;
+        return 0;
+    }
+    std::atomic<int> changes{0};
+    std::atomic<int> offGuiThread{0};
+    std::thread::id gui = std::this_thread::get_id();
+};
+
+// Records the queued slot calls that wait for the window.
+class CMetaCallFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+    int calls = 0;
+};
+
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest() { app->setDefaults(); }
+    ~MainWindowTest() override
+    {
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    CVTXBancoraMainWnd& Make(bool setup = true)
+    {
+        window = std::make_unique<CVTXBancoraMainWnd>(nullptr, Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+                                                      gui.Controller(), kWholeConfigAddress, kGUIConnection,
+                                                      QStringLiteral("/opt/kalx/bin/NotaviKALX"));
+        if (setup)
+            EXPECT_EQ(window->SetupModules(app), 0);
+        return *window;
+    }
+    std::string Documents() const { return settings.Documents(); }
+    QString ReadDiagnostics() const
+    {
+        QFile file(QString::fromStdString(Documents() + "/Notavi_messages.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     CSettingsSandbox settings;
     CGuiSide gui;
-    CVTXBancoraMainWnd window(nullptr, Qt::WindowFlags(), gui.Controller(), kWholeConfigAddress, kGUIConnection,
-                              QStringLiteral("/opt/kalx/NotaviKALX"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Notavi KALX"));
-    EXPECT_EQ(window.height(), kMainWindowHeight);
+    CFakeEngine engine{gui};
+    CBoxResponder boxes;
+    boost::shared_ptr<CVTXApplicationCfg> app{new CVTXApplicationCfg()};
+    std::unique_ptr<CVTXBancoraMainWnd> window;
+};
+
+TEST_F(MainWindowTest, StartsWithTheFormsStartState)
+{
+    CVTXBancoraMainWnd& w = Make(false);
+    Ui::bancoraMainWnd& ui = *w.Form();
+    EXPECT_EQ(w.windowTitle(), "Notavi KALX");
+    EXPECT_EQ(w.height(), 680);
+    EXPECT_EQ(w.minimumHeight(), 680);
+    EXPECT_EQ(w.maximumHeight(), 680);
+
+    const QList<QMenu*> menus = {ui.menuFile, ui.menuView, ui.menuTransport, ui.menuEdit, ui.menuOptions, ui.menuHelp};
+    const QStringList titles = {"Session", "View", "Transport", "Edit", "Options", "Help"};
+    ASSERT_EQ(ui.menubar->actions().size(), menus.size());
+    for (int i = 0; i < menus.size(); ++i) {
+        EXPECT_EQ(ui.menubar->actions()[i], menus[i]->menuAction());
+        EXPECT_EQ(menus[i]->title(), titles[i]);
+    }
+    EXPECT_FALSE(ui.menuTransport->isEnabled());
+    EXPECT_FALSE(ui.menuEdit->isEnabled());
+    for (QAction* a : {ui.actionClose, ui.actionSave, ui.actionProperties, ui.actionExport, ui.actionTo_Local_Folder,
+                       ui.actionExport_Levels_Dialog, ui.actionSaveAs})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QAction* a : {ui.actionSave, ui.actionAccounts, ui.actionExport_Levels_Dialog,
+                       ui.menuRecent_Sessions->menuAction()})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    EXPECT_EQ(ui.actionExit->shortcut(), QKeySequence("Alt+F4"));
+
+    EXPECT_TRUE(ui.jackButton->isHidden());
+    EXPECT_EQ(ui.jackButton->text(), "Checking...");
+    EXPECT_EQ(ui.jackButton->styleSheet(), "QPushButton{background-color: rgb(255, 204, 0); border-radius: 3px;}");
+    EXPECT_TRUE(ui.beeyButton->isHidden());
+
+    auto* label = w.findChild<QLabel*>("initLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Initializing Notavi KALX application...");
+    EXPECT_FALSE(label->window()->isVisible());
 }
+
+TEST_F(MainWindowTest, SetupBuildsEightHiddenStripsAndTheMasterSection)
+{
+    CVTXBancoraMainWnd& w = Make();
+    const TrackControlMap strips = w.GetTrackControls();
+    ASSERT_EQ(strips.size(), 8u);
+    for (int channel = 0; channel < 8; ++channel) {
+        auto* strip = w.findChild<CVTXBancoraTrackControlWdg*>(QStringLiteral("inputStrip%1").arg(channel));
+        ASSERT_NE(strip, nullptr) << channel;
+        EXPECT_EQ(strip, strips.at(channel).get());
+        EXPECT_TRUE(strip->isHidden());
+        EXPECT_EQ(strip->width(), 58);
+        auto* level = strip->findChild<QWidget*>("levelSlider");
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->height(), 190);
+    }
+    auto* master = w.findChild<CVTXBancoraTrackControlWdg*>("masterStrip");
+    ASSERT_NE(master, nullptr);
+    EXPECT_TRUE(master->isHidden());
+    auto* chobot = w.findChild<QWidget*>("chobot");
+    ASSERT_NE(chobot, nullptr);
+    EXPECT_TRUE(chobot->isHidden());
+    EXPECT_EQ(master->parentWidget(), chobot);
+
+    // The marker list sits inside the transport and starts disabled.
+    EXPECT_TRUE(w.GetMarkersControl()->parentWidget() != nullptr);
+    EXPECT_FALSE(w.GetMarkersControl()->isEnabled());
+    for (const char* address : {"Offline Processor", "Application Specific State"})
+        EXPECT_NE(gui.Controller()->FindModule(std::string("<dict><key>") + address + "</key></dict>"), nullptr);
+}
+
+TEST_F(MainWindowTest, SessionOpenedReachesEveryWidgetOnce)
+{
+    // Counts the receivers through a view of the window that may ask.
+    struct CView : CVTXBancoraMainWnd {
+        static int Receivers(CVTXBancoraMainWnd& w)
+        {
+            return (w.*(&CView::receivers))(SIGNAL(SessionOpened(bool)));
+        }
+    };
+    CVTXBancoraMainWnd& w = Make();
+    // Transport, marker list, scroll widget, the window itself, the network page and eight strips.
+    EXPECT_EQ(CView::Receivers(w), 13);
+
+    emit w.SessionOpened(true);
+    EXPECT_TRUE(w.IsSessionOpen());
+}
+
+TEST_F(MainWindowTest, TheTenQueuedConnectionsRunAfterTheEmitterReturns)
+{
+    CVTXBancoraMainWnd& w = Make();
+    CVTXHWNetworkPrefsDlg* network = w.GetPreferencesDialog()->networkPage;
+    CVTXAudioPrefsDlg* audio = w.GetPreferencesDialog()->audioPage;
+    ASSERT_NE(network, nullptr);
+    ASSERT_NE(audio, nullptr);
+    CMetaCallFilter filter;
+    w.installEventFilter(&filter);
+    const std::vector<std::pair<const char*, std::function<void()>>> emitters = {
+        {"ConnectionStateChanged", [&] { emit network->ConnectionStateChanged(true); }},
+        {"BRStateChanged", [&] { emit network->BRStateChanged(); }},
+        {"SendLogCode", [&] { emit network->SendLogCode(7); }},
+        {"SendBRLogCodeAndQstring", [&] { emit network->SendBRLogCodeAndQstring("x", {}); }},
+        {"SendMicTestEvent", [&] { emit network->SendMicTestEvent(0, "", ""); }},
+        {"InformAboutUnaccessibleBR", [&] { emit network->InformAboutUnaccessibleBR({}); }},
+        {"SomethingWithJack", [&] { emit audio->SomethingWithJack(true, 0); }},
+        {"ASIOinitialized", [&] { emit audio->ASIOinitialized(true); }},
+        {"ItIsJack", [&] { emit audio->ItIsJack(false); }},
+        {"MarkersUpdatedInExportedSession", [&] { emit w.GetMarkersControl()->MarkersUpdatedInExportedSession(); }},
+    };
+    for (const auto& [name, emitIt] : emitters) {
+        filter.calls = 0;
+        emitIt();
+        EXPECT_EQ(filter.calls, 0) << name;
+        QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+        EXPECT_EQ(filter.calls, 1) << name;
+    }
+    // The log strings of the network page go straight to the court log writer.
+    filter.calls = 0;
+    emit network->SendLogStrings("x", {});
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    EXPECT_EQ(filter.calls, 0);
+}
+
+TEST_F(MainWindowTest, KeysRewindOnF7AndExitOnAltF4WhileCtrlFDoesNothing)
+{
+    CVTXBancoraMainWnd& w = Make();
+    Ui::bancoraMainWnd& ui = *w.Form();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QSignalSpy rewind(ui.actionRewind, &QAction::triggered);
+    QSignalSpy pause(ui.actionPause, &QAction::triggered);
+    QSignalSpy normal(ui.actionNormal, &QAction::triggered);
+    QSignalSpy fullScreen(ui.actionFull_Screen, &QAction::triggered);
+
+    QTest::keyClick(&w, Qt::Key_F7);
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(rewind.count(), 1);
+    EXPECT_EQ(pause.count(), 0);
+    EXPECT_EQ(normal.count() + fullScreen.count(), 0);
+
+    QTest::keyClick(&w, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(MainWindowTest, ClosingWhileRecordingAsksOnceAndOnlyYesTellsTheEngine)
+{
+    CStateModule recorder(engine.Controller(), MakeEffectModuleAddress(0, 1), 1.0);
+    CVTXBancoraMainWnd& w = Make();
+    w.show();
+
+    boxes.Answer(QMessageBox::No);
+    w.close();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Recording in progress. Are you sure to exit the application?");
+    EXPECT_EQ(boxes.Shown()[0].title, "Notavi KALX");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(engine.Messages().empty());
+    EXPECT_TRUE(engine.Parameters().empty());
+
+    boxes.Clear();
+    boxes.Answer(QMessageBox::Yes);
+    w.close();
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.IsClosing());
+    const auto sent = engine.Messages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].eventID, "DriverPrepareToExit");
+    EXPECT_EQ(sent[0].eventType, "AudioInterfaceEvent");
+    EXPECT_EQ(sent[0].address, "<dict><key>ASIO Host Configuration</key></dict>");
+    EXPECT_EQ(sent[0].sender, "Main Window");
+    gui.Drain();
+    const auto parameters = engine.Parameters();
+    ASSERT_EQ(parameters.size(), 1u);
+    EXPECT_EQ(parameters[0].address, "<dict><key>Offline Processor</key></dict>");
+    EXPECT_EQ(parameters[0].sender, "Export Dialog");
+    EXPECT_EQ(parameters[0].index, 0);
+    EXPECT_EQ(parameters[0].value, 0.0);
+}
+
+TEST_F(MainWindowTest, ClosingWithNothingRunningAsksNothing)
+{
+    CVTXBancoraMainWnd& w = Make();
+    w.show();
+    w.close();
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.IsClosing());
+}
+
+TEST_F(MainWindowTest, LifeIsWrittenToTheDiagnosticsFileAndTheCourtLog)
+{
+    const QString logs = QString::fromStdString(settings.Root() + "/logs");
+    Make();
+    EXPECT_TRUE(ReadDiagnostics().contains("mainWnd created"));
+    EXPECT_FALSE(ReadDiagnostics().contains("mainWnd destr"));
+    window->GetLogMachine()->SetLogFolderAndLevel(logs.toStdString(), 1);
+    window.reset();
+    EXPECT_TRUE(ReadDiagnostics().contains("mainWnd created\nmainWnd destr\n"));
+
+    QStringList names;
+    for (QDirIterator it(logs, {"*.xml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        names << QFileInfo(it.next()).fileName();
+    ASSERT_EQ(names.size(), 1) << names.join(", ").toStdString();
+    EXPECT_TRUE(names[0].endsWith(" - Application Closed.xml")) << names[0].toStdString();
+}
+
+TEST(GuiSideDelivery, ChangesFromAnotherThreadReachModulesOnlyAtTheDrain)
+{
+    CGuiSide gui;
+    CCountingModule module(gui.Controller(), "<dict><key>Probe</key></dict>");
+    const sParameterChange change("<dict><key>Probe</key></dict>", kEngineConnection, "Engine", 3, 0.5);
+    const std::thread::id guiThread = std::this_thread::get_id();
+
+    std::thread worker([&] { DeliverToGuiSide(*gui.Controller(), guiThread, change); });
+    worker.join();
+    EXPECT_EQ(module.changes, 0);
+    gui.Drain();
+    EXPECT_EQ(module.changes, 1);
+
+    DeliverToGuiSide(*gui.Controller(), guiThread, change);
+    EXPECT_EQ(module.changes, 2);
+    EXPECT_EQ(module.offGuiThread, 0);
+}
+
+}  // namespace
