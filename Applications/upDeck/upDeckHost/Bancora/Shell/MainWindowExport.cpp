@@ -92,7 +92,7 @@ void CVTXBancoraMainWnd::ShowExportDialog()
         audioPage->SetExportDialogOpened(true);
     SendDriverEvent(EventID::DriverStop);
 
-    boost::shared_ptr<CVTXBancoraStateCfg> state = GetBancoraStateCfg(GetController());
+    boost::shared_ptr<CVTXBancoraStateCfg> state = GetBancoraStateCfg(Host());
     if (!state) {
         state = boost::make_shared<CVTXBancoraStateCfg>();
         state->setDefaults();

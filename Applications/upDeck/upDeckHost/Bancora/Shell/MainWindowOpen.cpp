@@ -13,6 +13,7 @@
 #include <QSettings>
 
 #include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraTrackControlWdg.h"
@@ -51,6 +52,13 @@ QString MarkerFileOf(const QFileInfo& audio)
     return QDir::toNativeSeparators(audio.absolutePath() + "/" + audio.completeBaseName() + ".ntMarks");
 }
 
+// Sessions are opened by name inside the folder that holds the session folder; empty at the top.
+QString SessionRootOf(const QFileInfo& mainFile)
+{
+    QDir root = mainFile.absoluteDir();
+    return root.cdUp() ? root.absolutePath() : QString();
+}
+
 bool HasSuffix(const QString& path, const char* suffix)
 {
     return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
@@ -69,9 +77,16 @@ bool RewriteExportMarkers(const QString& path, const CVTXAudioMarkersCfg& marker
 
 }  // namespace
 
+boost::shared_ptr<CVTXHostController> CVTXBancoraMainWnd::Host()
+{
+    return boost::dynamic_pointer_cast<CVTXHostController>(GetController());
+}
+
+QString CVTXBancoraMainWnd::WorkingFolder() { return QString::fromStdString(GetWorkingDirectory(Host())); }
+
 void CVTXBancoraMainWnd::ShowOpenImportDialog()
 {
-    const QString start = QString::fromStdString(GetWorkingDirectory(GetController()));
+    const QString start = WorkingFolder();
     const QString filter = Tr("Sessions and exports") + " (" + "*" + ".ntJednani" + " " + "*" + ".ntMMono" + " " + "*" +
                            ".ntSingleFile" + ")" + ";;" + Tr("Multichannel export") + " (" + "*" + ".ntMMono" + ")";
     const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), Tr("Open/Import..."), start, filter);
@@ -87,7 +102,7 @@ void CVTXBancoraMainWnd::ShowOpenImportDialog()
                 return;
         }
         const QFileInfo file(path);
-        OpenSession(file.completeBaseName(), file.absoluteDir().absolutePath());
+        OpenSession(file.completeBaseName(), SessionRootOf(file));
     } else if (kind == 3) {
         OpenSessionFromExport(path);
     }
@@ -95,7 +110,7 @@ void CVTXBancoraMainWnd::ShowOpenImportDialog()
 
 void CVTXBancoraMainWnd::ShowOpenSomeAudioFileDialog()
 {
-    const QString start = QString::fromStdString(GetWorkingDirectory(GetController()));
+    const QString start = WorkingFolder();
     const QString path =
         QFileDialog::getOpenFileName(QApplication::activeWindow(), Tr("Open audio file..."), start,
                                      Tr("All supported audio Files") + "(*.mp3 *.wav *.w64 *.aiff *.flac *.ogg)");
@@ -112,7 +127,7 @@ void CVTXBancoraMainWnd::OpenExportSession(QString text)
         OpenSessionFromExport(text);
         return;
     }
-    const QString working = QString::fromStdString(GetWorkingDirectory(GetController()));
+    const QString working = WorkingFolder();
     OpenSessionFromExport(QDir::toNativeSeparators(working + "/" + text + "/" + text + ".ntMMono"));
 }
 
@@ -306,11 +321,8 @@ void CVTXBancoraMainWnd::HandleOpenDnDFiles()
         break;
     case 2: {
         const QFileInfo file(path);
-        if (!file.isFile())
-            return;
-        const QDir folder = file.absoluteDir();
-        QDir parent = folder;
-        OpenSession(file.completeBaseName(), parent.cdUp() && folder != parent ? parent.absolutePath() : QString());
+        if (file.isFile())
+            OpenSession(file.completeBaseName(), SessionRootOf(file));
         break;
     }
     case 3:

@@ -15,6 +15,7 @@
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXLauncher.h"
 #include "VTXLogMachine.h"
+#include "VTXMessageBox.h"
 #include "VTXPlatformRegistry.h"
 #include "VTXPrefsDlg.h"
 #include "ui_bancoraMainWnd.h"
@@ -38,7 +39,7 @@ void CVTXBancoraMainWnd::ONShowImportDSSDialog()
 
 void CVTXBancoraMainWnd::ShowImportDSSDialog()
 {
-    const QString start = QString::fromStdString(GetWorkingDirectory(GetController()));
+    const QString start = WorkingFolder();
     QString file = m_pendingDroppedFile;
     m_pendingDroppedFile.clear();
     if (file.isEmpty())
@@ -78,8 +79,8 @@ void CVTXBancoraMainWnd::ShowImportDSSDialog()
     m_dssDialog = &dialog;
     const int result = ExecDialog(dialog);
     m_dssDialog = nullptr;
-    sLogDescription entry = dialog.GetLogRequest();
-    InsertLog(entry);
+    if (!dialog.GetLogRequest().logName.empty())
+        InsertLog(dialog.GetLogRequest());
     if (result != QDialog::Accepted)
         return;
     QString path = dialog.GetResultPath();

@@ -371,6 +371,8 @@ private:
     bool m_closeAfterTransfer = false;
 
     // ---- opened audio files and exports, export command, dictation import
+    boost::shared_ptr<CVTXHostController> Host();
+    QString WorkingFolder();
     void ShowOpenedSessionName();
     void ReportMarkerWriteFailure(const QString& path);
     bool m_readOnly = false;
