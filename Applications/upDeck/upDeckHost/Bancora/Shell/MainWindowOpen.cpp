@@ -96,11 +96,8 @@ void CVTXBancoraMainWnd::ShowOpenImportDialog()
     if (!Openable(path, &kind))
         return;
     if (kind == 2) {
-        if (m_sessionOpen) {
-            OnCloseSessionAction();
-            if (m_sessionOpen)
-                return;
-        }
+        if (!CloseOpenSession())
+            return;
         const QFileInfo file(path);
         OpenSession(file.completeBaseName(), SessionRootOf(file));
     } else if (kind == 3) {
@@ -131,6 +128,21 @@ void CVTXBancoraMainWnd::OpenExportSession(QString text)
     OpenSessionFromExport(QDir::toNativeSeparators(working + "/" + text + "/" + text + ".ntMMono"));
 }
 
+bool CVTXBancoraMainWnd::CloseOpenSession()
+{
+    if (m_sessionOpen)
+        OnCloseSessionAction();
+    return !m_sessionOpen;
+}
+
+void CVTXBancoraMainWnd::EnterReadOnlySession(const QString& sourcePath)
+{
+    m_readOnly = true;
+    SetSessionReadOnly(true);
+    m_sessionManager->SetSourcePath(sourcePath.toStdString());
+    m_sessionManager->SetMainOutputRouting(m_isJack);
+}
+
 void CVTXBancoraMainWnd::ShowOpenedSessionName()
 {
     const QString name = m_sessionManager ? m_sessionManager->GetSessionName() : QString();
@@ -142,11 +154,8 @@ void CVTXBancoraMainWnd::ShowOpenedSessionName()
 
 void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
 {
-    if (m_sessionOpen) {
-        OnCloseSessionAction();
-        if (m_sessionOpen)
-            return;
-    }
+    if (!CloseOpenSession())
+        return;
     m_readOnly = true;
     const QFileInfo file(path);
     if (!file.isFile() || !m_sessionManager) {
@@ -208,19 +217,13 @@ void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
             strip->second->hide();
     }
 
-    m_readOnly = true;
-    SetSessionReadOnly(true);
-    m_sessionManager->SetSourcePath(QDir::toNativeSeparators(path).toStdString());
-    m_sessionManager->SetMainOutputRouting(m_isJack);
+    EnterReadOnlySession(QDir::toNativeSeparators(path));
 }
 
 void CVTXBancoraMainWnd::OpenSessionFromExport(QString path)
 {
-    if (m_sessionOpen) {
-        OnCloseSessionAction();
-        if (m_sessionOpen)
-            return;
-    }
+    if (!CloseOpenSession())
+        return;
     m_readOnly = true;
     if (!m_sessionManager || m_sessionManager->OpenAudioFile(path.toStdString(), 0) != 0) {
         if (m_markers)
@@ -243,10 +246,7 @@ void CVTXBancoraMainWnd::OpenSessionFromExport(QString path)
     emit SessionOpened(true);
     InsertLog(
         sLogDescription(Tr("Exported Session Opened").toStdString(), m_roomName, std::string(), path.toStdString()));
-    m_readOnly = true;
-    SetSessionReadOnly(true);
-    m_sessionManager->SetSourcePath(path.toStdString());
-    m_sessionManager->SetMainOutputRouting(m_isJack);
+    EnterReadOnlySession(path);
 }
 
 void CVTXBancoraMainWnd::ReportMarkerWriteFailure(const QString& path)
@@ -312,11 +312,8 @@ void CVTXBancoraMainWnd::HandleOpenDnDFiles()
         break;
     case 1:
         m_pendingDroppedFile = path;
-        if (m_sessionOpen) {
-            OnCloseSessionAction();
-            if (m_sessionOpen)
-                return;
-        }
+        if (!CloseOpenSession())
+            return;
         QTimer::singleShot(100, this, &CVTXBancoraMainWnd::ShowImportDSSDialog);
         break;
     case 2: {
@@ -348,8 +345,7 @@ void CVTXBancoraMainWnd::HandleMessageFromOtherInstance(const QString& message)
             if (ExecMessageBox(box) != QMessageBox::Yes)
                 return;
         }
-        OnCloseSessionAction();
-        if (m_sessionOpen)
+        if (!CloseOpenSession())
             return;
     }
     m_pendingDroppedFile = path;

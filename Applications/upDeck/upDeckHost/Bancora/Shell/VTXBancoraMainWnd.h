@@ -374,6 +374,9 @@ private:
     boost::shared_ptr<CVTXHostController> Host();
     QString WorkingFolder();
     void ShowOpenedSessionName();
+    // Closes the open session; false when the clerk kept it open.
+    bool CloseOpenSession();
+    void EnterReadOnlySession(const QString& sourcePath);
     void ReportMarkerWriteFailure(const QString& path);
     bool m_readOnly = false;
     QString m_markerFilePath;

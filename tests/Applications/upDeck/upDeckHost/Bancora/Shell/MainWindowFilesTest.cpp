@@ -103,8 +103,9 @@ protected:
         window = std::make_unique<CVTXBancoraMainWnd>(nullptr, Qt::WindowFlags(), gui.Controller(),
                                                       kWholeConfigAddress, kGUIConnection,
                                                       QCoreApplication::applicationFilePath());
-        if (setup)
+        if (setup) {
             EXPECT_EQ(window->SetupModules(app), 0);
+        }
         window->GetLogMachine()->SetLogFolderAndLevel(logs.path(), 2);
         return *window;
     }
@@ -164,6 +165,12 @@ protected:
     boost::shared_ptr<CVTXApplicationCfg> app{new CVTXApplicationCfg()};
     std::unique_ptr<CVTXBancoraMainWnd> window;
 };
+
+// What a second start of the program hands over.
+void HandOver(CVTXBancoraMainWnd& window, const std::string& path)
+{
+    window.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + path));
+}
 
 // A drag that enters the window and is dropped there.
 void DragAndDrop(QWidget& target, const QMimeData& data)
@@ -304,7 +311,7 @@ TEST_F(MainWindowFilesTest, HandedOverAndDroppedDictationIsAnalysed)
     QTest::qWait(400);
     EXPECT_EQ(converter.Arguments(), "") << "a message without the marker word is ignored";
 
-    w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + dss));
+    HandOver(w, dss);
     QTest::qWait(150);
     EXPECT_EQ(converter.Arguments(), "") << "opened only after the pause";
     const std::string analysed = "analyze\n" + dss + "\n";
@@ -322,12 +329,12 @@ TEST_F(MainWindowFilesTest, DictationAnalysisOpensTheImportDialogOrReportsTheFai
     WriteText(dss, "x");
     {
         CFakeConverter converter("");
-        w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + dss));
+        HandOver(w, dss);
         EXPECT_TRUE(WaitFor([&] { return Logged("Import DSS/DS2 file failed", "Unknown error"); }, 3000));
         EXPECT_TRUE(Logged("Import DSS/DS2 file failed", dss));
         if (ErrorReportShowsBoxes()) {
             boxes.Clear();
-            w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + dss));
+            HandOver(w, dss);
             ASSERT_TRUE(WaitFor([&] { return !boxes.Shown().empty(); }, 3000));
             EXPECT_EQ(boxes.Shown()[0].text, "Importing DSS/DS2 file failed with error:\nUnknown error");
             boxes.Clear();
@@ -344,7 +351,7 @@ TEST_F(MainWindowFilesTest, DictationAnalysisOpensTheImportDialogOrReportsTheFai
         dialogName = dialog.objectName();
         return int(QDialog::Rejected);
     });
-    w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + dss));
+    HandOver(w, dss);
     EXPECT_TRUE(WaitFor([&] { return dialogName == "DSSDlg"; }, 3000));
 }
 
@@ -390,7 +397,7 @@ TEST_F(MainWindowFilesTest, HangingConverterIsStoppedAfterThirtySeconds)
     CFakeConverter converter("exec sleep 120");
     QElapsedTimer took;
     took.start();
-    w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + dss));
+    HandOver(w, dss);
     ASSERT_TRUE(WaitFor([&] { return Logged("Import DSS/DS2 file failed", "Unknown error"); }, 40000));
     EXPECT_GE(took.elapsed(), 29000);
     EXPECT_LT(took.elapsed(), 39000);
@@ -509,13 +516,13 @@ TEST_F(MainWindowFilesTest, AvoidDndConfirmDialogDecidesWhetherTheClerkIsAsked)
     ASSERT_TRUE(w.IsSessionOpen());
 
     boxes.Answer(QMessageBox::No);
-    w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + second));
+    HandOver(w, second);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Session is opened. Are you sure to close it and open the new one?");
 
     boxes.Clear();
     QSettings().setValue("AvoidDndConfirmDialog", true);
-    w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + second));
+    HandOver(w, second);
     QTest::qWait(50);
     EXPECT_TRUE(boxes.Shown().empty());
 }
