@@ -46,6 +46,8 @@ public:
     // Stops a running recording, then playback (audio driver changes).
     void ForceStop();
     bool IsRecording() const { return m_recording == 1; }
+    // The recorded time the recorder last reported, in seconds.
+    double GetRecordTime() const { return m_recordTime; }
     QLineEdit* GetSessionNameField() const;
 
 signals:

@@ -483,6 +483,13 @@ private:
     boost::shared_ptr<CVTXApplicationAccountsCfg> m_accounts;
     boost::shared_ptr<CVTXBancoraAppLoginDlg> m_accountsDlg;
     boost::shared_ptr<CVTXHotKeyLayer> m_hotKeyLayer;
+
+    // ---- opened audio files and exports, export command, dictation import
+    QString WorkingFolder();
+    void ShowOpenedSessionName();
+    void EnterReadOnlySession(const QString& sourcePath);
+    void ReportMarkerWriteFailure(const QString& path);
+    QDialog* m_dssDialog = nullptr;
 };
 
 }  // namespace Veltrix
