@@ -300,7 +300,10 @@ void CVTXBancoraMainWnd::HandleOpenDnDFiles()
         break;
     case 1:
         m_pendingDroppedFile = path;
-        if (!CloseForNextSession())
+        // The import needs no session manager, only the open session gone.
+        if (m_sessionOpen)
+            OnCloseSessionAction();
+        if (m_sessionOpen)
             return;
         QTimer::singleShot(100, this, &CVTXBancoraMainWnd::ShowImportDSSDialog);
         break;
@@ -333,7 +336,8 @@ void CVTXBancoraMainWnd::HandleMessageFromOtherInstance(const QString& message)
             if (ExecMessageBox(box) != QMessageBox::Yes)
                 return;
         }
-        if (!CloseForNextSession())
+        OnCloseSessionAction();
+        if (m_sessionOpen)
             return;
     }
     m_pendingDroppedFile = path;

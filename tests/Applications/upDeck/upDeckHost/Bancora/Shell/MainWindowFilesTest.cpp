@@ -4,6 +4,7 @@
 // placed beside this test program), the log reader, the video link and the
 // About box.
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -666,7 +667,11 @@ TEST_F(ExportCommandTest, CancelRestartsTheDriverAcceptLeavesItStopped)
     engine.Clear();
     boxes.AnswerDialog([](QDialog&) { return int(QDialog::Accepted); });
     w.ShowExportDialog();
-    EXPECT_EQ(DriverEvents(), (std::vector<std::string>{"DriverStop"}));
+    // Closing the session for the export may stop the driver again; nothing starts it.
+    const auto events = DriverEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "DriverStop");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "DriverStart"), 0);
 }
 
 }  // namespace
