@@ -2245,4 +2245,455 @@
         <translation>Import DSS souboru selhal s touto chybou:</translation>
     </message>
 </context>
+<context>
+    <name>bancoraMainWnd</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Hlavní okno</translation>
+    </message>
+    <message>
+        <source>Switch to micro view</source>
+        <translation>Přepnout na mikro pohled</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Jednání</translation>
+    </message>
+    <message>
+        <source>Import/Open...</source>
+        <translation>Importovat/Otevřít...</translation>
+    </message>
+    <message>
+        <source>Recent Sessions</source>
+        <translation>Poslední jednání</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Zobrazení</translation>
+    </message>
+    <message>
+        <source>Transport</source>
+        <translation>Transport</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Úpravy</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Možnosti</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Nápověda</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Nové</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Otevřít</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Session Properties</source>
+        <translation>Vlastnosti jednání</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Uložit</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Uložit jako...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zavřít</translation>
+    </message>
+    <message>
+        <source>Ctrl+F4</source>
+        <translation>Ctrl+F4</translation>
+    </message>
+    <message>
+        <source>Export Audio</source>
+        <translation>Exportovat zvuk</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Konec</translation>
+    </message>
+    <message>
+        <source>Session or Export</source>
+        <translation>Jednání nebo export</translation>
+    </message>
+    <message>
+        <source>External Audio File</source>
+        <translation>Externí zvukový soubor</translation>
+    </message>
+    <message>
+        <source>DSS/DS2 File</source>
+        <translation>Soubor DSS/DS2</translation>
+    </message>
+    <message>
+        <source>Clear history</source>
+        <translation>Vymazat historii</translation>
+    </message>
+    <message>
+        <source>Show Quick Start Dialog at Startup</source>
+        <translation>Při spuštění zobrazit dialog rychlého startu</translation>
+    </message>
+    <message>
+        <source>Show in Mini View after Startup</source>
+        <translation>Po spuštění zobrazit mini pohled</translation>
+    </message>
+    <message>
+        <source>Mini View is Always On Top</source>
+        <translation>Mini pohled vždy navrchu</translation>
+    </message>
+    <message>
+        <source>Full View is Always On Top</source>
+        <translation>Plný pohled vždy navrchu</translation>
+    </message>
+    <message>
+        <source>Mini View</source>
+        <translation>Mini pohled</translation>
+    </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+    <message>
+        <source>Micro View</source>
+        <translation>Mikro pohled</translation>
+    </message>
+    <message>
+        <source>Ctrl+U</source>
+        <translation>Ctrl+U</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog</source>
+        <translation>Dialog mazání starých jednání</translation>
+    </message>
+    <message>
+        <source>Show logs in external application</source>
+        <translation>Zobrazit logy v externí aplikaci</translation>
+    </message>
+    <message>
+        <source>Beey transcription window</source>
+        <translation>Okno přepisu Beey</translation>
+    </message>
+    <message>
+        <source>Beey Window is Always On Top</source>
+        <translation>Okno Beey vždy navrchu</translation>
+    </message>
+    <message>
+        <source>Start Playing</source>
+        <translation>Spustit přehrávání</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Stop Playing</source>
+        <translation>Zastavit přehrávání</translation>
+    </message>
+    <message>
+        <source>F6</source>
+        <translation>F6</translation>
+    </message>
+    <message>
+        <source>Rewind</source>
+        <translation>Přetočit zpět</translation>
+    </message>
+    <message>
+        <source>F7</source>
+        <translation>F7</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Přetočit vpřed</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>Previous Marker</source>
+        <translation>Předchozí značka</translation>
+    </message>
+    <message>
+        <source>F10</source>
+        <translation>F10</translation>
+    </message>
+    <message>
+        <source>Next Marker</source>
+        <translation>Další značka</translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation>F11</translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation>Vložit značku</translation>
+    </message>
+    <message>
+        <source>F9</source>
+        <translation>F9</translation>
+    </message>
+    <message>
+        <source>Accounts</source>
+        <translation>Účty</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Předvolby</translation>
+    </message>
+    <message>
+        <source>Ctrl+,</source>
+        <translation>Ctrl+,</translation>
+    </message>
+    <message>
+        <source>Notavi User Manual</source>
+        <translation>Uživatelská příručka Notavi</translation>
+    </message>
+    <message>
+        <source>Video Manuals</source>
+        <translation>Video návody</translation>
+    </message>
+    <message>
+        <source>About Notavi</source>
+        <translation>O aplikaci Notavi</translation>
+    </message>
+    <message>
+        <source>Force Reconnect</source>
+        <translation>Vynutit opětovné připojení</translation>
+    </message>
+    <message>
+        <source>TestFnc1</source>
+        <translation>TestFnc1</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normální</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Celá obrazovka</translation>
+    </message>
+    <message>
+        <source>Lock Notes Editor</source>
+        <translation>Zamknout editor poznámek</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Prepare for Recording</source>
+        <translation>Připravit nahrávání</translation>
+    </message>
+    <message>
+        <source>F4</source>
+        <translation>F4</translation>
+    </message>
+    <message>
+        <source>Pause Playing</source>
+        <translation>Pozastavit přehrávání</translation>
+    </message>
+    <message>
+        <source>Start Driver</source>
+        <translation>Spustit ovladač</translation>
+    </message>
+    <message>
+        <source>Stop Driver</source>
+        <translation>Zastavit ovladač</translation>
+    </message>
+    <message>
+        <source>Export Levels Dialog</source>
+        <translation>Úrovně exportu</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>Spustit nahrávání</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Pozastavit nahrávání</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Zastavit nahrávání</translation>
+    </message>
+    <message>
+        <source>To Local Folder</source>
+        <translation>Do místní složky</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBancoraMainWnd</name>
+    <message>
+        <source>Checking...</source>
+        <translation>Kontroluji...</translation>
+    </message>
+    <message>
+        <source>Checking audio stream</source>
+        <translation>Kontrola zvukového streamu</translation>
+    </message>
+    <message>
+        <source>Application Closed</source>
+        <translation>Aplikace ukončena</translation>
+    </message>
+    <message>
+        <source>Initializing Notavi KALX application...</source>
+        <translation>Inicializace aplikace Notavi KALX...</translation>
+    </message>
+    <message>
+        <source>Recording in progress. Are you sure to exit the application?</source>
+        <translation>Probíhá nahrávání. Opravdu chcete aplikaci ukončit?</translation>
+    </message>
+    <message>
+        <source>Playback in progress. Are you sure to exit the application?</source>
+        <translation>Probíhá přehrávání. Opravdu chcete aplikaci ukončit?</translation>
+    </message>
+    <message>
+        <source>Session is opened. Are you sure to exit the application?</source>
+        <translation>Jednání je otevřené. Opravdu chcete aplikaci ukončit?</translation>
+    </message>
+    <message>
+        <source>Windows Restart Blocked</source>
+        <translation>Restart Windows zablokován</translation>
+    </message>
+    <message>
+        <source>Windows Restart Blocked Failed</source>
+        <translation>Zablokování restartu Windows selhalo</translation>
+    </message>
+    <message>
+        <source>Interaction not allowed.</source>
+        <translation>Interakce není povolena.</translation>
+    </message>
+    <message>
+        <source>Audio stream is OK</source>
+        <translation>Zvukový stream je v pořádku</translation>
+    </message>
+    <message>
+        <source>Problems detected. Resetting audio stream...</source>
+        <translation>Zjištěny problémy. Resetuji zvukový stream...</translation>
+    </message>
+    <message>
+        <source>Stream OK</source>
+        <translation>Stream v pořádku</translation>
+    </message>
+    <message>
+        <source>Restarting...</source>
+        <translation>Restartuji...</translation>
+    </message>
+    <message>
+        <source>Application Start</source>
+        <translation>Spuštění aplikace</translation>
+    </message>
+    <message>
+        <source>Session Name</source>
+        <translation>Název jednání</translation>
+    </message>
+    <message>
+        <source>New Session Created</source>
+        <translation>Vytvořeno nové jednání</translation>
+    </message>
+    <message>
+        <source>Opening session failed</source>
+        <translation>Otevření jednání selhalo</translation>
+    </message>
+    <message>
+        <source>Open Session</source>
+        <translation>Otevření jednání</translation>
+    </message>
+    <message>
+        <source>Recording in progress. Are you sure you want to close the session?</source>
+        <translation>Probíhá nahrávání. Opravdu chcete jednání zavřít?</translation>
+    </message>
+    <message>
+        <source>Playback in progress. Are you sure you want to close the session?</source>
+        <translation>Probíhá přehrávání. Opravdu chcete jednání zavřít?</translation>
+    </message>
+    <message>
+        <source>Close Session</source>
+        <translation>Zavření jednání</translation>
+    </message>
+    <message>
+        <source>Automatic export failed</source>
+        <translation>Automatický export selhal</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot rename the session.</source>
+        <translation>Probíhá nahrávání, jednání nelze přejmenovat.</translation>
+    </message>
+    <message>
+        <source>Enter new session description</source>
+        <translation>Zadejte nový popis jednání</translation>
+    </message>
+    <message>
+        <source>No Session open. Please open or create a session from the Session Menu.</source>
+        <translation>Není otevřeno žádné jednání. Otevřete nebo vytvořte jednání z nabídky Jednání.</translation>
+    </message>
+</context>
+<context>
+    <name>delayedStartDlg</name>
+    <message>
+        <source>Delayed Start</source>
+        <translation>Odložený start</translation>
+    </message>
+    <message>
+        <source>Start Immediately</source>
+        <translation>Spustit ihned</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDelayedStartDlg</name>
+    <message numerus="yes">
+        <source>Delayed start enabled. Application will start in %n seconds.</source>
+        <translation>
+            <numerusform>Odložený start je zapnutý. Aplikace se spustí za %n sekundu.</numerusform>
+            <numerusform>Odložený start je zapnutý. Aplikace se spustí za %n sekundy.</numerusform>
+            <numerusform>Odložený start je zapnutý. Aplikace se spustí za %n sekund.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Another instance of the </source>
+        <translation>Jiná instance aplikace </translation>
+    </message>
+    <message>
+        <source> application is already running!</source>
+        <translation> již běží!</translation>
+    </message>
+</context>
 </TS>

@@ -2130,4 +2130,454 @@
         <translation>Adjust Channel Panorama: </translation>
     </message>
 </context>
+<context>
+    <name>bancoraMainWnd</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>Switch to micro view</source>
+        <translation>Switch to micro view</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Session</translation>
+    </message>
+    <message>
+        <source>Import/Open...</source>
+        <translation>Import/Open...</translation>
+    </message>
+    <message>
+        <source>Recent Sessions</source>
+        <translation>Recent Sessions</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Transport</source>
+        <translation>Transport</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Session Properties</source>
+        <translation>Session Properties</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Save As...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Ctrl+F4</source>
+        <translation>Ctrl+F4</translation>
+    </message>
+    <message>
+        <source>Export Audio</source>
+        <translation>Export Audio</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Session or Export</source>
+        <translation>Session or Export</translation>
+    </message>
+    <message>
+        <source>External Audio File</source>
+        <translation>External Audio File</translation>
+    </message>
+    <message>
+        <source>DSS/DS2 File</source>
+        <translation>DSS/DS2 File</translation>
+    </message>
+    <message>
+        <source>Clear history</source>
+        <translation>Clear history</translation>
+    </message>
+    <message>
+        <source>Show Quick Start Dialog at Startup</source>
+        <translation>Show Quick Start Dialog at Startup</translation>
+    </message>
+    <message>
+        <source>Show in Mini View after Startup</source>
+        <translation>Show in Mini View after Startup</translation>
+    </message>
+    <message>
+        <source>Mini View is Always On Top</source>
+        <translation>Mini View is Always On Top</translation>
+    </message>
+    <message>
+        <source>Full View is Always On Top</source>
+        <translation>Full View is Always On Top</translation>
+    </message>
+    <message>
+        <source>Mini View</source>
+        <translation>Mini View</translation>
+    </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+    <message>
+        <source>Micro View</source>
+        <translation>Micro View</translation>
+    </message>
+    <message>
+        <source>Ctrl+U</source>
+        <translation>Ctrl+U</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog</source>
+        <translation>Delete old sessions dialog</translation>
+    </message>
+    <message>
+        <source>Show logs in external application</source>
+        <translation>Show logs in external application</translation>
+    </message>
+    <message>
+        <source>Beey transcription window</source>
+        <translation>Beey transcription window</translation>
+    </message>
+    <message>
+        <source>Beey Window is Always On Top</source>
+        <translation>Beey Window is Always On Top</translation>
+    </message>
+    <message>
+        <source>Start Playing</source>
+        <translation>Start Playing</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Stop Playing</source>
+        <translation>Stop Playing</translation>
+    </message>
+    <message>
+        <source>F6</source>
+        <translation>F6</translation>
+    </message>
+    <message>
+        <source>Rewind</source>
+        <translation>Rewind</translation>
+    </message>
+    <message>
+        <source>F7</source>
+        <translation>F7</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>Previous Marker</source>
+        <translation>Previous Marker</translation>
+    </message>
+    <message>
+        <source>F10</source>
+        <translation>F10</translation>
+    </message>
+    <message>
+        <source>Next Marker</source>
+        <translation>Next Marker</translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation>F11</translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation>Insert Marker</translation>
+    </message>
+    <message>
+        <source>F9</source>
+        <translation>F9</translation>
+    </message>
+    <message>
+        <source>Accounts</source>
+        <translation>Accounts</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>Ctrl+,</source>
+        <translation>Ctrl+,</translation>
+    </message>
+    <message>
+        <source>Notavi User Manual</source>
+        <translation>Notavi User Manual</translation>
+    </message>
+    <message>
+        <source>Video Manuals</source>
+        <translation>Video Manuals</translation>
+    </message>
+    <message>
+        <source>About Notavi</source>
+        <translation>About Notavi</translation>
+    </message>
+    <message>
+        <source>Force Reconnect</source>
+        <translation>Force Reconnect</translation>
+    </message>
+    <message>
+        <source>TestFnc1</source>
+        <translation>TestFnc1</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <source>Lock Notes Editor</source>
+        <translation>Lock Notes Editor</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Prepare for Recording</source>
+        <translation>Prepare for Recording</translation>
+    </message>
+    <message>
+        <source>F4</source>
+        <translation>F4</translation>
+    </message>
+    <message>
+        <source>Pause Playing</source>
+        <translation>Pause Playing</translation>
+    </message>
+    <message>
+        <source>Start Driver</source>
+        <translation>Start Driver</translation>
+    </message>
+    <message>
+        <source>Stop Driver</source>
+        <translation>Stop Driver</translation>
+    </message>
+    <message>
+        <source>Export Levels Dialog</source>
+        <translation>Export Levels Dialog</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>Start Recording</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Pause Recording</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Stop Recording</translation>
+    </message>
+    <message>
+        <source>To Local Folder</source>
+        <translation>To Local Folder</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBancoraMainWnd</name>
+    <message>
+        <source>Checking...</source>
+        <translation>Checking...</translation>
+    </message>
+    <message>
+        <source>Checking audio stream</source>
+        <translation>Checking audio stream</translation>
+    </message>
+    <message>
+        <source>Application Closed</source>
+        <translation>Application Closed</translation>
+    </message>
+    <message>
+        <source>Initializing Notavi KALX application...</source>
+        <translation>Initializing Notavi KALX application...</translation>
+    </message>
+    <message>
+        <source>Recording in progress. Are you sure to exit the application?</source>
+        <translation>Recording in progress. Are you sure to exit the application?</translation>
+    </message>
+    <message>
+        <source>Playback in progress. Are you sure to exit the application?</source>
+        <translation>Playback in progress. Are you sure to exit the application?</translation>
+    </message>
+    <message>
+        <source>Session is opened. Are you sure to exit the application?</source>
+        <translation>Session is opened. Are you sure to exit the application?</translation>
+    </message>
+    <message>
+        <source>Windows Restart Blocked</source>
+        <translation>Windows Restart Blocked</translation>
+    </message>
+    <message>
+        <source>Windows Restart Blocked Failed</source>
+        <translation>Windows Restart Blocked Failed</translation>
+    </message>
+    <message>
+        <source>Interaction not allowed.</source>
+        <translation>Interaction not allowed.</translation>
+    </message>
+    <message>
+        <source>Audio stream is OK</source>
+        <translation>Audio stream is OK</translation>
+    </message>
+    <message>
+        <source>Problems detected. Resetting audio stream...</source>
+        <translation>Problems detected. Resetting audio stream...</translation>
+    </message>
+    <message>
+        <source>Stream OK</source>
+        <translation>Stream OK</translation>
+    </message>
+    <message>
+        <source>Restarting...</source>
+        <translation>Restarting...</translation>
+    </message>
+    <message>
+        <source>Application Start</source>
+        <translation>Application Start</translation>
+    </message>
+    <message>
+        <source>Session Name</source>
+        <translation>Session Name</translation>
+    </message>
+    <message>
+        <source>New Session Created</source>
+        <translation>New Session Created</translation>
+    </message>
+    <message>
+        <source>Opening session failed</source>
+        <translation>Opening session failed</translation>
+    </message>
+    <message>
+        <source>Open Session</source>
+        <translation>Open Session</translation>
+    </message>
+    <message>
+        <source>Recording in progress. Are you sure you want to close the session?</source>
+        <translation>Recording in progress. Are you sure you want to close the session?</translation>
+    </message>
+    <message>
+        <source>Playback in progress. Are you sure you want to close the session?</source>
+        <translation>Playback in progress. Are you sure you want to close the session?</translation>
+    </message>
+    <message>
+        <source>Close Session</source>
+        <translation>Close Session</translation>
+    </message>
+    <message>
+        <source>Automatic export failed</source>
+        <translation>Automatic export failed</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot rename the session.</source>
+        <translation>Recording in progress, cannot rename the session.</translation>
+    </message>
+    <message>
+        <source>Enter new session description</source>
+        <translation>Enter new session description</translation>
+    </message>
+    <message>
+        <source>No Session open. Please open or create a session from the Session Menu.</source>
+        <translation>No Session open. Please open or create a session from the Session Menu.</translation>
+    </message>
+</context>
+<context>
+    <name>delayedStartDlg</name>
+    <message>
+        <source>Delayed Start</source>
+        <translation>Delayed Start</translation>
+    </message>
+    <message>
+        <source>Start Immediately</source>
+        <translation>Start Immediately</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDelayedStartDlg</name>
+    <message numerus="yes">
+        <source>Delayed start enabled. Application will start in %n seconds.</source>
+        <translation>
+            <numerusform>Delayed start enabled. Application will start in %n second.</numerusform>
+            <numerusform>Delayed start enabled. Application will start in %n seconds.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Another instance of the </source>
+        <translation>Another instance of the </translation>
+    </message>
+    <message>
+        <source> application is already running!</source>
+        <translation> application is already running!</translation>
+    </message>
+</context>
 </TS>

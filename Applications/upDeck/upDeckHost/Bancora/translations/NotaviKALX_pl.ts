@@ -2130,4 +2130,455 @@
         <translation>Ustaw panoramę kanału: </translation>
     </message>
 </context>
+<context>
+    <name>bancoraMainWnd</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Okno główne</translation>
+    </message>
+    <message>
+        <source>Switch to micro view</source>
+        <translation>Przełącz na widok mikro</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Rozprawa</translation>
+    </message>
+    <message>
+        <source>Import/Open...</source>
+        <translation>Importuj/Otwórz...</translation>
+    </message>
+    <message>
+        <source>Recent Sessions</source>
+        <translation>Ostatnie rozprawy</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Widok</translation>
+    </message>
+    <message>
+        <source>Transport</source>
+        <translation>Transport</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edycja</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Opcje</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Pomoc</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Nowa</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Otwórz</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Session Properties</source>
+        <translation>Właściwości rozprawy</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Zapisz</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Zapisz jako...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zamknij</translation>
+    </message>
+    <message>
+        <source>Ctrl+F4</source>
+        <translation>Ctrl+F4</translation>
+    </message>
+    <message>
+        <source>Export Audio</source>
+        <translation>Eksportuj dźwięk</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Zakończ</translation>
+    </message>
+    <message>
+        <source>Session or Export</source>
+        <translation>Rozprawa lub eksport</translation>
+    </message>
+    <message>
+        <source>External Audio File</source>
+        <translation>Zewnętrzny plik dźwiękowy</translation>
+    </message>
+    <message>
+        <source>DSS/DS2 File</source>
+        <translation>Plik DSS/DS2</translation>
+    </message>
+    <message>
+        <source>Clear history</source>
+        <translation>Wyczyść historię</translation>
+    </message>
+    <message>
+        <source>Show Quick Start Dialog at Startup</source>
+        <translation>Pokaż okno szybkiego startu przy uruchomieniu</translation>
+    </message>
+    <message>
+        <source>Show in Mini View after Startup</source>
+        <translation>Po uruchomieniu pokaż widok mini</translation>
+    </message>
+    <message>
+        <source>Mini View is Always On Top</source>
+        <translation>Widok mini zawsze na wierzchu</translation>
+    </message>
+    <message>
+        <source>Full View is Always On Top</source>
+        <translation>Pełny widok zawsze na wierzchu</translation>
+    </message>
+    <message>
+        <source>Mini View</source>
+        <translation>Widok mini</translation>
+    </message>
+    <message>
+        <source>Ctrl+M</source>
+        <translation>Ctrl+M</translation>
+    </message>
+    <message>
+        <source>Micro View</source>
+        <translation>Widok mikro</translation>
+    </message>
+    <message>
+        <source>Ctrl+U</source>
+        <translation>Ctrl+U</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog</source>
+        <translation>Okno usuwania starych rozpraw</translation>
+    </message>
+    <message>
+        <source>Show logs in external application</source>
+        <translation>Pokaż logi w zewnętrznej aplikacji</translation>
+    </message>
+    <message>
+        <source>Beey transcription window</source>
+        <translation>Okno transkrypcji Beey</translation>
+    </message>
+    <message>
+        <source>Beey Window is Always On Top</source>
+        <translation>Okno Beey zawsze na wierzchu</translation>
+    </message>
+    <message>
+        <source>Start Playing</source>
+        <translation>Rozpocznij odtwarzanie</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Stop Playing</source>
+        <translation>Zatrzymaj odtwarzanie</translation>
+    </message>
+    <message>
+        <source>F6</source>
+        <translation>F6</translation>
+    </message>
+    <message>
+        <source>Rewind</source>
+        <translation>Przewiń do tyłu</translation>
+    </message>
+    <message>
+        <source>F7</source>
+        <translation>F7</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Przewiń do przodu</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>Previous Marker</source>
+        <translation>Poprzedni znacznik</translation>
+    </message>
+    <message>
+        <source>F10</source>
+        <translation>F10</translation>
+    </message>
+    <message>
+        <source>Next Marker</source>
+        <translation>Następny znacznik</translation>
+    </message>
+    <message>
+        <source>F11</source>
+        <translation>F11</translation>
+    </message>
+    <message>
+        <source>Insert Marker</source>
+        <translation>Wstaw znacznik</translation>
+    </message>
+    <message>
+        <source>F9</source>
+        <translation>F9</translation>
+    </message>
+    <message>
+        <source>Accounts</source>
+        <translation>Konta</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencje</translation>
+    </message>
+    <message>
+        <source>Ctrl+,</source>
+        <translation>Ctrl+,</translation>
+    </message>
+    <message>
+        <source>Notavi User Manual</source>
+        <translation>Podręcznik użytkownika Notavi</translation>
+    </message>
+    <message>
+        <source>Video Manuals</source>
+        <translation>Poradniki wideo</translation>
+    </message>
+    <message>
+        <source>About Notavi</source>
+        <translation>O programie Notavi</translation>
+    </message>
+    <message>
+        <source>Force Reconnect</source>
+        <translation>Wymuś ponowne połączenie</translation>
+    </message>
+    <message>
+        <source>TestFnc1</source>
+        <translation>TestFnc1</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normalny</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Pełny ekran</translation>
+    </message>
+    <message>
+        <source>Lock Notes Editor</source>
+        <translation>Zablokuj edytor notatek</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Prepare for Recording</source>
+        <translation>Przygotuj nagrywanie</translation>
+    </message>
+    <message>
+        <source>F4</source>
+        <translation>F4</translation>
+    </message>
+    <message>
+        <source>Pause Playing</source>
+        <translation>Wstrzymaj odtwarzanie</translation>
+    </message>
+    <message>
+        <source>Start Driver</source>
+        <translation>Uruchom sterownik</translation>
+    </message>
+    <message>
+        <source>Stop Driver</source>
+        <translation>Zatrzymaj sterownik</translation>
+    </message>
+    <message>
+        <source>Export Levels Dialog</source>
+        <translation>Poziomy eksportu</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>Rozpocznij nagrywanie</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Wstrzymaj nagrywanie</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Zatrzymaj nagrywanie</translation>
+    </message>
+    <message>
+        <source>To Local Folder</source>
+        <translation>Do folderu lokalnego</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBancoraMainWnd</name>
+    <message>
+        <source>Checking...</source>
+        <translation>Sprawdzanie...</translation>
+    </message>
+    <message>
+        <source>Checking audio stream</source>
+        <translation>Sprawdzanie strumienia audio</translation>
+    </message>
+    <message>
+        <source>Application Closed</source>
+        <translation>Aplikacja zamknięta</translation>
+    </message>
+    <message>
+        <source>Initializing Notavi KALX application...</source>
+        <translation>Inicjalizacja aplikacji Notavi KALX...</translation>
+    </message>
+    <message>
+        <source>Recording in progress. Are you sure to exit the application?</source>
+        <translation>Trwa nagrywanie. Czy na pewno chcesz zamknąć aplikację?</translation>
+    </message>
+    <message>
+        <source>Playback in progress. Are you sure to exit the application?</source>
+        <translation>Trwa odtwarzanie. Czy na pewno chcesz zamknąć aplikację?</translation>
+    </message>
+    <message>
+        <source>Session is opened. Are you sure to exit the application?</source>
+        <translation>Rozprawa jest otwarta. Czy na pewno chcesz zamknąć aplikację?</translation>
+    </message>
+    <message>
+        <source>Windows Restart Blocked</source>
+        <translation>Ponowne uruchomienie Windows zablokowane</translation>
+    </message>
+    <message>
+        <source>Windows Restart Blocked Failed</source>
+        <translation>Zablokowanie ponownego uruchomienia Windows nie powiodło się</translation>
+    </message>
+    <message>
+        <source>Interaction not allowed.</source>
+        <translation>Interakcja niedozwolona.</translation>
+    </message>
+    <message>
+        <source>Audio stream is OK</source>
+        <translation>Strumień audio działa poprawnie</translation>
+    </message>
+    <message>
+        <source>Problems detected. Resetting audio stream...</source>
+        <translation>Wykryto problemy. Resetowanie strumienia audio...</translation>
+    </message>
+    <message>
+        <source>Stream OK</source>
+        <translation>Strumień OK</translation>
+    </message>
+    <message>
+        <source>Restarting...</source>
+        <translation>Ponowne uruchamianie...</translation>
+    </message>
+    <message>
+        <source>Application Start</source>
+        <translation>Uruchomienie aplikacji</translation>
+    </message>
+    <message>
+        <source>Session Name</source>
+        <translation>Nazwa rozprawy</translation>
+    </message>
+    <message>
+        <source>New Session Created</source>
+        <translation>Utworzono nową rozprawę</translation>
+    </message>
+    <message>
+        <source>Opening session failed</source>
+        <translation>Otwarcie rozprawy nie powiodło się</translation>
+    </message>
+    <message>
+        <source>Open Session</source>
+        <translation>Otwarcie rozprawy</translation>
+    </message>
+    <message>
+        <source>Recording in progress. Are you sure you want to close the session?</source>
+        <translation>Trwa nagrywanie. Czy na pewno chcesz zamknąć rozprawę?</translation>
+    </message>
+    <message>
+        <source>Playback in progress. Are you sure you want to close the session?</source>
+        <translation>Trwa odtwarzanie. Czy na pewno chcesz zamknąć rozprawę?</translation>
+    </message>
+    <message>
+        <source>Close Session</source>
+        <translation>Zamknięcie rozprawy</translation>
+    </message>
+    <message>
+        <source>Automatic export failed</source>
+        <translation>Automatyczny eksport nie powiódł się</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot rename the session.</source>
+        <translation>Trwa nagrywanie, nie można zmienić nazwy rozprawy.</translation>
+    </message>
+    <message>
+        <source>Enter new session description</source>
+        <translation>Wprowadź nowy opis rozprawy</translation>
+    </message>
+    <message>
+        <source>No Session open. Please open or create a session from the Session Menu.</source>
+        <translation>Żadna rozprawa nie jest otwarta. Otwórz lub utwórz rozprawę z menu Rozprawa.</translation>
+    </message>
+</context>
+<context>
+    <name>delayedStartDlg</name>
+    <message>
+        <source>Delayed Start</source>
+        <translation>Opóźniony start</translation>
+    </message>
+    <message>
+        <source>Start Immediately</source>
+        <translation>Uruchom natychmiast</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDelayedStartDlg</name>
+    <message numerus="yes">
+        <source>Delayed start enabled. Application will start in %n seconds.</source>
+        <translation>
+            <numerusform>Opóźniony start jest włączony. Aplikacja uruchomi się za %n sekundę.</numerusform>
+            <numerusform>Opóźniony start jest włączony. Aplikacja uruchomi się za %n sekundy.</numerusform>
+            <numerusform>Opóźniony start jest włączony. Aplikacja uruchomi się za %n sekund.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Another instance of the </source>
+        <translation>Inna instancja aplikacji </translation>
+    </message>
+    <message>
+        <source> application is already running!</source>
+        <translation> jest już uruchomiona!</translation>
+    </message>
+</context>
 </TS>

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,41 @@ TEST(DelayedStartDialog, CountsDownInTwentyStepsASecondOrStartsAtOnce)
     QTest::mouseClick(early.Form()->cancelButton, Qt::LeftButton);
     EXPECT_EQ(early.result(), QDialog::Rejected);
     EXPECT_FALSE(early.isVisible());
+}
+
+TEST_F(MainWindowTest, CzechTranslatorTurnsTheWindowAndTheDelayedStartIntoCzech)
+{
+    QTranslator czech;
+    ASSERT_TRUE(czech.load("NotaviKALX_cs", QString(KALX_PROGRAM_DIR) + "/translations"));
+    QCoreApplication::installTranslator(&czech);
+    {
+        CVTXBancoraMainWnd& w = Make(false);
+        Ui::bancoraMainWnd& ui = *w.Form();
+        const QList<QMenu*> menus = {ui.menuFile, ui.menuView, ui.menuTransport, ui.menuEdit, ui.menuOptions, ui.menuHelp};
+        const QStringList titles = {"Jednání", "Zobrazení", "Transport", "Úpravy", "Možnosti", "Nápověda"};
+        for (int i = 0; i < menus.size(); ++i)
+            EXPECT_EQ(menus[i]->title(), titles[i]);
+        EXPECT_EQ(ui.actionExit->text(), "Konec");
+        // The exit entry is looked up by its translated text.
+        EXPECT_EQ(ui.actionExit->shortcut(), QKeySequence("Alt+F4"));
+        EXPECT_EQ(ui.jackButton->text(), "Kontroluji...");
+        EXPECT_EQ(ui.jackButton->toolTip(), "Kontrola zvukového streamu");
+        auto* label = w.findChild<QLabel*>("initLabel");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "Inicializace aplikace Notavi KALX...");
+
+        // Czech has three plural forms.
+        const std::vector<std::pair<int, QString>> countdowns = {
+            {1, "Odložený start je zapnutý. Aplikace se spustí za 1 sekundu."},
+            {3, "Odložený start je zapnutý. Aplikace se spustí za 3 sekundy."},
+            {5, "Odložený start je zapnutý. Aplikace se spustí za 5 sekund."}};
+        for (const auto& [seconds, text] : countdowns) {
+            CVTXDelayedStartDlg dialog(nullptr, Qt::WindowFlags(), seconds, QString(), "Start");
+            EXPECT_EQ(dialog.Form()->labelTitle->text(), text);
+            EXPECT_EQ(dialog.Form()->cancelButton->text(), "Spustit ihned");
+        }
+    }
+    QCoreApplication::removeTranslator(&czech);
 }
 
 TEST(GuiSideDelivery, ChangesFromAnotherThreadReachModulesOnlyAtTheDrain)
