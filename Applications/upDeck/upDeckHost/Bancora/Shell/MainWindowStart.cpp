@@ -20,6 +20,11 @@
 #include "VTXBancoraTransportControlWdg.h"
 #include "VTXChainCfg.h"
 #include "VTXDictionary.h"
+#include "VTXAudioDeviceCfg.h"
+#include "VTXSignalsTranscriptionCfg.h"
+#include "Engine/VTXEngineSettings.h"
+#include "VTXConfigAddress.h"
+#include "VTXCourtCfg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXJinglesPlayer.h"
@@ -70,6 +75,7 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
     }
 
     // Sound signals and the no-signal check.
+    m_jingles->SetSignalsSetup(local.AudioSignals());
     m_jingles->LoadSounds(m_applicationPath + QStringLiteral("/Sounds/"));
     m_noSignalTimer.start();
 
@@ -101,6 +107,8 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
     }
 
     ApplyStartSettings();
+    ApplyDiskCheckerSettings();
+    ApplyFxMapping(QString::fromStdString(ReadUserProfilesFolderSetting()));
 
     RegisterHotKeysIfForced();
     UpdateViewSettingsCheckBoxes();
@@ -165,18 +173,35 @@ void CVTXBancoraMainWnd::ApplyStartSettings()
     CVTXBancoraStateCfg defaults;
     defaults.setDefaults();
     const CVTXBancoraStateCfg& s = state ? *state : defaults;
-    m_autoDictateMarks = bool(s.autoInsertDictateMarks);
-    m_autoMicTest = bool(s.autoMicTestAndLogs);
+    ApplyIndicationSettings(s);
     m_authorNameCustomization = bool(s.enableAuthorNameCustomization);
-    m_noSignalDialog = bool(s.noSignalWarningDialogEnable);
-    m_noSignalWarning = bool(s.noSignalWarningEnable);
     for (auto& entry : m_inputStrips)
         if (entry.second)
             entry.second->SetNoSignalThresholds(bool(s.noSignalWarningEnable),
                                                 static_cast<int>(s.noSignalWarningThresholdSecs),
                                                 s.noSignalWarningThresholdLevel);
-    m_connectionLostWarnings = bool(s.connectionLostWarningsEnabled);
     ApplyTransportSettings(s);
+}
+
+// The free-space checker turns free bytes into recording time: it needs both
+// setups' channel counts, the master settings, the rate and the sessions folder.
+void CVTXBancoraMainWnd::ApplyDiskCheckerSettings()
+{
+    if (!m_diskChecker)
+        return;
+    const auto setups = GetController() ? boost::dynamic_pointer_cast<CVTXTwoSetupsDescCfg>(
+                                              GetController()->GetConfig(kTwoModesDescriptionAddress))
+                                        : boost::shared_ptr<CVTXTwoSetupsDescCfg>();
+    const int first = setups && setups->setup1 ? static_cast<int>(setups->Setup1().channelsNumber) : 4;
+    const int second = setups && setups->setup2 ? static_cast<int>(setups->Setup2().channelsNumber) : 6;
+    m_diskChecker->SetChannelCounts(first, second);
+    if (const auto state = GetBancoraStateCfg(Host()))
+        m_diskChecker->SetSettings(state);
+    if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().asioHost &&
+        m_appConfig->Preferences().ASIOHost().properties())
+        m_diskChecker->SetSampleRate(m_appConfig->Preferences().ASIOHost().properties()->sampleRate);
+    if (m_sessionManager)
+        m_diskChecker->SetWatchedFolder(GetWorkingDirectory(Host()));
 }
 
 void CVTXBancoraMainWnd::ApplyTransportSettings(const CVTXBancoraStateCfg& s)
@@ -286,6 +311,9 @@ void CVTXBancoraMainWnd::ApplyCurrentProgram()
     if (m_masterSection)
         m_masterSection->setVisible(count > 0);
     m_visibleChannels = count;
+    SetWatchedTrackCount(count);
+    if (m_diskChecker)
+        m_diskChecker->SetSessionChannelCount(count);
     for (auto& entry : m_inputStrips) {
         if (!entry.second)
             continue;
@@ -311,19 +339,18 @@ void CVTXBancoraMainWnd::ApplyStateAnnouncement()
     const CVTXBancoraStateCfg& s = state ? *state : defaults;
     m_roomName = s.roomName;
     m_logMachine->SetRoomName(m_roomName);
-    m_noSignalDialog = bool(s.noSignalWarningDialogEnable);
-    m_noSignalWarning = bool(s.noSignalWarningEnable);
     ApplyTransportSettings(s);
-    m_autoDictateMarks = bool(s.autoInsertDictateMarks);
-    m_connectionLostWarnings = bool(s.connectionLostWarningsEnabled);
+    ApplyIndicationSettings(s);
     if (m_prefsDlg && m_prefsDlg->networkPage)
         m_prefsDlg->networkPage->SetBrowserPath(QString::fromStdString(s.chromeBrowserPath));
+    if (m_diskChecker && state)
+        m_diskChecker->SetSettings(state);
     m_logMachine->SetLogFolderAndLevel(s.logsFolderPath, static_cast<int>(s.logLevel));
+    m_jingles->SetSignalsSetup(s.AudioSignals());
     if (bool(s.forceListenHotKeys))
         RegisterHotKeys();
     else
         UnregisterHotKeys();
-    m_autoMicTest = bool(s.autoMicTestAndLogs);
     m_authorNameCustomization = bool(s.enableAuthorNameCustomization);
     if (m_markers)
         m_markers->LoadSwapMarkersSetting();
@@ -379,18 +406,20 @@ void CVTXBancoraMainWnd::MonitorStateChanged(double) {}
 
 void CVTXBancoraMainWnd::ChangeLanguage(int language) { m_language = language; }
 
-// System-wide hot keys need a desktop interface that this platform does not
-// offer: every registration fails, the window's own shortcuts stay.
+// System-wide hot keys exist only where the desktop grants key grabs (X11);
+// elsewhere the registration fails and the window's own shortcuts stay.
 bool CVTXBancoraMainWnd::RegisterHotKeys()
 {
     if (m_hotKeysRegistered)
         return false;
     m_hotKeysRegistered = true;
-    return m_hotKeyCodes.isEmpty();
+    return GrabHotKeys();
 }
 
 bool CVTXBancoraMainWnd::UnregisterHotKeys()
 {
+    if (m_hotKeysRegistered)
+        ReleaseHotKeys();
     m_hotKeysRegistered = false;
     return true;
 }

@@ -379,6 +379,7 @@ private:
     void MakeStartConnections();
     void ApplyStartSettings();
     void ApplyTransportSettings(const CVTXBancoraStateCfg& settings);
+    void ApplyDiskCheckerSettings();
     void RegisterHotKeysIfForced();
     // The window's controller as the session code takes it.
     boost::shared_ptr<CVTXHostController> Host();

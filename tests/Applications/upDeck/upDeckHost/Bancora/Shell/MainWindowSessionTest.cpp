@@ -19,6 +19,7 @@
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
+#include "VTXFreeDiskSpaceChecker.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTrackControlWdg.h"
@@ -400,4 +401,18 @@ TEST_F(SessionWindow, QuickNoSessionNoticesGiveOneBox)
     QTest::qWait(250);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "No Session open. Please open or create a session from the Session Menu.");
+}
+
+// The disk warning works only from what the start hands the free-space checker.
+TEST_F(SessionWindow, StartFeedsTheFreeSpaceChecker)
+{
+    SetState([](CVTXBancoraStateCfg& s) {
+        s.diskSpaceWarningEnable = 1;
+        s.diskSpaceWarningThresholdSecs = 4321;
+    });
+    CVTXBancoraMainWnd& w = Start();
+    const sDiskState started = w.GetDiskChecker()->GetDiskState();
+    EXPECT_TRUE(started.warningEnabled);
+    EXPECT_EQ(started.warningThresholdSecs, 4321);
+    EXPECT_GT(started.bytesPerSecond, 0);
 }
