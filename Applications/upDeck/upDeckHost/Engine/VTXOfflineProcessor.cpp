@@ -144,7 +144,7 @@ bool CVTXOfflineProcessor::DriverRunning() const
     return host && host->IsRunning();
 }
 
-std::int64_t CVTXOfflineProcessor::BoundedRunFrames(const CVTXSndFileEngine& file) const
+std::int64_t CVTXOfflineProcessor::BoundedRunFrames(CVTXSndFileEngine& file) const
 {
     const double fileRate = file.GetConfig()->sampleRate;
     if (!m_renderBounded || !(fileRate > 0.0) || !(m_cfg->sampleRate > 0.0))

@@ -64,7 +64,7 @@ private:
     void RefreshFromAudioInterface();
     bool DriverRunning() const;
     void JoinThread();
-    std::int64_t BoundedRunFrames(const CVTXSndFileEngine& file) const;
+    std::int64_t BoundedRunFrames(CVTXSndFileEngine& file) const;
 
     std::thread m_thread;
     std::thread::id m_creatingThread;
