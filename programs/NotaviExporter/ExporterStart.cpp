@@ -70,11 +70,13 @@ void SetStyleSheet(QApplication& app)
 
 }  // namespace
 
-void InstallOfflineAudioDriver()
+void InstallOfflineAudioDriver(double sampleRate)
 {
     CVTXNullAsioDriver::Settings settings;
-    settings.sampleRate = 44100.0;
-    settings.otherRates = {48000.0};
+    // Every reload of the driver (opening the session restarts it) reads its
+    // own rate back into the engine's settings: it must be the render's.
+    settings.sampleRate = sampleRate;
+    settings.otherRates = {sampleRate == 44100.0 ? 48000.0 : 44100.0};
     settings.bufferSize = 8192;
     settings.manualClock = true;
     CVTXAsioDriverRegistry::SetEntries(
@@ -114,7 +116,7 @@ int RunNotaviExporter(int argc, char** argv, const sExporterRunHooks& hooks)
     ownTranslator.load(QStringLiteral(":/NotaviExporter/notaviexporter_cs.qm"));
 
     if (!burnOnly) {
-        InstallOfflineAudioDriver();
+        InstallOfflineAudioDriver(NotaviExporter::ExportSampleRate(*exportTask));
         SetOfflineProgramEngine(true);
     }
 

@@ -12,8 +12,9 @@
 class NotaviExporter;
 
 // Makes the program's one audio driver, "Dummy", the only one installed:
-// server-less, 44100 or 48000 Hz, 8192 frames, clocked by whoever renders.
-void InstallOfflineAudioDriver();
+// server-less, at the given rate (44100 or 48000 Hz) and accepting the other,
+// 8192 frames, clocked by whoever renders.
+void InstallOfflineAudioDriver(double sampleRate = 44100.0);
 
 struct sExporterRunHooks {
     // Wait before each engine is built (milliseconds).

@@ -50,9 +50,12 @@ constexpr double kPositionScale = 9007199254740991.0;
 constexpr int kEngineBufferFrames = 8192;
 constexpr int kAutoCloseDelayMs = 1000;
 constexpr int kBurnStartDelayMs = 100;
-// Offline processor: parameter 0 runs the render, 6 prepares the buffers.
+// Offline processor: parameter 0 runs the render, 6 prepares the buffers,
+// 7 and 8 bound the run (seconds of the recording; an end of 0: its end).
 constexpr int kProcessorRun = 0;
 constexpr int kProcessorPrepareBuffers = 6;
+constexpr int kProcessorRenderFrom = 7;
+constexpr int kProcessorRenderTo = 8;
 
 // Burn phases; 5 ends the job.
 constexpr int kIsoPhase = 3;
@@ -62,8 +65,6 @@ double Normalized(double position)
 {
     return ValueToNormalized(std::clamp(position, 0.0, kPositionScale), 0, 0.0, kPositionScale);
 }
-
-double ExportSampleRate(const CVTXBancoraStateCfg& state) { return state.exportSampleRate != 0 ? 48000.0 : 44100.0; }
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), int(text.size())); }
@@ -244,7 +245,7 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
 
     if (auto asio = boost::dynamic_pointer_cast<CVTXASIOCfg>(m_guiController->GetConfig(kASIOHostAddress))) {
         if (CVTXAudioPropertiesCfg* properties = asio->properties()) {
-            properties->sampleRate = ExportSampleRate(state);
+            properties->sampleRate = ExportSampleRate(*m_exportTask);
             properties->bufferSize = kEngineBufferFrames;
         }
         m_guiController->SendMessage(boost::make_shared<CVTXConfigMessage>(kGUIConnection, m_senderName,
@@ -276,12 +277,9 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
             &NotaviExporter::OnExportPhaseFinished, Qt::QueuedConnection);
 
     const bool opened = m_sessionManager->OpenSessionFile(projectPath) == 0;
+    // Opening started the driver; the offline processor runs the program only
+    // while no driver does.
     m_sessionManager->StopAudioDriver();
-    // Opening restarted the driver at its own rate: the render's format again.
-    m_guiController->SendParameterChange(
-        sParameterChange(kASIOHostAddress, kGUIConnection, m_senderName, 1, ExportSampleRate(state)));
-    m_guiController->SendParameterChange(
-        sParameterChange(kASIOHostAddress, kGUIConnection, m_senderName, 2, kEngineBufferFrames));
     const QString sessionName =
         opened ? m_sessionManager->GetSessionName() : QFileInfo(projectPath).completeBaseName();
     m_exportDialog->SetSessionName(sessionName);
@@ -397,8 +395,17 @@ void NotaviExporter::StartRender()
     parameter(stereo, 0, 1.0);
     if (state && state->export4TSubmix == true)
         parameter(fourTrack, 0, 1.0);
+    // The engine ends the run at the asked end itself; the player's stop reaches
+    // it only through this side, blocks later.
+    parameter(kOfflineProcessorAddress, kProcessorRenderFrom, std::max(task.exportStartPos, 0.0));
+    parameter(kOfflineProcessorAddress, kProcessorRenderTo, ranged ? task.exportEndPos : 0.0);
     parameter(kOfflineProcessorAddress, kProcessorRun, 1.0);
     m_exportDialog->OnExportPhaseStarted(0);
+}
+
+double NotaviExporter::ExportSampleRate(const CVTXBancoraExportFileCfg& task)
+{
+    return task.Settings().exportSampleRate != 0 ? 48000.0 : 44100.0;
 }
 
 double NotaviExporter::ProgressDivisor(double start, double end, double length)

@@ -97,6 +97,8 @@ public:
     // Share of the recording a render covers, in (0, 1]: 1 for an empty,
     // reversed or unbounded range.
     static double ProgressDivisor(double start, double end, double length);
+    // The render's rate the task asks for: 48000 Hz, or 44100 Hz for 0.
+    static double ExportSampleRate(const Veltrix::CVTXBancoraExportFileCfg& task);
 
     // ---- burn-only mode
     void InitBurnOnly(boost::shared_ptr<Veltrix::CVTXBancoraBrunProcessFileCfg> job);

@@ -545,8 +545,7 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     task->exportEndPos = 60.0;
     task->forceRender = true;
     CVTXBancoraStateCfg& state = task->Settings();
-    // 44100 Hz: the offline driver does not take 48000 Hz from the task yet.
-    state.exportSampleRate = 0;
+    state.exportSampleRate = 1;  // 48000 Hz
     state.exportQualityIndexMP3 = 2;
     state.export4TSubmix = true;
     state.logsFolderPath = logs;
@@ -565,16 +564,13 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
         Tool("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,bit_rate",
                                  "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1", stereo});
     EXPECT_NE(probe.find("codec_name=mp3"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=48000"), std::string::npos) << probe;
     EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
     EXPECT_NE(probe.find("bit_rate=128000"), std::string::npos) << probe;
     const auto at = probe.find("duration=");
     ASSERT_NE(at, std::string::npos) << probe;
-    // The render's end travels from the player through the GUI side back to the
-    // engine, whose render thread does not wait: a few blocks of silence follow.
-    const double duration = std::stod(probe.substr(at + 9));
-    EXPECT_GT(duration, 59.8);
-    EXPECT_LT(duration, 63.0);
+    // The render ends at the recording's end, not blocks of silence later.
+    EXPECT_NEAR(std::stod(probe.substr(at + 9)), 60.0, 0.2) << probe;
     // The tone comes through: sox's rough frequency of a decoded second.
     const std::string second = sandbox.Root() + "/second.wav";
     Tool("/usr/bin/ffmpeg", {"-v", "error", "-y", "-ss", "20", "-t", "1", "-i", stereo, "-ac", "1", second});

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
@@ -24,7 +27,16 @@ namespace {
 constexpr char kTranslationContext[] = "Veltrix::CVTXOfflineProcessor";
 constexpr char kEngineConnectionName[] = "Engine Connection";
 
-enum Parameter { kRun = 0, kBlockCount = 1, kBlockDone = 2, kRunDisabled = 3, kRunEnabled = 5, kPrepare = 6 };
+enum Parameter {
+    kRun = 0,
+    kBlockCount = 1,
+    kBlockDone = 2,
+    kRunDisabled = 3,
+    kRunEnabled = 5,
+    kPrepare = 6,
+    kRenderFrom = 7,
+    kRenderTo = 8
+};
 
 }  // namespace
 
@@ -95,6 +107,11 @@ int CVTXOfflineProcessor::OnParameterChange(const std::string&, int index, doubl
             Start();
     } else if (index == kRunEnabled) {
         m_runEnabled = value > 0.5;
+    } else if (index == kRenderFrom) {
+        m_renderFrom = std::isfinite(value) ? std::max(value, 0.0) : 0.0;
+    } else if (index == kRenderTo) {
+        m_renderTo = std::isfinite(value) ? value : 0.0;
+        m_renderBounded = true;
     } else if (index == kPrepare) {
         if (value == 1.0 && !m_prepared)
             Prepare();
@@ -125,6 +142,18 @@ bool CVTXOfflineProcessor::DriverRunning() const
         return false;
     auto* host = dynamic_cast<CVTXAsioHost*>(controller->FindModule(kASIOHostAddress));
     return host && host->IsRunning();
+}
+
+std::int64_t CVTXOfflineProcessor::BoundedRunFrames(CVTXSndFileEngine& file) const
+{
+    const double fileRate = file.GetConfig()->sampleRate;
+    if (!m_renderBounded || !(fileRate > 0.0) || !(m_cfg->sampleRate > 0.0))
+        return 0;
+    const double fileEnd = static_cast<double>(file.GetFrameCount()) / fileRate;
+    const double end = m_renderTo > m_renderFrom && m_renderTo < fileEnd ? m_renderTo : fileEnd;
+    // Up to the block that holds the end: the tail is never cut.
+    const double frames = std::ceil((end - m_renderFrom) * m_cfg->sampleRate);
+    return frames >= 1.0 ? static_cast<std::int64_t>(frames) : 1;
 }
 
 void CVTXOfflineProcessor::JoinThread()
@@ -164,6 +193,8 @@ bool CVTXOfflineProcessor::Start()
             EventID::DriverPropsChanged, CVTXSerializablePtr(props)));
 
     m_runEnabled = true;
+    m_runFrameLimit = BoundedRunFrames(*file);
+    m_renderBounded = false;  // each run is given its end anew
     file->Close();
     m_runFile = file;
     m_runBlockSize = m_cfg->bufferSize;
@@ -222,6 +253,11 @@ void CVTXOfflineProcessor::ProcessThread()
                 m_program->Process(*m_runInput, *m_runOutput);
                 NotifyParameterChange(kBlockDone, static_cast<double>(n));
                 ++n;
+            }
+            if (m_runFrameLimit > 0 && n * m_runBlockSize >= m_runFrameLimit) {
+                m_runEnabled = false;
+                NotifyParameterChange(kRunDisabled, 1.0);
+                break;
             }
             if (m_stopRequested)
                 break;

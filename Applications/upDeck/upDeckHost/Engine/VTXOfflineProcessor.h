@@ -19,9 +19,14 @@ class CVTXSndFileEngine;
 // Clocks the current program without an audio driver: a thread of its own runs
 // the program block after block on silent input, as fast as it goes, and
 // reports progress as parameters. Driven by parameters only:
-// in  0 (0 stop, else start), 5 (run enabled), 6 (1 prepare, 2 warm up);
+// in  0 (0 stop, else start), 5 (run enabled), 6 (1 prepare, 2 warm up),
+//     7 (where the next run starts in the source file, seconds),
+//     8 (where it ends, seconds; 0 or past the file: the file's end);
 // out 1 (block count, 0.0 when the file does not open), 2 (block done),
-//     3 (1.0 when run enabled ended the run), 0 (0.0 when the run ended).
+//     3 (1.0 when run enabled or the end given by 8 ended the run),
+//     0 (0.0 when the run ended).
+// A run started after 8 ends by itself with the block that reaches that end:
+// a stop that travels through the GUI side comes blocks too late.
 class CVTXOfflineProcessor : public QObject, public CVTXModule {
     Q_OBJECT
 
@@ -59,6 +64,7 @@ private:
     void RefreshFromAudioInterface();
     bool DriverRunning() const;
     void JoinThread();
+    std::int64_t BoundedRunFrames(CVTXSndFileEngine& file) const;
 
     std::thread m_thread;
     std::thread::id m_creatingThread;
@@ -68,6 +74,10 @@ private:
     // new configuration during the run does not pull them from under it.
     boost::shared_ptr<CVTXSndFileEngine> m_runFile;
     std::int64_t m_runBlockSize = 0;
+    std::int64_t m_runFrameLimit = 0;  // 0: until stopped
+    double m_renderFrom = 0.0;
+    double m_renderTo = 0.0;
+    bool m_renderBounded = false;
     std::unique_ptr<CVTXAudioBus<float>> m_runInput, m_runOutput;
     std::unique_ptr<CVTXAudioBus<float>> m_warmUpInput, m_warmUpOutput;
     CVTXProgram* m_program = nullptr;

@@ -149,6 +149,45 @@ TEST(OfflineProcessor, EndOfRunReports)
     }
 }
 
+// A run given its end stops with the block that reaches it, without waiting
+// for a stop; the next run is not bounded unless told again. One second of
+// source at 48000 Hz, 512-frame blocks.
+TEST(OfflineProcessor, BoundedRunEndsWithTheBlockThatReachesItsEnd)
+{
+    struct Case {
+        const char* name;
+        double from, to;
+        double blocks;
+    } cases[] = {
+        {"to the file's end", 0.0, 0.0, 94.0},        // 48000 frames
+        {"a stretch inside", 0.25, 0.5, 24.0},        // 12000 frames, rounded up to whole blocks
+        {"an end past the file", 0.5, 5.0, 47.0},     // 24000 frames
+        {"an end before the start", 0.5, 0.25, 47.0}, // the file's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfflineRig r;
+        r.Send(7, c.from);
+        r.Send(8, c.to);
+        r.Send(0, 1.0);
+        ASSERT_TRUE(r.DrainUntil([&] { return r.Seen(P(0, 0.0)); }));
+        const auto p = r.Parameters();
+        ASSERT_GE(p.size(), 3u);
+        EXPECT_EQ(p[p.size() - 3], P(2, c.blocks - 1.0));
+        EXPECT_EQ(p[p.size() - 2], P(3, 1.0));
+        EXPECT_EQ(p.back(), P(0, 0.0));
+        EXPECT_FALSE(r.Seen(P(2, c.blocks)));
+    }
+
+    OfflineRig r;
+    r.Send(8, 0.0);
+    r.Send(0, 1.0);
+    ASSERT_TRUE(r.DrainUntil([&] { return r.Seen(P(0, 0.0)); }));
+    r.Send(0, 1.0);
+    ASSERT_TRUE(r.DrainUntil([&] { return r.Seen(P(2, 100.0)); }));
+    r.Send(0, 0.0);
+}
+
 // A second run would process the program beside the first.
 TEST(OfflineProcessor, StartDuringARunIsRefused)
 {
