@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -322,7 +323,6 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheWindow)
     auto* markersTable = window->findChild<QTableWidget*>("MarkersTable");
     QLineEdit* sessionName = transport->GetSessionNameField();
     ASSERT_TRUE(record && stop && markersTable && sessionName);
-    EXPECT_FALSE(record->isEnabled()) << "no recording before the stream is confirmed";
 
     // Quick Start -> Create -> New Session -> OK.
     QString startDialog;
@@ -358,6 +358,16 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheWindow)
     for (QAction* action : {ui.actionClose, ui.actionProperties, ui.actionSaveAs, ui.actionExport})
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_TRUE(ui.menuTransport->isEnabled());
+    // One strip per input of the session's setup, and the master section.
+    const int channels = window->VisibleChannels();
+    EXPECT_EQ(channels, 4);
+    for (int i = 0; i < kInputStripCount; ++i)
+        EXPECT_EQ(window->findChild<QWidget*>(QString("inputStrip%1").arg(i))->isHidden(), i >= channels) << i;
+    EXPECT_FALSE(window->findChild<QWidget*>("chobot")->isHidden());
+    // Without the unit's pilot signal the stream is not confirmed and nothing records.
+    EXPECT_TRUE(ui.jackButton->isVisible());
+    EXPECT_NE(ui.jackButton->text(), "Stream OK");
+    EXPECT_FALSE(record->isEnabled());
 
     // The microphone and the pilot signal the stream check listens for.
     JackSineSource sine(server.Name());
@@ -366,9 +376,7 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheWindow)
                         10000));
     ASSERT_TRUE(WaitFor([&] { return ui.jackButton->text() == "Stream OK" && record->isEnabled(); }, 20000))
         << ui.jackButton->text().toStdString();
-    EXPECT_TRUE(ui.jackButton->isVisible());
     EXPECT_NE(ui.jackButton->styleSheet().indexOf("rgb(0, 255, 0)"), -1);
-    EXPECT_GE(window->VisibleChannels(), 1);
 
     Hold(record);
     ASSERT_TRUE(WaitFor([&] { return stop->isEnabled(); }, 10000)) << "the recorder reports recording";
@@ -377,6 +385,7 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheWindow)
     QElapsedTimer recorded;
     recorded.start();
     QTest::qWait(1000);
+    EXPECT_NE(transport->findChild<QLabel*>("labelTime")->text(), "00:00:00") << "the recorded time counts";
     const QImage shot = window->grab().toImage();
     EXPECT_TRUE(shot.save(QStringLiteral(KALX_TEST_OUTPUT_DIR "/MainRoadRecording.png")));
     EXPECT_TRUE(RedPixels(record->grab().toImage())) << "the record button's picture is drawn";
