@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <boost/make_shared.hpp>
@@ -74,9 +75,9 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
         SendConfigMessage(kGUIConnection, m_senderName, kApplicationStateAddress, CmdUpdate, stored);
     }
 
-    // Sound signals and the no-signal check.
+    // Sound signals and the no-signal check. The window holds the program's file path; the sounds lie beside it.
     m_jingles->SetSignalsSetup(local.AudioSignals());
-    m_jingles->LoadSounds(m_applicationPath + QStringLiteral("/Sounds/"));
+    m_jingles->LoadSounds(QFileInfo(m_applicationPath).absolutePath() + QStringLiteral("/Sounds/"));
     m_noSignalTimer.start();
 
     // Court log.
