@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ShellTestSupport.h"
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
@@ -37,27 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A module on the engine side that answers parameter 0 with a fixed state.
-class CStateModule : public CVTXModule {
-public:
-    CStateModule(boost::shared_ptr<IVTXController> controller, const std::string& address, double value)
-        : CVTXModule(std::move(controller), address, kEngineConnection), m_value(value)
-    {
-    }
-    ~CStateModule() override { Shutdown(); }
-    int Initialize(CVTXSerializablePtr) override { return 0; }
-    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
-    int GetParameter(int index, double* value) override
-    {
-        if (index != 0)
-            return 1;
-        *value = m_value;
-        return 0;
-    }
-
-private:
-    double m_value;
-};
+using ShellTest::CStateModule;
 
 std::string ReadText(const std::string& path)
 {

@@ -25,6 +25,7 @@
 #include <map>
 #include <thread>
 
+#include "ShellTestSupport.h"
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
 #include "VTXAudioPrefsDlg.h"
@@ -45,27 +46,7 @@ using namespace Veltrix::GuiTest;
 
 namespace {
 
-// A module of the engine side that reports a fixed value for parameter 0.
-class CStateModule : public CVTXModule {
-public:
-    CStateModule(boost::shared_ptr<IVTXController> controller, const std::string& address, double value)
-        : CVTXModule(std::move(controller), address, kEngineConnection), m_value(value)
-    {
-    }
-    ~CStateModule() override { Shutdown(); }
-    int Initialize(CVTXSerializablePtr) override { return 0; }
-    int ApplyConfig(CVTXSerializablePtr) override { return 0; }
-    int GetParameter(int index, double* value) override
-    {
-        if (index != 0)
-            return 1;
-        *value = m_value;
-        return 0;
-    }
-
-private:
-    double m_value;
-};
+using ShellTest::CStateModule;
 
 // Counts the parameter changes that reach it and the threads they arrive on.
 class CCountingModule : public CVTXModule {

@@ -28,20 +28,34 @@
 namespace Veltrix {
 namespace ShellTest {
 
-// An engine-side module whose parameter 0 reads as a fixed value (a running recorder or player).
-class CRunningModule : public CVTXModule {
+// An engine-side module whose parameter 0 reads as a fixed value.
+class CStateModule : public CVTXModule {
 public:
-    CRunningModule(boost::shared_ptr<IVTXController> controller, const std::string& address)
-        : CVTXModule(std::move(controller), address, kEngineConnection)
+    CStateModule(boost::shared_ptr<IVTXController> controller, const std::string& address, double value)
+        : CVTXModule(std::move(controller), address, kEngineConnection), m_value(value)
     {
     }
-    ~CRunningModule() override { Shutdown(); }
+    ~CStateModule() override { Shutdown(); }
     int Initialize(CVTXSerializablePtr) override { return 0; }
     int ApplyConfig(CVTXSerializablePtr) override { return 0; }
     int GetParameter(int index, double* value) override
     {
-        *value = ValueToNormalized(2.0, 3, 0.0, 2.0);
-        return index == 0 ? 0 : 1;
+        if (index != 0)
+            return 1;
+        *value = m_value;
+        return 0;
+    }
+
+private:
+    double m_value;
+};
+
+// A running recorder or player.
+class CRunningModule : public CStateModule {
+public:
+    CRunningModule(boost::shared_ptr<IVTXController> controller, const std::string& address)
+        : CStateModule(std::move(controller), address, ValueToNormalized(2.0, 3, 0.0, 2.0))
+    {
     }
 };
 
