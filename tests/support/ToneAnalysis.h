@@ -98,7 +98,8 @@ inline bool RunQuietly(const std::string& command)
 inline bool MakeToneWav(const std::string& sox, const std::string& path, int rate, int channels, double seconds,
                         double hz, int bits = 16)
 {
-    return RunQuietly(sox + " -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
+    // No dither: sox seeds it from the clock, and fixtures must be the same on every run.
+    return RunQuietly(sox + " -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
                       std::to_string(bits) + " " + ShellQuote(path) + " synth " + std::to_string(seconds) +
                       " sine " + std::to_string(hz) + " vol 0.5");
 }

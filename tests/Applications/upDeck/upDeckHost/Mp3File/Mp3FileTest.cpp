@@ -64,7 +64,7 @@ protected:
         }
         const std::string sox = KALX_SOX, lame = KALX_LAME;
         bool ok = MakeToneWav(sox, File("mono.wav"), kRate, 1, kSeconds, 500) &&
-                  RunQuietly(sox + " -n -r 48000 -c 2 -b 16 " + ShellQuote(File("stereo.wav")) +
+                  RunQuietly(sox + " -D -n -r 48000 -c 2 -b 16 " + ShellQuote(File("stereo.wav")) +
                              " synth 2 sine 500 sine 700 vol 0.5") &&
                   MakeToneWav(sox, File("low.wav"), kRate, 1, 1.0, 500) &&
                   MakeToneWav(sox, File("high.wav"), kRate, 1, 1.0, 900) &&
@@ -82,7 +82,7 @@ protected:
         }
         if (!std::string(KALX_FFMPEG).empty())
             s_haveLayer2 = RunQuietly(std::string(KALX_FFMPEG) + " -y -i " + ShellQuote(File("mono.wav")) +
-                                      " -c:a mp2 -b:a 128k -f mp2 " + ShellQuote(File("layer2.mp3")));
+                                      " -c:a mp2fixed -b:a 128k -f mp2 " + ShellQuote(File("layer2.mp3")));
 
         const std::string cbr = ReadBytes(File("cbr.mp3"));
         const std::string notag = ReadBytes(File("notag.mp3"));
@@ -94,7 +94,9 @@ protected:
         WriteBytes(File("vbri.mp3"), VbriFrame(notag, 10) + notag);
         WriteBytes(File("vbri-negative.mp3"), VbriFrame(notag, 0x8000) + notag);
         if (s_haveLayer2) {
-            // A layer III header with a forbidden bit rate ahead of the layer II stream.
+            // A layer III header with a forbidden bit rate ahead of the layer II stream. The
+            // stream must hold no byte run that reads as a layer III header; undithered input
+            // and the fixed-point encoder keep its bytes the same on every machine.
             WriteBytes(File("false-sync.mp3"), std::string("\xFF\xFB\xF0\x00", 4) + ReadBytes(File("layer2.mp3")));
         }
         WriteBytes(File("truncated.mp3"), cbr.substr(0, cbr.size() / 2));
