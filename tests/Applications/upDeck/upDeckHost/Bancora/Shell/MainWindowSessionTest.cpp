@@ -379,6 +379,7 @@ TEST_F(SessionWindow, QuickNoSessionNoticesGiveOneBox)
     boxes.Clear();
     emit w.NoSessionOpen();
     emit w.NoSessionOpen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Shown().empty(); }, 5000));
     QTest::qWait(250);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "No Session open. Please open or create a session from the Session Menu.");
