@@ -55,8 +55,9 @@ namespace {
 // The distinct "%1".."%9" and "%n" of a text, sorted.
 std::string Placeholders(const QString& text)
 {
+    static const QRegularExpression placeholder("%(\\d|n)");
     QStringList found;
-    auto it = QRegularExpression("%(\\d|n)").globalMatch(text);
+    auto it = placeholder.globalMatch(text);
     while (it.hasNext())
         found << it.next().captured();
     found.removeDuplicates();
@@ -88,7 +89,8 @@ TEST(ProgramFolder, ShippedTranslationsAreFinishedAndKeepPlaceholders)
         QFile file(QString(KALX_SOURCE_DIR) + "/" + c.file);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
         QXmlStreamReader xml(&file);
-        QString context, source, where;
+        QString context, source;
+        auto where = [&] { return QString("%1 [%2] \"%3\"").arg(c.file, context, source).toStdString(); };
         QStringList forms;
         bool unfinished = false, plural = false;
         int messages = 0;
@@ -105,7 +107,6 @@ TEST(ProgramFolder, ShippedTranslationsAreFinishedAndKeepPlaceholders)
                     plural = xml.attributes().value("numerus") == QLatin1String("yes");
                 } else if (xml.name() == QLatin1String("source")) {
                     source = xml.readElementText();
-                    where = QString("%1 [%2] \"%3\"").arg(c.file, context, source);
                 } else if (xml.name() == QLatin1String("translation")) {
                     const auto type = xml.attributes().value("type");
                     unfinished = type == QLatin1String("unfinished") || type == QLatin1String("vanished") ||
@@ -117,13 +118,13 @@ TEST(ProgramFolder, ShippedTranslationsAreFinishedAndKeepPlaceholders)
                 }
             } else if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
                 ++messages;
-                EXPECT_FALSE(unfinished) << where.toStdString();
-                EXPECT_EQ(forms.size(), plural ? 3 : 1) << where.toStdString();
+                EXPECT_FALSE(unfinished) << where();
+                EXPECT_EQ(forms.size(), plural ? 3 : 1) << where();
                 for (const QString& form : forms) {
-                    EXPECT_FALSE(form.trimmed().isEmpty()) << where.toStdString();
-                    EXPECT_EQ(Placeholders(form), Placeholders(source)) << where.toStdString() << " -> "
+                    EXPECT_FALSE(form.trimmed().isEmpty()) << where();
+                    EXPECT_EQ(Placeholders(form), Placeholders(source)) << where() << " -> "
                                                                         << form.toStdString();
-                    EXPECT_EQ(Accelerators(form), Accelerators(source)) << where.toStdString();
+                    EXPECT_EQ(Accelerators(form), Accelerators(source)) << where();
                 }
             }
         }
