@@ -510,14 +510,15 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
     sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
     sandbox.SetEnv("USERNAME", "clerk");
-    // Log entries and the marker carry the names of the translation the program ships.
+    // Log entries, the marker and the report's phases carry the names of the translation the program ships.
     InitExporterTranslations();
     QTranslator shipped;
     ASSERT_TRUE(shipped.load(":/NotaviExporter/notaviexporter_cs.qm"));
-    auto shippedName = [&](const char* source) {
-        const QString name = shipped.translate("NotaviExporter", source);
+    auto shippedName = [&](const char* source, const char* context = "NotaviExporter") {
+        const QString name = shipped.translate(context, source);
         return (name.isEmpty() ? QString(source) : name).toStdString();
     };
+    const std::string renderPhase = shippedName("Audio Rendering", "CVTXBancoraSessionManager");
     // Qt's offscreen platform keeps its screen to the end of the process.
     const std::string suppressions = sandbox.Root() + "/lsan.supp";
     std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
@@ -602,7 +603,8 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     const std::string report = ReadText(session + "/Export.html");
     EXPECT_NE(report.find("Case 12"), std::string::npos);
     EXPECT_NE(report.find("clerk"), std::string::npos);
-    EXPECT_TRUE(QRegularExpression("Audio Rendering.*OK", QRegularExpression::DotMatchesEverythingOption)
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(QString::fromStdString(renderPhase)) + ".*OK",
+                                   QRegularExpression::DotMatchesEverythingOption)
                     .match(QString::fromStdString(report))
                     .hasMatch())
         << report;
@@ -626,7 +628,7 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fs::last_write_time(stereo), written);
     // No rendering phase at all this time.
-    EXPECT_EQ(ReadText(session + "/Export.html").find("Audio Rendering"), std::string::npos);
+    EXPECT_EQ(ReadText(session + "/Export.html").find(renderPhase), std::string::npos);
     EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Finished")),
               std::string::npos);
 
