@@ -7,9 +7,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -157,7 +159,8 @@ TEST_F(ValtraneProgram, AnalyzesAndConvertsBothCodecs)
         EXPECT_EQ(all.front(), "Begin");
         EXPECT_EQ(all.back(), "End");
         ASSERT_FALSE(progress.empty());
-        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        // Each value is new and higher than the one before.
+        EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<int>()), progress.end());
         EXPECT_EQ(progress.back(), 100);
 
         if (*KALX_SOXI) {
