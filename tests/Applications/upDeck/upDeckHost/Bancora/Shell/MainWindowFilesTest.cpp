@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
@@ -388,6 +389,38 @@ TEST_F(MainWindowFilesTest, PasswordGoesToTheConverterOnItsInputNeverAsAnArgumen
     w.StartDSSConversion(list);
     ASSERT_TRUE(WaitFor([&] { return finished.size() == 1; }, 5000));
     EXPECT_EQ(converter.Arguments(), "convert\nin.dss\nout.wav\npasswordFromStdin\ninput:[]\n");
+}
+
+// The whole road of a password: typed into the import dialog of an encrypted
+// dictation, handed to the converter on its input, never among its arguments.
+TEST_F(MainWindowFilesTest, ImportDialogPasswordReachesTheConverterOnlyOnItsInput)
+{
+    CVTXBancoraMainWnd& w = Make(false);
+    const std::string dss = work.file("secret.dss");
+    WriteText(dss, "x");
+    CVTXDSSFileDescConfig analysed;
+    analysed.setDefaults();
+    analysed.fileName = "secret.dss";
+    analysed.isEncrypted = true;
+    std::string description;
+    ASSERT_EQ(analysed.getDictionary()->SaveToString(description), 0);
+    CFakeConverter converter("if [ \"$1\" = convert ]; then read line; echo \"input:[$line]\" >> \"$0.args\"; "
+                             "printf 'ERROR! Wrong Password'; exit 1; fi\ncat <<'END'\n" + description + "\nEND");
+    const std::string folder = work.file("imports");
+    bool failed = false;
+    boxes.Answer(QMessageBox::Cancel);
+    boxes.AnswerDialog([&](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("lineEdit_passwd")->setText("Tajne heslo");
+        dialog.findChild<QLineEdit*>("lineEdit_2")->setText(QString::fromStdString(folder));
+        QMetaObject::invokeMethod(&dialog, "OnStartConversion");
+        failed = WaitFor([&] { return !boxes.Shown().empty(); }, 10000);
+        return int(QDialog::Rejected);
+    });
+    HandOver(w, dss);
+    ASSERT_TRUE(WaitFor([&] { return failed; }, 10000));
+    EXPECT_EQ(converter.Arguments(), "convert\n" + dss + "\n" + folder +
+                                         "/secret.wav\npasswordFromStdin\ninput:[Tajne heslo]\n");
+    EXPECT_EQ(boxes.Shown()[0].text, "Importing DSS/DS2 file failed with error:\nERROR! Wrong Password");
 }
 
 TEST_F(MainWindowFilesTest, HangingConverterIsStoppedAfterThirtySeconds)
