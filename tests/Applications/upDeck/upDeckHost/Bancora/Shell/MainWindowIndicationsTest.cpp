@@ -413,7 +413,7 @@ TEST(MainWindowTranscription, ReconnectNoticeOncePerUploadAndClosedWhenTheUpload
     f.window.processBeeySetParameterFromListener(2, 0.0);
     boxes.Hold(text, [&] {
         reconnect({"p1", "1006", "abnormal"});
-        QTimer::singleShot(100, [&] { f.window.processBeeySetParameterFromListener(2, 0.0); });
+        QTimer::singleShot(100, &f.window, [&] { f.window.processBeeySetParameterFromListener(2, 0.0); });
     });
     reconnect({"p1", "1006", "abnormal"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.ClosedByWindow(); }, 5000));
