@@ -157,15 +157,18 @@ int main(int argc, char** argv)
         std::printf("lame is not installed\n");
         return 0;
     }
-    // The same audio as WAV for lame, the first channel alone for the mono files (not timed).
-    const std::string wav = folder.file("stereo.wav"), mono = folder.file("mono.wav");
-    if (RunProgram({"sox", "-D", recording, wav}) != 0 || RunProgram({"sox", "-D", recording, mono, "remix", "1"}) != 0)
+    // The same audio as WAV for lame, and each channel alone for the mono files (not timed).
+    const std::string wav = folder.file("stereo.wav");
+    const std::string mono[] = {folder.file("mono-1.wav"), folder.file("mono-2.wav")};
+    if (RunProgram({"sox", "-D", recording, wav}) != 0 ||
+        RunProgram({"sox", "-D", recording, mono[0], "remix", "1"}) != 0 ||
+        RunProgram({"sox", "-D", recording, mono[1], "remix", "2"}) != 0)
         return 1;
     std::vector<std::vector<std::string>> lame = {
         {"lame", "--silent", "--cbr", "-b", "128", "--nores", "-m", "s", wav, folder.file("lame.mp3")}};
-    for (int i = 1; i <= 4; ++i)
-        lame.push_back({"lame", "--silent", "--cbr", "-b", "128", "--nores", "-m", "m", mono,
-                        folder.file("lame-" + std::to_string(i) + ".mp3")});
+    for (int i = 0; i < 4; ++i)
+        lame.push_back({"lame", "--silent", "--cbr", "-b", "128", "--nores", "-m", "m", mono[i % 2],
+                        folder.file("lame-" + std::to_string(i + 1) + ".mp3")});
     const sRun theirs = RunAll(lame, "/dev/null");
     if (theirs.wall < 0) {
         std::fprintf(stderr, "lame failed\n");
