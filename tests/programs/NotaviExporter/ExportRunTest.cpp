@@ -1,19 +1,20 @@
 // The exporter program's export and burn jobs: the check of exports already
 // there, the end of an export (log, result marker, report), burn-only jobs
-// with the real xorriso, and one whole offline render of a small session by
-// the real program, checked with outside tools.
+// with the real xorriso (Cancel included), and one whole offline render of a
+// small session by the real program, its window on a virtual X display,
+// checked with outside tools.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QPushButton>
-#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <signal.h>
@@ -683,7 +684,7 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
     sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
     if (underX) {
-        // Not one plain colour: the window had painted its content.
+        // More than a plain area: the window had painted its content.
         const QImage picture(QString::fromStdString(shot));
         ASSERT_FALSE(picture.isNull()) << output;
         EXPECT_GE(picture.width(), 200);
