@@ -671,8 +671,13 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     const std::string shot = (keep && *keep ? std::string(keep) : sandbox.Root()) + "/NotaviExporter-export.ppm";
     std::string program = KALX_NOTAVI_EXPORTER;
     std::vector<std::string> arguments = {taskFile};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = asan ? asan : "";
     if (underX) {
         sandbox.SetEnv("QT_QPA_PLATFORM", "xcb");
+        // The sanitizer's leak check can crash in the X platform's loaded GL libraries at
+        // exit; the offscreen runs below keep the leak check.
+        sandbox.SetEnv("ASAN_OPTIONS", asanOptions + (asanOptions.empty() ? "" : ":") + "detect_leaks=0");
         program = KALX_XVFB_RUN;
         arguments = {"-a", "-s", "-screen 0 1280x1024x24", KALX_WINDOW_DRIVER, "--leave-open", shot, "1000",
                      KALX_NOTAVI_EXPORTER, taskFile};
@@ -683,6 +688,7 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     EXPECT_EQ(code, 0) << output;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
     sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
+    sandbox.SetEnv("ASAN_OPTIONS", asanOptions);
     if (underX) {
         // More than a plain area: the window had painted its content.
         const QImage picture(QString::fromStdString(shot));
