@@ -515,6 +515,15 @@ TEST_F(MainWindowFilesTest, AboutShowsTheVersionAndOpensTheLicencePages)
     ASSERT_EQ(opener.Opened().size(), 2u);
     EXPECT_EQ(opener.Opened()[0], QUrl::fromLocalFile(dir + "/LGPL v 2.1.html"));
     EXPECT_EQ(opener.Opened()[1], QUrl::fromLocalFile(dir + "/LGPL v 3.html"));
+
+    // The build puts both pages beside the program, made from the system's licence texts.
+    const std::pair<const char*, const char*> pages[] = {{"/LGPL v 2.1.html", "Version 2.1, February 1999"},
+                                                         {"/LGPL v 3.html", "Version 3, 29 June 2007"}};
+    for (const auto& [page, version] : pages) {
+        const std::string text = ReadText(std::string(KALX_PROGRAM_DIR) + page);
+        EXPECT_NE(text.find("GNU LESSER GENERAL PUBLIC LICENSE"), std::string::npos) << page;
+        EXPECT_NE(text.find(version), std::string::npos) << page;
+    }
 }
 
 // ------------------------------------------------- files opened as sessions
