@@ -25,6 +25,7 @@
 #include "VTXApplicationCfg.h"
 #include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraExportDlg.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
@@ -112,6 +113,7 @@ CVTXBancoraMainWnd::CVTXBancoraMainWnd(QWidget* parent, Qt::WindowFlags flags,
             &CVTXBancoraMainWnd::on_process_readyReadStandardOutput);
     connect(&m_converter, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &CVTXBancoraMainWnd::on_process_finished);
+    connect(&m_converter, &QProcess::errorOccurred, this, &CVTXBancoraMainWnd::OnConverterError);
     m_noSignalTimer.setInterval(2000);
     connect(&m_noSignalTimer, &QTimer::timeout, this, &CVTXBancoraMainWnd::CheckNoSignalAllarm);
 
@@ -457,7 +459,9 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     BuildChannelRow();
     PlaceScrollWidget();
     BuildMasterSection();
-    // The export levels dialog comes with the export preferences; until then there is none to wire.
+    m_exportLevelsDlg = MakeQObject<CVTXExportLevelsDlg>(controller, QApplication::activeWindow(),
+                                                         Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    connect(this, &CVTXBancoraMainWnd::SessionOpened, m_exportLevelsDlg.get(), &CVTXExportLevelsDlg::SessionOpened);
     LinkListenersAndWidgets();
 
     QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
@@ -753,6 +757,7 @@ void CVTXBancoraMainWnd::LinkListenersAndWidgets()
     m_exporterListener->SetExportDialog(m_exportDlg);
     m_fxListenerA->SetTrackControls(m_inputStrips);
     m_fxListenerA->SetMasterStrip(m_masterStrip);
+    m_fxListenerB->SetTrackControls(m_exportLevelsDlg->GetTrackControls());
 }
 
 }  // namespace Veltrix

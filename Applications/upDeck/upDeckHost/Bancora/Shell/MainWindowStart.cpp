@@ -20,6 +20,7 @@
 #include "VTXBancoraTrackScrollWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "VTXChainCfg.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXDictionary.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXSignalsTranscriptionCfg.h"
@@ -324,6 +325,11 @@ void CVTXBancoraMainWnd::ApplyCurrentProgram()
         entry.second->UpdateFromEngine();
     }
     QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
+    if (m_exportLevelsDlg)
+        for (const auto& entry : m_exportLevelsDlg->GetTrackControls()) {
+            entry.second->UpdateFromEngine();
+            entry.second->setVisible(entry.first < count);
+        }
     if (m_masterStrip)
         m_masterStrip->UpdateFromEngine();
     if (m_markers)

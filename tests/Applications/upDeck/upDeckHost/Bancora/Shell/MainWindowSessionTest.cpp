@@ -20,6 +20,7 @@
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraStateCfg.h"
@@ -260,6 +261,15 @@ TEST_F(SessionWindow, ProgramAnnouncementShowsOneStripPerInput)
     for (const auto& entry : strips)
         EXPECT_EQ(entry.second->isVisibleTo(&w), entry.first < 4) << entry.first;
     EXPECT_TRUE(w.findChild<QWidget*>("chobot")->isVisibleTo(&w));
+    // The export levels dialog offers the same channels.
+    CVTXExportLevelsDlg* levels = w.GetExportLevelsDialog();
+    ASSERT_NE(levels, nullptr);
+    for (const auto& entry : levels->GetTrackControls())
+        EXPECT_EQ(entry.second->isVisibleTo(levels), entry.first < 4) << entry.first;
+    // Its strips follow the export router's levels.
+    engine.ReportParameter(MakeEffectModuleAddress(2, 1), 2, 0.25);
+    gui.Drain();
+    EXPECT_DOUBLE_EQ(levels->GetTrackControls().at(2)->GetLevelNormalized(), 0.25);
 }
 
 TEST_F(SessionWindow, DriverChangeStopsTheTransportOnce)
