@@ -26,6 +26,7 @@
 #include "Engine/VTXEngineSettings.h"
 #include "VTXConfigAddress.h"
 #include "VTXCourtCfg.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXJinglesPlayer.h"
@@ -324,6 +325,11 @@ void CVTXBancoraMainWnd::ApplyCurrentProgram()
         entry.second->UpdateFromEngine();
     }
     QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
+    if (m_exportLevelsDlg)
+        for (const auto& [channel, strip] : m_exportLevelsDlg->GetTrackControls()) {
+            strip->UpdateFromEngine();
+            strip->setVisible(channel < count);
+        }
     if (m_masterStrip)
         m_masterStrip->UpdateFromEngine();
     if (m_markers)

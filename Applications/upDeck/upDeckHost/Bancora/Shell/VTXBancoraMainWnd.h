@@ -115,6 +115,7 @@ public:
     QWidget* GetSessionNameField() const;
     CVTXPrefsDlg* GetPreferencesDialog() const { return m_prefsDlg.get(); }
     CVTXBancoraExportDlg* GetExportDialog() const { return m_exportDlg.get(); }
+    CVTXExportLevelsDlg* GetExportLevelsDialog() const { return m_exportLevelsDlg.get(); }
     CVTXLogMachine* GetLogMachine() const { return m_logMachine.get(); }
     CVTXJinglesPlayer* GetJinglesPlayer() const { return m_jingles.get(); }
     FxMappingHolder* GetFxMapping() { return &m_fxMapping; }

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <regex>
 
 #include "GuiFixtures.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
@@ -44,6 +45,7 @@
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXLogMachine.h"
 #include "VTXMessage.h"
 #include "VTXPluginParameter.h"
@@ -672,6 +674,31 @@ TEST_F(ExportCommandTest, CancelRestartsTheDriverAcceptLeavesItStopped)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), "DriverStop");
     EXPECT_EQ(std::count(events.begin(), events.end(), "DriverStart"), 0);
+}
+
+// Levels changed in the export levels dialog force the next export to be
+// rendered again; that export clears the flag.
+TEST_F(ExportCommandTest, ChangedExportLevelsForceTheNextRender)
+{
+    CLauncherRecorder launcher;
+    CVTXBancoraMainWnd& w = Make();
+    OpenRecordedSession(480);
+    CVTXExportLevelsDlg* levels = w.GetExportLevelsDialog();
+    ASSERT_NE(levels, nullptr);
+    EXPECT_FALSE(levels->LevelsChanged());
+    boxes.AnswerDialog([levels](QDialog& dialog) {
+        EXPECT_EQ(&dialog, levels);
+        dialog.accept();
+        return dialog.result();
+    });
+    w.ShowExportLevelsDialog();
+    EXPECT_TRUE(levels->LevelsChanged());
+
+    const std::string job = fs::path(AudioFile()).parent_path().parent_path().string() + "/N.exportCfg";
+    boxes.AnswerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    w.ShowExportDialog();
+    EXPECT_FALSE(levels->LevelsChanged());
+    EXPECT_TRUE(std::regex_search(ReadText(job), std::regex("<key>Force Render</key>\\s*<true"))) << ReadText(job);
 }
 
 }  // namespace

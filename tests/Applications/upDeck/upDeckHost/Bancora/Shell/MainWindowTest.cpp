@@ -197,8 +197,9 @@ TEST_F(MainWindowTest, SessionOpenedReachesEveryWidgetOnce)
         }
     };
     CVTXBancoraMainWnd& w = Make();
-    // Transport, marker list, scroll widget, the window itself, the network page and eight strips.
-    EXPECT_EQ(CView::Receivers(w), 13);
+    // Transport, marker list, scroll widget, the window itself, the network page, eight strips
+    // and the export levels dialog.
+    EXPECT_EQ(CView::Receivers(w), 14);
 
     emit w.SessionOpened(true);
     EXPECT_TRUE(w.IsSessionOpen());
