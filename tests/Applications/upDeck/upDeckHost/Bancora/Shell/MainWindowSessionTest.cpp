@@ -28,6 +28,7 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTrackControlWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXCourtCfg.h"
 #include "VTXLogMachine.h"
 #include "VTXProcessUtils.h"
@@ -263,6 +264,9 @@ TEST_F(SessionWindow, ProgramAnnouncementShowsOneStripPerInput)
     for (const auto& entry : strips)
         EXPECT_EQ(entry.second->isVisibleTo(&w), entry.first < 4) << entry.first;
     EXPECT_TRUE(w.findChild<QWidget*>("chobot")->isVisibleTo(&w));
+    // The export levels dialog shows (and on OK sends) only the session's channels.
+    for (const auto& [channel, strip] : w.GetExportLevelsDialog()->GetTrackControls())
+        EXPECT_EQ(strip->isHidden(), channel >= 4) << channel;
 }
 
 TEST_F(SessionWindow, DriverChangeStopsTheTransportOnce)
