@@ -140,8 +140,9 @@ TEST_F(NewSessionDlgTest, NameRules)
         EXPECT_EQ(dialog->GetSessionProperties().sessionName, c.name);
         EXPECT_EQ(dialog->GetSessionProperties().upresneni, c.optional);
         ASSERT_EQ(int(boxes.Shown().size()), c.warnings);
-        if (c.warnings)
+        if (c.warnings) {
             EXPECT_EQ(boxes.Shown()[0].text, "Some special characters have been replaced...");
+        }
     }
 }
 
