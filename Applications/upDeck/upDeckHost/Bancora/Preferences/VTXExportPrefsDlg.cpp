@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 
 #include <boost/make_shared.hpp>
@@ -241,11 +240,10 @@ void CVTXExportPrefsDlg::onFormatChanged(int index)
 
 void CVTXExportPrefsDlg::SelectFolder(const QString& start, QString& chosen, QLineEdit* edit)
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Directory"), QDir::toNativeSeparators(start),
-                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString folder = ChooseExistingFolder(this, tr("Select Directory"), start);
     if (folder.isEmpty())
         return;
-    chosen = QDir::toNativeSeparators(folder);
+    chosen = folder;
     edit->setText(chosen);
 }
 

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -359,7 +358,11 @@ void CVTXGeneralPrefsDlg::onChangeColor()
     if (!item)
         return;
     const QColor old = item->background().color();
-    const QColor chosen = QColorDialog::getColor(old, this, QString());
+    QColorDialog dialog(old, this);
+    dialog.setWindowTitle(QString());
+    if (ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const QColor chosen = dialog.selectedColor();
     if (chosen.isValid() && chosen != old)
         item->setBackground(QBrush(chosen));
 }
@@ -410,13 +413,13 @@ void CVTXGeneralPrefsDlg::SetPassword()
     m_passwordPending = true;
 }
 
-void CVTXGeneralPrefsDlg::ChooseFolder(QLineEdit* edit, const QString& title)
+bool CVTXGeneralPrefsDlg::ChooseFolder(QLineEdit* edit, const QString& title)
 {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(this, title, Native(edit->text()),
-                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (!chosen.isEmpty())
-        edit->setText(Native(chosen));
+    const QString chosen = ChooseExistingFolder(this, title, edit->text());
+    if (chosen.isEmpty())
+        return false;
+    edit->setText(chosen);
+    return true;
 }
 
 void CVTXGeneralPrefsDlg::ShowSelectWorkingDirDlg() { ChooseFolder(m_ui->lineEditWorkingDirectory, tr("Select Directory")); }
@@ -429,9 +432,8 @@ void CVTXGeneralPrefsDlg::ShowSelectProfilesDirDlg()
                      tr("This change will take effect after you restart the application. Do you want to continue?"),
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const QString before = m_ui->lineEditProfilesDirectory->text();
-    ChooseFolder(m_ui->lineEditProfilesDirectory, tr("Open Directory"));
-    if (m_ui->lineEditProfilesDirectory->text() != before)
+    // Read only at start: written now, whatever becomes of the dialog.
+    if (ChooseFolder(m_ui->lineEditProfilesDirectory, tr("Open Directory")))
         WriteProfilesFolder();
 }
 

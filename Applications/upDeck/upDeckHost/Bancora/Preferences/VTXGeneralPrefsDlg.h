@@ -83,7 +83,7 @@ private:
     void LoadCourts(const Veltrix::CVTXSerializablePtr& courts);
     bool AskChannelName(QString& name);
     void WriteProfilesFolder();
-    void ChooseFolder(class QLineEdit* edit, const QString& title);
+    bool ChooseFolder(class QLineEdit* edit, const QString& title);
 
     std::unique_ptr<Ui::GeneralPrefsDlg> m_ui;
     boost::shared_ptr<Veltrix::CVTXGeneralAppCfg> m_generalConfig;

@@ -1,5 +1,7 @@
 #include "VTXPrefsDlg.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include "VTXGeneralPrefsDlg.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXMessage.h"
+#include "VTXMessageBox.h"
 #include "VTXPrefsMaster.h"
 #include "VTXUSBPrefsDlg.h"
 #include "ui_PrefsDlg.h"
@@ -52,6 +55,16 @@ bool LoadMasterFromState(CVTXBancoraStateCfg& master, const CVTXSerializablePtr&
     if (!bytes || bytes->state.empty())
         return false;
     return master.getDictionary()->LoadFromString(std::string(bytes->state.begin(), bytes->state.end())) == 0;
+}
+
+QString ChooseExistingFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    QFileDialog chooser(parent, title, QDir::toNativeSeparators(start));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (ExecDialog(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(chooser.selectedFiles().first());
 }
 
 CVTXPrefsDlg::CVTXPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boost::shared_ptr<IVTXController> controller,

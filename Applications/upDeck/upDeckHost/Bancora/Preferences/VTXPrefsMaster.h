@@ -7,6 +7,7 @@
 
 #include "VTXSerializableClass.h"
 
+class QString;
 class QWidget;
 
 namespace Veltrix {
@@ -21,3 +22,8 @@ boost::shared_ptr<Veltrix::CVTXBancoraStateCfg> PrefsMasterRecord(QWidget* paren
 // `master` (keys present overwrite, the others stay). False when `state` is
 // no such record or holds nothing.
 bool LoadMasterFromState(Veltrix::CVTXBancoraStateCfg& master, const Veltrix::CVTXSerializablePtr& state);
+
+// The pages' folder chooser (folders only, links not resolved), asked through
+// the one modal-dialog function. The chosen folder with native separators, or
+// "" when nothing was chosen.
+QString ChooseExistingFolder(QWidget* parent, const QString& title, const QString& start);

@@ -37,6 +37,7 @@
 #include "VTXChainCfg.h"
 #include "VTXDiagnostics.h"
 #include "VTXFreeDiskSpaceChecker.h"
+#include "VTXGeneralPrefsDlg.h"
 #include "VTXGUIListeners.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXJinglesPlayer.h"
@@ -449,6 +450,10 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     if (network)
         connect(network, &CVTXHWNetworkPrefsDlg::InformAboutUnaccessibleBR, this,
                 &CVTXBancoraMainWnd::OnUnaccessibleBRInfo, Qt::QueuedConnection);
+    // Sessions live in the working folder: another folder ends the open one, without an export.
+    if (CVTXGeneralPrefsDlg* general = m_prefsDlg->generalPage)
+        connect(general, &CVTXGeneralPrefsDlg::WorkingFolderChanged, this,
+                qOverload<>(&CVTXBancoraMainWnd::CloseSession));
 
     CreateGuiListeners();
     m_transcriptionWindow = new CVTXBeeyTranscriptionTextWindow(this);

@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -160,16 +162,25 @@ TEST_F(LiveExportLevels, OkSendsVisibleStripsGroupsAndTheChainUpdate)
     AddGroupChain();
     CVTXExportLevelsDlg dialog(gui.Controller(), nullptr, Qt::WindowFlags());
     EXPECT_FALSE(dialog.LevelsChanged());
+    // Cancel sends nothing and changes nothing.
+    engine.Clear();
+    dialog.reject();
+    gui.Drain();
+    EXPECT_TRUE(engine.Parameters().empty());
+    EXPECT_TRUE(engine.Messages().empty());
+    EXPECT_FALSE(dialog.LevelsChanged());
     Accept(dialog);
     EXPECT_TRUE(dialog.LevelsChanged());
 
-    std::map<long long, double> router;
+    std::map<long long, double> router, mixerValues;
     std::vector<long long> mixer;
     for (const auto& p : engine.Parameters()) {
-        if (p.address == kRouter)
+        if (p.address == kRouter) {
             router[p.index] = p.value;
-        else if (p.address == kMixer)
+        } else if (p.address == kMixer) {
             mixer.push_back(p.index);
+            mixerValues[p.index] = p.value;
+        }
     }
     // Levels 0..4, routes 16..20, automix 24..27: nothing for the hidden strips.
     std::vector<long long> indices;
@@ -181,6 +192,12 @@ TEST_F(LiveExportLevels, OkSendsVisibleStripsGroupsAndTheChainUpdate)
     EXPECT_DOUBLE_EQ(router[25], 1.0);
     EXPECT_DOUBLE_EQ(router[24], 0.0);
     EXPECT_EQ(mixer, (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // Group g's left and right gains: level 0.5 is -21 dB; pan 0 is all left, pan 0.2 keeps 40 % right.
+    const double gain = std::pow(10.0, -21.0 / 20.0);
+    EXPECT_NEAR(mixerValues[1], gain, 1e-5);
+    EXPECT_EQ(mixerValues[2], 0.0);
+    EXPECT_NEAR(mixerValues[3], gain, 1e-5);
+    EXPECT_NEAR(mixerValues[4], 0.4 * gain, 1e-5);
 
     std::vector<sSentMessage> updates;
     for (const auto& m : engine.Messages())

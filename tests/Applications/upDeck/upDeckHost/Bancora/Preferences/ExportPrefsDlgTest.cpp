@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +129,19 @@ TEST_F(ExportPrefsDlgTest, SettingsChangedOnlyForWhatNeedsANewRender)
 TEST_F(ExportPrefsDlgTest, CancelRestoresTheFoldersLoadedLast)
 {
     Make();
+    // A folder picked with "..." is shown, and Cancel forgets it.
+    const QString picked = QString::fromStdString(settings.Root()) + "/remote";
+    ASSERT_TRUE(QDir().mkpath(picked));
+    boxes.AnswerDialog([picked](QDialog& d) {
+        auto& chooser = static_cast<QFileDialog&>(d);
+        chooser.selectFile(picked);
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(Form().toolButtonSelectNetworkDirectory, Qt::LeftButton);
+    EXPECT_EQ(Form().lineEdit_Network->text(), picked);
+    page->forceReject();
+    EXPECT_EQ(Form().lineEdit_Network->text(), "/export/remote");
+
     Form().lineEdit_Local->setText("/picked/local");
     Form().lineEdit_Network->setText("/picked/remote");
     page->accept();
@@ -188,7 +203,7 @@ TEST_F(ExportPrefsDlgTest, ReducedExportFormCoversTheWholeRecording)
 TEST_F(ExportPrefsDlgTest, FullExportFormMarksAndChecksTheTimeRange)
 {
     Make();
-    page->ConfigureForLiveExport(true, 200.0);
+    page->ConfigureForLiveExport(true, 202.0);
     QTest::mouseClick(Form().pushButton_advanced, Qt::LeftButton);
     EXPECT_EQ(Form().groupBox_4T->title(), "4 Tracks Export *");
     EXPECT_EQ(Form().groupBox_4T->styleSheet(),
@@ -209,7 +224,7 @@ TEST_F(ExportPrefsDlgTest, FullExportFormMarksAndChecksTheTimeRange)
 
     // Exactly 2.0 s is a range at every start position; 1.9 s never is.
     int refusedShort = 0, refusedExact = 0;
-    for (int start = 0; start < 1980; ++start) {
+    for (int start = 0; start < 2000; ++start) {
         boxes.Clear();
         Form().horizontalSliderStart->setValue(0);
         Form().horizontalSliderEnd->setValue(start + 19);
@@ -221,7 +236,7 @@ TEST_F(ExportPrefsDlgTest, FullExportFormMarksAndChecksTheTimeRange)
         page->accept();
         refusedExact += int(boxes.Shown().size());
     }
-    EXPECT_EQ(refusedShort, 1980);
+    EXPECT_EQ(refusedShort, 2000);
     EXPECT_EQ(refusedExact, 0);
 
     boxes.Clear();

@@ -3,8 +3,10 @@
 // password and the folders it writes.
 
 #include <QComboBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -12,6 +14,8 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include <boost/make_shared.hpp>
 
@@ -111,6 +115,14 @@ TEST_F(GeneralPrefsDlgTest, OkSendsTheWorkingFolderAndTheWholeMasterRecord)
     ASSERT_TRUE(message);
     const auto sentState = boost::dynamic_pointer_cast<CVTXStateCfg>(message->GetConfig());
     ASSERT_TRUE(sentState);
+    // One line; the hash switch and then the keep-awake switch share one key.
+    const std::string text(sentState->state.begin(), sentState->state.end());
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    const std::regex shared("<key>Keep Hash For Main File</key>\\s*<(true|false)");
+    std::vector<std::string> switches;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), shared); it != std::sregex_iterator(); ++it)
+        switches.push_back((*it)[1]);
+    EXPECT_EQ(switches, (std::vector<std::string>{"true", "false"})) << text;
     const auto master = ReadBancoraState(*sentState);
     EXPECT_TRUE(bool(master->keepHashForMainFile == true));
     EXPECT_TRUE(bool(master->keepPCAwake == false));
@@ -249,6 +261,22 @@ TEST_F(GeneralPrefsDlgTest, ChannelSetsSwitchWithoutLosingEditsAndKeepMoreNamesT
     f.pushButtonRemoveChannelName->click();
     // Drag: the last item moved to the front.
     list->insertItem(0, list->takeItem(2));
+    // A colour for the name that had none; a cancelled colour dialog changes nothing.
+    list->setCurrentRow(2);
+    boxes.AnswerDialog([](QDialog& d) {
+        auto& colours = static_cast<QColorDialog&>(d);
+        colours.setCurrentColor(Qt::blue);
+        colours.accept();
+        return colours.result();
+    });
+    f.pushButtonChangeColor->click();
+    list->setCurrentRow(1);
+    boxes.AnswerDialog([](QDialog& d) {
+        static_cast<QColorDialog&>(d).setCurrentColor(Qt::green);
+        return int(QDialog::Rejected);
+    });
+    f.pushButtonChangeColor->click();
+    EXPECT_EQ(list->item(1)->background().color().toRgb(), QColor(Qt::red));
 
     f.radioButton_export->click();
     ASSERT_EQ(list->count(), 1);
@@ -264,6 +292,9 @@ TEST_F(GeneralPrefsDlgTest, ChannelSetsSwitchWithoutLosingEditsAndKeepMoreNamesT
     const auto judge = boost::dynamic_pointer_cast<CVTXColorCfg>(m.defaultChannelColors[1]);
     EXPECT_DOUBLE_EQ(judge->saturation, 1.0);
     EXPECT_DOUBLE_EQ(judge->hue, 0.0);
+    const auto prosecutor = boost::dynamic_pointer_cast<CVTXColorCfg>(m.defaultChannelColors[2]);
+    EXPECT_NEAR(prosecutor->hue, 2.0 / 3.0, 1e-3);
+    EXPECT_DOUBLE_EQ(prosecutor->saturation, 1.0);
 }
 
 TEST_F(GeneralPrefsDlgTest, PasswordNeedsConfirmationAndCancelDropsIt)
@@ -325,6 +356,38 @@ TEST_F(GeneralPrefsDlgTest, OkCreatesTheImportFolderAndWritesTheProfileFolder)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_TRUE(boxes.Shown()[0].text.contains("UserProfilesFolder.ini"));
     EXPECT_EQ(Updates().size(), 2u);
+}
+
+// The profile folder is read only at start: one picked with "..." is written
+// at once and stays written when the dialog is cancelled; "No" picks nothing.
+TEST_F(GeneralPrefsDlgTest, PickedProfileFolderIsWrittenEvenWhenCancelled)
+{
+    auto& f = *Make().Form();
+    const QString picked = QString::fromStdString(settings.Root()) + "/profiles";
+    ASSERT_TRUE(QDir().mkpath(picked));
+    const auto pick = [&](QMessageBox::StandardButton answer) {
+        boxes.Answer(answer);
+        if (answer == QMessageBox::Yes)
+            boxes.AnswerDialog([picked](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), "Open Directory");
+                static_cast<QFileDialog&>(d).selectFile(picked);
+                return int(QDialog::Accepted);
+            });
+        f.toolButtonSelectProfilesDirectory->click();
+    };
+    pick(QMessageBox::No);
+    EXPECT_EQ(ReadUserProfilesFolderSetting(), "");
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    boxes.Clear();
+
+    pick(QMessageBox::Yes);
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[0].title, "Profile Folder Change");
+    EXPECT_EQ(f.lineEditProfilesDirectory->text(), picked);
+    EXPECT_EQ(ReadUserProfilesFolderSetting(), picked.toStdString());
+    dialog->reject();
+    EXPECT_EQ(ReadUserProfilesFolderSetting(), picked.toStdString());
+    EXPECT_EQ(f.lineEditProfilesDirectory->text(), picked);
 }
 
 TEST_F(GeneralPrefsDlgTest, OkCarriesTheEditsOfTheViewAndExportPages)

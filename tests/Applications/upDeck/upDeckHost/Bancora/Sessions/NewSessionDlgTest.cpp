@@ -39,7 +39,7 @@ protected:
     NewSessionDlgTest()
     {
         boost::shared_ptr<CVTXCourtsDescriptionsCfg> courts(new CVTXCourtsDescriptionsCfg());
-        for (const char* abbreviation : {"KSBR", "MSPH"}) {
+        for (const char* abbreviation : {"KSBR", "MSPH", "K/S"}) {
             boost::shared_ptr<CVTXCourtDescCfg> court(new CVTXCourtDescCfg());
             court->abbreviation = abbreviation;
             court->fullName = std::string("Court ") + abbreviation;
@@ -107,6 +107,7 @@ TEST_F(NewSessionDlgTest, NameRules)
         bool codeSetsRegister;
         std::string name, optional;
         int warnings;
+        std::string court = "";  // the court ID of the preferences
     } cases[] = {
         {"INS typed: the court leads", {"12", "INS", "345", "2023", ""}, "103", false,
          "KSBR_12_INS_345_2023_103_2024-03-05_09-07", "", 0},
@@ -121,11 +122,14 @@ TEST_F(NewSessionDlgTest, NameRules)
         {"no room", {"12", "T", "345", "2023", "x"}, "", false, "12_T_345_2023_2024-03-05_09-07_x", "x", 0},
         {"room as one path component", {"12", "T", "345", "2023", ""}, "A/B", false,
          "12_T_345_2023_A_B_2024-03-05_09-07", "", 0},
+        {"court as one path component", {"12", "INS", "345", "2023", ""}, "103", false,
+         "K_S_12_INS_345_2023_103_2024-03-05_09-07", "", 0, "K/S"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.Clear();
         state->roomName = c.room;
+        state->courtID = c.court;
         auto dialog = Make();
         Type(*dialog, c.typed);
         if (c.codeSetsRegister)
@@ -136,8 +140,9 @@ TEST_F(NewSessionDlgTest, NameRules)
         EXPECT_EQ(dialog->GetSessionProperties().sessionName, c.name);
         EXPECT_EQ(dialog->GetSessionProperties().upresneni, c.optional);
         ASSERT_EQ(int(boxes.Shown().size()), c.warnings);
-        if (c.warnings)
+        if (c.warnings) {
             EXPECT_EQ(boxes.Shown()[0].text, "Some special characters have been replaced...");
+        }
     }
 }
 
@@ -168,9 +173,11 @@ TEST_F(NewSessionDlgTest, TranscriptionWithoutIdentification)
     Child(*dialog, "lineEdit_beeyUserIdentification")->clear();
     QSignalSpy spy(dialog.get(), &CVTXBancoraNewSessionDlg::SessionNameSelectedNew);
     Type(*dialog, {});
+    dialog->show();
     boxes.Answer(QMessageBox::No);
     dialog->accept();
     EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text,
               "Transcription user identification is not set. Do you really want to continue?");
@@ -178,6 +185,7 @@ TEST_F(NewSessionDlgTest, TranscriptionWithoutIdentification)
     boxes.Answer(QMessageBox::Yes);
     dialog->accept();
     ASSERT_EQ(spy.count(), 1);
+    EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(bool(dialog->GetSessionProperties().transcriptionEnabled));
 }
 

@@ -53,7 +53,7 @@ public:
 class AudioFileTest : public ManagerTest {
 protected:
     // The player's listener of the GUI: when the player was asked for its
-    // track, its answer reaches the manager.
+    // track (a query on the track's address), its answer reaches the manager.
     void AnswerTrackQueries(CVTXBancoraSessionManager& manager, VTXLong channels)
     {
         answer.disconnect();
@@ -61,7 +61,7 @@ protected:
         QObject::connect(&answer, &QTimer::timeout, [this, &manager, channels] {
             for (const auto& m : engine.Messages())
                 if (m.address == MakeEffectModuleAddress(1, 0) && m.eventID == EventID::FxConfigMessageSent &&
-                    m.text.find("Track") != std::string::npos) {
+                    IsTrackQuery(m)) {
                     boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
                     track->setDefaults();
                     track->channels = channels;
@@ -71,6 +71,14 @@ protected:
                 }
         });
         answer.start();
+    }
+
+    static bool IsTrackQuery(const GuiTest::sSentMessage& m)
+    {
+        const auto* event = dynamic_cast<const CVTXMessageEvent*>(m.message.get());
+        const auto carried = event ? event->GetCarriedMessage() : IVTXMessagePtr();
+        return carried && carried->GetCommand() == CmdQuery &&
+               carried->GetAddress() == "<dict><dict><key>Track</key></dict></dict>";
     }
 
     std::vector<GuiTest::sSentParameter> ToPlayer() const
@@ -110,66 +118,89 @@ TEST_F(AudioFileTest, ClassifyOpenableFile)
     }
 }
 
-TEST_F(AudioFileTest, ExportOpensInThePlayerAndReopensWhereItWasLeft)
+// An export opens from its description file; a single audio file as the
+// main window opens it, from a description text naming it by its full path.
+// Each keeps its own last position.
+TEST_F(AudioFileTest, ExportAndAudioFileOpenInThePlayerAndReopenWhereTheyWereLeft)
 {
     const std::string folder = work.file("hearing");
     fs::create_directories(folder);
     Touch(folder + "/Case.wav");
     WriteDescription(folder + "/Case.ntSingleFile", {"Case.wav"}, {2});
+    CVTXExportedSessionDesc single;
+    single.setDefaults();
+    single.files = {folder + "/Case.wav"};
+    single.filesChannels = {2};
+    single.SessionProperties().sessionName = "Case.wav";
+    std::string singleText;
+    ASSERT_EQ(single.getDictionary()->SaveToString(singleText), 0);
+    struct Case {
+        const char* what;
+        std::string source;
+        int mode;
+        std::string lastpos, name;
+    } const cases[] = {
+        {"export description", folder + "/Case.ntSingleFile", 0, "Case_ntSingleFile_lastpos.ini", "Case"},
+        {"audio file", singleText, 1, "Case_wav_lastpos.ini", "Case.wav"},
+    };
 
     PositionSource owner;
-    const std::string lastpos = GetLastPositionFilePath(folder) + "/Case_ntSingleFile_lastpos.ini";
-    {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.Clear();
+        const std::string lastpos = GetLastPositionFilePath(folder) + "/" + c.lastpos;
+        {
+            TestManager manager(gui.Controller());
+            manager.ClearSessionHistory();
+            manager.SetCacheInWorkingFolder(false);
+            manager.SetOwnerObject(&owner);
+            // A track left from before never decides.
+            boost::shared_ptr<CVTXAudioTrackCfg> stale(new CVTXAudioTrackCfg());
+            stale->channels = 2;
+            stale->path = "/old.w64";
+            manager.SetTrackCfg(stale);
+            AnswerTrackQueries(manager, 2);
+            ASSERT_EQ(manager.OpenAudioFile(c.source, c.mode), 0);
+            EXPECT_TRUE(manager.GetOpenErrors().isEmpty());
+            EXPECT_EQ(manager.GetSessionName().toStdString(), c.name);
+
+            boost::shared_ptr<CVTXProgramCfg> program;
+            for (const auto& m : engine.Messages())
+                if (m.address == kCurrentProgramAddress)
+                    program = boost::dynamic_pointer_cast<CVTXProgramCfg>(
+                        static_cast<CVTXConfigMessage&>(*m.message).GetConfig());
+            ASSERT_TRUE(program);
+            std::vector<VTXLong> contents;
+            for (const auto& content : program->ChainContents().contents)
+                contents.push_back(content.first);
+            EXPECT_EQ(contents, (std::vector<VTXLong>{1, 4}));
+            EXPECT_EQ(engine.Messages().front().eventID, EventID::DriverStop);
+            EXPECT_EQ(engine.Messages().back().eventID, EventID::DriverStart);
+            EXPECT_TRUE(ToPlayer().size() == 1u) << "no position to restore yet";
+            manager.CloseSession();
+            const auto history = manager.GetSessionHistory();
+            ASSERT_EQ(history.size(), 1u);
+            EXPECT_EQ(history.begin()->second->processedPartDescription, "Time left: 00:02:05/00:12:05");
+        }
+        QSettings ini(QString::fromStdString(lastpos), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("position").toDouble(), 600.0);
+        EXPECT_EQ(ini.value("duration").toDouble(), 725.0);
+        EXPECT_EQ(ini.value("sourcefolder").toString().toStdString(), folder);
+
+        engine.Clear();
         TestManager manager(gui.Controller());
-        manager.ClearSessionHistory();
         manager.SetCacheInWorkingFolder(false);
-        manager.SetOwnerObject(&owner);
-        // A track left from before never decides.
-        boost::shared_ptr<CVTXAudioTrackCfg> stale(new CVTXAudioTrackCfg());
-        stale->channels = 2;
-        stale->path = "/old.w64";
-        manager.SetTrackCfg(stale);
         AnswerTrackQueries(manager, 2);
-        ASSERT_EQ(manager.OpenAudioFile(folder + "/Case.ntSingleFile", 0), 0);
-        EXPECT_TRUE(manager.GetOpenErrors().isEmpty());
-        EXPECT_EQ(manager.GetSessionName(), "Case");
-
-        boost::shared_ptr<CVTXProgramCfg> program;
-        for (const auto& m : engine.Messages())
-            if (m.address == kCurrentProgramAddress)
-                program = boost::dynamic_pointer_cast<CVTXProgramCfg>(
-                    static_cast<CVTXConfigMessage&>(*m.message).GetConfig());
-        ASSERT_TRUE(program);
-        std::vector<VTXLong> contents;
-        for (const auto& c : program->ChainContents().contents)
-            contents.push_back(c.first);
-        EXPECT_EQ(contents, (std::vector<VTXLong>{1, 4}));
-        EXPECT_EQ(engine.Messages().front().eventID, EventID::DriverStop);
-        EXPECT_EQ(engine.Messages().back().eventID, EventID::DriverStart);
-        EXPECT_TRUE(ToPlayer().size() == 1u) << "no position to restore yet";
-        manager.CloseSession();
-        const auto history = manager.GetSessionHistory();
-        ASSERT_EQ(history.size(), 1u);
-        EXPECT_EQ(history.begin()->second->processedPartDescription, "Time left: 00:02:05/00:12:05");
+        ASSERT_EQ(manager.OpenAudioFile(c.source, c.mode), 0);
+        const auto sent = ToPlayer();
+        ASSERT_EQ(sent.size(), 3u);
+        const double top = 9007199254740991.0;
+        EXPECT_EQ(sent[1].index, 1);
+        EXPECT_DOUBLE_EQ(sent[1].value, ValueToNormalized(725.0, 0, 0.0, top));
+        EXPECT_EQ(sent[2].index, 2);
+        EXPECT_DOUBLE_EQ(sent[2].value, ValueToNormalized(600.0, 0, 0.0, top));
+        manager.SetOpen(false);
     }
-    QSettings ini(QString::fromStdString(lastpos), QSettings::IniFormat);
-    EXPECT_EQ(ini.value("position").toDouble(), 600.0);
-    EXPECT_EQ(ini.value("duration").toDouble(), 725.0);
-    EXPECT_EQ(ini.value("sourcefolder").toString().toStdString(), folder);
-
-    engine.Clear();
-    TestManager manager(gui.Controller());
-    manager.SetCacheInWorkingFolder(false);
-    AnswerTrackQueries(manager, 2);
-    ASSERT_EQ(manager.OpenAudioFile(folder + "/Case.ntSingleFile", 0), 0);
-    const auto sent = ToPlayer();
-    ASSERT_EQ(sent.size(), 3u);
-    const double top = 9007199254740991.0;
-    EXPECT_EQ(sent[1].index, 1);
-    EXPECT_DOUBLE_EQ(sent[1].value, ValueToNormalized(725.0, 0, 0.0, top));
-    EXPECT_EQ(sent[2].index, 2);
-    EXPECT_DOUBLE_EQ(sent[2].value, ValueToNormalized(600.0, 0, 0.0, top));
-    manager.SetOpen(false);
 }
 
 TEST_F(AudioFileTest, RefusedDescriptionsAndFiles)
@@ -189,6 +220,8 @@ TEST_F(AudioFileTest, RefusedDescriptionsAndFiles)
     } cases[] = {
         {"a file outside the folder", {"../x.wav"}, {2}, "Case", 1, true},
         {"an absolute path", {work.file("x.wav")}, {2}, "Case", 1, true},
+        {"the folder itself", {"."}, {2}, "Case", 1, true},
+        {"the parent folder", {".."}, {2}, "Case", 1, true},
         {"uneven files and channels", {"a.wav", "a.wav"}, {1}, "Case", 1, true},
         {"no session name", {"a.wav"}, {2}, "", 1, true},
         {"second file missing", {"a.wav", "b.wav"}, {1, 1}, "Case", 0, false},

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <regex>
 
 #include "GuiFixtures.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
@@ -53,6 +54,7 @@
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXLogMachine.h"
 #include "VTXMessage.h"
 #include "VTXPluginParameter.h"

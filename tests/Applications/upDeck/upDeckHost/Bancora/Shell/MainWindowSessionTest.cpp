@@ -22,6 +22,9 @@
 #include "VTXBancoraMainWnd.h"
 #include "VTXExportLevelsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
+#include "VTXGeneralPrefsDlg.h"
+#include "VTXPrefsDlg.h"
+#include "ui_GeneralPrefsDlg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTrackControlWdg.h"
@@ -320,6 +323,24 @@ TEST_F(SessionWindow, NewSessionShowsItsNameAndLogsTheMacros)
     EXPECT_FALSE(w.IsSessionOpen());
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(field->toolTip(), "Session Name");
+    EXPECT_TRUE(Logged("Close Session"));
+}
+
+// Sessions live in the working folder: the preferences' OK with another
+// folder closes the open session, the same folder closes nothing.
+TEST_F(SessionWindow, PreferencesWithAnotherWorkingFolderCloseTheSession)
+{
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "4 C 1-2024");
+    CVTXPrefsDlg* prefs = w.GetPreferencesDialog();
+    ASSERT_TRUE(prefs && prefs->generalPage);
+    prefs->accept();
+    EXPECT_TRUE(w.IsSessionOpen());
+    EXPECT_FALSE(Logged("Close Session"));
+
+    prefs->generalPage->Form()->lineEditWorkingDirectory->setText(QString::fromStdString(work.path() + "/other"));
+    prefs->accept();
+    EXPECT_FALSE(w.IsSessionOpen());
     EXPECT_TRUE(Logged("Close Session"));
 }
 
