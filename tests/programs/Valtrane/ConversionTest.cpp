@@ -175,6 +175,11 @@ TEST_F(FakeLayer, DescriptionTextOrRefusal)
         EXPECT_EQ(record.duration, 2000);
         EXPECT_EQ(text.find('\n'), std::string::npos);
     }
+    // Converting does not look at the vendor: a file the description refuses still converts.
+    g_script = sScript();
+    g_script.vendor = kVendorPhilips;
+    std::ostringstream out;
+    EXPECT_TRUE(ConvertDictation("s.dss", m_dir.file("philips.wav"), "", false, out));
 }
 
 TEST_F(FakeLayer, DescriptionFileCarriesMarksAuthorAndDate)
