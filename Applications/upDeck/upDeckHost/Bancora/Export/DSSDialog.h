@@ -37,6 +37,7 @@ public:
     void SetTargetName(const QString& folder) { SetTargetFolder(folder); }
     void SetSourceFilePath(const QString& path);
     void SetAutoStart(bool autoStart);
+    bool IsAutoStart() const { return m_autoStart; }
 
     // What the converter gets on its standard input when the list holds
     // kPasswordFromStdin; never put on a command line.

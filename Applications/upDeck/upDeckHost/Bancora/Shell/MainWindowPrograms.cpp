@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTextStream>
 
 #include "DSSConfigs.h"
@@ -76,6 +77,8 @@ void CVTXBancoraMainWnd::ShowImportDSSDialog()
     connect(&dialog, &DSSDialog::StartConversion, this, &CVTXBancoraMainWnd::StartDSSConversion);
     connect(this, &CVTXBancoraMainWnd::ValtraneProgress, &dialog, &DSSDialog::setProgress);
     connect(this, &CVTXBancoraMainWnd::ValtraneFinished, &dialog, &DSSDialog::setResult);
+    // The clerk's choice on the general preferences page: convert without asking.
+    dialog.SetAutoStart(QSettings().value(QStringLiteral("AutoStartDSSImportEnabled"), false).toBool());
     m_dssDialog = &dialog;
     const int result = ExecDialog(dialog);
     m_dssDialog = nullptr;

@@ -357,9 +357,11 @@ TEST_F(MainWindowFilesTest, DictationAnalysisOpensTheImportDialogOrReportsTheFai
                              "\nEND\nelse read line; echo \"input:[$line]\" >> \"$0.args\"; fi");
     QSignalSpy finished(&w, &CVTXBancoraMainWnd::ValtraneFinished);
     QString dialogName, target;
+    bool autoStart = true;
     boxes.AnswerDialog([&](QDialog& dialog) {
         dialogName = dialog.objectName();
         auto& import = dynamic_cast<DSSDialog&>(dialog);
+        autoStart = import.IsAutoStart();
         target = import.Form()->lineEdit_2->text();
         import.Form()->lineEdit_passwd->setText("tajne heslo");
         import.OnStartConversion();
@@ -371,6 +373,19 @@ TEST_F(MainWindowFilesTest, DictationAnalysisOpensTheImportDialogOrReportsTheFai
     EXPECT_EQ(target, QString::fromStdString(work.path()));
     const std::string wav = QDir(target).filePath("d.wav").toStdString();
     EXPECT_EQ(converter.Arguments(), "convert\n" + dss + "\n" + wav + "\npasswordFromStdin\ninput:[tajne heslo]\n");
+    EXPECT_FALSE(autoStart);
+
+    // With the clerk's automatic import the dialog converts on its own.
+    QSettings().setValue("AutoStartDSSImportEnabled", true);
+    dialogName.clear();
+    boxes.AnswerDialog([&](QDialog& dialog) {
+        dialogName = dialog.objectName();
+        autoStart = dynamic_cast<DSSDialog&>(dialog).IsAutoStart();
+        return int(QDialog::Rejected);
+    });
+    HandOver(w, dss);
+    ASSERT_TRUE(WaitFor([&] { return dialogName == "DSSDlg"; }, 3000));
+    EXPECT_TRUE(autoStart);
 }
 
 // Without a converter the import dialog is told at once instead of waiting for an end that never comes.
