@@ -35,6 +35,7 @@
 #include "VTXBeeyTranscriptionTextWindow.h"
 #include "VTXChainCfg.h"
 #include "VTXDiagnostics.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXGUIListeners.h"
 #include "VTXHWNetworkPrefsDlg.h"
@@ -457,7 +458,9 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     BuildChannelRow();
     PlaceScrollWidget();
     BuildMasterSection();
-    // The export levels dialog comes with the export preferences; until then there is none to wire.
+    m_exportLevelsDlg = MakeQObject<CVTXExportLevelsDlg>(controller, QApplication::activeWindow(),
+                                                         Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    connect(this, &CVTXBancoraMainWnd::SessionOpened, m_exportLevelsDlg.get(), &CVTXExportLevelsDlg::SessionOpened);
     LinkListenersAndWidgets();
 
     QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
@@ -753,6 +756,8 @@ void CVTXBancoraMainWnd::LinkListenersAndWidgets()
     m_exporterListener->SetExportDialog(m_exportDlg);
     m_fxListenerA->SetTrackControls(m_inputStrips);
     m_fxListenerA->SetMasterStrip(m_masterStrip);
+    if (m_exportLevelsDlg)
+        m_fxListenerB->SetTrackControls(m_exportLevelsDlg->GetTrackControls());
 }
 
 }  // namespace Veltrix

@@ -35,6 +35,7 @@
 #include "FxMappingHolder.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXAudioDeviceCfg.h"
+#include "VTXBancoraMarkersControlWdg.h"
 #include "VTXCourtCfg.h"
 #include "VTXBancoraJobCfg.h"
 #include "VTXConfigAddress.h"
@@ -77,7 +78,7 @@ inline constexpr int kStripWidth = 58;
 inline constexpr int kLevelSliderHeight = 190;
 inline constexpr int kInputStripCount = 8;
 
-class CVTXBancoraMainWnd : public QMainWindow, public CVTXModule {
+class CVTXBancoraMainWnd : public QMainWindow, public CVTXModule, public IVTXMarkersExporterSource {
     Q_OBJECT
 public:
     CVTXBancoraMainWnd(QWidget* parent, Qt::WindowFlags flags, boost::shared_ptr<CVTXHostController> controller,
@@ -104,6 +105,8 @@ public:
     void OnInfoMessage(const std::string& text) override;
     void OnErrorMessage(const std::string& text) override;
     std::string GetRoomName();
+    // The multi-mono exporter's record, sent again by the marker list whenever the player reports its track.
+    CVTXSerializablePtr CreateMarkersExporterCfg() override;
 
     // ---- accessors for the listeners and widgets
     boost::shared_ptr<CVTXBancoraSessionManager> GetSessionManager() const { return m_sessionManager; }
@@ -115,6 +118,7 @@ public:
     QWidget* GetSessionNameField() const;
     CVTXPrefsDlg* GetPreferencesDialog() const { return m_prefsDlg.get(); }
     CVTXBancoraExportDlg* GetExportDialog() const { return m_exportDlg.get(); }
+    CVTXExportLevelsDlg* GetExportLevelsDialog() const { return m_exportLevelsDlg.get(); }
     CVTXLogMachine* GetLogMachine() const { return m_logMachine.get(); }
     CVTXJinglesPlayer* GetJinglesPlayer() const { return m_jingles.get(); }
     FxMappingHolder* GetFxMapping() { return &m_fxMapping; }
