@@ -164,7 +164,7 @@ TEST_F(ProgramTest, UnopenableFilesAreRefusedBeforeAnyWindow)
 TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoAndFails)
 {
     const sRun run = RunProgram({}, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-    EXPECT_NE(run.code, 0);
+    EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains("display")) << run.err.toStdString();
 }
 
@@ -180,9 +180,11 @@ TEST_F(ProgramTest, ASecondStartHandsItsFirstFileToTheRunningInstance)
 
     QProcess second;
     second.start(KALX_MAIN_PROGRAM, {wav, session});
-    ASSERT_TRUE(received.wait(30000));
+    // The second start has handed its file over and gone before this instance
+    // looks again; the message then arrives at the next turn of its event loop.
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(received.count() == 1 || received.wait(1000));
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received[0][0].toString(), "externalDnD" + wav);
 }
