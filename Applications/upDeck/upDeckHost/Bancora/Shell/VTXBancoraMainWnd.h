@@ -35,6 +35,8 @@
 #include "FxMappingHolder.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXAudioDeviceCfg.h"
+// The marker list holds its edit dialog by a guarded pointer: both are complete here.
+#include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
 #include "VTXCourtCfg.h"
 #include "VTXBancoraJobCfg.h"

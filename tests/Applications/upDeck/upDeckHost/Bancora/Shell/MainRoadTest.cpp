@@ -34,6 +34,7 @@
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "ToneAnalysis.h"
 #include "VTXApplicationCfg.h"
+#include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXChainCfg.h"
 #include "VTXNetworkCfg.h"
@@ -322,10 +323,12 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     for (std::size_t i = 1; i < steps.size(); ++i)
         EXPECT_LE(stamp(steps[i - 1]), stamp(steps[i])) << steps[i - 1] << " before " << steps[i];
     for (const auto& entry : found) {
-        if (entry.name == steps[0])
+        if (entry.name == steps[0]) {
             EXPECT_EQ(entry.level1, "103");
-        if (entry.name == steps[1] || entry.name == steps[4])
+        }
+        if (entry.name == steps[1] || entry.name == steps[4]) {
             EXPECT_EQ(entry.level1, name) << entry.name;
+        }
     }
 
     // Programs the closing started (the hashing of the session) end before the folder goes.

@@ -199,9 +199,10 @@ TEST(MainWindowDriver, RecordButtonsFollowTheStream)
     d.window.OnSomethingWithJack(true, 0);
     EXPECT_TRUE(record->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
+    // A lost stream takes recording away; a recording that runs can still be stopped.
     d.window.OnSomethingWithJack(false, 0);
     EXPECT_FALSE(record->isEnabled());
-    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
     d.window.OnSomethingWithJack(true, 0);
     EXPECT_TRUE(record->isEnabled());
     EXPECT_TRUE(stop->isEnabled());

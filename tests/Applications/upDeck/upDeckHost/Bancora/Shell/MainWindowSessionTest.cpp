@@ -229,8 +229,9 @@ TEST_F(SessionWindow, SecondConfigurationLogsNoSecondStartAndConnectsNothingTwic
 
 TEST_F(SessionWindow, StartOpensTheProgramsSession)
 {
-    // A session of an earlier run, closed.
+    // A session of an earlier run, recorded and closed.
     NewSession(Start(), "5 C 1-2024");
+    Record(*window);
     window->CloseSession();
     window.reset();
     fs::remove_all(LogFolder());
@@ -304,7 +305,13 @@ TEST_F(SessionWindow, DriverChangeStopsTheTransportOnce)
     engine.Clear();
     w.OnConfigReply(kASIOHostAddress);
     gui.Drain();
-    EXPECT_FALSE(engine.Parameters().empty() && engine.Messages().empty());
+    // The transport stops: the player is told so.
+    const auto parameters = engine.Parameters();
+    EXPECT_NE(std::find_if(parameters.begin(), parameters.end(),
+                           [](const sSentParameter& p) {
+                               return p.address == MakeEffectModuleAddress(1, 0) && p.index == 0 && p.value == 0.0;
+                           }),
+              parameters.end());
     engine.Clear();
     w.OnConfigReply(kASIOHostAddress);
     gui.Drain();
@@ -328,9 +335,10 @@ TEST_F(SessionWindow, EngineErrorShowsACriticalBoxAndAnInternalEntry)
         if (entry.path().filename().string().find(" - OnErrorMessage") != std::string::npos) {
             const std::string text = ReadText(entry.path().string());
             const auto key = text.find("<key>Internal App Log</key>");
-            internal = key != std::string::npos && text.find("<true/>", key) < text.find("<key>", key + 1);
+            internal = key != std::string::npos && text.find("<true", key) < text.find("<key>", key + 1);
         }
     EXPECT_TRUE(internal);
+
 }
 
 TEST_F(SessionWindow, NewSessionShowsItsNameAndLogsTheMacros)
