@@ -3,7 +3,10 @@
 // record about ten seconds, hold the stop button, close the session, exit.
 // It lies beside the program, so the entry finds what the program finds there.
 //
-//   KalxMainRoad <picture.png>
+//   KalxMainRoad <picture.png> <machine registry file>
+//
+// The machine-wide settings (the JACK server to use) come from the given file,
+// as a test sandbox keeps them; everything else is the program's own start.
 //
 // Prints "road: <fact>" lines for the test that runs it, then
 // "road: entry returned <code>", and ends with the entry's code (2 when a step
@@ -25,7 +28,9 @@
 
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraTransportControlWdg.h"
+#include "AudioIO/VTXJackServerControl.h"
 #include "VTXMessageBox.h"
+#include "VTXPlatformRegistry.h"
 #include "VTXShellMain.h"
 #include "ui_bancoraMainWnd.h"
 
@@ -42,6 +47,7 @@ void Say(const QString& fact)
 }
 
 void StartRoad();
+CVTXBancoraMainWnd* MainWindow();
 
 // The start dialog's Create and the new-session dialog's OK, as the clerk
 // clicks them; every other box or dialog is refused and told.
@@ -50,7 +56,14 @@ int Answer(const sBoxRequest& request)
     if (request.kind == sBoxRequest::Kind::Dialog && request.dialog) {
         QDialog& dialog = *request.dialog;
         if (dialog.objectName() == "startDlg") {
-            Say("start dialog");
+            // The clerk reads the dialog while the engine comes up.
+            const bool started = QTest::qWaitFor(
+                [] {
+                    CVTXBancoraMainWnd* window = MainWindow();
+                    return window && window->IsApplicationStarted();
+                },
+                60000);
+            Say(QString("start dialog, application started %1").arg(started));
             StartRoad();
             if (auto* create = dialog.findChild<QPushButton*>("pushButtonCreate"))
                 QTest::mouseClick(create, Qt::LeftButton);
@@ -132,7 +145,7 @@ private:
                 Late(90000, "session and stream");
                 return;
             }
-            Say("session " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
+            Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
             Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
             QTest::mousePress(record, Qt::LeftButton);
             Next();
@@ -208,6 +221,9 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         g_picture = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2)
+        Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, argv[2]);
+    Say(QString("jack server %1").arg(QString::fromStdString(ReadJackSettings().serverName)));
     SetBoxResponder(Answer);
     // The entry sees no argument: a start without files, as the clerk's.
     int entryArgc = 1;

@@ -220,18 +220,30 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::string picture = KALX_TEST_OUTPUT_DIR "/MainRoadRecording.png";
     fs::remove(picture);
     QProcess road;
-    road.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, QString::fromStdString(picture)});
+    road.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, QString::fromStdString(picture),
+                         QString::fromStdString(settings.MachineRegistryFile())});
     ASSERT_TRUE(road.waitForStarted(10000));
 
     // The microphone and the pilot signal the stream check listens for, once the program's ports exist.
     JackSineSource sine(server.Name());
     ASSERT_TRUE(sine.Activate());
+    // A driver restart makes the program's ports anew: the sound stays
+    // connected as a microphone stays plugged in.
+    const auto feed = [&sine] {
+        jack_port_t* out = jack_port_by_name(sine.Client(), sine.PortName());
+        bool all = true;
+        for (const char* port : {"Notavi KALX:in_1", "Notavi KALX:in_8"})
+            if (!jack_port_by_name(sine.Client(), port))
+                all = false;
+            else if (!jack_port_connected_to(out, port))
+                all = sine.ConnectTo(port) && all;
+        return all;
+    };
     bool fed = false;
     QElapsedTimer running;
     running.start();
     while (!road.waitForFinished(200) && running.elapsed() < 240000)
-        if (!fed)
-            fed = sine.ConnectTo("Notavi KALX:in_1") && sine.ConnectTo("Notavi KALX:in_8");
+        fed = feed() || fed;
     if (road.state() != QProcess::NotRunning) {
         road.kill();
         road.waitForFinished(5000);
@@ -251,13 +263,13 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         if (line.rfind("road: ", 0) != 0)
             continue;
         facts.insert(line.substr(6));
-        if (line.rfind("road: session ", 0) == 0)
-            name = line.substr(14);
+        if (line.rfind("road: session name ", 0) == 0)
+            name = line.substr(19);
     }
     EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace;
     EXPECT_EQ(road.exitCode(), 0) << trace;
     EXPECT_TRUE(facts.count("entry returned 0")) << trace;
-    for (const char* fact : {"start dialog", "new session dialog", "visible strips 4", "picture saved 1",
+    for (const char* fact : {"start dialog, application started 1", "new session dialog", "visible strips 4", "picture saved 1",
                              "record button drawn 1", "markers 2", "session open after close 0"})
         EXPECT_TRUE(facts.count(fact)) << fact << "\n" << trace;
     for (const std::string& fact : facts)
