@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Engine/VTXEngineSettings.h"
@@ -92,6 +93,9 @@ protected:
         const std::string suppressions = settings.Root() + "/lsan.supp";
         std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
         settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+        // The single-instance lock lies in the runtime folder only when that is the user's alone;
+        // elsewhere it would meet the programs of other test runs.
+        std::filesystem::permissions(settings.Root() + "/run", std::filesystem::perms::owner_all);
     }
     QString Root() const { return QString::fromStdString(settings.Root()); }
     CSettingsSandbox settings;
