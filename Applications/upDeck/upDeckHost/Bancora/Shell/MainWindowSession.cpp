@@ -363,6 +363,14 @@ void CVTXBancoraMainWnd::SaveAs()
     SaveSession();
 }
 
+CVTXSerializablePtr CVTXBancoraMainWnd::CreateMarkersExporterCfg()
+{
+    if (!m_sessionManager)
+        return CVTXSerializablePtr();
+    std::vector<char> state;
+    return m_sessionManager->CreateExporterCfg(2, state, true);
+}
+
 // ------------------------------------------------------ dialogs and notices
 
 void CVTXBancoraMainWnd::ShowPropertiesDialog()
@@ -432,6 +440,8 @@ void CVTXBancoraMainWnd::SetSessionOpened(bool opened)
     if (m_markers)
         m_markers->setEnabled(opened);
     if (!opened) {
+        if (m_miniWindow)
+            m_miniWindow->ResetMeter();
         m_ui->beeyButton->hide();
         if (m_transcriptionWindow) {
             m_transcriptionWindow->hide();

@@ -11,6 +11,7 @@
 #include <boost/make_shared.hpp>
 
 #include "VTXApplicationCfg.h"
+#include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
@@ -89,6 +90,8 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
 
     if (m_prefsDlg && m_prefsDlg->networkPage)
         m_prefsDlg->networkPage->SetBrowserPath(QString::fromStdString(local.chromeBrowserPath));
+    if (m_prefsDlg && m_prefsDlg->audioPage)
+        m_prefsDlg->audioPage->SetJinglesList(m_jingles->GetSoundNames());
 
     // Foot pedals: built-in models missing from the stored list are added.
     if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().usb) {
@@ -252,6 +255,15 @@ void CVTXBancoraMainWnd::MakeStartConnections()
                 &CVTXBancoraTransportControlWdg::SetTime);
         connect(transport, &CVTXBancoraTransportControlWdg::TrackRecTimeSet, transport,
                 &CVTXBancoraTransportControlWdg::SetRecTime);
+        if (m_miniWindow) {
+            CVTXBancoraMainWndMini* mini = m_miniWindow.get();
+            connect(transport, &CVTXBancoraTransportControlWdg::TrackRecTimeSet, mini,
+                    &CVTXBancoraMainWndMini::SetRecTime);
+            connect(transport, &CVTXBancoraTransportControlWdg::TrackTimeSet, mini,
+                    &CVTXBancoraMainWndMini::SetPlayTime);
+            connect(transport, &CVTXBancoraTransportControlWdg::TrackRemainingTimeSet, mini,
+                    &CVTXBancoraMainWndMini::SetRemainingTime);
+        }
         // The recorded time that closing hands to the automatic export.
         connect(transport, &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged, this,
                 [this](double seconds) { m_recordedSeconds = seconds; });
@@ -270,6 +282,8 @@ void CVTXBancoraMainWnd::OnConfigReply(const std::string& address)
         OnMiniAlwaysOnTopChanged(0);
         CheckAndSetBeeyWindowOnTopStatus();
         UpdateViewSettingsCheckBoxes();
+        if (m_sessionManager && m_diskChecker)
+            m_diskChecker->SetWatchedFolder(GetWorkingDirectory(Host()));
     } else if (ParseChainConfigAddress(address, chain)) {
         if (chain == 1) {
             for (auto& entry : m_inputStrips)
@@ -291,6 +305,8 @@ void CVTXBancoraMainWnd::OnConfigReply(const std::string& address)
             if (m_transport)
                 m_transport->ForceStop();
         }
+        if (m_diskChecker && asio->properties())
+            m_diskChecker->SetSampleRate(asio->properties()->sampleRate);
     } else if (address == kCurrentProgramAddress) {
         ApplyCurrentProgram();
     } else if (address == kApplicationStateAddress) {
@@ -326,10 +342,11 @@ void CVTXBancoraMainWnd::ApplyCurrentProgram()
     }
     QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
     if (m_exportLevelsDlg)
-        for (const auto& entry : m_exportLevelsDlg->GetTrackControls()) {
-            entry.second->UpdateFromEngine();
-            entry.second->setVisible(entry.first < count);
-        }
+        for (const auto& [channel, strip] : m_exportLevelsDlg->GetTrackControls())
+            if (strip) {
+                strip->UpdateFromEngine();
+                strip->setVisible(channel < count);
+            }
     if (m_masterStrip)
         m_masterStrip->UpdateFromEngine();
     if (m_markers)

@@ -35,6 +35,9 @@
 #include "FxMappingHolder.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXAudioDeviceCfg.h"
+// The marker list holds its edit dialog by a guarded pointer: both are complete here.
+#include "VTXBancoraMarkerEditDlg.h"
+#include "VTXBancoraMarkersControlWdg.h"
 #include "VTXCourtCfg.h"
 #include "VTXBancoraJobCfg.h"
 #include "VTXConfigAddress.h"
@@ -77,7 +80,7 @@ inline constexpr int kStripWidth = 58;
 inline constexpr int kLevelSliderHeight = 190;
 inline constexpr int kInputStripCount = 8;
 
-class CVTXBancoraMainWnd : public QMainWindow, public CVTXModule {
+class CVTXBancoraMainWnd : public QMainWindow, public CVTXModule, public IVTXMarkersExporterSource {
     Q_OBJECT
 public:
     CVTXBancoraMainWnd(QWidget* parent, Qt::WindowFlags flags, boost::shared_ptr<CVTXHostController> controller,
@@ -104,6 +107,8 @@ public:
     void OnInfoMessage(const std::string& text) override;
     void OnErrorMessage(const std::string& text) override;
     std::string GetRoomName();
+    // The multi-mono exporter's record, sent again by the marker list whenever the player reports its track.
+    CVTXSerializablePtr CreateMarkersExporterCfg() override;
 
     // ---- accessors for the listeners and widgets
     boost::shared_ptr<CVTXBancoraSessionManager> GetSessionManager() const { return m_sessionManager; }

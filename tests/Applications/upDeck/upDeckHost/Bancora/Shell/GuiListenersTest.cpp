@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <boost/make_shared.hpp>
 
 #include <cmath>
 
 #include "GuiFixtures.h"
+#include "PlayingRecording/VTXAudioExporterCfg.h"
 #include "PlayingRecording/VTXAudioStreamerCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXBancoraExportDlg.h"
@@ -19,6 +23,9 @@
 #include "VTXConfigAddress.h"
 #include "VTXDictionary.h"
 #include "VTXGUIListeners.h"
+#include "VTXBancoraMainWndMini.h"
+#include "ShellTestSupport.h"
+#include "WaveformWidget.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -75,6 +82,49 @@ TEST(GuiListeners, PlayerStateTellsTheOfflineProcessorWhetherItPlays)
     EXPECT_EQ(s.Sent(), std::vector<std::string>({Param(kOfflineProcessorAddress, 5, 1.0),
                                                   Param(kOfflineProcessorAddress, 5, 0.0),
                                                   Param(kOfflineProcessorAddress, 5, 0.0)}));
+}
+
+TEST(GuiListeners, RecorderErrorReachesTheWindowAlsoWithoutARecord)
+{
+    ShellTest::CWindowFixture f;
+    auto recorder = boost::make_shared<CVTXGUITRListener>(f.gui.Controller(), MakeEffectModuleAddress(0, 1),
+                                                          kGUIConnection);
+    recorder->SetMainWindow(&f.window);
+    // No record at the recorder's address: its state and time still pass, the error is still told.
+    EXPECT_EQ(recorder->OnParameterChange(kGUIConnection, 0, 1.0), 1);
+    EXPECT_TRUE(f.boxes.Shown().empty());
+    f.engine.ReportParameter(MakeEffectModuleAddress(0, 1), 3, 1.0);
+    f.gui.Drain();
+    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    EXPECT_EQ(f.boxes.Shown()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(f.boxes.Shown()[0].text, "An error occurred during the recording, disc is full!");
+}
+
+TEST(GuiListeners, InputMetersFeedTheirStripAndTheMiniWindow)
+{
+    Sides s;
+    TrackControlMap strips;
+    strips[0] = boost::make_shared<CVTXBancoraTrackControlWdg>(s.gui.Controller(), 0, 1);
+    strips[0]->EnableMeteringRec(2);
+    auto mini = boost::make_shared<CVTXBancoraMainWndMini>(nullptr, Qt::WindowFlags());
+    auto input = boost::make_shared<CVTXGUIInputChainListener>(s.gui.Controller(), MakeChainConfigAddress(0),
+                                                               kGUIConnection);
+    input->SetTrackControls(strips);
+    input->SetMiniWindow(mini);
+    auto* stripMeter = strips[0]->findChild<WaveformWidget*>();
+    auto* miniMeter = mini->findChild<WaveformWidget*>();
+    ASSERT_TRUE(stripMeter && miniMeter);
+    const QString stripBefore = stripMeter->toolTip();
+    const QString miniBefore = miniMeter->toolTip();
+
+    // 99 is the master level of the output chain, nothing of the inputs.
+    s.Report(MakeChainConfigAddress(0), 99, 0.5);
+    EXPECT_EQ(stripMeter->toolTip(), stripBefore);
+    EXPECT_EQ(miniMeter->toolTip(), miniBefore);
+    s.Report(MakeChainConfigAddress(0), 83, 0.5);
+    EXPECT_NE(stripMeter->toolTip(), stripBefore);
+    EXPECT_TRUE(stripMeter->toolTip().endsWith(" dB")) << stripMeter->toolTip().toStdString();
+    EXPECT_EQ(miniMeter->toolTip(), "-3.0 dB");
 }
 
 TEST(GuiListeners, AutomaticMixerReportsReachTheStripsOfTheFirstInstanceOnly)
@@ -168,8 +218,12 @@ TEST(GuiListeners, EndOfOfflineRenderRestoresTheLiveSide)
     // An end without a start (the window's own "off" at exit) runs nothing.
     offline->OnParameterChange(kGUIConnection, 0, 0.0);
     EXPECT_TRUE(s.engine.Messages().empty());
+    auto* percents = dialog->findChild<QLabel*>("labelPercents");
+    ASSERT_NE(percents, nullptr);
     offline->OnParameterChange(kGUIConnection, 0, 1.0);
+    EXPECT_NE(percents->text(), "Done!");
     offline->OnParameterChange(kGUIConnection, 0, 0.0);
+    EXPECT_EQ(percents->text(), "Done!");
     EXPECT_EQ(s.Sent(), std::vector<std::string>({Param(MakeEffectModuleAddress(2, 0), 0, 0.0),
                                                   Param(MakeEffectModuleAddress(3, 0), 0, 0.0)}));
     const auto messages = s.engine.Messages();
@@ -189,20 +243,40 @@ TEST(GuiListeners, EndOfOfflineRenderRestoresTheLiveSide)
 
 TEST(GuiListeners, FinishedExportIsReportedOncePerRun)
 {
-    Sides s;
-    auto exporter = boost::make_shared<CVTXGUIExporterFxListener>(s.gui.Controller(), MakeEffectModuleAddress(3, 0),
+    ShellTest::CWindowFixture f;
+    auto exporter = boost::make_shared<CVTXGUIExporterFxListener>(f.gui.Controller(), MakeEffectModuleAddress(3, 0),
                                                                   kGUIConnection);
+    exporter->SetMainWindow(&f.window);
+    // How often the window wrote the finished export down since the last look.
+    const auto reported = [&f] {
+        const int count = f.LogNames().count("Export Successfully Finished");
+        QDir folder(QString::fromStdString(f.logs.path()));
+        for (const QString& file : folder.entryList(QDir::Files))
+            folder.remove(file);
+        return count;
+    };
     // A live export: the first 1.0 counts, a repeated one does not.
     exporter->OnParameterChange(kGUIConnection, 2, 1.0);
-    ExportRunningFlag() = true;  // an offline render that has started since
+    EXPECT_EQ(reported(), 1);
+    exporter->OnParameterChange(kGUIConnection, 2, 1.0);
+    EXPECT_EQ(reported(), 0);
+    // An offline render that has started since counts once more.
+    ExportRunningFlag() = true;
     exporter->OnParameterChange(kGUIConnection, 2, 1.0);
     EXPECT_FALSE(ExportRunningFlag());
+    EXPECT_EQ(reported(), 1);
     exporter->OnParameterChange(kGUIConnection, 2, 1.0);
-    EXPECT_FALSE(ExportRunningFlag());
+    EXPECT_EQ(reported(), 0);
 
-    // An export error stops the offline render.
+    // An export error stops the offline render and is told.
+    f.engine.Clear();
     exporter->OnParameterChange(kGUIConnection, 4, 1.0);
-    EXPECT_EQ(s.Sent(), std::vector<std::string>({Param(kOfflineProcessorAddress, 0, 0.0)}));
+    ASSERT_EQ(f.engine.Parameters().size(), 1u);
+    EXPECT_EQ(f.engine.Parameters()[0].address, kOfflineProcessorAddress);
+    EXPECT_EQ(f.engine.Parameters()[0].index, 0);
+    EXPECT_EQ(f.engine.Parameters()[0].value, 0.0);
+    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    EXPECT_EQ(f.boxes.Shown()[0].icon, QMessageBox::Critical);
 }
 
 TEST(GuiListeners, PlayerTrackReachesTheSessionManager)
@@ -230,4 +304,54 @@ TEST(GuiListeners, PlayerTrackReachesTheSessionManager)
     send(CmdSet, trackAddress, text);
     EXPECT_NE(manager->GetTrackCfg(), before);
     EXPECT_TRUE(manager->GetTrackCfg());
+}
+
+// The player's track as the engine reports it reaches the marker table and the
+// session manager, and the multi-mono exporter gets its record again.
+TEST(GuiListeners, PlayerTrackFillsTheMarkerTableAndRefreshesTheExporter)
+{
+    ShellTest::CWindowFixture f;
+    f.Setup();
+    CVTXAudioTrackCfg track;
+    track.setDefaults();
+    for (const auto& [key, name, ms] : {std::tuple{0, "Opening", 1000.0}, std::tuple{1, "Witness", 65000.0}}) {
+        auto marker = boost::make_shared<CVTXAudioMarkerCfg>();
+        marker->setDefaults();
+        marker->name = name;
+        marker->time = ms;
+        track.Markers().markers[key] = marker;
+    }
+    std::string text;
+    ASSERT_EQ(track.getDictionary()->SaveToString(text), 0);
+    f.engine.Clear();
+    IVTXMessagePtr report(new CVTXConfigMessage("", "", "<dict><dict><key>Track</key></dict></dict>", "", CmdSet, text));
+    f.engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", MakeEffectModuleAddress(1, 0),
+                                                      EventType::FxModuleEvent, EventID::FxConfigMessageSent, report)));
+    f.gui.Drain();
+
+    auto* table = f.window.findChild<QTableWidget*>("MarkersTable");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 2)->text(), "Opening");
+    EXPECT_EQ(table->item(1, 1)->text(), "00:01:05");
+    const auto held = f.window.GetSessionManager()->GetTrackCfg();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->Markers().markers.size(), 2u);
+
+    int refreshed = 0;
+    for (const auto& m : f.engine.Messages()) {
+        if (m.eventID != EventID::FxConfigMessageSent || m.address != MakeEffectModuleAddress(2, 0))
+            continue;
+        const auto carried = boost::dynamic_pointer_cast<CVTXConfigMessage>(
+            static_cast<const CVTXMessageEvent&>(*m.message).GetCarriedMessage());
+        ASSERT_TRUE(carried);
+        EXPECT_EQ(carried->GetCommand(), CmdUpdate);
+        EXPECT_EQ(carried->GetAddress(), kWholeConfigAddress);
+        const auto exporter = boost::dynamic_pointer_cast<CVTXAudioExporterCfg>(carried->GetConfig());
+        ASSERT_TRUE(exporter);
+        EXPECT_EQ(exporter->channelsNumber, 1);
+        EXPECT_TRUE(bool(exporter->liveMode));
+        ++refreshed;
+    }
+    EXPECT_EQ(refreshed, 1);
 }

@@ -11,6 +11,8 @@
 #include "VTXApplicationCfg.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraMainWnd.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXBancoraTransportControlWdg.h"
 #include "AudioIO/VTXJackServerControl.h"
 #include "ui_bancoraMainWnd.h"
 
@@ -174,4 +176,34 @@ TEST(MainWindowDriver, StreamReportsDriveTheIndicatorAndTheRestart)
     EXPECT_FALSE(button->isHidden());
     d.window.SetSessionOpened(false);
     EXPECT_TRUE(button->isHidden());
+}
+
+// On the JACK router nothing may record until the stream is confirmed, and a
+// lost stream takes the record buttons away until it is back.
+TEST(MainWindowDriver, RecordButtonsFollowTheStream)
+{
+    CBoxResponder boxes;
+    DriverWindow d;
+    d.SetDriver("JackRouter", true);
+    CVTXBancoraStateCfg state;
+    state.setDefaults();
+    state.keepPCAwake = false;
+    StoreBancoraState(state, d.app->Preferences().ApplicationState());
+    ASSERT_EQ(d.window.SetupModules(d.app), 0);
+    ASSERT_EQ(d.window.ApplyConfig(d.app), 0);
+    auto* record = d.window.GetTransportControl()->findChild<QPushButton*>("recordButton");
+    auto* stop = d.window.GetTransportControl()->findChild<QPushButton*>("stopRecordingButton");
+    ASSERT_TRUE(record && stop);
+    EXPECT_FALSE(record->isEnabled());
+
+    d.window.OnSomethingWithJack(true, 0);
+    EXPECT_TRUE(record->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    // A lost stream takes recording away; a recording that runs can still be stopped.
+    d.window.OnSomethingWithJack(false, 0);
+    EXPECT_FALSE(record->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    d.window.OnSomethingWithJack(true, 0);
+    EXPECT_TRUE(record->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
 }

@@ -618,6 +618,31 @@ TEST_F(MainWindowFilesTest, DroppedMonoWavOpensReadOnlyAndKeepsItsMarkersBeside)
     EXPECT_EQ(markers.GetMarker(1)->name, "Witness");
 }
 
+// An opened audio file is no recording of this program: closing it never hands
+// an export to the exporter program, whatever description comes with it.
+TEST_F(MainWindowFilesTest, ReadOnlySessionClosesWithoutExport)
+{
+    CLauncherRecorder launcher;
+    CVTXBancoraMainWnd& w = Make();
+    const std::string wav = work.file("Hearing 8.wav");
+    WriteText(wav, "x");
+    AnswerTrackQueries(2);
+    w.OpenSessionFromAudioFile(QString::fromStdString(wav));
+    ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
+    ASSERT_TRUE(w.IsReadOnlySession());
+
+    auto job = boost::make_shared<CVTXBancoraExportFileCfg>();
+    job->setDefaults();
+    w.CloseSession(job);
+    EXPECT_FALSE(w.IsSessionOpen());
+    for (const auto& start : launcher.Starts())
+        EXPECT_NE(fs::path(start.argv.at(0)).filename(), "NotaviExporter");
+    for (QDirIterator it(QString::fromStdString(work.path()), {"*.exportCfg"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        ADD_FAILURE() << it.next().toStdString();
+}
+
 // The clerk must never believe markers were saved when they were not.
 TEST_F(MainWindowFilesTest, MarkerWriteFailureIsReportedWithTheFile)
 {

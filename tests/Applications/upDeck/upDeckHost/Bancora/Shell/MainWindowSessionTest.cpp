@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QDir>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTest>
@@ -16,14 +18,18 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "ShellTestSupport.h"
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXExportLevelsDlg.h"
+#include "VTXBancoraMainWndMini.h"
+#include "VTXAudioPrefsDlg.h"
+#include "VTXPrefsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXGeneralPrefsDlg.h"
-#include "VTXPrefsDlg.h"
 #include "ui_GeneralPrefsDlg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraStateCfg.h"
@@ -88,11 +94,11 @@ protected:
     std::string LogFolder() const { return work.path() + "/logs"; }
 
     // `beforeStart` runs between the module setup and the application start.
-    CVTXBancoraMainWnd& Start(const std::function<void()>& beforeStart = {})
+    CVTXBancoraMainWnd& Start(const std::function<void()>& beforeStart = {},
+                              const QString& program = QStringLiteral("/opt/kalx/bin/NotaviKALX"))
     {
         window = std::make_unique<CVTXBancoraMainWnd>(nullptr, Qt::WindowFlags(), gui.Controller(),
-                                                      kWholeConfigAddress, kGUIConnection,
-                                                      QStringLiteral("/opt/kalx/bin/NotaviKALX"));
+                                                      kWholeConfigAddress, kGUIConnection, program);
         EXPECT_EQ(window->SetupModules(app), 0);
         if (beforeStart)
             beforeStart();
@@ -205,10 +211,18 @@ TEST_F(SessionWindow, SecondConfigurationLogsNoSecondStartAndConnectsNothingTwic
             return (t.*(&CView::receivers))(SIGNAL(TrackRecTimeSet(QString)));
         }
     };
-    CVTXBancoraMainWnd& w = Start();
+    auto mini = boost::make_shared<CVTXBancoraMainWndMini>(nullptr, Qt::WindowFlags());
+    CVTXBancoraMainWnd& w = Start([&] { window->SetMiniWindow(mini); });
     const int receivers = CView::Receivers(*w.GetTransportControl());
-    EXPECT_EQ(w.ApplyConfig(app), 0);
+    // The engine's second 256 for the whole configuration runs the start again.
+    w.Form()->actionOpen->setEnabled(false);
+    engine.SendConfig(kWholeConfigAddress, app);
+    gui.Drain();
+    EXPECT_TRUE(w.Form()->actionOpen->isEnabled());
     EXPECT_EQ(CView::Receivers(*w.GetTransportControl()), receivers);
+    // The recorded time reaches the mini window once.
+    emit w.GetTransportControl()->TrackRecTimeSet("00:00:07");
+    EXPECT_EQ(mini->findChild<QLabel*>("labelTimeRec")->text(), "00:00:07");
     std::vector<std::string> starts;
     for (const auto& entry : Logs())
         if (entry.rfind("Application Start|", 0) == 0)
@@ -218,6 +232,24 @@ TEST_F(SessionWindow, SecondConfigurationLogsNoSecondStartAndConnectsNothingTwic
 
 TEST_F(SessionWindow, StartOpensTheProgramsSession)
 {
+    // A session of an earlier run, recorded and closed.
+    NewSession(Start(), "5 C 1-2024");
+    Record(*window);
+    window->CloseSession();
+    window.reset();
+    fs::remove_all(LogFolder());
+    boxes.Clear();
+
+    app->Preferences().CurrentProgram().programName = "5 C 1-2024";
+    Start();
+    EXPECT_TRUE(window->IsSessionOpen());
+    EXPECT_TRUE(boxes.Shown().empty());
+    const auto logs = Logs();
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "Open Session|5 C 1-2024|-"), logs.end());
+    EXPECT_EQ(window->GetTransportControl()->GetSessionNameField()->toolTip(), "5 C 1-2024");
+    window.reset();
+    fs::remove_all(LogFolder());
+
     app->Preferences().CurrentProgram().programName = "Missing 1";
     Start();
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -285,7 +317,13 @@ TEST_F(SessionWindow, DriverChangeStopsTheTransportOnce)
     engine.Clear();
     w.OnConfigReply(kASIOHostAddress);
     gui.Drain();
-    EXPECT_FALSE(engine.Parameters().empty() && engine.Messages().empty());
+    // The transport stops: the player is told so.
+    const auto parameters = engine.Parameters();
+    EXPECT_NE(std::find_if(parameters.begin(), parameters.end(),
+                           [](const sSentParameter& p) {
+                               return p.address == MakeEffectModuleAddress(1, 0) && p.index == 0 && p.value == 0.0;
+                           }),
+              parameters.end());
     engine.Clear();
     w.OnConfigReply(kASIOHostAddress);
     gui.Drain();
@@ -294,13 +332,25 @@ TEST_F(SessionWindow, DriverChangeStopsTheTransportOnce)
 
 TEST_F(SessionWindow, EngineErrorShowsACriticalBoxAndAnInternalEntry)
 {
-    CVTXBancoraMainWnd& w = Start();
+    Start();
     boxes.Clear();
-    w.OnErrorMessage("Disk gone");
+    engine.Send(boost::make_shared<CVTXDataEvent<std::string>>(kEngineConnection, "Engine", kWholeConfigAddress,
+                                                               EventType::ApplicationEvent, EventID::ErrorMEssage,
+                                                               std::string("Disk gone")));
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes.Shown()[0].text, "Disk gone");
-    EXPECT_TRUE(Logged("OnErrorMessage"));
+    const auto logs = Logs();
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "OnErrorMessage|Disk gone|-"), logs.end());
+    bool internal = false;
+    for (const auto& entry : fs::recursive_directory_iterator(LogFolder()))
+        if (entry.path().filename().string().find(" - OnErrorMessage") != std::string::npos) {
+            const std::string text = ReadText(entry.path().string());
+            const auto key = text.find("<key>Internal App Log</key>");
+            internal = key != std::string::npos && text.find("<true", key) < text.find("<key>", key + 1);
+        }
+    EXPECT_TRUE(internal);
+
 }
 
 TEST_F(SessionWindow, NewSessionShowsItsNameAndLogsTheMacros)
@@ -428,4 +478,69 @@ TEST_F(SessionWindow, StartFeedsTheFreeSpaceChecker)
     EXPECT_TRUE(started.warningEnabled);
     EXPECT_EQ(started.warningThresholdSecs, 4321);
     EXPECT_GT(started.bytesPerSecond, 0);
+}
+
+// A stand-in inhibitor on the search path: it keeps its arguments and becomes
+// the held command, as the real one does.
+TEST_F(SessionWindow, KeepAwakeHoldsAnInhibitorUntilTheWindowGoes)
+{
+    const std::string bin = work.path() + "/bin";
+    fs::create_directories(bin);
+    const std::string inhibit = bin + "/systemd-inhibit";
+    std::ofstream(inhibit) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
+                              "while [ \"${1#--}\" != \"$1\" ]; do shift; done\nexec \"$@\"\n";
+    fs::permissions(inhibit, fs::perms::owner_all);
+    settings.SetEnv("PATH", bin + ":" + qgetenv("PATH").toStdString());
+    SetState([](CVTXBancoraStateCfg& s) { s.keepPCAwake = true; });
+    // The held command, found among this process's children.
+    const auto held = [] {
+        std::vector<pid_t> out;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string stat = ReadText(entry.path().string() + "/stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos ||
+                (stat.find("(sleep)") == std::string::npos && stat.find("(systemd-inhibit)") == std::string::npos))
+                continue;
+            std::istringstream rest(stat.substr(close + 2));
+            char state = 0;
+            int parent = 0;
+            rest >> state >> parent;
+            if (parent == getpid() && state != 'Z')
+                out.push_back(std::stoi(pid));
+        }
+        return out;
+    };
+
+    Start();
+    std::string arguments;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(arguments = ReadText(inhibit + ".args")).empty(); }, 10000));
+    EXPECT_EQ(arguments.substr(0, arguments.find('\n')), "--what=idle:sleep");
+    EXPECT_NE(arguments.find("\nsleep\ninfinity\n"), std::string::npos) << arguments;
+    // A second configuration starts no second one.
+    EXPECT_EQ(window->ApplyConfig(app), 0);
+    EXPECT_EQ(held().size(), 1u);
+    window.reset();
+    EXPECT_TRUE(held().empty());
+
+    // Without the inhibitor nothing is started.
+    fs::remove(inhibit);
+    settings.SetEnv("PATH", bin);
+    Start();
+    EXPECT_TRUE(held().empty());
+}
+
+// The sound signals beside the program are offered on the audio page.
+TEST_F(SessionWindow, StartOffersTheSoundSignalsOnTheAudioPage)
+{
+    CVTXBancoraMainWnd& w = Start({}, QStringLiteral(KALX_PROGRAM_DIR "/NotaviKALX"));
+    auto* combo = w.GetPreferencesDialog()->audioPage->findChild<QComboBox*>("comboBox_CallWitness");
+    ASSERT_NE(combo, nullptr);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    EXPECT_TRUE(items.contains("Witness")) << items.join(", ").toStdString();
 }

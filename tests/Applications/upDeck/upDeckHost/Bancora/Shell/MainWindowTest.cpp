@@ -31,6 +31,9 @@
 #include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXDelayedStartDlg.h"
+#include "VTXExportLevelsDlg.h"
+#include "VTXBancoraTrackScrollWdg.h"
+#include "VTXBancoraTransportControlWdg.h"
 #include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
 #include "VTXBancoraTrackControlWdg.h"
@@ -201,8 +204,29 @@ TEST_F(MainWindowTest, SessionOpenedReachesEveryWidgetOnce)
     // levels dialog and eight strips.
     EXPECT_EQ(CView::Receivers(w), 14);
 
-    emit w.SessionOpened(true);
-    EXPECT_TRUE(w.IsSessionOpen());
+    // What each receiver lets the clerk change follows the signal.
+    std::vector<QWidget*> faders;
+    for (const auto& entry : w.GetTrackControls())
+        faders.push_back(entry.second->findChild<QWidget*>("levelSlider"));
+    ASSERT_NE(w.GetExportLevelsDialog(), nullptr);
+    for (const auto& entry : w.GetExportLevelsDialog()->GetTrackControls())
+        faders.push_back(entry.second->findChild<QWidget*>("levelSlider"));
+    faders.push_back(w.findChild<QWidget*>("sliderTransport"));
+    ASSERT_EQ(faders.size(), 17u);
+    auto* forward = w.GetTransportControl()->findChild<QWidget*>("forwardSvg");
+    auto* insert = w.GetMarkersControl()->findChild<QWidget*>("insertSvg");
+    ASSERT_TRUE(forward && insert);
+    for (bool open : {false, true}) {
+        emit w.SessionOpened(open);
+        EXPECT_EQ(w.IsSessionOpen(), open);
+        EXPECT_EQ(w.Form()->actionClose->isEnabled(), open);
+        EXPECT_EQ(forward->isEnabled(), open);
+        EXPECT_EQ(insert->isEnabled(), open);
+        for (QWidget* fader : faders) {
+            ASSERT_NE(fader, nullptr);
+            EXPECT_EQ(fader->property("disableValueChange").toBool(), !open) << fader->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, TheTenQueuedConnectionsRunAfterTheEmitterReturns)

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Engine/VTXEngineSettings.h"
@@ -90,6 +93,9 @@ protected:
         const std::string suppressions = settings.Root() + "/lsan.supp";
         std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
         settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+        // The single-instance lock lies in the runtime folder only when that is the user's alone;
+        // elsewhere it would meet the programs of other test runs.
+        std::filesystem::permissions(settings.Root() + "/run", std::filesystem::perms::owner_all);
     }
     QString Root() const { return QString::fromStdString(settings.Root()); }
     CSettingsSandbox settings;
@@ -164,7 +170,7 @@ TEST_F(ProgramTest, UnopenableFilesAreRefusedBeforeAnyWindow)
 TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoAndFails)
 {
     const sRun run = RunProgram({}, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-    EXPECT_NE(run.code, 0);
+    EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains("display")) << run.err.toStdString();
 }
 
@@ -180,9 +186,11 @@ TEST_F(ProgramTest, ASecondStartHandsItsFirstFileToTheRunningInstance)
 
     QProcess second;
     second.start(KALX_MAIN_PROGRAM, {wav, session});
-    ASSERT_TRUE(received.wait(30000));
+    // The second start has handed its file over and gone before this instance
+    // looks again; the message then arrives at the next turn of its event loop.
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(received.count() == 1 || received.wait(1000));
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received[0][0].toString(), "externalDnD" + wav);
 }
@@ -253,8 +261,9 @@ TEST_F(ProgramTest, ACrashLeavesTheDiagnosticsLineAndAUtcNamedDump)
     EXPECT_TRUE(dump.contains("backtrace:"));
 }
 
-// Ids of the processes whose command line holds `tag`.
-std::vector<pid_t> ProcessesWith(const std::string& tag)
+// Ids of this process's children that no QProcess of it started: the
+// orphans it adopted as their reaper.
+std::vector<pid_t> OrphansOfOurs()
 {
     std::vector<pid_t> found;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -262,8 +271,9 @@ std::vector<pid_t> ProcessesWith(const std::string& tag)
         const pid_t pid = entry.toInt(&number);
         if (!number || pid == getpid())
             continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QByteArray::fromStdString(tag)))
+        const QString stat = Read("/proc/" + entry + "/stat");
+        const int close = stat.lastIndexOf(')');
+        if (close > 0 && stat.mid(close + 2).section(' ', 1, 1).toInt() == getpid())
             found.push_back(pid);
     }
     return found;
@@ -277,11 +287,10 @@ TEST_F(ProgramTest, StartsUnderXAfterAKilledInstanceAndExitsOnAltF4)
     const QString xdotool = QStandardPaths::findExecutable("xdotool");
     if (xvfbRun.isEmpty() || xdotool.isEmpty())
         GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    // The engine's own JACK server under a name of this test, so that it can be found afterwards.
-    const std::string server = "kalx-shelltest-" + std::to_string(getpid());
-    settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + server +
-                                  "\nJackStartCommand=jackd -n " + server + " -d dummy -r 48000 -p 512\n");
     settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    // The hard-killed first start cannot stop the JACK server it started: it
+    // comes to this process, which ends it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const char* script = R"sh(
         program=$1
         window() { timeout 90 xdotool search --sync --onlyvisible --name '^Notavi KALX$' | head -n 1; }
@@ -299,9 +308,11 @@ TEST_F(ProgramTest, StartsUnderXAfterAKilledInstanceAndExitsOnAltF4)
     )sh";
     const sRun run = RunProgram({"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script, "sh", KALX_MAIN_PROGRAM},
                                 {}, {}, xvfbRun, 240000);
-    const std::vector<pid_t> left = ProcessesWith(server);
-    for (pid_t pid : left)
-        kill(pid, SIGKILL);  // the hard-killed first start could not stop its server
+    for (pid_t pid : OrphansOfOurs()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.right(3000).toStdString();
 }
 

@@ -1,0 +1,233 @@
+// The main program's own entry, driven as a clerk drives it: Quick Start ->
+// Create -> New Session -> OK, wait for the stream, hold the record button,
+// record about ten seconds, hold the stop button, close the session, exit.
+// It lies beside the program, so the entry finds what the program finds there.
+//
+//   KalxMainRoad <picture.png> <machine registry file>
+//
+// The machine-wide settings (the JACK server to use) come from the given file,
+// as a test sandbox keeps them; everything else is the program's own start.
+//
+// Prints "road: <fact>" lines for the test that runs it, then
+// "road: entry returned <code>", and ends with the entry's code (2 when a step
+// did not come within its time).
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "VTXBancoraMainWnd.h"
+#include "VTXBancoraTransportControlWdg.h"
+#include "AudioIO/VTXJackServerControl.h"
+#include "VTXMessageBox.h"
+#include "VTXPlatformRegistry.h"
+#include "VTXShellMain.h"
+#include "ui_bancoraMainWnd.h"
+
+using namespace Veltrix;
+
+namespace {
+
+QString g_picture;
+
+void Say(const QString& fact)
+{
+    std::fprintf(stdout, "road: %s\n", fact.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void StartRoad();
+CVTXBancoraMainWnd* MainWindow();
+
+// The start dialog's Create and the new-session dialog's OK, as the clerk
+// clicks them; every other box or dialog is refused and told.
+int Answer(const sBoxRequest& request)
+{
+    if (request.kind == sBoxRequest::Kind::Dialog && request.dialog) {
+        QDialog& dialog = *request.dialog;
+        if (dialog.objectName() == "startDlg") {
+            // The clerk reads the dialog while the engine comes up.
+            const bool started = QTest::qWaitFor(
+                [] {
+                    CVTXBancoraMainWnd* window = MainWindow();
+                    return window && window->IsApplicationStarted();
+                },
+                60000);
+            Say(QString("start dialog, application started %1").arg(started));
+            StartRoad();
+            if (auto* create = dialog.findChild<QPushButton*>("pushButtonCreate"))
+                QTest::mouseClick(create, Qt::LeftButton);
+            return dialog.result();
+        }
+        if (dialog.objectName() == "dialogNewSession") {
+            Say("new session dialog");
+            for (auto [field, text] : {std::pair{"lineEdit_cisloSenatu", "12"}, {"lineEdit_rejstrik", "T"},
+                                       {"lineEdit_beznecisloveci", "345"}, {"lineEdit_rok", "2023"}})
+                if (auto* edit = dialog.findChild<QLineEdit*>(field))
+                    QTest::keyClicks(edit, text);
+            if (auto* ok = dialog.findChild<QPushButton*>("okButton"))
+                QTest::mouseClick(ok, Qt::LeftButton);
+            return dialog.result();
+        }
+        Say("unexpected dialog " + dialog.objectName());
+        return QDialog::Rejected;
+    }
+    Say("unexpected box " + request.title + " | " + request.text);
+    return AnswerChangingNothing(request.buttons);
+}
+
+bool RedPixels(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
+                return true;
+        }
+    return false;
+}
+
+CVTXBancoraMainWnd* MainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<CVTXBancoraMainWnd*>(widget))
+            return window;
+    return nullptr;
+}
+
+// The steps, each waiting for its condition; runs on a timer of the program's own event loop.
+class CRoad : public QObject {
+public:
+    CRoad()
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, &CRoad::Step);
+        m_timer.start();
+        m_since.start();
+    }
+
+private:
+    QPushButton* Button(const char* name)
+    {
+        return m_window ? m_window->GetTransportControl()->findChild<QPushButton*>(name) : nullptr;
+    }
+    // Moves on to the next step; a step that waits longer than `limitMs` ends the run.
+    void Next() { ++m_step, m_since.restart(); }
+    bool Late(int limitMs, const char* what)
+    {
+        if (m_since.elapsed() < limitMs)
+            return false;
+        Say(QString("late: ") + what);
+        m_timer.stop();
+        QCoreApplication::exit(2);
+        return true;
+    }
+
+    void Step()
+    {
+        QPushButton* record = Button("recordButton");
+        QPushButton* stop = Button("stopRecordingButton");
+        switch (m_step) {
+        case 0:  // the session the dialogs created, and the confirmed stream
+            m_window = MainWindow();
+            if (!m_window || !m_window->IsSessionOpen() || !record ||
+                !m_window->Form()->jackButton->styleSheet().contains("rgb(0, 255, 0)") || !record->isEnabled()) {
+                Late(90000, "session and stream");
+                return;
+            }
+            Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
+            Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
+            QTest::mousePress(record, Qt::LeftButton);
+            Next();
+            return;
+        case 1:  // the record button is held past its hold time
+            if (m_since.elapsed() < 600)
+                return;
+            QTest::mouseRelease(record, Qt::LeftButton);
+            Next();
+            return;
+        case 2:  // the recorder reports recording
+            if (!stop->isEnabled()) {
+                Late(10000, "recording");
+                return;
+            }
+            m_recorded.start();
+            Next();
+            return;
+        case 3:  // a picture while recording, its buttons drawn
+            if (m_recorded.elapsed() < 1000)
+                return;
+            Say(QString("picture saved %1").arg(m_window->grab().toImage().save(g_picture)));
+            Say(QString("record button drawn %1").arg(RedPixels(record->grab().toImage())));
+            Next();
+            return;
+        case 4:  // about ten seconds, the stop hold included
+            if (m_recorded.elapsed() < 9600)
+                return;
+            QTest::mousePress(stop, Qt::LeftButton);
+            Next();
+            return;
+        case 5:
+            if (m_since.elapsed() < 600)
+                return;
+            QTest::mouseRelease(stop, Qt::LeftButton);
+            Next();
+            return;
+        case 6:  // stopped
+            if (!record->isEnabled() || record->isChecked() || stop->isEnabled()) {
+                Late(10000, "stop");
+                return;
+            }
+            if (auto* markers = m_window->findChild<QTableWidget*>("MarkersTable"))
+                Say(QString("markers %1").arg(markers->rowCount()));
+            m_window->Form()->actionClose->trigger();
+            Say(QString("session open after close %1").arg(m_window->IsSessionOpen()));
+            Next();
+            return;
+        default:  // Exit
+            m_timer.stop();
+            m_window->Form()->actionExit->trigger();
+            return;
+        }
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    QElapsedTimer m_recorded;
+    int m_step = 0;
+    CVTXBancoraMainWnd* m_window = nullptr;
+};
+
+// The road runs on the program's event loop once the start dialog has come.
+void StartRoad()
+{
+    static CRoad* road = new CRoad;
+    (void)road;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        g_picture = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2)
+        Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, argv[2]);
+    Say(QString("jack server %1").arg(QString::fromStdString(ReadJackSettings().serverName)));
+    SetBoxResponder(Answer);
+    // The entry sees no argument: a start without files, as the clerk's.
+    int entryArgc = 1;
+    const int code = RunNotaviKALX(entryArgc, argv);
+    Say(QString("entry returned %1").arg(code));
+    return code;
+}
