@@ -311,7 +311,7 @@ namespace {
 // and a program over its time is asked to end before the group is killed.
 bool RunCollecting(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
                    int collectedFd, bool ownGroup, const std::vector<std::string>& environment, std::string& output,
-                   int* exitCode, const std::atomic<bool>* stop)
+                   int* exitCode, const std::atomic<bool>* stop, bool dropErrors = false)
 {
     output.clear();
     if (exitCode)
@@ -323,6 +323,8 @@ bool RunCollecting(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], collectedFd);
+    if (dropErrors && collectedFd != 2)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const pid_t pid = Spawn(ProgramAndArguments(program, arguments), ownGroup, &actions, &environment);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -404,8 +406,12 @@ bool RunAndCaptureErrors(const std::string& program, const std::vector<std::stri
 
 std::string GetUserPrincipalName()
 {
+    // Only a lookup that succeeds names the principal; where "whoami" knows no
+    // such switch it complains and the caller falls back to the login name.
     std::string out;
-    RunAndCapture("whoami", {"/upn"}, 1000, out);
+    int code = -1;
+    if (!RunCollecting("whoami", {"/upn"}, 1000, 1, false, {}, out, &code, nullptr, true) || code != 0)
+        return std::string();
     out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }), out.end());
     return out;
 }

@@ -1,11 +1,12 @@
 // Runs a program on the X display, waits for its window, optionally saves a
 // screenshot of it, then asks it to close the way a window manager does
-// (WM_DELETE_WINDOW) and returns the program's exit status.
+// (WM_DELETE_WINDOW) and returns the program's exit status. With --leave-open
+// the window is left alone and the program ends by itself.
 //
-//   KalxWindowDriver <screenshot.ppm or ""> <settle ms> <program> [arguments...]
+//   KalxWindowDriver [--leave-open] <screenshot.ppm or ""> <settle ms> <program> [arguments...]
 //
-// Prints "size <width>x<height>" of the window before closing it. Exit status
-// 100 and up: the driver's own failures (no display, no window, no exit).
+// Prints "size <width>x<height>" of the window after the settle time. Exit
+// status 100 and up: the driver's own failures (no display, no window, no exit).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -59,7 +60,8 @@ Window FindWindow(Display* display, pid_t pid)
     return found;
 }
 
-bool SavePpm(Display* display, Window window, const char* path)
+// `plain` tells whether the picture is one colour only.
+bool SavePpm(Display* display, Window window, const char* path, bool& plain)
 {
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a))
@@ -69,11 +71,14 @@ bool SavePpm(Display* display, Window window, const char* path)
     if (!image)
         return false;
     FILE* out = std::fopen(path, "wb");
+    plain = true;
+    const unsigned long first = XGetPixel(image, 0, 0);
     if (out) {
         std::fprintf(out, "P6\n%d %d\n255\n", a.width, a.height);
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
+                plain = plain && p == first;
                 const unsigned char rgb[3] = {static_cast<unsigned char>((p & image->red_mask) >> 16),
                                               static_cast<unsigned char>((p & image->green_mask) >> 8),
                                               static_cast<unsigned char>(p & image->blue_mask)};
@@ -89,6 +94,11 @@ bool SavePpm(Display* display, Window window, const char* path)
 
 int main(int argc, char** argv)
 {
+    const bool leaveOpen = argc > 1 && std::string(argv[1]) == "--leave-open";
+    if (leaveOpen) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4)
         return 100;
     const std::string screenshot = argv[1];
@@ -96,6 +106,8 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 101;
+    // A window that went away in the meantime is a failed screenshot, not the driver's end.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
     const pid_t child = fork();
     if (child == 0) {
@@ -122,12 +134,37 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
 
-    XWindowAttributes attributes;
+    XWindowAttributes attributes {};
     XGetWindowAttributes(display, window, &attributes);
     std::printf("size %dx%d\n", attributes.width, attributes.height);
     std::fflush(stdout);
-    if (!screenshot.empty() && !SavePpm(display, window, screenshot.c_str()))
+    bool plain = true;
+    if (!screenshot.empty() && !SavePpm(display, window, screenshot.c_str(), plain))
         return stop(105);
+    // A busy program may paint late: with the window left open, shoot again
+    // until it shows something or goes away.
+    const std::string next = screenshot + ".next";
+    while (leaveOpen && !screenshot.empty() && plain) {
+        std::this_thread::sleep_for(100ms);
+        if (!SavePpm(display, window, next.c_str(), plain))
+            break;
+        std::rename(next.c_str(), screenshot.c_str());
+    }
+
+    // A program that closes its window by itself may take its time.
+    auto exitWithin = [&](std::chrono::seconds limit) {
+        for (auto deadline = std::chrono::steady_clock::now() + limit;; std::this_thread::sleep_for(20ms)) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                XCloseDisplay(display);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 106;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return stop(107);
+        }
+    };
+    if (leaveOpen)
+        return exitWithin(180s);
 
     XEvent event {};
     event.xclient.type = ClientMessage;
@@ -138,14 +175,5 @@ int main(int argc, char** argv)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
-
-    for (auto deadline = std::chrono::steady_clock::now() + 30s;; std::this_thread::sleep_for(20ms)) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            XCloseDisplay(display);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 106;
-        }
-        if (std::chrono::steady_clock::now() > deadline)
-            return stop(107);
-    }
+    return exitWithin(30s);
 }

@@ -115,4 +115,254 @@
         <translation>Výsledek</translation>
     </message>
 </context>
+<context>
+    <name>exportDialog</name>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Session Name:</source>
+        <translation>Název jednání:</translation>
+    </message>
+    <message>
+        <source>Export Folder:</source>
+        <translation>Složka exportu:</translation>
+    </message>
+    <message>
+        <source>Export Settings:</source>
+        <translation>Nastavení exportu:</translation>
+    </message>
+    <message>
+        <source>Audio Render Status:</source>
+        <translation>Stav renderování zvuku:</translation>
+    </message>
+    <message>
+        <source>Automatically close dialog when done</source>
+        <translation>Po dokončení okno automaticky zavřít</translation>
+    </message>
+    <message>
+        <source>Shutdown Computer after Export and Transfer finishes</source>
+        <translation>Po dokončení exportu a přenosu vypnout počítač</translation>
+    </message>
+    <message>
+        <source>Reveal Exported Files</source>
+        <translation>Zobrazit exportované soubory</translation>
+    </message>
+    <message>
+        <source>Cancel Export</source>
+        <translation>Zrušit export</translation>
+    </message>
+    <message>
+        <source>Show Error Log</source>
+        <translation>Zobrazit záznam chyb</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zavřít</translation>
+    </message>
+    <message>
+        <source>Skipped...</source>
+        <translation>Přeskočeno...</translation>
+    </message>
+    <message>
+        <source>Done!</source>
+        <translation>Hotovo!</translation>
+    </message>
+    <message>
+        <source>Audio Render Failed!</source>
+        <translation>Renderování zvuku selhalo!</translation>
+    </message>
+    <message>
+        <source>Cancelled!</source>
+        <translation>Zrušeno!</translation>
+    </message>
+    <message>
+        <source>Export Process Cancelled!</source>
+        <translation>Proces exportu byl zrušen!</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Úspěch</translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation>Selhalo</translation>
+    </message>
+    <message>
+        <source>Retry export</source>
+        <translation>Opakovat export</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBancoraSessionManager</name>
+    <message>
+        <source>Session Info</source>
+        <translation>Informace o jednání</translation>
+    </message>
+    <message>
+        <source>Session Notes</source>
+        <translation>Poznámky k jednání</translation>
+    </message>
+    <message>
+        <source>Markers</source>
+        <translation>Značky</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Název</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Marker Name</source>
+        <translation>Název značky</translation>
+    </message>
+    <message>
+        <source>Marker Time</source>
+        <translation>Čas značky</translation>
+    </message>
+    <message>
+        <source>Channel </source>
+        <translation>Kanál </translation>
+    </message>
+    <message>
+        <source>Group </source>
+        <translation>Skupina </translation>
+    </message>
+    <message>
+        <source>Output Channel </source>
+        <translation>Výstupní kanál </translation>
+    </message>
+    <message>
+        <source>Left Channel</source>
+        <translation>Levý kanál</translation>
+    </message>
+    <message>
+        <source>Right Channel</source>
+        <translation>Pravý kanál</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Configuration file!</source>
+        <translation>Nelze najít konfigurační soubor jednání!</translation>
+    </message>
+    <message>
+        <source>Cannot find Session Audio file!</source>
+        <translation>Nelze najít zvukový soubor jednání!</translation>
+    </message>
+    <message>
+        <source>Audio Rendering</source>
+        <translation>Renderování zvuku</translation>
+    </message>
+    <message>
+        <source>Hashing Files</source>
+        <translation>Výpočet otisků souborů</translation>
+    </message>
+    <message>
+        <source>Transfering Rendering</source>
+        <translation>Přenos exportu</translation>
+    </message>
+    <message>
+        <source>Creating ISO File</source>
+        <translation>Vytváření souboru ISO</translation>
+    </message>
+    <message>
+        <source>Burning Execution</source>
+        <translation>Vypalování</translation>
+    </message>
+    <message>
+        <source>Live export files were not finished in time!</source>
+        <translation>Soubory živého exportu nebyly včas dokončeny!</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save session file: %1!</source>
+        <translation>Nelze uložit soubor jednání: %1!</translation>
+    </message>
+    <message>
+        <source>Time left: </source>
+        <translation>Zbývá: </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for stereo export files - </source>
+        <translation>Nelze vytvořit podsložku místní složky pro stereo export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to local folder - </source>
+        <translation>Nelze zkopírovat soubory stereo exportu do místní složky - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for stereo export files - </source>
+        <translation>Nelze vytvořit podsložku vzdálené složky pro stereo export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy stereo export files to remote folder - </source>
+        <translation>Nelze zkopírovat soubory stereo exportu do vzdálené složky - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create local folder subfolder for mono export files - </source>
+        <translation>Nelze vytvořit podsložku místní složky pro mono export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to local folder - </source>
+        <translation>Nelze zkopírovat soubory mono exportu do místní složky - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t create remote folder subfolder for mono export files - </source>
+        <translation>Nelze vytvořit podsložku vzdálené složky pro mono export - </translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy mono export files to remote folder - </source>
+        <translation>Nelze zkopírovat soubory mono exportu do vzdálené složky - </translation>
+    </message>
+    <message>
+        <source>There is nothing to transfer.</source>
+        <translation>Není co přenést.</translation>
+    </message>
+    <message>
+        <source>Target directory not set. Please choose it:</source>
+        <translation>Cílová složka není nastavena. Vyberte ji prosím:</translation>
+    </message>
+    <message>
+        <source>Target folder is not accessible. Operation aborted.</source>
+        <translation>Cílová složka není přístupná. Operace byla přerušena.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists.</source>
+        <translation>Jednání s tímto názvem již existuje.</translation>
+    </message>
+    <message>
+        <source>Solution with this name already exists. Please retry with different name.</source>
+        <translation>Jednání s tímto názvem již existuje. Zkuste to prosím s jiným názvem.</translation>
+    </message>
+    <message>
+        <source>Can not make the directory.</source>
+        <translation>Nelze vytvořit složku.</translation>
+    </message>
+    <message>
+        <source>Can not create the target directory.</source>
+        <translation>Nelze vytvořit cílovou složku.</translation>
+    </message>
+    <message>
+        <source>Something is wrong!</source>
+        <translation>Něco je špatně!</translation>
+    </message>
+    <message>
+        <source>Some of the files cannot be copied.</source>
+        <translation>Některé soubory nelze zkopírovat.</translation>
+    </message>
+    <message>
+        <source>Cannot read session main file!</source>
+        <translation>Nelze načíst hlavní soubor jednání!</translation>
+    </message>
+    <message>
+        <source>Invalid Description File</source>
+        <translation>Neplatný soubor popisu</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported audio file</source>
+        <translation>Neplatný nebo nepodporovaný zvukový soubor</translation>
+    </message>
+</context>
 </TS>

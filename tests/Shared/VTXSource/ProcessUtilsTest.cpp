@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "StderrCapture.h"
 #include "TempDir.h"
 #include "VTXProcessUtils.h"
 
@@ -189,6 +190,34 @@ TEST(ProcessUtils, UserPrincipalNameHasNoLineEndsAndComesQuickly)
     const std::string upn = GetUserPrincipalName();
     EXPECT_EQ(upn.find_first_of("\r\n"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1900));
+}
+
+TEST(ProcessUtils, UserPrincipalNameOnlyFromALookupThatSucceeds)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a principal", "printf 'clerk@court.example\\r\\n'", "clerk@court.example"},
+        // What a whoami without the switch does: a complaint and a failure.
+        {"an unknown switch", "echo \"whoami: extra operand '$1'\" >&2; echo clerk; exit 1", ""},
+    };
+    TempDir bin;
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", (bin.path() + ":" + saved).c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fake = bin.file("whoami");
+        std::ofstream(fake) << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+        StderrCapture err;
+        EXPECT_EQ(GetUserPrincipalName(), c.name);
+        EXPECT_EQ(err.Take(), "");
+    }
+    setenv("PATH", saved.c_str(), 1);
 }
 
 TEST(ProcessUtils, ChildProcessIsStoppedWithItsGroup)

@@ -1,7 +1,8 @@
 // The exporter program's export and burn jobs: the check of exports already
 // there, the end of an export (log, result marker, report), burn-only jobs
-// with the real xorriso, and one whole offline render of a small session by
-// the real program, checked with outside tools.
+// with the real xorriso (Cancel included), and one whole offline render of a
+// small session by the real program, its window on a virtual X display,
+// checked with outside tools.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
 #include <QTranslator>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <set>
 #include <sstream>
 
 #include <boost/make_shared.hpp>
@@ -31,6 +45,7 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
+#include "VTXDiscImage.h"
 #include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
 
@@ -100,6 +115,16 @@ std::string MakeCaseSession(CTestSessionManager& manager, const std::string& wor
     if (programOut)
         *programOut = program;
     return main;
+}
+
+// The number of different colours in the picture, counted up to `cap`.
+int ColoursIn(const QImage& picture, int cap)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height() && int(colours.size()) < cap; ++y)
+        for (int x = 0; x < picture.width() && int(colours.size()) < cap; ++x)
+            colours.insert(picture.pixel(x, y));
+    return int(colours.size());
 }
 
 double Mp3Duration(const std::string& path)
@@ -371,9 +396,9 @@ protected:
         }
     }
 
-    // Runs the job in a window until the window closes by itself.
-    std::unique_ptr<NotaviExporter> RunJob(const std::string& sessionName, const std::string& drive,
-                                           const std::vector<std::string>& files)
+    // Starts the job in a shown window.
+    std::unique_ptr<NotaviExporter> StartJob(const std::string& sessionName, const std::string& drive,
+                                             const std::vector<std::string>& files)
     {
         auto job = boost::make_shared<CVTXBancoraBrunProcessFileCfg>();
         job->setDefaults();
@@ -385,6 +410,14 @@ protected:
         auto window = std::make_unique<NotaviExporter>();
         window->InitBurnOnly(job);
         window->show();
+        return window;
+    }
+
+    // Runs the job in a window until the window closes by itself.
+    std::unique_ptr<NotaviExporter> RunJob(const std::string& sessionName, const std::string& drive,
+                                           const std::vector<std::string>& files)
+    {
+        auto window = StartJob(sessionName, drive, files);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 60000));
         return window;
     }
@@ -496,6 +529,84 @@ TEST_F(BurnOnly, SessionNameStaysOneFileNameInTheBurnFolder)
     }
 }
 
+// The process whose command line holds `part`; 0 when there is none.
+pid_t ProcessWith(const std::string& part)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string command = ReadText(entry.path().string() + "/cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (command.find(part) != std::string::npos)
+            return pid_t(std::stol(name));
+    }
+    return 0;
+}
+
+TEST_F(BurnOnly, CancelStopsTheBurningToolAndTheWindowWaitsForTheJob)
+{
+    // A pseudo-drive nobody reads: xorriso writes into it until it is stopped.
+    const std::string slow = m_sandbox.Root() + "/slow-disc";
+    ASSERT_EQ(mkfifo(slow.c_str(), 0600), 0);
+    m_sandbox.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nExtraBurnDrives=\"stdio:" + slow + "\"\n");
+
+    // The job is held after the burning tool's run until the test lets it go.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> burnRunEnded{false};
+    SetDiscToolRunner([&](const std::vector<std::string>& argv, int timeoutMs) {
+        const DiscToolRun run = RunDiscTool(argv, timeoutMs);
+        if (std::find(argv.begin(), argv.end(), "cdrecord") != argv.end()) {
+            burnRunEnded = true;
+            released.wait();
+        }
+        return run;
+    });
+    std::unique_ptr<NotaviExporter> window;
+    struct Cleanup {
+        std::promise<void>& release;
+        bool done = false;
+        ~Cleanup()
+        {
+            if (!done)
+                release.set_value();
+            StopDiscTools(true);
+            // The worker uses the window until it returns.
+            QThreadPool::globalInstance()->waitForDone();
+            SetDiscToolRunner({});
+            StopDiscTools(false);
+        }
+    } cleanup{release};
+
+    window = StartJob("Case 12", "stdio:" + slow, m_files);
+    pid_t tool = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tool = ProcessWith("dev=stdio:" + slow)) != 0; }, 30000));
+    // The tool runs in a group of its own, not in ours.
+    EXPECT_EQ(getpgid(tool), tool);
+    EXPECT_NE(getpgid(tool), getpgrp());
+
+    auto* cancel = window->findChild<QPushButton*>("pushButtonClose");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text().toStdString(), "Cancel");
+    cancel->click();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return burnRunEnded.load(); }, 30000));
+    // Its whole group is gone, and the window still waits for the job.
+    const int groupGone = kill(-tool, 0) == -1 ? errno : 0;
+    EXPECT_EQ(groupGone, ESRCH);
+    QTest::qWait(100);
+    EXPECT_TRUE(window->isVisible());
+
+    release.set_value();
+    cleanup.done = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 30000));
+    EXPECT_TRUE(window->BurnPhases().at(4).finished);
+    EXPECT_FALSE(window->BurnPhases().at(4).success);
+    EXPECT_EQ(window->ExitCode(), 1);
+    EXPECT_EQ(ProcessWith("dev=stdio:" + slow), 0);
+}
+
 }  // namespace
 
 namespace {
@@ -510,14 +621,15 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
     sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
     sandbox.SetEnv("USERNAME", "clerk");
-    // Log entries and the marker carry the names of the translation the program ships.
+    // Log entries, the marker and the report's phases carry the names of the translation the program ships.
     InitExporterTranslations();
     QTranslator shipped;
     ASSERT_TRUE(shipped.load(":/NotaviExporter/notaviexporter_cs.qm"));
-    auto shippedName = [&](const char* source) {
-        const QString name = shipped.translate("NotaviExporter", source);
+    auto shippedName = [&](const char* source, const char* context = "NotaviExporter") {
+        const QString name = shipped.translate(context, source);
         return (name.isEmpty() ? QString(source) : name).toStdString();
     };
+    const std::string renderPhase = shippedName("Audio Rendering", "CVTXBancoraSessionManager");
     // Qt's offscreen platform keeps its screen to the end of the process.
     const std::string suppressions = sandbox.Root() + "/lsan.supp";
     std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
@@ -553,11 +665,38 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     const std::string taskFile = session + "/task.exportCfg";
     ASSERT_EQ(task->getDictionary()->SaveToFile(taskFile), 0);
 
+    // The first run on a virtual X display, its window photographed while it works
+    // (KALX_SCREENSHOT_DIR keeps the picture); offscreen without xvfb-run or the driver.
+    const bool underX = *KALX_XVFB_RUN && *KALX_WINDOW_DRIVER;
+    const char* keep = std::getenv("KALX_SCREENSHOT_DIR");
+    const std::string shot = (keep && *keep ? std::string(keep) : sandbox.Root()) + "/NotaviExporter-export.ppm";
+    std::string program = KALX_NOTAVI_EXPORTER;
+    std::vector<std::string> arguments = {taskFile};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = asan ? asan : "";
+    if (underX) {
+        sandbox.SetEnv("QT_QPA_PLATFORM", "xcb");
+        // The sanitizer's leak check can crash in the X platform's loaded GL libraries at
+        // exit; the offscreen runs below keep the leak check.
+        sandbox.SetEnv("ASAN_OPTIONS", asanOptions + (asanOptions.empty() ? "" : ":") + "detect_leaks=0");
+        program = KALX_XVFB_RUN;
+        arguments = {"-a", "-s", "-screen 0 1280x1024x24", KALX_WINDOW_DRIVER, "--leave-open", shot, "1000",
+                     KALX_NOTAVI_EXPORTER, taskFile};
+    }
     const auto start = std::chrono::steady_clock::now();
     int code = -1;
-    const std::string output = Tool(KALX_NOTAVI_EXPORTER, {taskFile}, &code);
+    const std::string output = Tool(program, arguments, &code);
     EXPECT_EQ(code, 0) << output;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
+    sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
+    sandbox.SetEnv("ASAN_OPTIONS", asanOptions);
+    if (underX) {
+        // More than a plain area: the window had painted its content.
+        const QImage picture(QString::fromStdString(shot));
+        ASSERT_FALSE(picture.isNull()) << output;
+        EXPECT_GE(picture.width(), 200);
+        EXPECT_GT(ColoursIn(picture, 3), 2);
+    }
 
     const std::string stereo = session + "/Export/Case 12.mp3";
     const std::string probe =
@@ -602,7 +741,8 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     const std::string report = ReadText(session + "/Export.html");
     EXPECT_NE(report.find("Case 12"), std::string::npos);
     EXPECT_NE(report.find("clerk"), std::string::npos);
-    EXPECT_TRUE(QRegularExpression("Audio Rendering.*OK", QRegularExpression::DotMatchesEverythingOption)
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(QString::fromStdString(renderPhase)) + ".*OK",
+                                   QRegularExpression::DotMatchesEverythingOption)
                     .match(QString::fromStdString(report))
                     .hasMatch())
         << report;
@@ -626,7 +766,7 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fs::last_write_time(stereo), written);
     // No rendering phase at all this time.
-    EXPECT_EQ(ReadText(session + "/Export.html").find("Audio Rendering"), std::string::npos);
+    EXPECT_EQ(ReadText(session + "/Export.html").find(renderPhase), std::string::npos);
     EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Finished")),
               std::string::npos);
 

@@ -16,6 +16,7 @@
 #include "TempDir.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
+#include "VTXProcessUtils.h"
 
 using namespace Veltrix;
 
@@ -200,6 +201,19 @@ TEST_F(FakeLayer, DescriptionFileCarriesMarksAuthorAndDate)
     std::ifstream in(DescriptionPathFor(target));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<key>Marker 004</key>"), std::string::npos);
+    if (*KALX_PYTHON) {
+        // The file as another program reads it: names and times in milliseconds, in order.
+        const std::string script =
+            "import plistlib,sys\n"
+            "m=plistlib.load(open(sys.argv[1],'rb'))['Markers']\n"
+            "print([(m[k]['Name'],m[k]['Time']) for k in sorted(m)])\n";
+        std::string printed;
+        int code = -1;
+        ASSERT_TRUE(RunAndCapture(KALX_PYTHON, {"-c", script, DescriptionPathFor(target)}, 30000, printed, &code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(printed, "[('Mark 01', 0.0), ('Mark 02', 1000.0), ('Mark 03', 2500.0), ('Mark 04', 3000.0), "
+                           "('Mark 05', 4250.0)]\n");
+    }
 
     // No marks, three channels, no creation date; the earlier file is overwritten.
     g_script.marks.clear();
@@ -212,6 +226,21 @@ TEST_F(FakeLayer, DescriptionFileCarriesMarksAuthorAndDate)
     EXPECT_TRUE(second.filesChannels.empty());
     EXPECT_TRUE(second.SessionProperties().date.empty());
     EXPECT_TRUE(second.SessionProperties().time.empty());
+}
+
+// The description names the WAV file as it is, also without an extension
+// and in a folder with a dot in its name.
+TEST_F(FakeLayer, DescriptionOfATargetWithoutExtension)
+{
+    std::filesystem::create_directory(m_dir.file("2024.05"));
+    const std::string target = m_dir.file("2024.05/hearing");
+    std::ostringstream out;
+    ASSERT_TRUE(ConvertDictation("s.dss", target, "", true, out));
+    EXPECT_EQ(DescriptionPathFor(target), m_dir.file("2024.05/hearing.ntSingleFile"));
+    CVTXExportedSessionDesc description;
+    ReadDescription(target, description);
+    EXPECT_EQ(description.files, std::vector<std::string>{"hearing"});
+    EXPECT_EQ(description.SessionProperties().sessionName, "hearing");
 }
 
 // A description that cannot be saved is reported; the conversion stands.

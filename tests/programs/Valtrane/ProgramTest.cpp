@@ -7,13 +7,17 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "DSSConfigs.h"
+#include "DictationConversion.h"
 #include "DssFixture.h"
 #include "TempDir.h"
 #include "VTXDictionary.h"
@@ -155,7 +159,8 @@ TEST_F(ValtraneProgram, AnalyzesAndConvertsBothCodecs)
         EXPECT_EQ(all.front(), "Begin");
         EXPECT_EQ(all.back(), "End");
         ASSERT_FALSE(progress.empty());
-        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        // Each value is new and higher than the one before.
+        EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<int>()), progress.end());
         EXPECT_EQ(progress.back(), 100);
 
         if (*KALX_SOXI) {
@@ -170,9 +175,13 @@ TEST_F(ValtraneProgram, AnalyzesAndConvertsBothCodecs)
                 "d=plistlib.load(open(sys.argv[1],'rb'))\n"
                 "p=d['Session Properties']\n"
                 "print(d['Files'],d['Files Channels'],len(d['Markers']),p['SessionName'],p['Author'],"
-                "len(p['Date']),len(p['Time']),p['Upresneni'])\n";
+                "p['Date']+'|'+p['Time'],p['Upresneni'])\n";
             const std::string printed = Tool(KALX_PYTHON, {"-c", script, m_dir.file("o/s.ntSingleFile")});
-            EXPECT_EQ(printed, "['s.wav'] [1] 0 s JNOVAK 10 8 Usneseni\n");
+            // "Date" and "Time" are the creation time of the description, split at its blank.
+            std::string created = d.createdDateTime;
+            ASSERT_EQ(created.size(), 19u) << created;
+            created[10] = '|';
+            EXPECT_EQ(printed, "['s.wav'] [1] 0 s JNOVAK " + created + " Usneseni\n");
         }
     }
 }
@@ -196,6 +205,48 @@ TEST_F(ValtraneProgram, RefusesWhatItCannotDecode)
     const sRun lost = Valtrane({"convert", Fixture("s.dss"), m_dir.file("no/such/x.wav")});
     EXPECT_EQ(lost.code, 1);
     EXPECT_EQ(lost.out.substr(lost.out.size() - 24), "ERROR! Code: -2147467259");
+}
+
+// Files whose header passes but whose audio cannot be had, through the
+// decoding layer in-process: a codec the decoders do not know is refused as
+// the file opens; a file without audio blocks is described but never
+// reported converted, and leaves nothing behind.
+TEST_F(ValtraneProgram, HeaderWithoutDecodableAudio)
+{
+    const std::string good = Fixture("good.dss");
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1024u);
+    std::string unknownCodec = bytes;
+    unknownCodec[0x2a4] = 5;
+    struct Case {
+        std::string name, content;
+        bool described;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"codec.dss", unknownCodec, false, "ERROR! Open source file\n"},
+        {"empty.dss", bytes.substr(0, 1024), true, "Begin\nFileError\nERROR! Code: -2147467259"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir out;
+        const std::string source = m_dir.file(c.name);
+        std::ofstream(source, std::ios::binary) << c.content;
+        const std::string text = DescribeDictation(source);
+        if (c.described) {
+            CVTXDSSFileDescConfig d;
+            d.setDefaults();
+            ASSERT_EQ(d.getDictionary()->LoadFromString(text), 0) << text;
+            EXPECT_EQ(d.duration, 0);
+        } else {
+            EXPECT_EQ(text, "Unsupported file format.");
+        }
+        std::ostringstream protocol;
+        EXPECT_FALSE(ConvertDictation(source, out.file("x.wav"), "", true, protocol));
+        EXPECT_EQ(protocol.str(), c.output);
+        EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+    }
 }
 
 TEST_F(ValtraneProgram, SingleFileModeConvertsBesideTheFile)

@@ -128,8 +128,10 @@ void DSSDialog::OnStartConversion()
         }
     }
 
-    // A reconverted dictation starts from its beginning again.
-    QFile::remove(QString::fromStdString(LastPositionFileOf(description.toStdString())));
+    // A reconverted dictation starts from its beginning again, whether the
+    // earlier import was opened through its description or as the WAV file.
+    for (const QString& opened : {description, target})
+        QFile::remove(QString::fromStdString(LastPositionFileOf(opened.toStdString())));
 
     m_resultShown = false;
     m_converting = true;

@@ -25,6 +25,7 @@
 #include "VTXApplicationCfg.h"
 #include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraExportDlg.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
@@ -35,7 +36,6 @@
 #include "VTXBeeyTranscriptionTextWindow.h"
 #include "VTXChainCfg.h"
 #include "VTXDiagnostics.h"
-#include "VTXExportLevelsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXGeneralPrefsDlg.h"
 #include "VTXGUIListeners.h"
@@ -114,6 +114,7 @@ CVTXBancoraMainWnd::CVTXBancoraMainWnd(QWidget* parent, Qt::WindowFlags flags,
             &CVTXBancoraMainWnd::on_process_readyReadStandardOutput);
     connect(&m_converter, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &CVTXBancoraMainWnd::on_process_finished);
+    connect(&m_converter, &QProcess::errorOccurred, this, &CVTXBancoraMainWnd::OnConverterError);
     m_noSignalTimer.setInterval(2000);
     connect(&m_noSignalTimer, &QTimer::timeout, this, &CVTXBancoraMainWnd::CheckNoSignalAllarm);
 
@@ -464,7 +465,7 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     PlaceScrollWidget();
     BuildMasterSection();
     m_exportLevelsDlg = MakeQObject<CVTXExportLevelsDlg>(controller, QApplication::activeWindow(),
-                                                          Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+                                                         Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     connect(this, &CVTXBancoraMainWnd::SessionOpened, m_exportLevelsDlg.get(), &CVTXExportLevelsDlg::SessionOpened);
     LinkListenersAndWidgets();
 
@@ -761,8 +762,7 @@ void CVTXBancoraMainWnd::LinkListenersAndWidgets()
     m_exporterListener->SetExportDialog(m_exportDlg);
     m_fxListenerA->SetTrackControls(m_inputStrips);
     m_fxListenerA->SetMasterStrip(m_masterStrip);
-    if (m_exportLevelsDlg)
-        m_fxListenerB->SetTrackControls(m_exportLevelsDlg->GetTrackControls());
+    m_fxListenerB->SetTrackControls(m_exportLevelsDlg->GetTrackControls());
 }
 
 }  // namespace Veltrix

@@ -135,6 +135,16 @@ void CVTXBancoraMainWnd::on_process_finished(int exitCode, QProcess::ExitStatus)
     emit ValtraneFinished(exitCode, empty);
 }
 
+// A converter that never started sends no exit code: without this the import
+// dialog would wait for a result forever.
+void CVTXBancoraMainWnd::OnConverterError(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    QString text = Tr("Cannot start the program: ") + m_converter.program();
+    emit ValtraneFinished(-1, text);
+}
+
 void CVTXBancoraMainWnd::OnOpenConvertedDSSResult(QString& path)
 {
     const QFileInfo file(path);

@@ -20,13 +20,13 @@
 #include "VTXBancoraTrackScrollWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "VTXChainCfg.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXDictionary.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXSignalsTranscriptionCfg.h"
 #include "Engine/VTXEngineSettings.h"
 #include "VTXConfigAddress.h"
 #include "VTXCourtCfg.h"
-#include "VTXExportLevelsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXJinglesPlayer.h"
@@ -326,9 +326,9 @@ void CVTXBancoraMainWnd::ApplyCurrentProgram()
     }
     QTimer::singleShot(200, this, &CVTXBancoraMainWnd::updateWindowSize);
     if (m_exportLevelsDlg)
-        for (const auto& [channel, strip] : m_exportLevelsDlg->GetTrackControls()) {
-            strip->UpdateFromEngine();
-            strip->setVisible(channel < count);
+        for (const auto& entry : m_exportLevelsDlg->GetTrackControls()) {
+            entry.second->UpdateFromEngine();
+            entry.second->setVisible(entry.first < count);
         }
     if (m_masterStrip)
         m_masterStrip->UpdateFromEngine();

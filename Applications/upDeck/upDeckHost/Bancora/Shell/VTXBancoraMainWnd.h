@@ -207,6 +207,7 @@ public slots:
     void ShowLogsInExternalApp();
     void on_process_finished(int exitCode, QProcess::ExitStatus status);
     void on_process_readyReadStandardOutput();
+    void OnConverterError(QProcess::ProcessError error);
     void StartDSSConversion(QStringList& arguments);
     void OnOpenConvertedDSSResult(QString& path);
     // About

@@ -128,20 +128,24 @@ void CVTXQtApplicationBancora::Idle()
         m_controller->ProcessQueues();
 }
 
+void ShowMainOrMicroView(CVTXBancoraMainWnd& main, CVTXBancoraMainWndMini& micro, bool toMicro)
+{
+    if (toMicro) {
+        main.hide();
+        micro.show();
+        micro.raise();
+    } else {
+        micro.hide();
+        main.show();
+        main.raise();
+        main.updateWindowSize();
+    }
+}
+
 void CVTXQtApplicationBancora::ToggleViews(bool micro)
 {
-    if (!m_mainWindow || !m_miniWindow)
-        return;
-    if (micro) {
-        m_mainWindow->hide();
-        m_miniWindow->show();
-        m_miniWindow->raise();
-    } else {
-        m_miniWindow->hide();
-        m_mainWindow->show();
-        m_mainWindow->raise();
-        m_mainWindow->updateWindowSize();
-    }
+    if (m_mainWindow && m_miniWindow)
+        ShowMainOrMicroView(*m_mainWindow, *m_miniWindow, micro);
 }
 
 void CVTXQtApplicationBancora::ProcessMessageFromOtherInstance(QString message)

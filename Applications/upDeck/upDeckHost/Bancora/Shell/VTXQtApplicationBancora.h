@@ -33,6 +33,10 @@ void DeliverToGuiSide(CVTXHostController& controller, std::thread::id guiThread,
                       boost::shared_ptr<IVTXMessage> message);
 void DeliverToGuiSide(CVTXHostController& controller, std::thread::id guiThread, const sParameterChange& change);
 
+// Shows the micro view and hides the main window, or the other way round
+// (the main window then sized for its full or mini view).
+void ShowMainOrMicroView(CVTXBancoraMainWnd& main, CVTXBancoraMainWndMini& micro, bool toMicro);
+
 class CVTXQtApplicationBancora : public CVTXSingleApplication, public IVTXConnection {
     Q_OBJECT
 public:

@@ -5,47 +5,47 @@
     <name>BeeyTranscriptionTextWindow</name>
     <message>
         <source>Beey automatic transcription</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatický přepis Beey</translation>
     </message>
     <message>
         <source>Beey services status</source>
-        <translation type="unfinished"></translation>
+        <translation>Stav služeb Beey</translation>
     </message>
     <message>
         <source>Project id:</source>
-        <translation type="unfinished"></translation>
+        <translation>ID projektu:</translation>
     </message>
     <message>
         <source>Upload status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stav odesílání:</translation>
     </message>
     <message>
         <source>Upload WS status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stav WS odesílání:</translation>
     </message>
     <message>
         <source>Project status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stav projektu:</translation>
     </message>
     <message>
         <source>Transcription status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stav přepisu:</translation>
     </message>
     <message>
         <source>Transcript WS status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stav WS přepisu:</translation>
     </message>
     <message>
         <source>More info</source>
-        <translation type="unfinished"></translation>
+        <translation>Více informací</translation>
     </message>
     <message>
         <source>Transcription overview</source>
-        <translation type="unfinished"></translation>
+        <translation>Přehled přepisu</translation>
     </message>
     <message>
         <source>Open project on web</source>
-        <translation type="unfinished"></translation>
+        <translation>Otevřít projekt na webu</translation>
     </message>
 </context>
 <context>
@@ -223,46 +223,62 @@
     <name>CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialog</translation>
     </message>
     <message>
         <source>Enable automatic transcription</source>
-        <translation type="unfinished"></translation>
+        <translation>Zapnout automatický přepis</translation>
     </message>
     <message>
         <source>Enabled by default for new sessions</source>
-        <translation type="unfinished"></translation>
+        <translation>Ve výchozím stavu zapnuto pro nová jednání</translation>
     </message>
     <message>
         <source>Server address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresa serveru:</translation>
     </message>
     <message>
         <source>Server port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port serveru:</translation>
     </message>
     <message>
         <source>Test connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Otestovat spojení</translation>
     </message>
     <message>
         <source>Beey window always on top</source>
-        <translation type="unfinished"></translation>
+        <translation>Okno Beey vždy navrchu</translation>
     </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionTextWindow</name>
     <message>
         <source>Started</source>
-        <translation type="unfinished"></translation>
+        <translation>Zahájeno</translation>
     </message>
     <message>
         <source>InProgress</source>
-        <translation type="unfinished"></translation>
+        <translation>Probíhá</translation>
     </message>
     <message>
         <source>Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Dokončeno</translation>
+    </message>
+    <message>
+        <source>More info</source>
+        <translation>Více informací</translation>
+    </message>
+    <message>
+        <source>Less info</source>
+        <translation>Méně informací</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>CHYBA</translation>
     </message>
 </context>
 <context>
@@ -397,82 +413,114 @@
     <name>Veltrix::CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Connection test</source>
-        <translation type="unfinished"></translation>
+        <translation>Test spojení</translation>
     </message>
     <message>
         <source>Can not convert port number!</source>
-        <translation type="unfinished"></translation>
+        <translation>Číslo portu nelze převést!</translation>
     </message>
     <message>
         <source>Connection test succeeded. Server build info is: </source>
-        <translation type="unfinished"></translation>
+        <translation>Test spojení proběhl úspěšně. Informace o sestavení serveru: </translation>
     </message>
     <message>
         <source>Token validity check finished with result: </source>
-        <translation type="unfinished"></translation>
+        <translation>Kontrola platnosti tokenu skončila s výsledkem: </translation>
     </message>
     <message>
         <source>Valid</source>
-        <translation type="unfinished"></translation>
+        <translation>Platný</translation>
     </message>
     <message>
         <source>Invalid</source>
-        <translation type="unfinished"></translation>
+        <translation>Neplatný</translation>
     </message>
     <message>
         <source>Connection test failed. Return code: </source>
-        <translation type="unfinished"></translation>
+        <translation>Test spojení selhal. Návratový kód: </translation>
     </message>
     <message>
         <source>Reply error: </source>
-        <translation type="unfinished"></translation>
+        <translation>Chyba odpovědi: </translation>
     </message>
 </context>
 <context>
     <name>exportDialog</name>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Export</translation>
     </message>
     <message>
         <source>Session Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Název jednání:</translation>
     </message>
     <message>
         <source>Export Folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Složka exportu:</translation>
     </message>
     <message>
         <source>Export Settings:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nastavení exportu:</translation>
     </message>
     <message>
         <source>Audio Render Status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stav renderování zvuku:</translation>
     </message>
     <message>
         <source>Automatically close dialog when done</source>
-        <translation type="unfinished"></translation>
+        <translation>Po dokončení okno automaticky zavřít</translation>
     </message>
     <message>
         <source>Shutdown Computer after Export and Transfer finishes</source>
-        <translation type="unfinished"></translation>
+        <translation>Po dokončení exportu a přenosu vypnout počítač</translation>
     </message>
     <message>
         <source>Reveal Exported Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Zobrazit exportované soubory</translation>
     </message>
     <message>
         <source>Cancel Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Zrušit export</translation>
     </message>
     <message>
         <source>Show Error Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Zobrazit záznam chyb</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Zavřít</translation>
+    </message>
+    <message>
+        <source>Skipped...</source>
+        <translation>Přeskočeno...</translation>
+    </message>
+    <message>
+        <source>Done!</source>
+        <translation>Hotovo!</translation>
+    </message>
+    <message>
+        <source>Audio Render Failed!</source>
+        <translation>Renderování zvuku selhalo!</translation>
+    </message>
+    <message>
+        <source>Cancelled!</source>
+        <translation>Zrušeno!</translation>
+    </message>
+    <message>
+        <source>Export Process Cancelled!</source>
+        <translation>Proces exportu byl zrušen!</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Úspěch</translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation>Selhalo</translation>
+    </message>
+    <message>
+        <source>Retry export</source>
+        <translation>Opakovat export</translation>
     </message>
 </context>
 <context>
@@ -605,6 +653,46 @@
     <message>
         <source>Dictate Stopped</source>
         <translation>Diktát ukončen</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanál</translation>
+    </message>
+    <message>
+        <source>Court</source>
+        <translation>Soud</translation>
+    </message>
+    <message>
+        <source>Rostrum</source>
+        <translation>Řečniště</translation>
+    </message>
+    <message>
+        <source>Indicment</source>
+        <translation>Obžaloba</translation>
+    </message>
+    <message>
+        <source>Defense</source>
+        <translation>Obhajoba</translation>
+    </message>
+    <message>
+        <source>Output to room</source>
+        <translation>Výstup do sálu</translation>
+    </message>
+    <message>
+        <source>Judge</source>
+        <translation>Soudce</translation>
+    </message>
+    <message>
+        <source>Speaker place</source>
+        <translation>Řečník</translation>
+    </message>
+    <message>
+        <source>Indictment</source>
+        <translation>Obžaloba</translation>
+    </message>
+    <message>
+        <source>Defence</source>
+        <translation>Obhajoba</translation>
     </message>
 </context>
 <context>
@@ -2662,6 +2750,310 @@
         <source>No Session open. Please open or create a session from the Session Menu.</source>
         <translation>Není otevřeno žádné jednání. Otevřete nebo vytvořte jednání z nabídky Jednání.</translation>
     </message>
+    <message>
+        <source>%1 h %2 m left.</source>
+        <translation>Zbývá %1 h %2 min.</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Přerušit</translation>
+    </message>
+    <message>
+        <source>All success</source>
+        <translation>Vše proběhlo úspěšně</translation>
+    </message>
+    <message>
+        <source>All supported audio Files</source>
+        <translation>Všechny podporované zvukové soubory</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</source>
+        <translation>Při exportu došlo k chybě, do souboru nelze zapisovat! Zkontrolujte prosím, zda některé soubory v exportní složce nejsou otevřené v jiné aplikaci.</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, disc has been disconnected!</source>
+        <translation>Při exportu došlo k chybě, disk byl odpojen!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, disc is full!</source>
+        <translation>Při exportu došlo k chybě, disk je plný!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the recording, disc has been disconnected!</source>
+        <translation>Při nahrávání došlo k chybě, disk byl odpojen!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the recording, disc is full!</source>
+        <translation>Při nahrávání došlo k chybě, disk je plný!</translation>
+    </message>
+    <message>
+        <source>An unspecified error occurred during the export!</source>
+        <translation>Při exportu došlo k blíže neurčené chybě!</translation>
+    </message>
+    <message>
+        <source>An unspecified error occurred during the recording!</source>
+        <translation>Při nahrávání došlo k blíže neurčené chybě!</translation>
+    </message>
+    <message>
+        <source>Audio File Opened</source>
+        <translation>Otevřen zvukový soubor</translation>
+    </message>
+    <message>
+        <source>Audio Stream connection lost! Check your connection to KALX.</source>
+        <translation>Spojení zvukového streamu bylo ztraceno! Zkontrolujte připojení ke KALX.</translation>
+    </message>
+    <message>
+        <source>BR</source>
+        <translation>BR</translation>
+    </message>
+    <message>
+        <source>BR reports error: E%1 - target folder is full.</source>
+        <translation>Záložní rekordér hlásí chybu: E%1 - cílová složka je plná.</translation>
+    </message>
+    <message>
+        <source>BR reports error: E1 - target folder not available.</source>
+        <translation>Záložní rekordér hlásí chybu: E1 - cílová složka není dostupná.</translation>
+    </message>
+    <message>
+        <source>BR state: recording</source>
+        <translation>Stav záložního rekordéru: nahrává</translation>
+    </message>
+    <message>
+        <source>BR state: stopped</source>
+        <translation>Stav záložního rekordéru: zastaven</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Záložní rekordér v pořádku</translation>
+    </message>
+    <message>
+        <source>Backup recorder is available but it is in error state.</source>
+        <translation>Záložní rekordér je dostupný, ale je v chybovém stavu.</translation>
+    </message>
+    <message>
+        <source>Backup recorder is not available!</source>
+        <translation>Záložní rekordér není dostupný!</translation>
+    </message>
+    <message>
+        <source>Beey problem - can not connect to project with response code </source>
+        <translation>Problém Beey - nelze se připojit k projektu, kód odpovědi </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not create project with response code </source>
+        <translation>Problém Beey - nelze vytvořit projekt, kód odpovědi </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not enque project for transcription with code </source>
+        <translation>Problém Beey - projekt nelze zařadit k přepisu, kód </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not share the project to user with response code </source>
+        <translation>Problém Beey - projekt nelze sdílet s uživatelem, kód odpovědi </translation>
+    </message>
+    <message>
+        <source>Beey problem - reconnecting upload ws for project </source>
+        <translation>Problém Beey - znovu se připojuje WS pro odesílání projektu </translation>
+    </message>
+    <message>
+        <source>Cannot open exported session: </source>
+        <translation>Nelze otevřít exportované jednání: </translation>
+    </message>
+    <message>
+        <source>Cannot open selected file!</source>
+        <translation>Vybraný soubor nelze otevřít!</translation>
+    </message>
+    <message>
+        <source>Cannot open selected file: </source>
+        <translation>Vybraný soubor nelze otevřít: </translation>
+    </message>
+    <message>
+        <source>Cannot start the program: </source>
+        <translation>Program nelze spustit: </translation>
+    </message>
+    <message>
+        <source>Control connection to KALX lost! Check your connection to KALX.</source>
+        <translation>Řídicí spojení s KALX bylo ztraceno! Zkontrolujte připojení ke KALX.</translation>
+    </message>
+    <message>
+        <source>DSS/DS2 File</source>
+        <translation>Soubor DSS/DS2</translation>
+    </message>
+    <message>
+        <source>Delete old sessions - dialog on startup</source>
+        <translation>Dialog mazání starých jednání - při spuštění</translation>
+    </message>
+    <message>
+        <source>Delete old sessions - dialog opened manually</source>
+        <translation>Dialog mazání starých jednání - otevřen ručně</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog accepted</source>
+        <translation>Dialog mazání starých jednání potvrzen</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog rejected</source>
+        <translation>Dialog mazání starých jednání zrušen</translation>
+    </message>
+    <message>
+        <source>Deleting sessions...</source>
+        <translation>Mazání jednání...</translation>
+    </message>
+    <message>
+        <source>Entered password is not valid!</source>
+        <translation>Zadané heslo není platné!</translation>
+    </message>
+    <message>
+        <source>Export Successfully Finished</source>
+        <translation>Export úspěšně dokončen</translation>
+    </message>
+    <message>
+        <source>Export in progress, please wait.</source>
+        <translation>Probíhá export, počkejte prosím.</translation>
+    </message>
+    <message>
+        <source>Exported Session Opened</source>
+        <translation>Otevřeno exportované jednání</translation>
+    </message>
+    <message>
+        <source>Externally</source>
+        <translation> (externě)</translation>
+    </message>
+    <message>
+        <source>Failed for: </source>
+        <translation>Selhalo pro: </translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 file failed</source>
+        <translation>Import DSS souboru selhal</translation>
+    </message>
+    <message>
+        <source>Importing DSS/DS2 file failed with error:</source>
+        <translation>Import DSS souboru selhal s touto chybou:</translation>
+    </message>
+    <message>
+        <source>Invalid Password</source>
+        <translation>Neplatné heslo</translation>
+    </message>
+    <message>
+        <source>Markers could not be saved to the file: </source>
+        <translation>Značky nelze uložit do souboru: </translation>
+    </message>
+    <message>
+        <source>Mic Test Finished</source>
+        <translation>Test mikrofonů dokončen</translation>
+    </message>
+    <message>
+        <source>Mic Test Started</source>
+        <translation>Test mikrofonů zahájen</translation>
+    </message>
+    <message>
+        <source>Multichannel export</source>
+        <translation>Vícekanálový export</translation>
+    </message>
+    <message>
+        <source>No connection to KALX! Click the button to reconnect.</source>
+        <translation>Žádné spojení s KALX! Klepnutím na tlačítko se znovu připojíte.</translation>
+    </message>
+    <message>
+        <source>No signal in all tracks problem detected! Please check KALX status.</source>
+        <translation>Zjištěn problém: ve všech stopách chybí signál! Zkontrolujte prosím stav KALX.</translation>
+    </message>
+    <message>
+        <source>Open DSS/DS2 audio file...</source>
+        <translation>Otevřít zvukový soubor DSS/DS2...</translation>
+    </message>
+    <message>
+        <source>Open audio file...</source>
+        <translation>Otevřít zvukový soubor...</translation>
+    </message>
+    <message>
+        <source>Open/Import...</source>
+        <translation>Otevřít/Importovat...</translation>
+    </message>
+    <message>
+        <source>PC connected to KALX</source>
+        <translation>PC je připojeno ke KALX</translation>
+    </message>
+    <message>
+        <source>Playback in progress, cannot open Preferences.</source>
+        <translation>Probíhá přehrávání, předvolby nelze otevřít.</translation>
+    </message>
+    <message>
+        <source>Please Enter Your Password:</source>
+        <translation>Zadejte své heslo:</translation>
+    </message>
+    <message>
+        <source>Preferences Are Locked</source>
+        <translation>Předvolby jsou zamčené</translation>
+    </message>
+    <message>
+        <source>Preferences Fail to Open</source>
+        <translation>Předvolby se nepodařilo otevřít</translation>
+    </message>
+    <message>
+        <source>Preferences Opened</source>
+        <translation>Předvolby otevřeny</translation>
+    </message>
+    <message>
+        <source>REC</source>
+        <translation>REC</translation>
+    </message>
+    <message>
+        <source>Reconnecting beey sockets</source>
+        <translation>Znovu se připojují sokety Beey</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot open Preferences.</source>
+        <translation>Probíhá nahrávání, předvolby nelze otevřít.</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot start export.</source>
+        <translation>Probíhá nahrávání, export nelze spustit.</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>STOP</translation>
+    </message>
+    <message>
+        <source>Server messages:</source>
+        <translation>Zprávy serveru:</translation>
+    </message>
+    <message>
+        <source>Session is opened. Are you sure to close it and open the new one?</source>
+        <translation>Jednání je otevřené. Opravdu je chcete zavřít a otevřít nové?</translation>
+    </message>
+    <message>
+        <source>Sessions and exports</source>
+        <translation>Jednání a exporty</translation>
+    </message>
+    <message>
+        <source>Switch to normal window</source>
+        <translation>Přepnout na normální okno</translation>
+    </message>
+    <message>
+        <source>Switch to small window</source>
+        <translation>Přepnout na malé okno</translation>
+    </message>
+    <message>
+        <source>There is no audio to export, the session audio file is empty.</source>
+        <translation>Není co exportovat, zvukový soubor jednání je prázdný.</translation>
+    </message>
+    <message>
+        <source>To Delete: </source>
+        <translation>Ke smazání: </translation>
+    </message>
+    <message>
+        <source>Unable to delete some of the sessions:</source>
+        <translation>Některá jednání nelze smazat:</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Neznámá chyba</translation>
+    </message>
+    <message>
+        <source>Upload socket to Beey is reconnecting...</source>
+        <translation>Soket pro odesílání do Beey se znovu připojuje...</translation>
+    </message>
 </context>
 <context>
     <name>delayedStartDlg</name>
@@ -2694,6 +3086,139 @@
     <message>
         <source> application is already running!</source>
         <translation> již běží!</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBancoraTrackScrollWdg</name>
+    <message>
+        <source>Set Track Speed: </source>
+        <translation>Nastavit rychlost stopy: </translation>
+    </message>
+    <message>
+        <source>Set Track Position: </source>
+        <translation>Nastavit pozici stopy: </translation>
+    </message>
+</context>
+<context>
+    <name>trackScrollWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulář</translation>
+    </message>
+    <message>
+        <source>Set Track Position</source>
+        <translation>Nastavit pozici stopy</translation>
+    </message>
+    <message>
+        <source>Set Track Speed</source>
+        <translation>Nastavit rychlost stopy</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraAppLoginDlg</name>
+    <message>
+        <source>Please enter account name.</source>
+        <translation>Zadejte název účtu.</translation>
+    </message>
+    <message>
+        <source>Account already exists, please enter another name.</source>
+        <translation>Účet již existuje, zadejte jiný název.</translation>
+    </message>
+    <message>
+        <source>Are you sure to remove account name %1 ?</source>
+        <translation>Opravdu chcete odebrat účet %1?</translation>
+    </message>
+    <message>
+        <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
+        <translation>Zadaný název nesmí obsahovat žádný z následujících znaků: \ / : * ? &quot; &lt; &gt; |</translation>
+    </message>
+</context>
+<context>
+    <name>appLoginDlg</name>
+    <message>
+        <source>Settings</source>
+        <translation>Nastavení</translation>
+    </message>
+    <message>
+        <source>Select setting:</source>
+        <translation>Vyberte nastavení:</translation>
+    </message>
+    <message>
+        <source>Create Setting</source>
+        <translation>Vytvořit nastavení</translation>
+    </message>
+    <message>
+        <source>Remove Setting</source>
+        <translation>Odebrat nastavení</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Ukončit</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMainWndMini</name>
+    <message>
+        <source>Small View</source>
+        <translation>Malý pohled</translation>
+    </message>
+</context>
+<context>
+    <name>bancoraMainWndMini</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Hlavní okno</translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation>Zbývající čas</translation>
+    </message>
+    <message>
+        <source>Recording Time</source>
+        <translation>Čas nahrávání</translation>
+    </message>
+    <message>
+        <source>Switch to Normal View</source>
+        <translation>Přepnout na normální pohled</translation>
+    </message>
+</context>
+<context>
+    <name>aboutDlg</name>
+    <message>
+        <source>About Notavi</source>
+        <translation>O aplikaci Notavi</translation>
+    </message>
+    <message>
+        <source>This program uses an open source software under the GNU LGPL v. 2.1 license:</source>
+        <translation>Tento program používá software s otevřeným zdrojovým kódem pod licencí GNU LGPL v. 2.1:</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;LAME MP3 Encoder&lt;br/&gt;https://lame.sourceforge.io&lt;/p&gt;&lt;p&gt;Libsndfile&lt;br/&gt;https://libsndfile.github.io/libsndfile/&lt;/p&gt;&lt;p&gt;Qt UI Framework&lt;br/&gt;https://www.qt.io&lt;/p&gt;&lt;p&gt;TagLib Audio Meta-Data Library&lt;br/&gt;https://taglib.org&lt;/p&gt;&lt;p&gt;SoundTouch Library&lt;br/&gt;https://www.surina.net/soundtouch/&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Kodér MP3 LAME&lt;br/&gt;https://lame.sourceforge.io&lt;/p&gt;&lt;p&gt;Libsndfile&lt;br/&gt;https://libsndfile.github.io/libsndfile/&lt;/p&gt;&lt;p&gt;Framework uživatelského rozhraní Qt&lt;br/&gt;https://www.qt.io&lt;/p&gt;&lt;p&gt;Knihovna zvukových metadat TagLib&lt;br/&gt;https://taglib.org&lt;/p&gt;&lt;p&gt;Knihovna SoundTouch&lt;br/&gt;https://www.surina.net/soundtouch/&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.2.1 Licence&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;www&quot;&gt;Licence GNU LGPL v.2.1&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.3 Licence&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;www&quot;&gt;Licence GNU LGPL v.3&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Made by Veltrona</source>
+        <translation>Vytvořila společnost Veltrona</translation>
+    </message>
+    <message>
+        <source>, Version: </source>
+        <translation>, verze: </translation>
     </message>
 </context>
 </TS>

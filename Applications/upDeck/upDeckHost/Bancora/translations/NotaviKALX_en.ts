@@ -5,47 +5,47 @@
     <name>BeeyTranscriptionTextWindow</name>
     <message>
         <source>Beey automatic transcription</source>
-        <translation type="unfinished"></translation>
+        <translation>Beey automatic transcription</translation>
     </message>
     <message>
         <source>Beey services status</source>
-        <translation type="unfinished"></translation>
+        <translation>Beey services status</translation>
     </message>
     <message>
         <source>Project id:</source>
-        <translation type="unfinished"></translation>
+        <translation>Project id:</translation>
     </message>
     <message>
         <source>Upload status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload status:</translation>
     </message>
     <message>
         <source>Upload WS status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload WS status:</translation>
     </message>
     <message>
         <source>Project status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Project status:</translation>
     </message>
     <message>
         <source>Transcription status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Transcription status:</translation>
     </message>
     <message>
         <source>Transcript WS status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Transcript WS status:</translation>
     </message>
     <message>
         <source>More info</source>
-        <translation type="unfinished"></translation>
+        <translation>More info</translation>
     </message>
     <message>
         <source>Transcription overview</source>
-        <translation type="unfinished"></translation>
+        <translation>Transcription overview</translation>
     </message>
     <message>
         <source>Open project on web</source>
-        <translation type="unfinished"></translation>
+        <translation>Open project on web</translation>
     </message>
 </context>
 <context>
@@ -202,51 +202,83 @@
         <source>Invalid or unsupported audio file</source>
         <translation>Invalid or unsupported audio file</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Marker Name</source>
+        <translation>Marker Name</translation>
+    </message>
+    <message>
+        <source>Marker Time</source>
+        <translation>Marker Time</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialog</translation>
     </message>
     <message>
         <source>Enable automatic transcription</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable automatic transcription</translation>
     </message>
     <message>
         <source>Enabled by default for new sessions</source>
-        <translation type="unfinished"></translation>
+        <translation>Enabled by default for new sessions</translation>
     </message>
     <message>
         <source>Server address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Server address:</translation>
     </message>
     <message>
         <source>Server port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Server port:</translation>
     </message>
     <message>
         <source>Test connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Test connection</translation>
     </message>
     <message>
         <source>Beey window always on top</source>
-        <translation type="unfinished"></translation>
+        <translation>Beey window always on top</translation>
     </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionTextWindow</name>
     <message>
         <source>Started</source>
-        <translation type="unfinished"></translation>
+        <translation>Started</translation>
     </message>
     <message>
         <source>InProgress</source>
-        <translation type="unfinished"></translation>
+        <translation>InProgress</translation>
     </message>
     <message>
         <source>Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Completed</translation>
+    </message>
+    <message>
+        <source>More info</source>
+        <translation>More info</translation>
+    </message>
+    <message>
+        <source>Less info</source>
+        <translation>Less info</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>ERROR</translation>
     </message>
 </context>
 <context>
@@ -381,82 +413,114 @@
     <name>Veltrix::CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Connection test</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection test</translation>
     </message>
     <message>
         <source>Can not convert port number!</source>
-        <translation type="unfinished"></translation>
+        <translation>Can not convert port number!</translation>
     </message>
     <message>
         <source>Connection test succeeded. Server build info is: </source>
-        <translation type="unfinished"></translation>
+        <translation>Connection test succeeded. Server build info is: </translation>
     </message>
     <message>
         <source>Token validity check finished with result: </source>
-        <translation type="unfinished"></translation>
+        <translation>Token validity check finished with result: </translation>
     </message>
     <message>
         <source>Valid</source>
-        <translation type="unfinished"></translation>
+        <translation>Valid</translation>
     </message>
     <message>
         <source>Invalid</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid</translation>
     </message>
     <message>
         <source>Connection test failed. Return code: </source>
-        <translation type="unfinished"></translation>
+        <translation>Connection test failed. Return code: </translation>
     </message>
     <message>
         <source>Reply error: </source>
-        <translation type="unfinished"></translation>
+        <translation>Reply error: </translation>
     </message>
 </context>
 <context>
     <name>exportDialog</name>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Export</translation>
     </message>
     <message>
         <source>Session Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Session Name:</translation>
     </message>
     <message>
         <source>Export Folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Folder:</translation>
     </message>
     <message>
         <source>Export Settings:</source>
-        <translation type="unfinished"></translation>
+        <translation>Export Settings:</translation>
     </message>
     <message>
         <source>Audio Render Status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Audio Render Status:</translation>
     </message>
     <message>
         <source>Automatically close dialog when done</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatically close dialog when done</translation>
     </message>
     <message>
         <source>Shutdown Computer after Export and Transfer finishes</source>
-        <translation type="unfinished"></translation>
+        <translation>Shutdown Computer after Export and Transfer finishes</translation>
     </message>
     <message>
         <source>Reveal Exported Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Reveal Exported Files</translation>
     </message>
     <message>
         <source>Cancel Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel Export</translation>
     </message>
     <message>
         <source>Show Error Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Error Log</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Skipped...</source>
+        <translation>Skipped...</translation>
+    </message>
+    <message>
+        <source>Done!</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>Audio Render Failed!</source>
+        <translation>Audio Render Failed!</translation>
+    </message>
+    <message>
+        <source>Cancelled!</source>
+        <translation>Cancelled!</translation>
+    </message>
+    <message>
+        <source>Export Process Cancelled!</source>
+        <translation>Export Process Cancelled!</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>Retry export</source>
+        <translation>Retry export</translation>
     </message>
 </context>
 <context>
@@ -589,6 +653,46 @@
     <message>
         <source>Dictate Stopped</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Court</source>
+        <translation>Court</translation>
+    </message>
+    <message>
+        <source>Rostrum</source>
+        <translation>Rostrum</translation>
+    </message>
+    <message>
+        <source>Indicment</source>
+        <translation>Indicment</translation>
+    </message>
+    <message>
+        <source>Defense</source>
+        <translation>Defense</translation>
+    </message>
+    <message>
+        <source>Output to room</source>
+        <translation>Output to room</translation>
+    </message>
+    <message>
+        <source>Judge</source>
+        <translation>Judge</translation>
+    </message>
+    <message>
+        <source>Speaker place</source>
+        <translation>Speaker place</translation>
+    </message>
+    <message>
+        <source>Indictment</source>
+        <translation>Indictment</translation>
+    </message>
+    <message>
+        <source>Defence</source>
+        <translation>Defence</translation>
     </message>
 </context>
 <context>
@@ -2547,6 +2651,310 @@
         <source>No Session open. Please open or create a session from the Session Menu.</source>
         <translation>No Session open. Please open or create a session from the Session Menu.</translation>
     </message>
+    <message>
+        <source>%1 h %2 m left.</source>
+        <translation>%1 h %2 m left.</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>All success</source>
+        <translation>All success</translation>
+    </message>
+    <message>
+        <source>All supported audio Files</source>
+        <translation>All supported audio Files</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</source>
+        <translation>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, disc has been disconnected!</source>
+        <translation>An error occurred during the export, disc has been disconnected!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, disc is full!</source>
+        <translation>An error occurred during the export, disc is full!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the recording, disc has been disconnected!</source>
+        <translation>An error occurred during the recording, disc has been disconnected!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the recording, disc is full!</source>
+        <translation>An error occurred during the recording, disc is full!</translation>
+    </message>
+    <message>
+        <source>An unspecified error occurred during the export!</source>
+        <translation>An unspecified error occurred during the export!</translation>
+    </message>
+    <message>
+        <source>An unspecified error occurred during the recording!</source>
+        <translation>An unspecified error occurred during the recording!</translation>
+    </message>
+    <message>
+        <source>Audio File Opened</source>
+        <translation>Audio File Opened</translation>
+    </message>
+    <message>
+        <source>Audio Stream connection lost! Check your connection to KALX.</source>
+        <translation>Audio Stream connection lost! Check your connection to KALX.</translation>
+    </message>
+    <message>
+        <source>BR</source>
+        <translation>BR</translation>
+    </message>
+    <message>
+        <source>BR reports error: E%1 - target folder is full.</source>
+        <translation>BR reports error: E%1 - target folder is full.</translation>
+    </message>
+    <message>
+        <source>BR reports error: E1 - target folder not available.</source>
+        <translation>BR reports error: E1 - target folder not available.</translation>
+    </message>
+    <message>
+        <source>BR state: recording</source>
+        <translation>BR state: recording</translation>
+    </message>
+    <message>
+        <source>BR state: stopped</source>
+        <translation>BR state: stopped</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Backup recorder OK</translation>
+    </message>
+    <message>
+        <source>Backup recorder is available but it is in error state.</source>
+        <translation>Backup recorder is available but it is in error state.</translation>
+    </message>
+    <message>
+        <source>Backup recorder is not available!</source>
+        <translation>Backup recorder is not available!</translation>
+    </message>
+    <message>
+        <source>Beey problem - can not connect to project with response code </source>
+        <translation>Beey problem - can not connect to project with response code </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not create project with response code </source>
+        <translation>Beey problem - can not create project with response code </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not enque project for transcription with code </source>
+        <translation>Beey problem - can not enque project for transcription with code </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not share the project to user with response code </source>
+        <translation>Beey problem - can not share the project to user with response code </translation>
+    </message>
+    <message>
+        <source>Beey problem - reconnecting upload ws for project </source>
+        <translation>Beey problem - reconnecting upload ws for project </translation>
+    </message>
+    <message>
+        <source>Cannot open exported session: </source>
+        <translation>Cannot open exported session: </translation>
+    </message>
+    <message>
+        <source>Cannot open selected file!</source>
+        <translation>Cannot open selected file!</translation>
+    </message>
+    <message>
+        <source>Cannot open selected file: </source>
+        <translation>Cannot open selected file: </translation>
+    </message>
+    <message>
+        <source>Cannot start the program: </source>
+        <translation>Cannot start the program: </translation>
+    </message>
+    <message>
+        <source>Control connection to KALX lost! Check your connection to KALX.</source>
+        <translation>Control connection to KALX lost! Check your connection to KALX.</translation>
+    </message>
+    <message>
+        <source>DSS/DS2 File</source>
+        <translation>DSS/DS2 File</translation>
+    </message>
+    <message>
+        <source>Delete old sessions - dialog on startup</source>
+        <translation>Delete old sessions - dialog on startup</translation>
+    </message>
+    <message>
+        <source>Delete old sessions - dialog opened manually</source>
+        <translation>Delete old sessions - dialog opened manually</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog accepted</source>
+        <translation>Delete old sessions dialog accepted</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog rejected</source>
+        <translation>Delete old sessions dialog rejected</translation>
+    </message>
+    <message>
+        <source>Deleting sessions...</source>
+        <translation>Deleting sessions...</translation>
+    </message>
+    <message>
+        <source>Entered password is not valid!</source>
+        <translation>Entered password is not valid!</translation>
+    </message>
+    <message>
+        <source>Export Successfully Finished</source>
+        <translation>Export Successfully Finished</translation>
+    </message>
+    <message>
+        <source>Export in progress, please wait.</source>
+        <translation>Export in progress, please wait.</translation>
+    </message>
+    <message>
+        <source>Exported Session Opened</source>
+        <translation>Exported Session Opened</translation>
+    </message>
+    <message>
+        <source>Externally</source>
+        <translation>Externally</translation>
+    </message>
+    <message>
+        <source>Failed for: </source>
+        <translation>Failed for: </translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 file failed</source>
+        <translation>Import DSS/DS2 file failed</translation>
+    </message>
+    <message>
+        <source>Importing DSS/DS2 file failed with error:</source>
+        <translation>Importing DSS/DS2 file failed with error:</translation>
+    </message>
+    <message>
+        <source>Invalid Password</source>
+        <translation>Invalid Password</translation>
+    </message>
+    <message>
+        <source>Markers could not be saved to the file: </source>
+        <translation>Markers could not be saved to the file: </translation>
+    </message>
+    <message>
+        <source>Mic Test Finished</source>
+        <translation>Mic Test Finished</translation>
+    </message>
+    <message>
+        <source>Mic Test Started</source>
+        <translation>Mic Test Started</translation>
+    </message>
+    <message>
+        <source>Multichannel export</source>
+        <translation>Multichannel export</translation>
+    </message>
+    <message>
+        <source>No connection to KALX! Click the button to reconnect.</source>
+        <translation>No connection to KALX! Click the button to reconnect.</translation>
+    </message>
+    <message>
+        <source>No signal in all tracks problem detected! Please check KALX status.</source>
+        <translation>No signal in all tracks problem detected! Please check KALX status.</translation>
+    </message>
+    <message>
+        <source>Open DSS/DS2 audio file...</source>
+        <translation>Open DSS/DS2 audio file...</translation>
+    </message>
+    <message>
+        <source>Open audio file...</source>
+        <translation>Open audio file...</translation>
+    </message>
+    <message>
+        <source>Open/Import...</source>
+        <translation>Open/Import...</translation>
+    </message>
+    <message>
+        <source>PC connected to KALX</source>
+        <translation>PC connected to KALX</translation>
+    </message>
+    <message>
+        <source>Playback in progress, cannot open Preferences.</source>
+        <translation>Playback in progress, cannot open Preferences.</translation>
+    </message>
+    <message>
+        <source>Please Enter Your Password:</source>
+        <translation>Please Enter Your Password:</translation>
+    </message>
+    <message>
+        <source>Preferences Are Locked</source>
+        <translation>Preferences Are Locked</translation>
+    </message>
+    <message>
+        <source>Preferences Fail to Open</source>
+        <translation>Preferences Fail to Open</translation>
+    </message>
+    <message>
+        <source>Preferences Opened</source>
+        <translation>Preferences Opened</translation>
+    </message>
+    <message>
+        <source>REC</source>
+        <translation>REC</translation>
+    </message>
+    <message>
+        <source>Reconnecting beey sockets</source>
+        <translation>Reconnecting beey sockets</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot open Preferences.</source>
+        <translation>Recording in progress, cannot open Preferences.</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot start export.</source>
+        <translation>Recording in progress, cannot start export.</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>STOP</translation>
+    </message>
+    <message>
+        <source>Server messages:</source>
+        <translation>Server messages:</translation>
+    </message>
+    <message>
+        <source>Session is opened. Are you sure to close it and open the new one?</source>
+        <translation>Session is opened. Are you sure to close it and open the new one?</translation>
+    </message>
+    <message>
+        <source>Sessions and exports</source>
+        <translation>Sessions and exports</translation>
+    </message>
+    <message>
+        <source>Switch to normal window</source>
+        <translation>Switch to normal window</translation>
+    </message>
+    <message>
+        <source>Switch to small window</source>
+        <translation>Switch to small window</translation>
+    </message>
+    <message>
+        <source>There is no audio to export, the session audio file is empty.</source>
+        <translation>There is no audio to export, the session audio file is empty.</translation>
+    </message>
+    <message>
+        <source>To Delete: </source>
+        <translation>To Delete: </translation>
+    </message>
+    <message>
+        <source>Unable to delete some of the sessions:</source>
+        <translation>Unable to delete some of the sessions:</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Upload socket to Beey is reconnecting...</source>
+        <translation>Upload socket to Beey is reconnecting...</translation>
+    </message>
 </context>
 <context>
     <name>delayedStartDlg</name>
@@ -2578,6 +2986,139 @@
     <message>
         <source> application is already running!</source>
         <translation> application is already running!</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBancoraTrackScrollWdg</name>
+    <message>
+        <source>Set Track Speed: </source>
+        <translation>Set Track Speed: </translation>
+    </message>
+    <message>
+        <source>Set Track Position: </source>
+        <translation>Set Track Position: </translation>
+    </message>
+</context>
+<context>
+    <name>trackScrollWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Set Track Position</source>
+        <translation>Set Track Position</translation>
+    </message>
+    <message>
+        <source>Set Track Speed</source>
+        <translation>Set Track Speed</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraAppLoginDlg</name>
+    <message>
+        <source>Please enter account name.</source>
+        <translation>Please enter account name.</translation>
+    </message>
+    <message>
+        <source>Account already exists, please enter another name.</source>
+        <translation>Account already exists, please enter another name.</translation>
+    </message>
+    <message>
+        <source>Are you sure to remove account name %1 ?</source>
+        <translation>Are you sure to remove account name %1 ?</translation>
+    </message>
+    <message>
+        <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
+        <translation>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</translation>
+    </message>
+</context>
+<context>
+    <name>appLoginDlg</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Select setting:</source>
+        <translation>Select setting:</translation>
+    </message>
+    <message>
+        <source>Create Setting</source>
+        <translation>Create Setting</translation>
+    </message>
+    <message>
+        <source>Remove Setting</source>
+        <translation>Remove Setting</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMainWndMini</name>
+    <message>
+        <source>Small View</source>
+        <translation>Small View</translation>
+    </message>
+</context>
+<context>
+    <name>bancoraMainWndMini</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation>Remaining Time</translation>
+    </message>
+    <message>
+        <source>Recording Time</source>
+        <translation>Recording Time</translation>
+    </message>
+    <message>
+        <source>Switch to Normal View</source>
+        <translation>Switch to Normal View</translation>
+    </message>
+</context>
+<context>
+    <name>aboutDlg</name>
+    <message>
+        <source>About Notavi</source>
+        <translation>About Notavi</translation>
+    </message>
+    <message>
+        <source>This program uses an open source software under the GNU LGPL v. 2.1 license:</source>
+        <translation>This program uses an open source software under the GNU LGPL v. 2.1 license:</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;LAME MP3 Encoder&lt;br/&gt;https://lame.sourceforge.io&lt;/p&gt;&lt;p&gt;Libsndfile&lt;br/&gt;https://libsndfile.github.io/libsndfile/&lt;/p&gt;&lt;p&gt;Qt UI Framework&lt;br/&gt;https://www.qt.io&lt;/p&gt;&lt;p&gt;TagLib Audio Meta-Data Library&lt;br/&gt;https://taglib.org&lt;/p&gt;&lt;p&gt;SoundTouch Library&lt;br/&gt;https://www.surina.net/soundtouch/&lt;/p&gt;</source>
+        <translation>&lt;p&gt;LAME MP3 Encoder&lt;br/&gt;https://lame.sourceforge.io&lt;/p&gt;&lt;p&gt;Libsndfile&lt;br/&gt;https://libsndfile.github.io/libsndfile/&lt;/p&gt;&lt;p&gt;Qt UI Framework&lt;br/&gt;https://www.qt.io&lt;/p&gt;&lt;p&gt;TagLib Audio Meta-Data Library&lt;br/&gt;https://taglib.org&lt;/p&gt;&lt;p&gt;SoundTouch Library&lt;br/&gt;https://www.surina.net/soundtouch/&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.2.1 Licence&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.2.1 Licence&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.3 Licence&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.3 Licence&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Made by Veltrona</source>
+        <translation>Made by Veltrona</translation>
+    </message>
+    <message>
+        <source>, Version: </source>
+        <translation>, Version: </translation>
     </message>
 </context>
 </TS>

@@ -5,47 +5,47 @@
     <name>BeeyTranscriptionTextWindow</name>
     <message>
         <source>Beey automatic transcription</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatyczna transkrypcja Beey</translation>
     </message>
     <message>
         <source>Beey services status</source>
-        <translation type="unfinished"></translation>
+        <translation>Stan usług Beey</translation>
     </message>
     <message>
         <source>Project id:</source>
-        <translation type="unfinished"></translation>
+        <translation>ID projektu:</translation>
     </message>
     <message>
         <source>Upload status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stan wysyłania:</translation>
     </message>
     <message>
         <source>Upload WS status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stan WS wysyłania:</translation>
     </message>
     <message>
         <source>Project status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stan projektu:</translation>
     </message>
     <message>
         <source>Transcription status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stan transkrypcji:</translation>
     </message>
     <message>
         <source>Transcript WS status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stan WS transkrypcji:</translation>
     </message>
     <message>
         <source>More info</source>
-        <translation type="unfinished"></translation>
+        <translation>Więcej informacji</translation>
     </message>
     <message>
         <source>Transcription overview</source>
-        <translation type="unfinished"></translation>
+        <translation>Podgląd transkrypcji</translation>
     </message>
     <message>
         <source>Open project on web</source>
-        <translation type="unfinished"></translation>
+        <translation>Otwórz projekt w przeglądarce</translation>
     </message>
 </context>
 <context>
@@ -202,51 +202,83 @@
         <source>Invalid or unsupported audio file</source>
         <translation>Nieprawidłowy lub nieobsługiwany plik dźwiękowy</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Marker Name</source>
+        <translation>Nazwa znacznika</translation>
+    </message>
+    <message>
+        <source>Marker Time</source>
+        <translation>Czas znacznika</translation>
+    </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialog</translation>
     </message>
     <message>
         <source>Enable automatic transcription</source>
-        <translation type="unfinished"></translation>
+        <translation>Włącz automatyczną transkrypcję</translation>
     </message>
     <message>
         <source>Enabled by default for new sessions</source>
-        <translation type="unfinished"></translation>
+        <translation>Domyślnie włączone dla nowych rozpraw</translation>
     </message>
     <message>
         <source>Server address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Adres serwera:</translation>
     </message>
     <message>
         <source>Server port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port serwera:</translation>
     </message>
     <message>
         <source>Test connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Testuj połączenie</translation>
     </message>
     <message>
         <source>Beey window always on top</source>
-        <translation type="unfinished"></translation>
+        <translation>Okno Beey zawsze na wierzchu</translation>
     </message>
 </context>
 <context>
     <name>CVTXBeeyTranscriptionTextWindow</name>
     <message>
         <source>Started</source>
-        <translation type="unfinished"></translation>
+        <translation>Rozpoczęto</translation>
     </message>
     <message>
         <source>InProgress</source>
-        <translation type="unfinished"></translation>
+        <translation>W toku</translation>
     </message>
     <message>
         <source>Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Zakończono</translation>
+    </message>
+    <message>
+        <source>More info</source>
+        <translation>Więcej informacji</translation>
+    </message>
+    <message>
+        <source>Less info</source>
+        <translation>Mniej informacji</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>BŁĄD</translation>
     </message>
 </context>
 <context>
@@ -381,82 +413,114 @@
     <name>Veltrix::CVTXBeeyTranscriptionSetupDlg</name>
     <message>
         <source>Connection test</source>
-        <translation type="unfinished"></translation>
+        <translation>Test połączenia</translation>
     </message>
     <message>
         <source>Can not convert port number!</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można przekonwertować numeru portu!</translation>
     </message>
     <message>
         <source>Connection test succeeded. Server build info is: </source>
-        <translation type="unfinished"></translation>
+        <translation>Test połączenia zakończony powodzeniem. Informacje o kompilacji serwera: </translation>
     </message>
     <message>
         <source>Token validity check finished with result: </source>
-        <translation type="unfinished"></translation>
+        <translation>Sprawdzanie ważności tokenu zakończone z wynikiem: </translation>
     </message>
     <message>
         <source>Valid</source>
-        <translation type="unfinished"></translation>
+        <translation>Ważny</translation>
     </message>
     <message>
         <source>Invalid</source>
-        <translation type="unfinished"></translation>
+        <translation>Nieważny</translation>
     </message>
     <message>
         <source>Connection test failed. Return code: </source>
-        <translation type="unfinished"></translation>
+        <translation>Test połączenia nie powiódł się. Kod powrotu: </translation>
     </message>
     <message>
         <source>Reply error: </source>
-        <translation type="unfinished"></translation>
+        <translation>Błąd odpowiedzi: </translation>
     </message>
 </context>
 <context>
     <name>exportDialog</name>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Eksport</translation>
     </message>
     <message>
         <source>Session Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nazwa rozprawy:</translation>
     </message>
     <message>
         <source>Export Folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder eksportu:</translation>
     </message>
     <message>
         <source>Export Settings:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ustawienia eksportu:</translation>
     </message>
     <message>
         <source>Audio Render Status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stan renderowania dźwięku:</translation>
     </message>
     <message>
         <source>Automatically close dialog when done</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatycznie zamknij okno po zakończeniu</translation>
     </message>
     <message>
         <source>Shutdown Computer after Export and Transfer finishes</source>
-        <translation type="unfinished"></translation>
+        <translation>Wyłącz komputer po zakończeniu eksportu i przenoszenia</translation>
     </message>
     <message>
         <source>Reveal Exported Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Pokaż wyeksportowane pliki</translation>
     </message>
     <message>
         <source>Cancel Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Anuluj eksport</translation>
     </message>
     <message>
         <source>Show Error Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Pokaż dziennik błędów</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Zamknij</translation>
+    </message>
+    <message>
+        <source>Skipped...</source>
+        <translation>Pominięto...</translation>
+    </message>
+    <message>
+        <source>Done!</source>
+        <translation>Gotowe!</translation>
+    </message>
+    <message>
+        <source>Audio Render Failed!</source>
+        <translation>Renderowanie dźwięku nie powiodło się!</translation>
+    </message>
+    <message>
+        <source>Cancelled!</source>
+        <translation>Anulowano!</translation>
+    </message>
+    <message>
+        <source>Export Process Cancelled!</source>
+        <translation>Proces eksportu został anulowany!</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Sukces</translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation>Niepowodzenie</translation>
+    </message>
+    <message>
+        <source>Retry export</source>
+        <translation>Ponów eksport</translation>
     </message>
 </context>
 <context>
@@ -589,6 +653,46 @@
     <message>
         <source>Dictate Stopped</source>
         <translation>Dyktowanie zakończone</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanał</translation>
+    </message>
+    <message>
+        <source>Court</source>
+        <translation>Sąd</translation>
+    </message>
+    <message>
+        <source>Rostrum</source>
+        <translation>Mównica</translation>
+    </message>
+    <message>
+        <source>Indicment</source>
+        <translation>Oskarżenie</translation>
+    </message>
+    <message>
+        <source>Defense</source>
+        <translation>Obrona</translation>
+    </message>
+    <message>
+        <source>Output to room</source>
+        <translation>Wyjście na salę</translation>
+    </message>
+    <message>
+        <source>Judge</source>
+        <translation>Sędzia</translation>
+    </message>
+    <message>
+        <source>Speaker place</source>
+        <translation>Mówca</translation>
+    </message>
+    <message>
+        <source>Indictment</source>
+        <translation>Oskarżenie</translation>
+    </message>
+    <message>
+        <source>Defence</source>
+        <translation>Obrona</translation>
     </message>
 </context>
 <context>
@@ -2547,6 +2651,310 @@
         <source>No Session open. Please open or create a session from the Session Menu.</source>
         <translation>Żadna rozprawa nie jest otwarta. Otwórz lub utwórz rozprawę z menu Rozprawa.</translation>
     </message>
+    <message>
+        <source>%1 h %2 m left.</source>
+        <translation>Pozostało %1 h %2 min.</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Przerwij</translation>
+    </message>
+    <message>
+        <source>All success</source>
+        <translation>Wszystko powiodło się</translation>
+    </message>
+    <message>
+        <source>All supported audio Files</source>
+        <translation>Wszystkie obsługiwane pliki dźwiękowe</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</source>
+        <translation>Podczas eksportu wystąpił błąd, nie można zapisać do pliku! Sprawdź, czy jakieś pliki w folderze eksportu nie są otwarte w innej aplikacji.</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, disc has been disconnected!</source>
+        <translation>Podczas eksportu wystąpił błąd, dysk został odłączony!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the export, disc is full!</source>
+        <translation>Podczas eksportu wystąpił błąd, dysk jest pełny!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the recording, disc has been disconnected!</source>
+        <translation>Podczas nagrywania wystąpił błąd, dysk został odłączony!</translation>
+    </message>
+    <message>
+        <source>An error occurred during the recording, disc is full!</source>
+        <translation>Podczas nagrywania wystąpił błąd, dysk jest pełny!</translation>
+    </message>
+    <message>
+        <source>An unspecified error occurred during the export!</source>
+        <translation>Podczas eksportu wystąpił nieokreślony błąd!</translation>
+    </message>
+    <message>
+        <source>An unspecified error occurred during the recording!</source>
+        <translation>Podczas nagrywania wystąpił nieokreślony błąd!</translation>
+    </message>
+    <message>
+        <source>Audio File Opened</source>
+        <translation>Otwarto plik dźwiękowy</translation>
+    </message>
+    <message>
+        <source>Audio Stream connection lost! Check your connection to KALX.</source>
+        <translation>Utracono połączenie strumienia audio! Sprawdź połączenie z KALX.</translation>
+    </message>
+    <message>
+        <source>BR</source>
+        <translation>BR</translation>
+    </message>
+    <message>
+        <source>BR reports error: E%1 - target folder is full.</source>
+        <translation>Rejestrator zapasowy zgłasza błąd: E%1 - folder docelowy jest pełny.</translation>
+    </message>
+    <message>
+        <source>BR reports error: E1 - target folder not available.</source>
+        <translation>Rejestrator zapasowy zgłasza błąd: E1 - folder docelowy jest niedostępny.</translation>
+    </message>
+    <message>
+        <source>BR state: recording</source>
+        <translation>Stan rejestratora zapasowego: nagrywanie</translation>
+    </message>
+    <message>
+        <source>BR state: stopped</source>
+        <translation>Stan rejestratora zapasowego: zatrzymany</translation>
+    </message>
+    <message>
+        <source>Backup recorder OK</source>
+        <translation>Rejestrator zapasowy sprawny</translation>
+    </message>
+    <message>
+        <source>Backup recorder is available but it is in error state.</source>
+        <translation>Rejestrator zapasowy jest dostępny, ale jest w stanie błędu.</translation>
+    </message>
+    <message>
+        <source>Backup recorder is not available!</source>
+        <translation>Rejestrator zapasowy jest niedostępny!</translation>
+    </message>
+    <message>
+        <source>Beey problem - can not connect to project with response code </source>
+        <translation>Problem Beey - nie można połączyć się z projektem, kod odpowiedzi </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not create project with response code </source>
+        <translation>Problem Beey - nie można utworzyć projektu, kod odpowiedzi </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not enque project for transcription with code </source>
+        <translation>Problem Beey - nie można dodać projektu do kolejki transkrypcji, kod </translation>
+    </message>
+    <message>
+        <source>Beey problem - can not share the project to user with response code </source>
+        <translation>Problem Beey - nie można udostępnić projektu użytkownikowi, kod odpowiedzi </translation>
+    </message>
+    <message>
+        <source>Beey problem - reconnecting upload ws for project </source>
+        <translation>Problem Beey - ponowne łączenie WS wysyłania dla projektu </translation>
+    </message>
+    <message>
+        <source>Cannot open exported session: </source>
+        <translation>Nie można otworzyć wyeksportowanej rozprawy: </translation>
+    </message>
+    <message>
+        <source>Cannot open selected file!</source>
+        <translation>Nie można otworzyć wybranego pliku!</translation>
+    </message>
+    <message>
+        <source>Cannot open selected file: </source>
+        <translation>Nie można otworzyć wybranego pliku: </translation>
+    </message>
+    <message>
+        <source>Cannot start the program: </source>
+        <translation>Nie można uruchomić programu: </translation>
+    </message>
+    <message>
+        <source>Control connection to KALX lost! Check your connection to KALX.</source>
+        <translation>Utracono połączenie sterujące z KALX! Sprawdź połączenie z KALX.</translation>
+    </message>
+    <message>
+        <source>DSS/DS2 File</source>
+        <translation>Plik DSS/DS2</translation>
+    </message>
+    <message>
+        <source>Delete old sessions - dialog on startup</source>
+        <translation>Okno usuwania starych rozpraw - przy uruchomieniu</translation>
+    </message>
+    <message>
+        <source>Delete old sessions - dialog opened manually</source>
+        <translation>Okno usuwania starych rozpraw - otwarte ręcznie</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog accepted</source>
+        <translation>Okno usuwania starych rozpraw zatwierdzone</translation>
+    </message>
+    <message>
+        <source>Delete old sessions dialog rejected</source>
+        <translation>Okno usuwania starych rozpraw anulowane</translation>
+    </message>
+    <message>
+        <source>Deleting sessions...</source>
+        <translation>Usuwanie rozpraw...</translation>
+    </message>
+    <message>
+        <source>Entered password is not valid!</source>
+        <translation>Wprowadzone hasło jest nieprawidłowe!</translation>
+    </message>
+    <message>
+        <source>Export Successfully Finished</source>
+        <translation>Eksport zakończony pomyślnie</translation>
+    </message>
+    <message>
+        <source>Export in progress, please wait.</source>
+        <translation>Trwa eksport, proszę czekać.</translation>
+    </message>
+    <message>
+        <source>Exported Session Opened</source>
+        <translation>Otwarto wyeksportowaną rozprawę</translation>
+    </message>
+    <message>
+        <source>Externally</source>
+        <translation> (zewnętrznie)</translation>
+    </message>
+    <message>
+        <source>Failed for: </source>
+        <translation>Niepowodzenie dla: </translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 file failed</source>
+        <translation>Import pliku DSS/DS2 nie powiódł się</translation>
+    </message>
+    <message>
+        <source>Importing DSS/DS2 file failed with error:</source>
+        <translation>Import pliku DSS/DS2 nie powiódł się z błędem:</translation>
+    </message>
+    <message>
+        <source>Invalid Password</source>
+        <translation>Nieprawidłowe hasło</translation>
+    </message>
+    <message>
+        <source>Markers could not be saved to the file: </source>
+        <translation>Nie można zapisać znaczników do pliku: </translation>
+    </message>
+    <message>
+        <source>Mic Test Finished</source>
+        <translation>Test mikrofonów zakończony</translation>
+    </message>
+    <message>
+        <source>Mic Test Started</source>
+        <translation>Test mikrofonów rozpoczęty</translation>
+    </message>
+    <message>
+        <source>Multichannel export</source>
+        <translation>Eksport wielokanałowy</translation>
+    </message>
+    <message>
+        <source>No connection to KALX! Click the button to reconnect.</source>
+        <translation>Brak połączenia z KALX! Kliknij przycisk, aby połączyć ponownie.</translation>
+    </message>
+    <message>
+        <source>No signal in all tracks problem detected! Please check KALX status.</source>
+        <translation>Wykryto problem: brak sygnału na wszystkich ścieżkach! Sprawdź stan KALX.</translation>
+    </message>
+    <message>
+        <source>Open DSS/DS2 audio file...</source>
+        <translation>Otwórz plik dźwiękowy DSS/DS2...</translation>
+    </message>
+    <message>
+        <source>Open audio file...</source>
+        <translation>Otwórz plik dźwiękowy...</translation>
+    </message>
+    <message>
+        <source>Open/Import...</source>
+        <translation>Otwórz/Importuj...</translation>
+    </message>
+    <message>
+        <source>PC connected to KALX</source>
+        <translation>Komputer połączony z KALX</translation>
+    </message>
+    <message>
+        <source>Playback in progress, cannot open Preferences.</source>
+        <translation>Trwa odtwarzanie, nie można otworzyć preferencji.</translation>
+    </message>
+    <message>
+        <source>Please Enter Your Password:</source>
+        <translation>Wprowadź hasło:</translation>
+    </message>
+    <message>
+        <source>Preferences Are Locked</source>
+        <translation>Preferencje są zablokowane</translation>
+    </message>
+    <message>
+        <source>Preferences Fail to Open</source>
+        <translation>Nie udało się otworzyć preferencji</translation>
+    </message>
+    <message>
+        <source>Preferences Opened</source>
+        <translation>Otwarto preferencje</translation>
+    </message>
+    <message>
+        <source>REC</source>
+        <translation>REC</translation>
+    </message>
+    <message>
+        <source>Reconnecting beey sockets</source>
+        <translation>Ponowne łączenie gniazd Beey</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot open Preferences.</source>
+        <translation>Trwa nagrywanie, nie można otworzyć preferencji.</translation>
+    </message>
+    <message>
+        <source>Recording in progress, cannot start export.</source>
+        <translation>Trwa nagrywanie, nie można rozpocząć eksportu.</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>STOP</translation>
+    </message>
+    <message>
+        <source>Server messages:</source>
+        <translation>Komunikaty serwera:</translation>
+    </message>
+    <message>
+        <source>Session is opened. Are you sure to close it and open the new one?</source>
+        <translation>Rozprawa jest otwarta. Czy na pewno chcesz ją zamknąć i otworzyć nową?</translation>
+    </message>
+    <message>
+        <source>Sessions and exports</source>
+        <translation>Rozprawy i eksporty</translation>
+    </message>
+    <message>
+        <source>Switch to normal window</source>
+        <translation>Przełącz na normalne okno</translation>
+    </message>
+    <message>
+        <source>Switch to small window</source>
+        <translation>Przełącz na małe okno</translation>
+    </message>
+    <message>
+        <source>There is no audio to export, the session audio file is empty.</source>
+        <translation>Brak dźwięku do eksportu, plik dźwiękowy rozprawy jest pusty.</translation>
+    </message>
+    <message>
+        <source>To Delete: </source>
+        <translation>Do usunięcia: </translation>
+    </message>
+    <message>
+        <source>Unable to delete some of the sessions:</source>
+        <translation>Nie można usunąć niektórych rozpraw:</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Nieznany błąd</translation>
+    </message>
+    <message>
+        <source>Upload socket to Beey is reconnecting...</source>
+        <translation>Gniazdo wysyłania do Beey łączy się ponownie...</translation>
+    </message>
 </context>
 <context>
     <name>delayedStartDlg</name>
@@ -2579,6 +2987,139 @@
     <message>
         <source> application is already running!</source>
         <translation> jest już uruchomiona!</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXBancoraTrackScrollWdg</name>
+    <message>
+        <source>Set Track Speed: </source>
+        <translation>Ustaw prędkość ścieżki: </translation>
+    </message>
+    <message>
+        <source>Set Track Position: </source>
+        <translation>Ustaw pozycję ścieżki: </translation>
+    </message>
+</context>
+<context>
+    <name>trackScrollWdg</name>
+    <message>
+        <source>Form</source>
+        <translation>Formularz</translation>
+    </message>
+    <message>
+        <source>Set Track Position</source>
+        <translation>Ustaw pozycję ścieżki</translation>
+    </message>
+    <message>
+        <source>Set Track Speed</source>
+        <translation>Ustaw prędkość ścieżki</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraAppLoginDlg</name>
+    <message>
+        <source>Please enter account name.</source>
+        <translation>Wprowadź nazwę konta.</translation>
+    </message>
+    <message>
+        <source>Account already exists, please enter another name.</source>
+        <translation>Konto już istnieje, wprowadź inną nazwę.</translation>
+    </message>
+    <message>
+        <source>Are you sure to remove account name %1 ?</source>
+        <translation>Czy na pewno chcesz usunąć konto %1?</translation>
+    </message>
+    <message>
+        <source>Entered name can&apos;t contain any of the folowing characters: \ / : * ? &quot; &lt; &gt; |</source>
+        <translation>Wprowadzona nazwa nie może zawierać żadnego z następujących znaków: \ / : * ? &quot; &lt; &gt; |</translation>
+    </message>
+</context>
+<context>
+    <name>appLoginDlg</name>
+    <message>
+        <source>Settings</source>
+        <translation>Ustawienia</translation>
+    </message>
+    <message>
+        <source>Select setting:</source>
+        <translation>Wybierz ustawienie:</translation>
+    </message>
+    <message>
+        <source>Create Setting</source>
+        <translation>Utwórz ustawienie</translation>
+    </message>
+    <message>
+        <source>Remove Setting</source>
+        <translation>Usuń ustawienie</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Zakończ</translation>
+    </message>
+</context>
+<context>
+    <name>Veltrix::CVTXBancoraMainWndMini</name>
+    <message>
+        <source>Small View</source>
+        <translation>Mały widok</translation>
+    </message>
+</context>
+<context>
+    <name>bancoraMainWndMini</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Okno główne</translation>
+    </message>
+    <message>
+        <source>Remaining Time</source>
+        <translation>Pozostały czas</translation>
+    </message>
+    <message>
+        <source>Recording Time</source>
+        <translation>Czas nagrywania</translation>
+    </message>
+    <message>
+        <source>Switch to Normal View</source>
+        <translation>Przełącz na widok normalny</translation>
+    </message>
+</context>
+<context>
+    <name>aboutDlg</name>
+    <message>
+        <source>About Notavi</source>
+        <translation>O programie Notavi</translation>
+    </message>
+    <message>
+        <source>This program uses an open source software under the GNU LGPL v. 2.1 license:</source>
+        <translation>Ten program korzysta z oprogramowania open source na licencji GNU LGPL v. 2.1:</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;LAME MP3 Encoder&lt;br/&gt;https://lame.sourceforge.io&lt;/p&gt;&lt;p&gt;Libsndfile&lt;br/&gt;https://libsndfile.github.io/libsndfile/&lt;/p&gt;&lt;p&gt;Qt UI Framework&lt;br/&gt;https://www.qt.io&lt;/p&gt;&lt;p&gt;TagLib Audio Meta-Data Library&lt;br/&gt;https://taglib.org&lt;/p&gt;&lt;p&gt;SoundTouch Library&lt;br/&gt;https://www.surina.net/soundtouch/&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Koder MP3 LAME&lt;br/&gt;https://lame.sourceforge.io&lt;/p&gt;&lt;p&gt;Libsndfile&lt;br/&gt;https://libsndfile.github.io/libsndfile/&lt;/p&gt;&lt;p&gt;Framework interfejsu użytkownika Qt&lt;br/&gt;https://www.qt.io&lt;/p&gt;&lt;p&gt;Biblioteka metadanych audio TagLib&lt;br/&gt;https://taglib.org&lt;/p&gt;&lt;p&gt;Biblioteka SoundTouch&lt;br/&gt;https://www.surina.net/soundtouch/&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.2.1 Licence&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;www&quot;&gt;Licencja GNU LGPL v.2.1&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;www&quot;&gt;GNU LGPL v.3 Licence&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;www&quot;&gt;Licencja GNU LGPL v.3&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Made by Veltrona</source>
+        <translation>Wyprodukowane przez Veltrona</translation>
+    </message>
+    <message>
+        <source>, Version: </source>
+        <translation>, wersja: </translation>
     </message>
 </context>
 </TS>

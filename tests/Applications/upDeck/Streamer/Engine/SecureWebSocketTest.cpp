@@ -10,9 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -95,6 +99,23 @@ private:
     unsigned short m_port = 0;
     std::vector<int> m_fillers;
 };
+
+// How many connects to this loopback port wait for their answer (SYN sent).
+int PendingConnects(unsigned short port)
+{
+    int pending = 0;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, rem, state;
+        if (fields >> slot >> local >> rem >> state && rem == remote && state == "02")
+            ++pending;
+    }
+    return pending;
+}
 
 std::vector<FakeEvent> Frames(const FakeSpeechService& fake)
 {
@@ -244,9 +265,14 @@ TEST(SecureWebSocket, StopCutsAConnectThatNobodyAnswers)
     SocketRecorder recorder;
     wssSocket socket;
     Wire(socket, recorder);
+    const int fillers = PendingConnects(blackHole.port());
     socket.Start("127.0.0.1", Port(blackHole.port()), "/ws/v2/LiveUpdate");
     // Past loading the system's certificates and resolving, well inside the connect's 10 s.
-    std::this_thread::sleep_for(milliseconds(2000));
+    const Clock::time_point started = Clock::now();
+    while (PendingConnects(blackHole.port()) <= fillers && Clock::now() - started < seconds(8))
+        std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_GT(PendingConnects(blackHole.port()), fillers);
+    std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(socket.GetState(), 1);
     const Clock::time_point before = Clock::now();
     socket.Stop();

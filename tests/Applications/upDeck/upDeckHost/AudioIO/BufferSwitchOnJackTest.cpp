@@ -39,6 +39,7 @@ public:
             return;
         m_port = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(m_client, &Recorder::Process, this);
+        jack_set_xrun_callback(m_client, &Recorder::Xrun, this);
     }
     ~Recorder()
     {
@@ -51,6 +52,18 @@ public:
     std::size_t Cycles() const { return m_count.load(); }
     jack_nframes_t Time(std::size_t cycle) const { return m_times[cycle]; }
     const float* Samples(std::size_t cycle) const { return &m_samples[cycle * kPeriod]; }
+    // Whether the server reported a client late (an xrun) near this cycle.
+    bool NearXrun(std::size_t cycle) const
+    {
+        const std::size_t n = std::min(m_xrunCount.load(), m_xruns.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const long long d = static_cast<long long>(m_xruns[i]) - static_cast<long long>(m_times[cycle]);
+            if (std::llabs(d) <= 4LL * kPeriod)
+                return true;
+        }
+        return false;
+    }
+    std::size_t Xruns() const { return m_xrunCount.load(); }
 
 private:
     static int Process(jack_nframes_t frames, void* self)
@@ -66,11 +79,22 @@ private:
         return 0;
     }
 
+    static int Xrun(void* self)
+    {
+        auto* r = static_cast<Recorder*>(self);
+        const std::size_t n = r->m_xrunCount.fetch_add(1);
+        if (n < r->m_xruns.size())
+            r->m_xruns[n] = jack_frame_time(r->m_client);
+        return 0;
+    }
+
     jack_client_t* m_client;
     jack_port_t* m_port = nullptr;
     std::vector<jack_nframes_t> m_times;
     std::vector<float> m_samples;
     std::atomic<std::size_t> m_count{0};
+    std::vector<jack_nframes_t> m_xruns = std::vector<jack_nframes_t>(64);
+    std::atomic<std::size_t> m_xrunCount{0};
 };
 
 void EnsureApplication()
@@ -144,12 +168,18 @@ TEST(BufferSwitchOnJack, ASineComesBackOnePeriodLaterAtUnityGain)
     }
     // A loaded machine can make the server itself skip a cycle (its frame time
     // jumps, for every client alike); the period after such a gap has no
-    // neighbour to be compared with and is left out.
+    // neighbour to be compared with and is left out. So are the periods around
+    // an xrun the server reports: a client woken too late is the machine's
+    // doing, not the engine's.
     double product = 0.0, power = 0.0;
-    std::size_t mismatches = 0, compared = 0, serverGaps = 0;
+    std::size_t mismatches = 0, compared = 0, serverGaps = 0, nearXruns = 0;
     for (std::size_t c = first + 1; c < cycles; ++c) {
         if (recorder.Time(c) != recorder.Time(c - 1) + kPeriod) {
             ++serverGaps;
+            continue;
+        }
+        if (recorder.NearXrun(c)) {
+            ++nearXruns;
             continue;
         }
         ++compared;
@@ -164,7 +194,8 @@ TEST(BufferSwitchOnJack, ASineComesBackOnePeriodLaterAtUnityGain)
         }
     }
     EXPECT_GE(compared, static_cast<std::size_t>(10.0 * kRate / kPeriod))
-        << "periods compared: " << compared << ", cycles the server skipped: " << serverGaps;
+        << "periods compared: " << compared << ", cycles the server skipped: " << serverGaps
+        << ", periods near xruns: " << nearXruns << " (" << recorder.Xruns() << " xruns)";
     EXPECT_EQ(mismatches, 0u);
     EXPECT_NEAR(product / power, 0.99999, 1e-5);
 

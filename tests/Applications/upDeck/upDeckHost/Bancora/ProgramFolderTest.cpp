@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <filesystem>
 #include <string>
@@ -44,5 +47,88 @@ TEST(ProgramFolder, HoldsProgramsBundlesAndTranslations)
         EXPECT_EQ(translator.translate("CVTXLogMachine", "Please wait till the app finishes deleting old logs"),
                   QString::fromUtf8(c.waitText));
         EXPECT_EQ(translator.translate("inputStringDlg", "Cancel"), QString::fromUtf8(c.cancel));
+    }
+}
+
+namespace {
+
+// The distinct "%1".."%9" and "%n" of a text, sorted.
+std::string Placeholders(const QString& text)
+{
+    static const QRegularExpression placeholder("%(\\d|n)");
+    QStringList found;
+    auto it = placeholder.globalMatch(text);
+    while (it.hasNext())
+        found << it.next().captured();
+    found.removeDuplicates();
+    found.sort();
+    return found.join(' ').toStdString();
+}
+
+// Single "&" marks a keyboard accelerator; "&&" is a literal ampersand.
+int Accelerators(QString text) { return text.remove("&&").count('&'); }
+
+}  // namespace
+
+// A shipped language shows every text translated: an unfinished or empty
+// entry falls back to English, and a lost "%1" or accelerator loses what
+// the program puts into the text.
+TEST(ProgramFolder, ShippedTranslationsAreFinishedAndKeepPlaceholders)
+{
+    // Czech and Polish both have three plural forms.
+    struct Case {
+        const char* file;
+        const char* language;
+    } cases[] = {
+        {"Applications/upDeck/upDeckHost/Bancora/translations/NotaviKALX_cs.ts", "cs_CZ"},
+        {"Applications/upDeck/upDeckHost/Bancora/translations/NotaviKALX_pl.ts", "pl_PL"},
+        {"programs/NotaviExporter/translations/notaviexporter_cs.ts", "cs_CZ"},
+        {"programs/NotaviLogReader/translations/notavilogreader_cs.ts", "cs_CZ"},
+    };
+    for (const auto& c : cases) {
+        QFile file(QString(KALX_SOURCE_DIR) + "/" + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+        QXmlStreamReader xml(&file);
+        QString context, source;
+        auto where = [&] { return QString("%1 [%2] \"%3\"").arg(c.file, context, source).toStdString(); };
+        QStringList forms;
+        bool unfinished = false, plural = false;
+        int messages = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (xml.name() == QLatin1String("TS")) {
+                    EXPECT_EQ(xml.attributes().value("language").toString(), c.language) << c.file;
+                } else if (xml.name() == QLatin1String("name")) {
+                    context = xml.readElementText();
+                } else if (xml.name() == QLatin1String("message")) {
+                    forms.clear();
+                    unfinished = false;
+                    plural = xml.attributes().value("numerus") == QLatin1String("yes");
+                } else if (xml.name() == QLatin1String("source")) {
+                    source = xml.readElementText();
+                } else if (xml.name() == QLatin1String("translation")) {
+                    const auto type = xml.attributes().value("type");
+                    unfinished = type == QLatin1String("unfinished") || type == QLatin1String("vanished") ||
+                                 type == QLatin1String("obsolete");
+                    if (!plural)
+                        forms << xml.readElementText();
+                } else if (xml.name() == QLatin1String("numerusform")) {
+                    forms << xml.readElementText();
+                }
+            } else if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
+                ++messages;
+                EXPECT_FALSE(unfinished) << where();
+                EXPECT_EQ(forms.size(), plural ? 3 : 1) << where();
+                for (const QString& form : forms) {
+                    EXPECT_FALSE(form.trimmed().isEmpty()) << where();
+                    EXPECT_EQ(Placeholders(form), Placeholders(source)) << where() << " -> "
+                                                                        << form.toStdString();
+                    EXPECT_EQ(Accelerators(form), Accelerators(source)) << where();
+                }
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << c.file << ": " << xml.errorString().toStdString();
+        EXPECT_GT(messages, 0) << c.file;
     }
 }

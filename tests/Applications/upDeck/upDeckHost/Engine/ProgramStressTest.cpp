@@ -93,10 +93,16 @@ TEST(ProgramStress, AudioThreadRunsWhileConfigurationChanges)
     std::mt19937 random(1234);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto gui = rig.sides.gui.GetController();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Three seconds, and on a slow machine on until both sides did enough to count.
+    const auto start = std::chrono::steady_clock::now();
+    const auto least = start + std::chrono::seconds(3);
+    const auto most = start + std::chrono::seconds(60);
     long operations = 0;
     bool twoOutputs = true;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= most || (now >= least && operations > 100 && blocks.load() > 100))
+            break;
         ++operations;
         switch (pick(11)) {
         case 0: {  // an output chain comes and goes

@@ -28,7 +28,7 @@ using namespace Veltrix::GuiTest;
 namespace {
 
 // A record lives in one place (it has no copy): the tests hand it on at once.
-const CVTXDSSFileDescConfig& Description(bool encrypted, std::vector<double> marks = {})
+const CVTXDSSFileDescConfig& Description(boost::logic::tribool encrypted, std::vector<double> marks = {})
 {
     static CVTXDSSFileDescConfig d;
     d.fileName = "Jednani 12.dss";
@@ -143,6 +143,11 @@ TEST_F(ImportDialog, ShowsTheFileAndAsksForAPasswordOnlyWhenEncrypted)
     EXPECT_TRUE(dialog.Form()->label_passwdNote->isHidden());
     EXPECT_TRUE(dialog.Form()->checkBox_storeDesc->isChecked());
     EXPECT_EQ(dialog.width(), dialog.minimumWidth());
+    // A file that does not say whether it is encrypted asks for no password either.
+    DSSDialog unknown;
+    unknown.SetFileDescription(Description(boost::logic::indeterminate));
+    EXPECT_TRUE(unknown.Form()->lineEdit_passwd->isHidden());
+    EXPECT_TRUE(unknown.Form()->label_password->isHidden());
 
     DSSDialog encrypted;
     encrypted.SetFileDescription(Description(true, {1.0, 2.0, 3.0}));
@@ -171,10 +176,39 @@ TEST_F(ImportDialog, CzechTexts)
         EXPECT_EQ(dialog.windowTitle(), "Import DSS (DS2) souboru");
         EXPECT_EQ(dialog.Form()->pushButton_OK->text(), "Spustit konverzi");
         EXPECT_EQ(dialog.Form()->label_props->text(), "61.5 s, 11.025 kHz, 16 bits, Soubor obsahuje 1 značek");
+        const Ui::DSSDialog& f = *dialog.Form();
+        const std::vector<std::pair<QString, QString>> form = {
+            {f.label->text(), "Jméno:"},
+            {f.label_2->text(), "Cílová složka:"},
+            {f.label_password->text(), "Heslo:"},
+            {f.label_passwdNote->text(), "* Soubor je chráněn heslem. Zadejte správné heslo k jeho rozšifrování."},
+            {f.label_3->text(), "Vlastnosti souboru:"},
+            {f.checkBox_storeDesc->text(), "Vytvořit popisný soubor se značkami atp."},
+            {f.pushButton_Cancel->text(), "Zavřít"},
+        };
+        for (const auto& text : form)
+            EXPECT_EQ(text.first, text.second);
         dialog.OnStartConversion();
         ASSERT_EQ(m_boxes.Shown().size(), 1u);
         EXPECT_EQ(m_boxes.Shown()[0].text, "Soubor je chráněn heslem. Zadejte heslo...");
         EXPECT_EQ(m_boxes.Shown()[0].title, "Import DSS (DS2) souboru");
+    }
+    {
+        // The result boxes and the court log names.
+        m_boxes.Clear();
+        DSSDialog dialog;
+        Prepare(dialog);
+        m_boxes.Answer(QMessageBox::Retry);
+        dialog.OnStartConversion();
+        QString failure = "ERROR! Wrong Password", none;
+        dialog.setResult(-1, failure);
+        EXPECT_EQ(dialog.GetLogRequest().logName, "Import DSS souboru selhal");
+        dialog.OnStartConversion();
+        dialog.setResult(0, none);
+        EXPECT_EQ(dialog.GetLogRequest().logName, "Import DSS souboru proběhl úspěšně");
+        ASSERT_EQ(m_boxes.Shown().size(), 2u);
+        EXPECT_EQ(m_boxes.Shown()[0].text, "Import DSS souboru selhal s touto chybou:\nERROR! Wrong Password");
+        EXPECT_EQ(m_boxes.Shown()[1].text, "Import souboru proběhl úspěšně.");
     }
     QCoreApplication::removeTranslator(&czech);
 }
@@ -218,13 +252,15 @@ TEST_F(ImportDialog, RefusesBadInputBeforeStarting)
 TEST_F(ImportDialog, StartsWithTheListAndKeepsThePasswordOffIt)
 {
     struct Case {
-        bool encrypted, description;
+        boost::logic::tribool encrypted;
+        bool description;
         QStringList tail;
     };
     const QString folder = QString::fromStdString(Folder() + "/2024/maj");
     const QString target = folder + "/Jednani 12.wav";
     for (const Case& c : std::vector<Case>{{false, true, {}},
                                            {false, false, {"noDescFile"}},
+                                           {boost::logic::indeterminate, true, {}},
                                            {true, true, {"passwordFromStdin"}},
                                            {true, false, {"passwordFromStdin", "noDescFile"}}}) {
         DSSDialog dialog;
@@ -251,14 +287,19 @@ TEST_F(ImportDialog, AlreadyImportedOffersTheExistingFile)
     std::filesystem::create_directories(Folder());
     const std::string base = Folder() + "/Jednani 12";
     std::ofstream(base + ".wav") << "RIFF";
-    // Only the WAV file: no question, the conversion runs.
+    // Only the WAV file: no question, the conversion runs, and the position
+    // kept from opening the earlier WAV file goes.
     {
+        const std::string wavPosition = LastPositionFileOf(base + ".wav");
+        std::filesystem::create_directories(std::filesystem::path(wavPosition).parent_path());
+        std::ofstream(wavPosition) << "[General]\n";
         DSSDialog dialog;
         Prepare(dialog);
         sStarts started(dialog);
         dialog.OnStartConversion();
         EXPECT_EQ(started.count(), 1);
         EXPECT_TRUE(m_boxes.Shown().empty());
+        EXPECT_FALSE(std::filesystem::exists(wavPosition));
     }
     std::ofstream(base + ".ntSingleFile") << "<plist/>";
     const std::string lastPosition = LastPositionFileOf(base + ".ntSingleFile");
@@ -351,17 +392,27 @@ TEST_F(ImportDialog, FailureOffersRetryAndIgnoresTheLateExitCode)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-// A converter that ends without a failure line (a crash) is a failure too; Cancel closes.
+// A converter that ends without a failure line (a crash) is a failure too:
+// Retry makes the dialog usable again, Cancel closes it.
 TEST_F(ImportDialog, ConverterEndingWithoutAResultIsAFailure)
 {
     DSSDialog dialog;
     Prepare(dialog);
     CConverterRun run(dialog, Script("printf 'Begin\\n'\nexit 139"));
-    m_boxes.Answer(QMessageBox::Cancel);
+    m_boxes.Answer(QMessageBox::Retry);
     dialog.OnStartConversion();
     ASSERT_TRUE(run.WaitFinished(1));
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0].text, "Importing DSS/DS2 file failed with error:\nCode: 139");
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_TRUE(dialog.Form()->pushButton_OK->isEnabled());
+
+    m_boxes.Answer(QMessageBox::Cancel);
+    dialog.OnStartConversion();
+    ASSERT_TRUE(run.WaitFinished(2));
+    ASSERT_EQ(m_boxes.Shown().size(), 2u);
+    EXPECT_EQ(m_boxes.Shown()[1].text, "Importing DSS/DS2 file failed with error:\nCode: 139");
+    EXPECT_EQ(run.starts, 2);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 

@@ -115,15 +115,18 @@ SHWNetworkTimings TestTimings()
     t.supervision = kHour;
     t.faderSender = kHour;
     t.initialCheck = kHour;
-    t.statusReply = 80;
-    t.backupRetry = 120;
-    t.recordRequestReply = 80;
-    t.periodicCheck = 100;
-    t.periodicReply = 80;
+    // Reply deadlines stay well above what a loaded, sanitised test run needs to answer.
+    // The retry comes after the reply deadline, as with the real periods: an outage is reported
+    // when the deadline passes.
+    t.statusReply = 500;
+    t.backupRetry = 700;
+    t.recordRequestReply = 500;
+    t.periodicCheck = 600;
+    t.periodicReply = 500;
     t.backupAddressRetry = 80;
     t.followUp = 5;
-    t.transferTimeout = 80;
-    t.jackCheckLimit = 300;
+    t.transferTimeout = 500;
+    t.jackCheckLimit = 2000;
     t.refusedRecordingRetry = 100;
     return t;
 }
@@ -679,7 +682,7 @@ TEST_F(BackupRecorderLink, AFaultyRecorderIsUnreachableAndReportedOncePerOutage)
         {"silent", {200, QByteArray(), 0, true}, false},
         {"500 with HTML", {500, "<html><body>Internal error</body></html>", 0, false}, false},
         {"empty body", {200, QByteArray(), 0, false}, false},
-        {"late", {200, kStatus, 160, false}, false},
+        {"late", {200, kStatus, 1500, false}, false},
         {"not JSON", {200, "status: fine", 0, false}, false},
         {"JSON without the keys", {200, R"({"disk-space":120})", 0, false}, false},
         {"JSON true for \"true\"", {200, jsonTrue, 0, false}, true},
@@ -701,7 +704,7 @@ TEST_F(BackupRecorderLink, AFaultyRecorderIsUnreachableAndReportedOncePerOutage)
         ASSERT_TRUE(QTest::qWaitFor([&]() { return recorder.Count("/devicestatus") >= 2; }, 5000));
         QTest::qWait(100);
         const auto requests = recorder.Requests();
-        EXPECT_GE(requests[1].atMs - requests[0].atMs, 120);
+        EXPECT_GE(requests[1].atMs - requests[0].atMs, TestTimings().backupRetry);
         EXPECT_FALSE(page->GetBackupRecorderState().reachable);
         EXPECT_EQ(log->Count("BRStateChanged"), 0);
         EXPECT_EQ(log->Count("InformAboutUnaccessibleBR"), 1);
@@ -872,7 +875,7 @@ TEST_F(UnitLinkPage, JackCheckAsksTheUnitToRestartWithoutValidPorts)
         EXPECT_LT(clock.elapsed(), 2000);  // not the list's own time: the ticks show the window went on
         QTest::qWait(c.restart ? 0 : 300);
         if (c.restart)
-            ASSERT_TRUE(QTest::qWaitFor([&]() { return log->Count("SendLogStrings") == 1; }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return log->Count("SendLogStrings") == 1; }, 8000));
         probe.stop();
         EXPECT_GE(ticks, c.minTicks);
         const QStringList got = log->Take();

@@ -1,5 +1,5 @@
 // The system-wide function keys: refused without an X11 desktop; under Xvfb a
-// key pressed while another program's window has the focus still arrives.
+// key pressed while another program's window has the focus still plays.
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,15 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <cstdio>
 
 #include <xcb/xcb.h>
 
-#include "GuiFixtures.h"
+#include "ShellTestSupport.h"
+#include "VTXBancoraTransportControlWdg.h"
+#include "VTXFXkeyMappingCfg.h"
 #include "VTXHotKeyLayer.h"
 
 using namespace Veltrix;
@@ -62,22 +63,42 @@ TEST(HotKeyLayer, RefusedWithoutAnX11Desktop)
     EXPECT_FALSE(layer.IsRegistered());
 }
 
-// Run by GrabbedKeyArrivesWhileAnotherWindowHasFocus in a child on the X server.
+// Run by GrabbedKeyPlaysWhileAnotherWindowHasFocus in a child on the X server:
+// the main window of an open session with the default map, where F5 plays.
 TEST(HotKeyLayer, ChildWaitsForF5)
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP();
-    CVTXHotKeyLayer layer;
-    ASSERT_TRUE(layer.Register({116, 200}) == false);  // 200 is no function key
-    ASSERT_TRUE(layer.Register({116}));
-    QSignalSpy pressed(&layer, &CVTXHotKeyLayer::HotKeyPressed);
+    {
+        CVTXHotKeyLayer layer;
+        EXPECT_FALSE(layer.Register({116, 200})) << "200 is no function key";
+    }
+    ShellTest::CWindowFixture f;
+    f.Setup();
+    f.window.GetTransportControl()->SessionOpen(true);
+    TempDir profiles;
+    CVTXFXkeyMappingCfg mapping;
+    mapping.setDefaults();
+    ASSERT_EQ(mapping.getDictionary()->SaveToFile(profiles.path() + "/FxMapping.plist"), 0);
+    ASSERT_TRUE(f.window.ApplyFxMapping(QString::fromStdString(profiles.path())));
+    ASSERT_TRUE(f.window.GrabHotKeys());
+    f.engine.Clear();
+
+    const std::string player = MakeEffectModuleAddress(1, 0);
+    const double playing = ValueToNormalized(2.0, 3, 0.0, 2.0);
+    auto played = [&] {
+        for (const auto& p : f.engine.Parameters())
+            if (p.address == player && p.index == 0 && p.value == playing)
+                return true;
+        return false;
+    };
     std::printf("READY\n");
     std::fflush(stdout);
-    ASSERT_TRUE(pressed.wait(10000));
-    EXPECT_EQ(pressed[0][0].toInt(), 116);
+    EXPECT_TRUE(QTest::qWaitFor(played, 10000));
+    f.window.ReleaseHotKeys();
 }
 
-TEST(HotKeyLayer, GrabbedKeyArrivesWhileAnotherWindowHasFocus)
+TEST(HotKeyLayer, GrabbedKeyPlaysWhileAnotherWindowHasFocus)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP();
@@ -102,6 +123,11 @@ TEST(HotKeyLayer, GrabbedKeyArrivesWhileAnotherWindowHasFocus)
     env.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
     env.insert(QStringLiteral("DISPLAY"), server.Display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A buffer the system's D-Bus library keeps to the end of the child.
+    TempDir scratch;
+    const std::string suppressions = scratch.path() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + QString::fromStdString(suppressions));
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
@@ -120,6 +146,6 @@ TEST(HotKeyLayer, GrabbedKeyArrivesWhileAnotherWindowHasFocus)
     ASSERT_TRUE(key.waitForFinished(5000));
     ASSERT_TRUE(child.waitForFinished(15000));
     out += child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
     xcb_disconnect(other);
 }

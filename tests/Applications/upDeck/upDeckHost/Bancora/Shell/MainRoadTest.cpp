@@ -384,8 +384,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheWindow)
     EXPECT_FALSE(record->isEnabled());
     QElapsedTimer recorded;
     recorded.start();
-    QTest::qWait(1000);
-    EXPECT_NE(transport->findChild<QLabel*>("labelTime")->text(), "00:00:00") << "the recorded time counts";
+    EXPECT_TRUE(WaitFor([&] { return transport->findChild<QLabel*>("labelTime")->text() != "00:00:00"; }, 10000))
+        << "the recorded time counts";
     const QImage shot = window->grab().toImage();
     EXPECT_TRUE(shot.save(QStringLiteral(KALX_TEST_OUTPUT_DIR "/MainRoadRecording.png")));
     EXPECT_TRUE(RedPixels(record->grab().toImage())) << "the record button's picture is drawn";

@@ -138,8 +138,10 @@ TEST(OldSessions, OnlyPlainChildSessionFoldersAreDeleted)
     QDir dir(folder);
     for (const char* name : {"a", "nomain", "elsewhere"})
         ASSERT_TRUE(dir.mkpath(QLatin1String(name)));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("a/b")));
     Touch(folder + "/a/a.ntJednani");
     Touch(folder + "/a/audio.wav");
+    Touch(folder + "/a/b/b.ntJednani");
     Touch(folder + "/elsewhere/linked.ntJednani");
     Touch(folder + "/elsewhere/keep.wav");
     ASSERT_TRUE(QFile::link(folder + "/elsewhere", folder + "/linked"));
@@ -150,7 +152,7 @@ TEST(OldSessions, OnlyPlainChildSessionFoldersAreDeleted)
         bool deleted;
     };
     const Case cases[] = {
-        {"", false}, {".", false}, {"..", false}, {"a/..", false}, {"nomain", false},
+        {"", false}, {".", false}, {"..", false}, {"a/..", false}, {"a/b", false}, {"nomain", false},
         {"missing", false}, {"a", true}, {"linked", true},
     };
     for (const Case& c : cases)
@@ -193,6 +195,23 @@ TEST(OldSessions, AcceptedDeletionIsLogged)
     EXPECT_FALSE(QFileInfo::exists(folder + "/a"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/b"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/c/c.ntJednani"));
+
+    // A session that lost its main file while the dialog was open is not deleted, and told.
+    f.boxes.Clear();
+    f.boxes.AnswerDialog([&](QDialog& d) {
+        auto* table = d.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        EXPECT_EQ(table->rowCount(), 1);
+        table->item(0, 5)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(QFile::remove(folder + "/c/c.ntJednani"));
+        return int(QDialog::Accepted);
+    });
+    f.window.OnAskForDeleteOldSessionsDlg();
+    EXPECT_TRUE(f.Logs().contains(QStringLiteral("Delete old sessions dialog accepted|To Delete: c; |Failed for: c;")));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/c/Audio"));
+    const auto shown = f.boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[1].text, QStringLiteral("Unable to delete some of the sessions:\nc."));
 }
 
 // ------------------------------------------------------------------ jingles
@@ -291,6 +310,63 @@ TEST(FxMapping, AppliesAValidMapFromTheExpandedFolderAndRefusesABadOne)
     // Before the transport control exists a hot key does nothing.
     f.window.HandleHotKey(113);
     QTest::qWait(20);
+}
+
+TEST(FxMapping, SwitchingTheMapFileOnAndOff)
+{
+    enum Files { None = 0, Active = 1, Disabled = 2 };
+    struct Case {
+        const char* what;
+        int filesBefore;
+        bool loaded;  // a valid active map was loaded first; then the files are set as given
+        bool template_;
+        bool on;
+        bool result;
+        int filesAfter;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {"off: the map moves aside", Active, true, true, false, true, Disabled, false},
+        {"off: only the switched-off file", Disabled, true, true, false, false, Disabled, true},
+        {"off: already off", Active, false, true, false, true, Active, false},
+        {"on: the switched-off file moves back", Disabled, false, false, true, true, Active, true},
+        {"on: a new map from the template", None, false, true, true, true, Active, true},
+        {"on: no template", None, false, false, true, false, None, false},
+        {"on: no copy over an unloaded map", Active, false, true, true, false, Active, false},
+        {"on: already on", Active, true, false, true, true, Active, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const QString folder = QString::fromStdString(dir.path());
+        const QString active = folder + QStringLiteral("/FxMapping.plist");
+        const QString disabled = active + QStringLiteral(".disabled");
+        const QString templates = folder + QStringLiteral("/program");
+        ASSERT_TRUE(QDir().mkpath(templates));
+        CVTXFXkeyMappingCfg mapping;
+        mapping.setDefaults();
+        if (c.template_)
+            ASSERT_EQ(mapping.getDictionary()->SaveToFile((templates + "/FxMappingTemplate.plist").toStdString()), 0);
+        ASSERT_EQ(mapping.getDictionary()->SaveToFile(active.toStdString()), 0);
+
+        FxMappingHolder holder;
+        holder.SetTemplateFolder(templates);
+        if (c.loaded) {
+            ASSERT_TRUE(holder.Load(folder)) << c.what;
+        } else {
+            QFile::remove(active);
+            EXPECT_FALSE(holder.Load(folder)) << c.what;
+            ASSERT_EQ(mapping.getDictionary()->SaveToFile(active.toStdString()), 0);
+        }
+        if (!(c.filesBefore & Active))
+            QFile::remove(active);
+        if (c.filesBefore & Disabled)
+            Touch(disabled);
+
+        EXPECT_EQ(holder.SetEnabled(c.on), c.result) << c.what;
+        EXPECT_EQ(QFileInfo::exists(active), bool(c.filesAfter & Active)) << c.what;
+        EXPECT_EQ(QFileInfo::exists(disabled), bool(c.filesAfter & Disabled)) << c.what;
+        EXPECT_EQ(holder.IsEnabled(), c.enabledAfter) << c.what;
+    }
 }
 
 TEST(ProgramFiles, SoundsTemplateAndMicListLieBesideTheProgram)

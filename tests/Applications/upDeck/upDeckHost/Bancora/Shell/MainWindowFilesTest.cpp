@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
@@ -33,12 +34,20 @@
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "TempDir.h"
 #include "DSSConfigs.h"
+#include "DSSDialog.h"
+#include "FakeHttpServer.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraAboutDlg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraMarkerEditDlg.h"
 #include "VTXBancoraMarkersControlWdg.h"
+#include "VTXBancoraJobCfg.h"
 #include "VTXBancoraStateCfg.h"
+#include "VTXBancoraTransportControlWdg.h"
+#include "VTXExportPrefsDlg.h"
+#include "VTXHWNetworkPrefsDlg.h"
+#include "VTXNetworkCfg.h"
+#include "VTXPrefsDlg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraTrackControlWdg.h"
 #include "VTXConfigAddress.h"
@@ -49,6 +58,8 @@
 #include "VTXLogMachine.h"
 #include "VTXMessage.h"
 #include "VTXPluginParameter.h"
+#include "ui_DSSDialog.h"
+#include "ui_ExportPrefsDlg.h"
 #include "ui_aboutDlg.h"
 #include "ui_bancoraMainWnd.h"
 
@@ -129,31 +140,26 @@ protected:
                 return true;
         return false;
     }
-    // The error report (an internal log entry and a box) comes with the start
-    // of the window's engine messages; a check of its box waits for that.
-    bool ErrorReportShowsBoxes()
-    {
-        boxes.Clear();
-        window->OnErrorMessage("probe");
-        const bool shown = !boxes.Shown().empty();
-        boxes.Clear();
-        return shown;
-    }
-    // The player's answer to the track query that opening a file sends.
+    // The player's answer to each track query that opening a file sends.
     void AnswerTrackQueries(VTXLong channels)
     {
         answer.disconnect();
         answer.setInterval(2);
-        QObject::connect(&answer, &QTimer::timeout, [this, channels] {
+        QObject::connect(&answer, &QTimer::timeout, [this, channels, answered = std::size_t(0)]() mutable {
+            std::size_t queries = 0;
             for (const auto& m : engine.Messages())
-                if (m.address == MakeEffectModuleAddress(1, 0) && m.text.find("Track") != std::string::npos) {
-                    auto track = boost::make_shared<CVTXAudioTrackCfg>();
-                    track->setDefaults();
-                    track->channels = channels;
-                    track->path = "/any.wav";
-                    window->GetSessionManager()->SetTrackCfg(track);
-                    answer.stop();
-                }
+                if (m.address == MakeEffectModuleAddress(1, 0) && m.text.find("Track") != std::string::npos)
+                    ++queries;
+            if (queries == answered)
+                return;
+            if (queries > answered) {
+                auto track = boost::make_shared<CVTXAudioTrackCfg>();
+                track->setDefaults();
+                track->channels = channels;
+                track->path = "/any.wav";
+                window->GetSessionManager()->SetTrackCfg(track);
+            }
+            answered = queries;
         });
         answer.start();
     }
@@ -335,27 +341,52 @@ TEST_F(MainWindowFilesTest, DictationAnalysisOpensTheImportDialogOrReportsTheFai
         HandOver(w, dss);
         EXPECT_TRUE(WaitFor([&] { return Logged("Import DSS/DS2 file failed", "Unknown error"); }, 3000));
         EXPECT_TRUE(Logged("Import DSS/DS2 file failed", dss));
-        if (ErrorReportShowsBoxes()) {
-            boxes.Clear();
-            HandOver(w, dss);
-            ASSERT_TRUE(WaitFor([&] { return !boxes.Shown().empty(); }, 3000));
-            EXPECT_EQ(boxes.Shown()[0].text, "Importing DSS/DS2 file failed with error:\nUnknown error");
-            boxes.Clear();
-        }
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(boxes.Shown()[0].text, "Importing DSS/DS2 file failed with error:\nUnknown error");
+        boxes.Clear();
     }
+    // An encrypted dictation: the clerk's password goes to the conversion on its input.
     CVTXDSSFileDescConfig analysed;
     analysed.setDefaults();
     analysed.fileName = "d.dss";
+    analysed.isEncrypted = true;
     std::string description;
     ASSERT_EQ(analysed.getDictionary()->SaveToString(description), 0);
-    CFakeConverter converter("cat <<'END'\n" + description + "\nEND");
-    QString dialogName;
-    boxes.AnswerDialog([&dialogName](QDialog& dialog) {
+    CFakeConverter converter("if [ \"$1\" = analyze ]; then cat <<'END'\n" + description +
+                             "\nEND\nelse read line; echo \"input:[$line]\" >> \"$0.args\"; fi");
+    QSignalSpy finished(&w, &CVTXBancoraMainWnd::ValtraneFinished);
+    QString dialogName, target;
+    boxes.AnswerDialog([&](QDialog& dialog) {
         dialogName = dialog.objectName();
+        auto& import = dynamic_cast<DSSDialog&>(dialog);
+        target = import.Form()->lineEdit_2->text();
+        import.Form()->lineEdit_passwd->setText("tajne heslo");
+        import.OnStartConversion();
+        EXPECT_TRUE(WaitFor([&] { return !finished.isEmpty(); }, 5000));
         return int(QDialog::Rejected);
     });
     HandOver(w, dss);
-    EXPECT_TRUE(WaitFor([&] { return dialogName == "DSSDlg"; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return dialogName == "DSSDlg"; }, 3000));
+    EXPECT_EQ(target, QString::fromStdString(work.path()));
+    const std::string wav = QDir(target).filePath("d.wav").toStdString();
+    EXPECT_EQ(converter.Arguments(), "convert\n" + dss + "\n" + wav + "\npasswordFromStdin\ninput:[tajne heslo]\n");
+}
+
+// Without a converter the import dialog is told at once instead of waiting for an end that never comes.
+TEST_F(MainWindowFilesTest, ConverterThatCannotStartEndsTheConversion)
+{
+    CVTXBancoraMainWnd& w = Make(false);
+    std::vector<std::pair<int, QString>> finished;
+    QObject::connect(&w, &CVTXBancoraMainWnd::ValtraneFinished,
+                     [&finished](int code, QString& text) { finished.emplace_back(code, text); });
+    QStringList list{"in.dss", "out.wav"};
+    w.StartDSSConversion(list);
+    ASSERT_TRUE(WaitFor([&] { return !finished.empty(); }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].first, -1);
+    EXPECT_EQ(finished[0].second, "Cannot start the program: " + QCoreApplication::applicationDirPath() + "/Valtrane");
 }
 
 TEST_F(MainWindowFilesTest, ConverterLinesGiveProgressAndFailures)
@@ -392,6 +423,38 @@ TEST_F(MainWindowFilesTest, PasswordGoesToTheConverterOnItsInputNeverAsAnArgumen
     EXPECT_EQ(converter.Arguments(), "convert\nin.dss\nout.wav\npasswordFromStdin\ninput:[]\n");
 }
 
+// The whole road of a password: typed into the import dialog of an encrypted
+// dictation, handed to the converter on its input, never among its arguments.
+TEST_F(MainWindowFilesTest, ImportDialogPasswordReachesTheConverterOnlyOnItsInput)
+{
+    CVTXBancoraMainWnd& w = Make(false);
+    const std::string dss = work.file("secret.dss");
+    WriteText(dss, "x");
+    CVTXDSSFileDescConfig analysed;
+    analysed.setDefaults();
+    analysed.fileName = "secret.dss";
+    analysed.isEncrypted = true;
+    std::string description;
+    ASSERT_EQ(analysed.getDictionary()->SaveToString(description), 0);
+    CFakeConverter converter("if [ \"$1\" = convert ]; then read line; echo \"input:[$line]\" >> \"$0.args\"; "
+                             "printf 'ERROR! Wrong Password'; exit 1; fi\ncat <<'END'\n" + description + "\nEND");
+    const std::string folder = work.file("imports");
+    bool failed = false;
+    boxes.Answer(QMessageBox::Cancel);
+    boxes.AnswerDialog([&](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("lineEdit_passwd")->setText("Tajne heslo");
+        dialog.findChild<QLineEdit*>("lineEdit_2")->setText(QString::fromStdString(folder));
+        QMetaObject::invokeMethod(&dialog, "OnStartConversion");
+        failed = WaitFor([&] { return !boxes.Shown().empty(); }, 10000);
+        return int(QDialog::Rejected);
+    });
+    HandOver(w, dss);
+    ASSERT_TRUE(WaitFor([&] { return failed; }, 10000));
+    EXPECT_EQ(converter.Arguments(), "convert\n" + dss + "\n" + folder +
+                                         "/secret.wav\npasswordFromStdin\ninput:[Tajne heslo]\n");
+    EXPECT_EQ(boxes.Shown()[0].text, "Importing DSS/DS2 file failed with error:\nERROR! Wrong Password");
+}
+
 TEST_F(MainWindowFilesTest, HangingConverterIsStoppedAfterThirtySeconds)
 {
     CVTXBancoraMainWnd& w = Make(false);
@@ -418,6 +481,37 @@ TEST_F(MainWindowFilesTest, LogReaderGetsTheWritersFolderAndTheAddresses)
         QCoreApplication::applicationDirPath().toStdString() + "/NotaviLogReader", logs.path() + "/Sal 2", "", ""};
     EXPECT_EQ(launcher.Starts()[0].argv, expected);
     EXPECT_TRUE(boxes.Shown().empty());
+
+    launcher.SetResult(-1);
+    w.ShowLogsInExternalApp();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Shown()[0].text.toStdString(), "Cannot start the program: " + expected[0]);
+}
+
+// With the link page the log reader also gets the unit's address and the backup recorder's that the unit named.
+TEST_F(MainWindowFilesTest, LogReaderGetsTheLinkPagesAddresses)
+{
+    CVTXBancoraMainWnd& w = Make();
+    CVTXHWNetworkPrefsDlg* page = w.GetPreferencesDialog()->networkPage;
+    ASSERT_NE(page, nullptr);
+    FakeHttpServer unit, recorder;
+    unit.Script("/backup/ip", QByteArray(R"({"ip":")") + recorder.Address().toUtf8() + "\"}");
+    auto config = boost::make_shared<CVTXNetworkCfg>();
+    config->serverIPAddress = "127.0.0.1";
+    config->serverEnabled = true;
+    page->Initialize(config);
+    page->SetUnitHttpPort(unit.Port());
+    page->AskKALXforBRIP();
+    ASSERT_TRUE(WaitFor([&] { return page->GetBackupRecorderAddress() == recorder.Address(); }, 5000));
+
+    CLauncherRecorder launcher;
+    w.ShowLogsInExternalApp();
+    ASSERT_EQ(launcher.Starts().size(), 1u);
+    const std::vector<std::string> expected{QCoreApplication::applicationDirPath().toStdString() + "/NotaviLogReader",
+                                            w.GetLogMachine()->GetLogFolder(), "127.0.0.1",
+                                            recorder.Address().toStdString()};
+    EXPECT_EQ(launcher.Starts()[0].argv, expected);
 }
 
 TEST_F(MainWindowFilesTest, VideoLinkOpensOnlyWhenTheMachineNamesOne)
@@ -430,6 +524,12 @@ TEST_F(MainWindowFilesTest, VideoLinkOpensOnlyWhenTheMachineNamesOne)
     w.OpenVideosLink();
     ASSERT_EQ(opener.Opened().size(), 1u);
     EXPECT_EQ(opener.Opened()[0], QUrl("https://videos.example/kalx"));
+
+    // The manual is not shipped: the entry opens the file the translation names beside the program.
+    w.Form()->actionBancora_Manual->trigger();
+    ASSERT_EQ(opener.Opened().size(), 2u);
+    EXPECT_EQ(opener.Opened()[1],
+              QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/Tribunex Manual en.pdf"));
 }
 
 TEST_F(MainWindowFilesTest, AboutShowsTheVersionAndOpensTheLicencePages)
@@ -450,6 +550,15 @@ TEST_F(MainWindowFilesTest, AboutShowsTheVersionAndOpensTheLicencePages)
     ASSERT_EQ(opener.Opened().size(), 2u);
     EXPECT_EQ(opener.Opened()[0], QUrl::fromLocalFile(dir + "/LGPL v 2.1.html"));
     EXPECT_EQ(opener.Opened()[1], QUrl::fromLocalFile(dir + "/LGPL v 3.html"));
+
+    // The build puts both pages beside the program, made from the system's licence texts.
+    const std::pair<const char*, const char*> pages[] = {{"/LGPL v 2.1.html", "Version 2.1, February 1999"},
+                                                         {"/LGPL v 3.html", "Version 3, 29 June 2007"}};
+    for (const auto& [page, version] : pages) {
+        const std::string text = ReadText(std::string(KALX_PROGRAM_DIR) + page);
+        EXPECT_NE(text.find("GNU LESSER GENERAL PUBLIC LICENSE"), std::string::npos) << page;
+        EXPECT_NE(text.find(version), std::string::npos) << page;
+    }
 }
 
 // ------------------------------------------------- files opened as sessions
@@ -465,12 +574,19 @@ TEST_F(MainWindowFilesTest, DroppedMonoWavOpensReadOnlyAndKeepsItsMarkersBeside)
     strips.at(0)->show();
     strips.at(1)->show();
     QSignalSpy opened(&w, &CVTXBancoraMainWnd::SessionOpened);
+    QElapsedTimer sinceDrop;
+    sinceDrop.start();
     DragAndDrop(w, *Urls({QString::fromStdString(wav)}));
     EXPECT_FALSE(w.IsSessionOpen());
     ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
+    EXPECT_GE(sinceDrop.elapsed(), 200) << "the drop is taken up only after its pause";
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0][0].toBool());
     EXPECT_TRUE(Logged("Audio File Opened", wav));
+    // Read-only: nothing to save and nothing of its own to export.
+    EXPECT_TRUE(w.IsReadOnlySession());
+    for (QAction* action : {w.Form()->actionSave, w.Form()->actionSaveAs, w.Form()->actionExport})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_FALSE(strips.at(0)->isHidden());
     EXPECT_TRUE(strips.at(1)->isHidden());
 
@@ -491,8 +607,6 @@ TEST_F(MainWindowFilesTest, DroppedMonoWavOpensReadOnlyAndKeepsItsMarkersBeside)
 TEST_F(MainWindowFilesTest, MarkerWriteFailureIsReportedWithTheFile)
 {
     CVTXBancoraMainWnd& w = Make();
-    if (!ErrorReportShowsBoxes())
-        GTEST_SKIP() << "the window's error report shows no box in this build";
     const std::string wav = work.file("Hearing 8.wav");
     WriteText(wav, "x");
     // A folder where the marker file should be: unreadable and unwritable, even for root.
@@ -507,59 +621,133 @@ TEST_F(MainWindowFilesTest, MarkerWriteFailureIsReportedWithTheFile)
         << boxes.Shown()[0].text.toStdString();
 }
 
+// A file handed over by a second start or dropped while a session is open.
 TEST_F(MainWindowFilesTest, AvoidDndConfirmDialogDecidesWhetherTheClerkIsAsked)
 {
     CVTXBancoraMainWnd& w = Make();
-    const std::string first = work.file("one.wav");
-    const std::string second = work.file("two.wav");
-    WriteText(first, "x");
-    WriteText(second, "x");
     AnswerTrackQueries(2);
+    const std::string first = work.file("one.wav");
+    WriteText(first, "x");
     w.OpenSessionFromAudioFile(QString::fromStdString(first));
     ASSERT_TRUE(w.IsSessionOpen());
 
-    boxes.Answer(QMessageBox::No);
-    HandOver(w, second);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "Session is opened. Are you sure to close it and open the new one?");
+    const std::function<void(const std::string&)> handOver = [&w](const std::string& path) { HandOver(w, path); };
+    const std::function<void(const std::string&)> drop = [&w](const std::string& path) {
+        DragAndDrop(w, *Urls({QString::fromStdString(path)}));
+    };
+    struct Case {
+        const char* what;
+        const std::function<void(const std::string&)>& give;
+        bool avoid;
+    } cases[] = {
+        {"handed over, asked", handOver, false},
+        {"handed over, not asked", handOver, true},
+        {"dropped, asked", drop, false},
+        {"dropped, not asked", drop, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string next = work.file("next " + std::to_string(++n) + ".wav");
+        WriteText(next, "x");
+        QSettings().setValue("AvoidDndConfirmDialog", c.avoid);
+        boxes.Clear();
+        if (!c.avoid)
+            boxes.Answer(QMessageBox::No);
+        c.give(next);
+        if (c.avoid) {
+            EXPECT_TRUE(WaitFor([&] { return Logged("Audio File Opened", next); }, 3000));
+            EXPECT_TRUE(boxes.Shown().empty());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !boxes.Shown().empty(); }, 3000));
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_EQ(boxes.Shown()[0].text, "Session is opened. Are you sure to close it and open the new one?");
+            QTest::qWait(250);
+            EXPECT_FALSE(Logged("Audio File Opened", next)) << "No keeps the open session";
+        }
+        EXPECT_TRUE(w.IsSessionOpen());
+    }
+}
 
-    boxes.Clear();
-    QSettings().setValue("AvoidDndConfirmDialog", true);
-    HandOver(w, second);
-    QTest::qWait(50);
-    EXPECT_TRUE(boxes.Shown().empty());
+// "<folder>/<name>.ntSingleFile" and "<folder>/<name>.ntMMono" without markers, and the
+// marker page beside them.
+void WriteExportPair(const std::string& folder, const std::string& name)
+{
+    fs::create_directories(folder);
+    WriteText(folder + "/" + name + ".wav", "x");
+    for (const char* suffix : {".ntSingleFile", ".ntMMono"}) {
+        CVTXExportedSessionDesc description;
+        description.setDefaults();
+        description.files = {name + ".wav"};
+        description.filesChannels = {2};
+        description.SessionProperties().sessionName = name;
+        ASSERT_EQ(description.getDictionary()->SaveToFile(folder + "/" + name + suffix), 0);
+    }
+    WriteText(folder + "/" + name + ".html", "old page");
 }
 
 TEST_F(MainWindowFilesTest, MarkerChangeInAnExportRewritesDescriptionPageAndTwin)
 {
     CVTXBancoraMainWnd& w = Make();
-    const std::string folder = work.file("Case 5");
-    fs::create_directories(folder);
-    WriteText(folder + "/Case 5.wav", "x");
-    for (const char* suffix : {".ntSingleFile", ".ntMMono"}) {
-        CVTXExportedSessionDesc description;
-        description.setDefaults();
-        description.files = {"Case 5.wav"};
-        description.filesChannels = {2};
-        description.SessionProperties().sessionName = "Case 5";
-        ASSERT_EQ(description.getDictionary()->SaveToFile(folder + "/Case 5" + suffix), 0);
-    }
-    WriteText(folder + "/Case 5.html", "old page");
     AnswerTrackQueries(2);
-    w.OpenSessionFromExport(QString::fromStdString(folder + "/Case 5.ntSingleFile"));
-    ASSERT_TRUE(w.IsSessionOpen());
-    EXPECT_TRUE(Logged("Exported Session Opened", folder + "/Case 5.ntSingleFile"));
+    // Whichever of the two is opened, the other is its twin.
+    for (const std::string opened : {".ntSingleFile", ".ntMMono"}) {
+        SCOPED_TRACE(opened);
+        const std::string folder = work.file("Case" + opened);
+        WriteExportPair(folder, "Case 5");
+        w.OpenSessionFromExport(QString::fromStdString(folder + "/Case 5" + opened));
+        ASSERT_TRUE(w.IsSessionOpen());
+        EXPECT_TRUE(Logged("Exported Session Opened", folder + "/Case 5" + opened));
 
-    w.GetMarkersControl()->RefreshMarkerTable(TrackWithOneMarker());
-    w.OnUpdateMarkersForExportedSession();
-    for (const char* suffix : {".ntSingleFile", ".ntMMono"}) {
-        SCOPED_TRACE(suffix);
-        CVTXExportedSessionDesc written;
-        ASSERT_EQ(written.getDictionary()->LoadFromFile(folder + "/Case 5" + suffix), 0);
-        ASSERT_EQ(written.Markers().markers.size(), 1u);
+        w.GetMarkersControl()->RefreshMarkerTable(TrackWithOneMarker());
+        w.OnUpdateMarkersForExportedSession();
+        for (const char* suffix : {".ntSingleFile", ".ntMMono"}) {
+            SCOPED_TRACE(suffix);
+            CVTXExportedSessionDesc written;
+            ASSERT_EQ(written.getDictionary()->LoadFromFile(folder + "/Case 5" + suffix), 0);
+            ASSERT_EQ(written.Markers().markers.size(), 1u);
+            EXPECT_EQ(written.Markers().GetMarker(1)->name, "Witness");
+        }
+        EXPECT_NE(ReadText(folder + "/Case 5.html"), "old page");
+        EXPECT_NE(ReadText(folder + "/Case 5.html").find("Witness"), std::string::npos);
+        EXPECT_TRUE(boxes.Shown().empty());
     }
-    EXPECT_NE(ReadText(folder + "/Case 5.html"), "old page");
-    EXPECT_NE(ReadText(folder + "/Case 5.html").find("Witness"), std::string::npos);
+}
+
+// Each file of an export that keeps the markers: one that cannot take them is named to the clerk.
+TEST_F(MainWindowFilesTest, MarkerWriteFailureInAnExportNamesTheFile)
+{
+    CVTXBancoraMainWnd& w = Make();
+    AnswerTrackQueries(2);
+    // A folder where a file should be cannot be written, even by root.
+    const auto replaceByFolder = [](const std::string& path) {
+        fs::remove(path);
+        fs::create_directories(path);
+    };
+    struct Case {
+        const char* spoiled;
+        std::function<void(const std::string&)> spoil;
+    } cases[] = {
+        {".ntSingleFile", replaceByFolder},
+        {".html", replaceByFolder},
+        {".ntMMono", [](const std::string& path) { WriteText(path, "not a description"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoiled);
+        const std::string folder = work.file(std::string("Spoiled") + c.spoiled);
+        WriteExportPair(folder, "Case 6");
+        w.OpenSessionFromExport(QString::fromStdString(folder + "/Case 6.ntSingleFile"));
+        ASSERT_TRUE(w.IsSessionOpen());
+        const std::string spoiled = folder + "/Case 6" + c.spoiled;
+        c.spoil(spoiled);
+        boxes.Clear();
+        w.GetMarkersControl()->RefreshMarkerTable(TrackWithOneMarker());
+        w.OnUpdateMarkersForExportedSession();
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(boxes.Shown()[0].text.contains(QString::fromStdString(spoiled)))
+            << boxes.Shown()[0].text.toStdString();
+    }
 }
 
 // ------------------------------------------------------------ export command
@@ -597,26 +785,28 @@ void WriteWav(const std::string& path, std::uint32_t frames)
 class ExportCommandTest : public MainWindowFilesTest {
 protected:
     // A created session, open in the window, with `frames` recorded.
-    void OpenRecordedSession(std::uint32_t frames)
+    void OpenRecordedSession(std::uint32_t frames, const std::string& name = "N")
     {
         app->Preferences().TwoSetups().SetStandardSetups();
         CVTXBancoraStateCfg state;
         state.setDefaults();
         state.roomName = "Sal 3";
+        // As installed: the position of "48 kHz" in the export page's list.
+        state.exportSampleRate = 1;
         state.password = std::string(64, 'a');
         StoreBancoraState(state, app->Preferences().ApplicationState());
         CVTXSessionPropertiesCfg properties;
         properties.setDefaults();
-        properties.sessionName = "N";
+        properties.sessionName = name;
         properties.author = "Clerk";
         ASSERT_EQ(window->GetSessionManager()->CreateSession(properties), 0);
-        WriteWav(AudioFile(), frames);
+        WriteWav(AudioFile(name), frames);
         window->SetSessionOpened(true);
         engine.Clear();
     }
-    std::string AudioFile() const
+    std::string AudioFile(const std::string& name = "N") const
     {
-        return window->GetSessionManager()->GetAudioFolderPath().toStdString() + "/N.w64";
+        return window->GetSessionManager()->GetAudioFolderPath().toStdString() + "/" + name + ".w64";
     }
     std::vector<std::string> DriverEvents() const
     {
@@ -676,29 +866,74 @@ TEST_F(ExportCommandTest, CancelRestartsTheDriverAcceptLeavesItStopped)
     EXPECT_EQ(std::count(events.begin(), events.end(), "DriverStart"), 0);
 }
 
-// Levels changed in the export levels dialog force the next export to be
-// rendered again; that export clears the flag.
-TEST_F(ExportCommandTest, ChangedExportLevelsForceTheNextRender)
+// The export description as the exporter gets it, for each way "Force Render" comes about.
+TEST_F(ExportCommandTest, AcceptHandsTheClosedSessionToTheExporter)
 {
-    CLauncherRecorder launcher;
     CVTXBancoraMainWnd& w = Make();
-    OpenRecordedSession(480);
-    CVTXExportLevelsDlg* levels = w.GetExportLevelsDialog();
-    ASSERT_NE(levels, nullptr);
-    EXPECT_FALSE(levels->LevelsChanged());
-    boxes.AnswerDialog([levels](QDialog& dialog) {
-        EXPECT_EQ(&dialog, levels);
-        dialog.accept();
-        return dialog.result();
-    });
-    w.ShowExportLevelsDialog();
-    EXPECT_TRUE(levels->LevelsChanged());
+    // The start links the recorded time to closing.
+    ASSERT_EQ(w.ApplyConfig(app), 0);
+    CLauncherRecorder launcher;
+    struct Case {
+        const char* name;
+        bool levelsChanged;
+        bool forceRenderChecked;
+        bool forceRender;
+    } cases[] = {
+        {"E1", false, false, false},
+        {"E2", true, false, true},
+        // The levels change went with the last export.
+        {"E3", false, false, false},
+        {"E4", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenRecordedSession(480, c.name);
+        // The recorder reports 3 s recorded.
+        w.GetTransportControl()->SessionOpen(true);
+        w.GetTransportControl()->SetRecordParameter(1, 3.0 / 9007199254740992.0);
+        if (c.levelsChanged) {
+            boxes.AnswerDialog([](QDialog& levels) {
+                levels.accept();
+                return levels.result();
+            });
+            w.ShowExportLevelsDialog();
+        }
+        bool accepted = false;
+        boxes.AnswerDialog([&](QDialog& dialog) {
+            auto& prefs = dynamic_cast<CVTXExportPrefsDlg&>(dialog);
+            prefs.Form()->checkBox_ForceRender->setChecked(c.forceRenderChecked);
+            prefs.accept();
+            accepted = prefs.result() == QDialog::Accepted;
+            return prefs.result();
+        });
+        engine.Clear();
+        w.ShowExportDialog();
+        ASSERT_TRUE(accepted);
+        EXPECT_FALSE(w.IsSessionOpen());
+        const auto events = DriverEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front(), "DriverStop");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "DriverStart"), 0);
 
-    const std::string job = fs::path(AudioFile()).parent_path().parent_path().string() + "/N.exportCfg";
-    boxes.AnswerDialog([](QDialog&) { return int(QDialog::Accepted); });
-    w.ShowExportDialog();
-    EXPECT_FALSE(levels->LevelsChanged());
-    EXPECT_TRUE(std::regex_search(ReadText(job), std::regex("<key>Force Render</key>\\s*<true"))) << ReadText(job);
+        const std::string exporter = QCoreApplication::applicationDirPath().toStdString() + "/NotaviExporter";
+        std::vector<std::vector<std::string>> exporterStarts;
+        for (const auto& start : launcher.Starts())
+            if (!start.argv.empty() && start.argv[0] == exporter)
+                exporterStarts.push_back(start.argv);
+        ASSERT_EQ(exporterStarts.size(), std::size_t(&c - cases) + 1);
+        const std::vector<std::string>& argv = exporterStarts.back();
+        ASSERT_EQ(argv.size(), 2u);
+        EXPECT_EQ(fs::path(argv[1]).filename(), std::string(c.name) + ".exportCfg");
+        CVTXBancoraExportFileCfg job;
+        job.setDefaults();
+        ASSERT_EQ(job.getDictionary()->LoadFromFile(argv[1]), 0);
+        EXPECT_EQ(job.Settings().password, "");
+        EXPECT_EQ(job.Settings().roomName, "Sal 3");
+        EXPECT_EQ(bool(job.forceRender), c.forceRender);
+        EXPECT_DOUBLE_EQ(double(job.exportStartPos), 0.0);
+        EXPECT_DOUBLE_EQ(double(job.exportEndPos), 3.0);
+        EXPECT_DOUBLE_EQ(double(job.trackLength), 3.0);
+    }
 }
 
 }  // namespace

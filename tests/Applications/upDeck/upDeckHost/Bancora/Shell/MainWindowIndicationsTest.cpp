@@ -5,10 +5,19 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 #include "ShellTestSupport.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "VTXBancoraMarkerEditDlg.h"
+#include "VTXBancoraMarkersControlWdg.h"
+#include "VTXBancoraTrackControlWdg.h"
+#include "VTXBancoraTransportControlWdg.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXJinglesPlayer.h"
 #include "VTXNetworkCfg.h"
@@ -30,6 +39,66 @@ int CountBoxes(const GuiTest::CBoxResponder& boxes, const QString& text)
         n += box.text == text ? 1 : 0;
     return n;
 }
+
+// Answers every box with its button that changes nothing, except one: a box
+// whose text starts with the held text stays open while `whileOpen` runs, and
+// counts as closed by the window when the window clicks its OK button.
+class CHeldBox {
+public:
+    CHeldBox()
+    {
+        SetBoxResponder([this](const sBoxRequest& request) { return Respond(request); });
+    }
+    ~CHeldBox()
+    {
+        // The fixture's responder takes over again when it goes; until then nobody is asked.
+        SetBoxResponder([](const sBoxRequest& request) {
+            return request.kind == sBoxRequest::Kind::Box ? int(AnswerChangingNothing(request.buttons))
+                                                          : int(QDialog::Rejected);
+        });
+    }
+    void Hold(const QString& text, std::function<void()> whileOpen)
+    {
+        m_held = text;
+        m_whileOpen = std::move(whileOpen);
+    }
+    int Count(const QString& text) const { return int(m_shown.count(text)); }
+    QStringList Shown() const { return m_shown; }
+    QStringList Titles() const { return m_titles; }
+    bool ClosedByWindow() const { return m_closedByWindow; }
+
+private:
+    int Respond(const sBoxRequest& request)
+    {
+        if (request.kind != sBoxRequest::Kind::Box)
+            return QDialog::Rejected;
+        m_shown.append(request.text);
+        m_titles.append(request.title);
+        QMessageBox* box = nullptr;
+        if (m_whileOpen && request.text.startsWith(m_held))
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w))
+                    if (b->text() == request.text)
+                        box = b;
+        if (!box)
+            return AnswerChangingNothing(request.buttons);
+        QEventLoop loop;
+        QObject::connect(box, &QDialog::finished, &loop, [this, &loop] {
+            m_closedByWindow = true;
+            loop.quit();
+        });
+        QTimer::singleShot(0, &loop, std::exchange(m_whileOpen, {}));
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return QMessageBox::Ok;
+    }
+
+    QString m_held;
+    std::function<void()> m_whileOpen;
+    QStringList m_shown;
+    QStringList m_titles;
+    bool m_closedByWindow = false;
+};
 
 BackupRecorderState BR(bool reachable, int error, bool recording = false)
 {
@@ -159,6 +228,65 @@ TEST(MainWindowBackupRecorder, EachErrorIsToldOnceThenOK)
     EXPECT_EQ(CountBoxes(f.boxes, notice[1]), 1);
 }
 
+TEST(MainWindowNoSignal, OneAlertPerSilenceOfAllWatchedTracksClosedBySignal)
+{
+    const QString text = QStringLiteral("No signal in all tracks problem detected! Please check KALX status.");
+    CWindowFixture f;
+    f.Setup();
+    f.SetState([](CVTXBancoraStateCfg& s) {
+        s.noSignalWarningEnable = true;
+        s.noSignalWarningDialogEnable = true;
+    });
+    // Recording a session of two channels over the audio server.
+    f.window.SetSessionOpened(true);
+    f.window.onIsJack(true);
+    f.window.SetWatchedTrackCount(2);
+    auto transport = f.window.GetTransportControl();
+    transport->SessionOpen(true);
+    transport->SetRecorderMode(true);
+    transport->ProcessValueChange(5, 1.0);
+    ASSERT_TRUE(transport->IsRecording());
+    TrackControlMap strips = f.window.GetTrackControls();
+    ASSERT_GE(strips.size(), 3u);
+    strips[2]->SetNoSignalIndicator(true);  // beyond the session's channels: never looked at
+
+    CHeldBox boxes;
+    auto silence = [&](bool first, bool second) {
+        strips[0]->SetNoSignalIndicator(first);
+        strips[1]->SetNoSignalIndicator(second);
+        f.window.CheckNoSignalAllarm();
+    };
+    auto alertsAfterAWhile = [&] {
+        QTest::qWait(250);
+        return boxes.Count(text);
+    };
+
+    silence(true, true);
+    EXPECT_EQ(alertsAfterAWhile(), 0) << "silent since the start: no track ever had signal";
+    silence(false, true);
+    silence(true, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.Count(text) == 1; }, 5000));
+    silence(true, true);
+    silence(true, true);
+    EXPECT_EQ(alertsAfterAWhile(), 1) << "one alert per silence";
+    EXPECT_EQ(boxes.Titles().last(), QStringLiteral("Notavi KALX"));
+
+    // The next silence is told again; the alert closes by itself once a track has signal.
+    boxes.Hold(text, [&] { silence(true, false); });
+    silence(false, true);
+    silence(true, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.ClosedByWindow(); }, 5000));
+    EXPECT_EQ(boxes.Count(text), 2);
+
+    // With the dialog switched off: quiet, although a track had signal since.
+    f.SetState([](CVTXBancoraStateCfg& s) {
+        s.noSignalWarningEnable = true;
+        s.noSignalWarningDialogEnable = false;
+    });
+    silence(true, true);
+    EXPECT_EQ(alertsAfterAWhile(), 2);
+}
+
 TEST(MainWindowOffline, OfflineModeDisablesTheSessionAndTransportActions)
 {
     CWindowFixture f;
@@ -259,6 +387,75 @@ TEST(MainWindowTranscription, ProblemTextsAndGeneralLog)
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(QByteArray("service says hello"), QCryptographicHash::Sha1).toHex());
     EXPECT_TRUE(f.Logs().contains(QStringLiteral("BeeyGeneralLog") + digest + QStringLiteral("|service says hello|")));
+}
+
+TEST(MainWindowTranscription, ReconnectNoticeOncePerUploadAndClosedWhenTheUploadIsBack)
+{
+    CWindowFixture f;
+    CHeldBox boxes;
+    auto reconnect = [&](std::vector<std::string> messages) {
+        CVTXAudioStreamerCommunicationMsg msg;
+        msg.iCode1 = 104;
+        msg.messages = std::move(messages);
+        f.window.IndicateBeeyProblem(msg);
+    };
+    auto lines = [&](const char* line) { return int(f.DiagnosticLines().filter(QLatin1String(line)).size()); };
+
+    // Before the upload stream was ever up: only the start line.
+    reconnect({"p1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines("ShowBeeyReconnectingSocket start") == 1; }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.Shown().isEmpty());
+
+    // Up, then lost: one box with the close details. A second loss while it is open
+    // schedules nothing; the upload coming back closes it.
+    const QString text = QStringLiteral("Upload socket to Beey is reconnecting...\nclose code 1006 abnormal ");
+    f.window.processBeeySetParameterFromListener(2, 0.0);
+    boxes.Hold(text, [&] {
+        reconnect({"p1", "1006", "abnormal"});
+        QTimer::singleShot(100, &f.window, [&] { f.window.processBeeySetParameterFromListener(2, 0.0); });
+    });
+    reconnect({"p1", "1006", "abnormal"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.ClosedByWindow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines("ShowBeeyReconnectingSocket end") == 1; }, 5000));
+    EXPECT_EQ(boxes.Shown(), QStringList{text});
+    EXPECT_EQ(boxes.Titles(), QStringList{QStringLiteral("Notavi KALX")});
+    EXPECT_EQ(lines("ShowBeeyReconnectingSocket start"), 2);
+    // The log file holds the line break as a character reference.
+    EXPECT_TRUE(f.Logs().contains(
+        QStringLiteral("Beey problem - reconnecting upload ws|Beey problem - reconnecting upload ws for project "
+                       "p1.&#x0A;close code 1006 abnormal |")))
+        << f.Logs().join(QLatin1Char(',')).toStdString();
+}
+
+TEST(MainWindowMicTest, LockedMarkerInAnOpenSession)
+{
+    CWindowFixture f;
+    f.Setup();
+    f.SetState([](CVTXBancoraStateCfg& s) { s.autoMicTestAndLogs = true; });
+    f.window.SetSessionOpened(true);
+    auto markers = f.window.GetMarkersControl();
+    markers->SessionOpen(true);
+    markers->RefreshMarkerTable(boost::make_shared<CVTXAudioTrackCfg>());
+
+    f.window.OnMicTestEvent(0, QString(), QString());
+    f.window.OnMicTestEvent(1, QStringLiteral("ch 3 silent"), QStringLiteral("Mikes test failed"));
+    QStringList names;
+    for (const auto& entry : markers->GetMarkers()->markers) {
+        auto marker = boost::dynamic_pointer_cast<CVTXAudioMarkerCfg>(entry.second);
+        ASSERT_TRUE(marker);
+        EXPECT_TRUE(marker->locked == true) << marker->name;
+        names.append(QString::fromStdString(marker->name));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Mic Test Started"), QStringLiteral("Mikes test failed")}));
+    EXPECT_EQ(f.Logs(), (QStringList{QStringLiteral("Mic Test Started||"),
+                                     QStringLiteral("Mikes test failed|ch 3 silent|")}));
+
+    // With the option off the test is only logged as run from outside.
+    f.SetState([](CVTXBancoraStateCfg& s) { s.autoMicTestAndLogs = false; });
+    f.window.OnMicTestEvent(0, QString(), QString());
+    EXPECT_EQ(markers->GetMarkers()->markers.size(), 2u);
+    EXPECT_TRUE(f.LogNames().contains(QStringLiteral("Mic Test StartedExternally")));
 }
 
 TEST(MainWindowMicTest, MarkerInSessionElseExternalLog)

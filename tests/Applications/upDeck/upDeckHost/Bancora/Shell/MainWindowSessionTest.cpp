@@ -20,6 +20,7 @@
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
+#include "VTXExportLevelsDlg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXGeneralPrefsDlg.h"
 #include "VTXPrefsDlg.h"
@@ -28,7 +29,6 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTrackControlWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
-#include "VTXExportLevelsDlg.h"
 #include "VTXCourtCfg.h"
 #include "VTXLogMachine.h"
 #include "VTXProcessUtils.h"
@@ -264,9 +264,15 @@ TEST_F(SessionWindow, ProgramAnnouncementShowsOneStripPerInput)
     for (const auto& entry : strips)
         EXPECT_EQ(entry.second->isVisibleTo(&w), entry.first < 4) << entry.first;
     EXPECT_TRUE(w.findChild<QWidget*>("chobot")->isVisibleTo(&w));
-    // The export levels dialog shows (and on OK sends) only the session's channels.
-    for (const auto& [channel, strip] : w.GetExportLevelsDialog()->GetTrackControls())
-        EXPECT_EQ(strip->isHidden(), channel >= 4) << channel;
+    // The export levels dialog offers the same channels.
+    CVTXExportLevelsDlg* levels = w.GetExportLevelsDialog();
+    ASSERT_NE(levels, nullptr);
+    for (const auto& entry : levels->GetTrackControls())
+        EXPECT_EQ(entry.second->isVisibleTo(levels), entry.first < 4) << entry.first;
+    // Its strips follow the export router's levels.
+    engine.ReportParameter(MakeEffectModuleAddress(2, 1), 2, 0.25);
+    gui.Drain();
+    EXPECT_DOUBLE_EQ(levels->GetTrackControls().at(2)->GetLevelNormalized(), 0.25);
 }
 
 TEST_F(SessionWindow, DriverChangeStopsTheTransportOnce)
@@ -404,6 +410,7 @@ TEST_F(SessionWindow, QuickNoSessionNoticesGiveOneBox)
     boxes.Clear();
     emit w.NoSessionOpen();
     emit w.NoSessionOpen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Shown().empty(); }, 5000));
     QTest::qWait(250);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "No Session open. Please open or create a session from the Session Menu.");

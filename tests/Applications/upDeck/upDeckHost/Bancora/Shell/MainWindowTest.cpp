@@ -197,8 +197,8 @@ TEST_F(MainWindowTest, SessionOpenedReachesEveryWidgetOnce)
         }
     };
     CVTXBancoraMainWnd& w = Make();
-    // Transport, marker list, scroll widget, the window itself, the network page, eight strips
-    // and the export levels dialog.
+    // Transport, marker list, scroll widget, the window itself, the network page, the export
+    // levels dialog and eight strips.
     EXPECT_EQ(CView::Receivers(w), 14);
 
     emit w.SessionOpened(true);

@@ -18,6 +18,7 @@
 #include "VTXBancoraMainWndMini.h"
 #include "VTXGeneralPrefsDlg.h"
 #include "VTXPasswordCheck.h"
+#include "VTXQtApplicationBancora.h"
 #include "WaveformWidget.h"
 #include "ui_appLoginDlg.h"
 #include "ui_bancoraMainWnd.h"
@@ -225,17 +226,27 @@ TEST(AccountsDialog, ListsSortedRefusesDuplicatesAndBadNames)
 
 // ------------------------------------------------------------------ views
 
-TEST(MainWindowViews, MiniViewNarrowsAndPinsAsSet)
+TEST(MainWindowViews, MiniViewNarrowsWithoutTheChannelRowAndPinsAsSet)
 {
     CWindowFixture f;
+    f.Setup();
+    f.window.SetSessionOpened(true);
+    QWidget* strip = f.window.findChild<QWidget*>(QStringLiteral("inputStrip0"));
+    ASSERT_NE(strip, nullptr);
+    QWidget* row = strip->parentWidget();
+    ASSERT_NE(row, &f.window);
+    EXPECT_FALSE(row->isHidden());
+
     QSettings().setValue(QStringLiteral("MiniViewAlwaysOnTop"), true);
     f.window.SwitchBetweenViews(true);
     EXPECT_EQ(f.window.width(), 410);
+    EXPECT_TRUE(row->isHidden());
     EXPECT_TRUE(f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(f.window.Form()->buttonMinimize->toolTip(), QStringLiteral("Switch to normal window"));
     EXPECT_TRUE(f.window.Form()->actionMini_View->isChecked());
 
     f.window.SwitchBetweenViews(false);
+    EXPECT_FALSE(row->isHidden());
     EXPECT_FALSE(f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(f.window.Form()->buttonMinimize->toolTip(), QStringLiteral("Switch to small window"));
     f.window.hide();
@@ -279,7 +290,37 @@ TEST(MicroView, FormCloseBlinkAndPosition)
 
     mini.SetPlayMode(true);
     EXPECT_TRUE(mini.Form()->labelRemaining->isVisible());
+    EXPECT_LE(mini.width(), 230);
+    EXPECT_LE(mini.height(), 105) << "the remaining time fits";
     mini.SetPlayTime(QStringLiteral("0:01:02"));
     EXPECT_EQ(mini.Form()->labelTimeRec->text(), QStringLiteral("0:01:02"));
     mini.hide();
+}
+
+TEST(MicroView, OpensInsteadOfTheMainWindowAndClosingItBringsTheMainWindowBack)
+{
+    CWindowFixture f;
+    CVTXBancoraMainWndMini mini(nullptr, Qt::WindowFlags());
+    auto toggle = [&](bool micro) { ShowMainOrMicroView(f.window, mini, micro); };
+    QObject::connect(&f.window, &CVTXBancoraMainWnd::ShowMiniView, &mini, toggle);
+    QObject::connect(&mini, &CVTXBancoraMainWndMini::ShowMiniView, &mini, toggle);
+    f.window.show();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool microShown;
+    };
+    const Step steps[] = {
+        {"menu Micro View", [&] { f.window.SwitchToMicroView(); }, true},
+        {"close button", [&] { mini.close(); }, false},
+        {"button Micro View", [&] { f.window.Form()->buttonMicromize->click(); }, true},
+        {"button Normal View", [&] { mini.Form()->buttonMaximize->click(); }, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(mini.isVisible(), step.microShown) << step.what;
+        EXPECT_EQ(f.window.isVisible(), !step.microShown) << step.what;
+    }
+    f.window.hide();
 }
