@@ -134,7 +134,8 @@ TEST(BufferSwitchOnJack, ASineComesBackOnePeriodLaterAtUnityGain)
     ASSERT_TRUE(module->IsJackRouterMode());
     ASSERT_EQ(module->DriverState().preferredSize, static_cast<long>(kPeriod));
 
-    constexpr double kSeconds = 11.0;
+    // Enough beyond the 10 s compared for what a loaded machine makes us leave out.
+    constexpr double kSeconds = 14.0;
     const auto wanted = static_cast<std::size_t>(kSeconds * kRate / kPeriod);
     JackSineSource source(server.Name());
     Recorder recorder(server.Name(), wanted + 200);
