@@ -278,7 +278,13 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         EXPECT_TRUE(fact.rfind("unexpected", 0) != 0 && fact.rfind("late", 0) != 0) << fact;
     ASSERT_EQ(name.rfind("12_T_345_2023_103_", 0), 0u) << trace;
     EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull());
-    EXPECT_EQ(Processes("jackd"), serversBefore) << "no JACK server of the program's own is left";
+    // Other test programs start and stop their own servers (named "kalx-...") meanwhile.
+    std::set<pid_t> left;
+    for (pid_t pid : Processes("jackd"))
+        if (!serversBefore.count(pid) &&
+            ReadText("/proc/" + std::to_string(pid) + "/cmdline").find("kalx-") == std::string::npos)
+            left.insert(pid);
+    EXPECT_TRUE(left.empty()) << "no JACK server of the program's own is left";
 
     // The recording as independent readers see it: 16-bit W64 of about 10 s,
     // the sine in channel 1 at its level and nothing in channel 2.
