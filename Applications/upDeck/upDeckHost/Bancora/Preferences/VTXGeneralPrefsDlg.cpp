@@ -42,8 +42,6 @@ using namespace Veltrix;
 
 namespace {
 
-const char kAutoImportKey[] = "AutoStartDSSImportEnabled";
-
 bool IsOne(boost::logic::tribool value) { return bool(value == true); }
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -178,7 +176,7 @@ int CVTXGeneralPrefsDlg::ApplyConfig(CVTXSerializablePtr config)
     const auto state = controller ? controller->GetConfig(kApplicationStateAddress) : CVTXSerializablePtr();
 
     m_ui->lineEditProfilesDirectory->setText(FromUtf8(ReadUserProfilesFolderSetting()));
-    m_ui->checkBox_startImportAuto->setChecked(QSettings().value(kAutoImportKey, false).toBool());
+    m_ui->checkBox_startImportAuto->setChecked(QSettings().value(kAutoStartDSSImportKey, false).toBool());
 
     if (boost::dynamic_pointer_cast<CVTXStateCfg>(state)) {
         auto& s = *m_sharedState;
@@ -534,7 +532,7 @@ void CVTXGeneralPrefsDlg::accept()
 
     WriteProfilesFolder();
     if (m_ui->groupBox_ImportDirectory->isVisible())
-        QSettings().setValue(kAutoImportKey, m_ui->checkBox_startImportAuto->isChecked());
+        QSettings().setValue(kAutoStartDSSImportKey, m_ui->checkBox_startImportAuto->isChecked());
 
     auto stateRecord = boost::make_shared<CVTXStateCfg>();
     stateRecord->resetToUnset();

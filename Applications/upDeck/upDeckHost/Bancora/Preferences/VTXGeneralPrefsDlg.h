@@ -30,6 +30,9 @@ class CVTXExportPrefsDlg;
 class CVTXGeneralAppCfg;
 }  // namespace Veltrix
 
+// Per-user setting written by the page: dictation imports convert without asking.
+constexpr char kAutoStartDSSImportKey[] = "AutoStartDSSImportEnabled";
+
 class CVTXGeneralPrefsDlg : public QDialog, public Veltrix::CVTXModule {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include "DSSDialog.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXDictionary.h"
+#include "VTXGeneralPrefsDlg.h"
 #include "VTXHWNetworkPrefsDlg.h"
 #include "VTXLauncher.h"
 #include "VTXLogMachine.h"
@@ -78,7 +79,7 @@ void CVTXBancoraMainWnd::ShowImportDSSDialog()
     connect(this, &CVTXBancoraMainWnd::ValtraneProgress, &dialog, &DSSDialog::setProgress);
     connect(this, &CVTXBancoraMainWnd::ValtraneFinished, &dialog, &DSSDialog::setResult);
     // The clerk's choice on the general preferences page: convert without asking.
-    dialog.SetAutoStart(QSettings().value(QStringLiteral("AutoStartDSSImportEnabled"), false).toBool());
+    dialog.SetAutoStart(QSettings().value(kAutoStartDSSImportKey, false).toBool());
     m_dssDialog = &dialog;
     const int result = ExecDialog(dialog);
     m_dssDialog = nullptr;
