@@ -6,46 +6,49 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/test}
+TSAN_DIR=${TSAN_DIR:-build/tsan}
+# nproc follows the processor affinity, so a run pinned with taskset builds on its cores only.
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_SANITIZE=ON -DKALX_BUILD_BENCH=OFF
-cmake --build "$BUILD_DIR" -j "$JOBS"
+export BUILD_DIR TSAN_DIR JOBS
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# No person answers boxes in a test run: every box prints and takes the answer
-# that changes nothing, so no modal path can stop the run.
-export KALX_NONINTERACTIVE=1
+# Each stage's wall and processor time, for the budget of the whole command.
+stage() {
+  local name=$1 start before
+  shift
+  start=$(date +%s.%N)
+  before=$(awk '{print $14+$15+$16+$17}' /proc/$$/stat)
+  "$@"
+  awk -v name="$name" -v start="$start" -v now="$(date +%s.%N)" -v before="$before" \
+    -v after="$(awk '{print $14+$15+$16+$17}' /proc/$$/stat)" -v tick="$(getconf CLK_TCK)" \
+    'BEGIN { printf "stage %-10s %7.1f s wall %8.1f s cpu\n", name, now - start, (after - before) / tick }' >&2
+}
+
+build_asan() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_SANITIZE=ON -DKALX_BUILD_BENCH=OFF
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
 # The threaded tests once more under ThreadSanitizer (a separate build of the
 # threaded tests only). KALX_TSAN=0 skips it.
-if [ "${KALX_TSAN:-1}" != "0" ]; then
-  TSAN_DIR=${TSAN_DIR:-build/tsan}
-  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
+build_tsan() {
+  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF -DKALX_TSAN=ON > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests CarvelleTests VTXStreamerEngineTests \
     BancoraTests ExporterTests VTDNetworkTests
-  for _program in VTXSourceTests upDeckEngineTests; do
-    TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
-      --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*:BufferSwitchTest.*'
-  done
-  # The recorder's audio thread, writer thread and control thread.
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/CarvelleTests" --gtest_brief=1 \
-    --gtest_filter='RecorderEngine*:RecorderAudioThread*:CarvelleProcessor*'
-  # The export engine's audio side and its live writer.
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/ExporterTests" --gtest_brief=1 --gtest_filter='ExportLive*'
-  # The streaming engine's audio, encoder, socket and event-loop threads.
-  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
-    --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
-  # The court log: requests from any thread, the deletion of old logs on the thread pool;
-  # the unit link page: its device rebuilt again and again while the worker hands over messages.
-  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/BancoraTests" \
-    --gtest_brief=1 --gtest_filter='CourtLog.*:UnitLinkPage.Thread*'
-  # The device network's senders, owner and worker threads.
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTDNetworkTests" --gtest_brief=1 \
-    --gtest_filter='ClientFixture.Stress*:VTXNetworkServer.TwoEndpoints*'
+}
+
+stage asan-build build_asan
+if [ "${KALX_TSAN:-1}" != "0" ]; then
+  stage tsan-build build_tsan
 fi
 
-# Last, so that its summary closes the output.
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"
-
+# Tests reach no address but loopback: they run in a network namespace of
+# their own in which only loopback is up, so a connection anywhere else fails
+# at once. Where no namespace can be made the tests run as they are.
+if unshare --net true 2> /dev/null; then
+  echo "Network seal: on, the tests run in a private network namespace with loopback only" >&2
+  stage tests unshare --net -- bash -c 'ip link set lo up && export KALX_NETWORK_SEALED=1 && exec bash scripts/run-tests.sh "$@"' \
+    run-tests "$@"
+else
+  echo "Network seal: off, no private network namespace can be made here; tests that need it skip" >&2
+  stage tests bash scripts/run-tests.sh "$@"
+fi

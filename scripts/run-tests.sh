@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the built tests: the threaded ones under ThreadSanitizer, then every
+# test program through CTest. scripts/test.sh builds first and calls this.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build/test}
+TSAN_DIR=${TSAN_DIR:-build/tsan}
+JOBS=${JOBS:-$(nproc)}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# No person answers boxes in a test run: every box prints and takes the answer
+# that changes nothing, so no modal path can stop the run.
+export KALX_NONINTERACTIVE=1
+
+tsan_tests() {
+  local qt="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp"
+  for _program in VTXSourceTests upDeckEngineTests; do
+    TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
+      --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*:BufferSwitchTest.*'
+  done
+  # The recorder's audio thread, writer thread and control thread.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/CarvelleTests" --gtest_brief=1 \
+    --gtest_filter='RecorderEngine*:RecorderAudioThread*:CarvelleProcessor*'
+  # The export engine's audio side and its live writer.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/ExporterTests" --gtest_brief=1 --gtest_filter='ExportLive*'
+  # The streaming engine's audio, encoder, socket and event-loop threads.
+  TSAN_OPTIONS="$qt" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
+    --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
+  # The court log: requests from any thread, the deletion of old logs on the thread pool;
+  # the unit link page: its device rebuilt again and again while the worker hands over messages.
+  TSAN_OPTIONS="$qt" "$TSAN_DIR/tests/BancoraTests" \
+    --gtest_brief=1 --gtest_filter='CourtLog.*:UnitLinkPage.Thread*'
+  # The device network's senders, owner and worker threads.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTDNetworkTests" --gtest_brief=1 \
+    --gtest_filter='ClientFixture.Stress*:VTXNetworkServer.TwoEndpoints*'
+}
+
+if [ "${KALX_TSAN:-1}" != "0" ]; then
+  tsan_tests
+fi
+
+# Last, so that its summary closes the output.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"
