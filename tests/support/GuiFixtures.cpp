@@ -86,6 +86,11 @@ CSettingsSandbox::CSettingsSandbox()
     Platform::SetRegistryStoreFile(Platform::RegistryStore::User, UserRegistryFile());
     Platform::SetRegistryStoreFile(Platform::RegistryStore::Volatile, VolatileRegistryFile());
     SetQSettingsPaths(QString::fromStdString(UserSettingsFolder()), QString::fromStdString(SystemSettingsFolder()));
+    // Programs a test starts read their machine-wide store from here: fresh
+    // preferences aim the unit link at loopback, never at the unit's LAN address.
+    std::filesystem::create_directories(SystemSettingsFolder() + "/Veltrona");
+    std::ofstream(SystemSettingsFolder() + "/Veltrona/Registry.ini")
+        << "[Software\\Veltrona\\Notavi KALX]\nKALXUnitAddress=127.0.0.1\n";
 }
 
 CSettingsSandbox::~CSettingsSandbox()
