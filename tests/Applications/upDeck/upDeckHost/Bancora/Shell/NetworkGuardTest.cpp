@@ -31,8 +31,8 @@ bool Loopback(const std::string& address)
 // The addresses of the traced connect() calls outside loopback, one line each.
 std::set<std::string> ForeignAddresses(const std::string& trace)
 {
-    static const std::regex inet(R"(inet_addr\("([^"]+)"\))");
-    static const std::regex inet6(R"(inet_pton\(AF_INET6, "([^"]+)")");
+    static const std::regex inet(R"re(inet_addr\("([^"]+)"\))re");
+    static const std::regex inet6(R"re(inet_pton\(AF_INET6, "([^"]+)")re");
     std::set<std::string> found;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
