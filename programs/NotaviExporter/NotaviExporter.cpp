@@ -117,7 +117,7 @@ bool IsExporterLoaded(const boost::shared_ptr<CVTXHostController>& controller, i
     if (!config)
         return false;
     const auto record = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(config);
-    return !record || record->loaded != false;
+    return !record || !bool(record->loaded == false);
 }
 
 QSettings ExporterSettings()

@@ -888,13 +888,14 @@ TEST(ExporterProgramRun, EveryRunEndsWithAResultWithinItsBound)
     };
     const std::string failedRead = shippedName("Cannot read the session's recording:");
     const std::vector<Case> cases = {
-        {"random bytes", Audio::Random, 0, 60, false, KALX_NOTAVI_EXPORTER, 1, failedRead, 0},
-        {"zero bytes", Audio::Empty, 0, 60, false, KALX_NOTAVI_EXPORTER, 1, failedRead, 0},
+        // First: no earlier run has seen the exporter anywhere.
         {"no exporter plug-in", Audio::Silence, 0, 60, false, (lonely / "NotaviExporter").string(), 1,
          shippedName("Cannot load the exporter plug-in."), 0},
+        {"random bytes", Audio::Random, 0, 60, false, KALX_NOTAVI_EXPORTER, 1, failedRead, 0},
+        {"zero bytes", Audio::Empty, 0, 60, false, KALX_NOTAVI_EXPORTER, 1, failedRead, 0},
         {"0-20 s", Audio::Silence, 0, 20, false, KALX_NOTAVI_EXPORTER, 0, "OK", 20},
         {"30-60 s, four-track too", Audio::Silence, 30, 60, true, KALX_NOTAVI_EXPORTER, 0, "OK", 30},
-        {"whole", Audio::Silence, 0, 60, false, KALX_NOTAVI_EXPORTER, 0, "OK", 60},
+        // The whole range: RendersASessionOfflineAndSkipsTheRenderNextTime.
     };
     int index = 0;
     for (const Case& c : cases) {
