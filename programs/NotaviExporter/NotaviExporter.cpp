@@ -312,6 +312,12 @@ void NotaviExporter::FailRender(const QStringList& errors)
     OnExportPhaseFinished(5, false, errors);
 }
 
+void NotaviExporter::StartRenderWatch()
+{
+    const double seconds = m_exportTask ? CVTXExporterSessionManager::RenderedSeconds(*m_exportTask) : 0.0;
+    m_renderWatch.start(m_renderBoundOverrideMs > 0 ? m_renderBoundOverrideMs : RenderBoundMs(seconds));
+}
+
 int NotaviExporter::RenderBoundMs(double renderedSeconds)
 {
     const double seconds = std::isfinite(renderedSeconds) ? std::max(renderedSeconds, 0.0) : 0.0;
@@ -417,9 +423,7 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
         return fail(tr("Cannot read the session's recording:") + " " + QDir::toNativeSeparators(audioFile));
     if (!IsExporterLoaded(m_guiController, kStereoExporter) || (state.export4TSubmix == true && !IsExporterLoaded(m_guiController, kFourTrackExporter)))
         return fail(tr("Cannot load the exporter plug-in."));
-    m_renderWatch.start(m_renderBoundOverrideMs > 0
-                            ? m_renderBoundOverrideMs
-                            : RenderBoundMs(CVTXExporterSessionManager::RenderedSeconds(*m_exportTask)));
+    StartRenderWatch();
     QTimer::singleShot(m_renderStartDelayMs, this, &NotaviExporter::StartIt);
     return true;
 }
@@ -485,9 +489,10 @@ void NotaviExporter::StartRender()
     marker->time = endValue;
     SendToPlugIn(m_guiController, m_senderName, trackPlayer, "OFFLINE_RENDER_MSG", marker, CmdUpdate);
 
-    m_exportersRunning = {kStereoExporter};
     if (state && state->export4TSubmix == true)
-        m_exportersRunning.insert(kFourTrackExporter);
+        SetRunningExporters({kFourTrackExporter, kStereoExporter});
+    else
+        SetRunningExporters({kStereoExporter});
 
     parameter(recorder, 0, 0.0);
     // The player plays the recording through the program: a stopped player

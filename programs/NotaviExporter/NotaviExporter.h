@@ -75,6 +75,9 @@ public:
     // ends once every running exporter has finished its files, or at the
     // first failure, which with phase 5 ends the whole export.
     void OnRenderFinished(bool success, int errorCode, int exporter = 3);
+    // The exporters (chain contents) the render runs: all of them have to
+    // finish their files before the files are checked.
+    void SetRunningExporters(std::set<int> exporters) { m_exportersRunning = std::move(exporters); }
     // Ends phase 0 and the export as failed with these reasons, once; a
     // running render is stopped and its partial files deleted.
     void FailRender(const QStringList& errors);
@@ -103,6 +106,8 @@ public:
     static int RenderBoundMs(double renderedSeconds);
     // Replaces RenderBoundMs for this window (tests).
     void SetRenderBoundMs(int milliseconds) { m_renderBoundOverrideMs = milliseconds; }
+    // Starts the bound of the render that is about to start.
+    void StartRenderWatch();
     bool IsRenderWatchActive() const { return m_renderWatch.isActive(); }
 
     // Share of the recording a render covers, in (0, 1]: 1 for an empty,
@@ -165,7 +170,7 @@ private:
     bool m_renderSucceeded = false;
     bool m_renderSkipped = false;
     bool m_renderDecided = false;
-    std::set<int> m_exportersRunning;  // exporters whose files are not finished yet
+    std::set<int> m_exportersRunning{3};  // exporters whose files are not finished yet
     QTimer m_renderWatch;
     int m_renderBoundOverrideMs = 0;
     Veltrix::CVTXLogMachine m_log;
