@@ -189,9 +189,8 @@ TEST(ExporterPlugin, LiveFileThatFailsCostsTheOtherFilesNothing)
     // Three mono files at real-time pace; the second one's file goes after 3 s.
     TempDir dir;
     const std::string input = dir.file("in.wav");
-    const int frames = 520 * 512;  // about 6 s
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 3 -b 16 " + PluginHostProcess::Quote(input) + " synth " +
-                           std::to_string(frames) + "s sine 440 sine 660 sine 880 2>/dev/null")
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 3 -b 16 " + PluginHostProcess::Quote(input) +
+                           " synth 6 sine 440 sine 660 sine 880 2>/dev/null")
                               .c_str()),
               0);
     const std::vector<std::string> files = {dir.file("a.wav"), dir.file("b.wav"), dir.file("c.wav")};
@@ -214,6 +213,8 @@ TEST(ExporterPlugin, LiveFileThatFailsCostsTheOtherFilesNothing)
             pclose(p);
         return std::atol(out.c_str());
     };
+    const long frames = framesOf(input);
+    ASSERT_EQ(frames, 6 * 44100);
     EXPECT_EQ(framesOf(files[0]), frames);
     EXPECT_EQ(framesOf(files[2]), frames);
     // One report for the failing file, not one per block.
