@@ -186,11 +186,12 @@ TEST(ExporterPlugin, FullDiskEndsAnOfflineExportAsDiscFull)
 
 TEST(ExporterPlugin, LiveFileThatFailsCostsTheOtherFilesNothing)
 {
-    // Three mono files at real-time pace; the second one's file goes after 3 s.
+    // Three mono files at real-time pace; the second one's file goes after 3 s,
+    // and the export runs on for longer than its 5-second pool.
     TempDir dir;
     const std::string input = dir.file("in.wav");
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 3 -b 16 " + PluginHostProcess::Quote(input) +
-                           " synth 6 sine 440 sine 660 sine 880 2>/dev/null")
+                           " synth 10 sine 440 sine 660 sine 880 2>/dev/null")
                               .c_str()),
               0);
     const std::vector<std::string> files = {dir.file("a.wav"), dir.file("b.wav"), dir.file("c.wav")};
@@ -214,7 +215,7 @@ TEST(ExporterPlugin, LiveFileThatFailsCostsTheOtherFilesNothing)
         return std::atol(out.c_str());
     };
     const long frames = framesOf(input);
-    ASSERT_EQ(frames, 6 * 44100);
+    ASSERT_EQ(frames, 10 * 44100);
     EXPECT_EQ(framesOf(files[0]), frames);
     EXPECT_EQ(framesOf(files[2]), frames);
     // One report for the failing file, not one per block.
