@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -168,18 +169,60 @@ bool CreateIsoImage(const QStringList& files, const QString& imagePath, const QS
     return ok;
 }
 
-bool BurnIsoImage(const QString& imagePath, const QString& drive)
+QString ChooseBurnDrive(const QString& drive, QStringList& errors)
+{
+    auto tr = [](const char* text) { return QCoreApplication::translate("CVTXDiscImage", text); };
+    const QStringList drives = GetOpticalDrives();
+    if (drive.isEmpty()) {
+        if (drives.size() == 1)
+            return drives.front();
+        errors << (drives.isEmpty() ? tr("No optical drive found to burn the disc on.")
+                                    : tr("Several optical drives found and none chosen to burn the disc on.")) +
+                      QLatin1Char(' ') +
+                      tr("Choose the drive beside \"Burn to CD/DVD\" in the export preferences.");
+        return QString();
+    }
+    // Only a drive of the list: a drive text from a job can never name a file to write over.
+    if (!drives.contains(drive)) {
+        errors << tr("The drive %1 is not an optical drive of this computer.").arg(drive) + QLatin1Char(' ') +
+                      tr("Choose the drive beside \"Burn to CD/DVD\" in the export preferences.");
+        return QString();
+    }
+    return drive;
+}
+
+bool BurnIsoImage(const QString& imagePath, const QString& drive, QStringList& errors)
 {
     const QFileInfo image(imagePath);
-    if (!image.isFile() || !image.isReadable())
+    if (!image.isFile() || !image.isReadable()) {
+        errors << QCoreApplication::translate("CVTXDiscImage", "The disc image cannot be read:") + QLatin1Char(' ') +
+                      imagePath;
         return false;
-    // Only a drive of the list: a drive text from a job can never name a file to write over.
-    if (drive.isEmpty() || !GetOpticalDrives().contains(drive))
+    }
+    const QString target = ChooseBurnDrive(drive, errors);
+    if (target.isEmpty())
         return false;
-    const DiscToolRun run = Run({kXorriso, "-as", "cdrecord", Utf8(QStringLiteral("dev=") + drive), "blank=as_needed",
+    const DiscToolRun run = Run({kXorriso, "-as", "cdrecord", Utf8(QStringLiteral("dev=") + target), "blank=as_needed",
                                  Utf8(image.absoluteFilePath())},
                                 kBurnLimitMs);
-    return run.ended && run.exitCode == 0;
+    const bool ok = run.ended && run.exitCode == 0;
+    if (!ok) {
+        // The tool's own words say why; without any, at least how it ended.
+        const QString text = ToolMessages(run.errors);
+        if (!text.isEmpty())
+            errors << text;
+        else if (run.ended)
+            errors << QStringLiteral("xorriso: exit code %1").arg(run.exitCode);
+        else
+            errors << QStringLiteral("xorriso: stopped or not started");
+    }
+    return ok;
+}
+
+bool BurnIsoImage(const QString& imagePath, const QString& drive)
+{
+    QStringList errors;
+    return BurnIsoImage(imagePath, drive, errors);
 }
 
 bool CreateTempIsoImage(const QStringList& files)

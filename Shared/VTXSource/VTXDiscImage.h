@@ -21,9 +21,14 @@ namespace Veltrix {
 // (xorriso's own messages as one entry).
 bool CreateIsoImage(const QStringList& files, const QString& imagePath, const QString& title, QStringList& errors);
 
-// Burns the image to a drive that GetOpticalDrives lists; true when xorriso
-// ended in time with success.
+// Burns the image to a drive that GetOpticalDrives lists; without a drive, to
+// the only drive it lists. True when xorriso ended in time with success; why
+// not (no drive to take, xorriso's own messages) is appended to `errors`.
+bool BurnIsoImage(const QString& imagePath, const QString& drive, QStringList& errors);
 bool BurnIsoImage(const QString& imagePath, const QString& drive);
+// The drive a burn goes to: `drive` when the system lists it; without one,
+// the only listed drive. Empty, with the reason in `errors`, otherwise.
+QString ChooseBurnDrive(const QString& drive, QStringList& errors);
 
 // Builds "<seconds since 1970>-temp-burn.iso" of the files in a new temporary
 // folder, named by the date and time of the run. The folder goes again when

@@ -678,50 +678,41 @@ void CVTXAudioExporter::ReleaseBlock(SBlock* block)
     m_free->Push(block);
 }
 
-bool CVTXAudioExporter::WritePending(bool lastPass)
+bool CVTXAudioExporter::WritePending(bool)
 {
+    const auto now = std::chrono::steady_clock::now();
     while (!m_pending.empty()) {
         SBlock* block = m_pending.front();
-        // A refused block is offered once more, only to the files that refused
-        // it; then it is given up for them and the loss reported once a run.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            bool refused = false;
-            for (auto& entry : m_files) {
-                const std::size_t index = static_cast<std::size_t>(entry.first);
-                if (index >= block->state.size() || block->state[index] == SBlock::kDone || !entry.second)
+        for (auto& entry : m_files) {
+            const std::size_t index = static_cast<std::size_t>(entry.first);
+            if (index >= block->state.size() || block->state[index] == SBlock::kDone || !entry.second)
+                continue;
+            // Done for this file whatever happens: no file gets a block twice,
+            // and a refusing file never holds the others back.
+            block->state[index] = SBlock::kDone;
+            if (index < m_fileRetryAt.size() && now < m_fileRetryAt[index])
+                continue;  // resting after a refusal: this block is lost for it
+            CVTXAudioBus<float>* source = &block->bus;
+            if (m_pathCount > 1) {
+                if (index >= block->bus.GetChannelCount() || index >= m_views.size())
                     continue;
-                CVTXAudioBus<float>* source = &block->bus;
-                if (m_pathCount > 1) {
-                    if (index >= block->bus.GetChannelCount() || index >= m_views.size()) {
-                        block->state[index] = SBlock::kDone;
-                        continue;
-                    }
-                    float* channel[1] = {block->bus.GetChannel(index).GetData()};
-                    const VTXLong frames = block->bus.GetValidFrames();
-                    m_views[index]->AttachBuffers(channel, 1, frames, frames);
-                    source = m_views[index].get();
-                }
-                if (WriteReaching(*entry.second, *source) == 0) {
-                    block->state[index] = SBlock::kDone;
-                } else if (block->state[index] == SBlock::kRefusedOnce) {
-                    block->state[index] = SBlock::kDone;
-                    if (!m_writeErrorReported) {
-                        m_writeErrorReported = true;
-                        const int code = ClassifyWriteFailure(entry.second.get());
-                        std::fprintf(stderr, "Live export: a block could not be written to file %zu (error %d)\n",
-                                     index, code);
-                        QueueOutputParameter(kExporterWritingErrorId, code);
-                    }
-                } else {
-                    block->state[index] = SBlock::kRefusedOnce;
-                    refused = true;
-                }
+                float* channel[1] = {block->bus.GetChannel(index).GetData()};
+                const VTXLong frames = block->bus.GetValidFrames();
+                m_views[index]->AttachBuffers(channel, 1, frames, frames);
+                source = m_views[index].get();
             }
-            if (!refused)
-                break;
-            // Offered again at the next pass, in order; at the end right away.
-            if (!lastPass)
-                return false;
+            // A refused block is offered once more at once; then the file rests
+            // and is tried again with a block after its pause.
+            if (WriteReaching(*entry.second, *source) == 0 || WriteReaching(*entry.second, *source) == 0)
+                continue;
+            if (index < m_fileRetryAt.size())
+                m_fileRetryAt[index] = now + std::chrono::milliseconds(kRefusedFilePauseMs);
+            if (index < m_fileReported.size() && !m_fileReported[index]) {
+                m_fileReported[index] = true;
+                const int code = ClassifyWriteFailure(entry.second.get());
+                std::fprintf(stderr, "Live export: file %zu refuses its blocks (error %d)\n", index, code);
+                QueueOutputParameter(kExporterWritingErrorId, code);
+            }
         }
         m_pending.pop_front();
         ReleaseBlock(block);
@@ -763,7 +754,9 @@ void CVTXAudioExporter::OpenRequestedFiles()
     m_views.clear();
     for (int i = 0; i < m_pathCount; ++i)
         m_views.emplace_back(new CVTXAudioBus<float>(i, m_sampleRate));
-    m_writeErrorReported = false;
+    // Each run reports a refusing file once and tries every file at once.
+    m_fileReported.assign(static_cast<std::size_t>(m_pathCount), false);
+    m_fileRetryAt.assign(static_cast<std::size_t>(m_pathCount), std::chrono::steady_clock::time_point());
     m_filesOpen = true;
     m_openRequest = false;
 }

@@ -12,6 +12,7 @@
 // failed write ends the export, reports why and deletes the files.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -92,6 +93,9 @@ public:
     static std::string FormatNameForExtension(const std::string& path);
     void WriteTags(bool report);
 
+    // A file that refused a block twice is left alone this long.
+    static constexpr int kRefusedFilePauseMs = 1000;
+
     bool IsLive() const { return m_live; }
     double GetParameter(std::int32_t id) const;
     // Buses in the live pool: the whole blocks of five seconds.
@@ -119,8 +123,8 @@ private:
     bool FinishLiveRun(int timeoutMs);
     void WriterLoop();
     void TakeFilled();
-    // Writes the pending blocks in order; false when a write was refused and
-    // the rest waits for the next pass.
+    // Writes the pending blocks in order, each to every file that is not
+    // resting after a refusal. Always true.
     bool WritePending(bool lastPass);
     void ReleaseBlock(SBlock* block);
     void EndRun(bool keepFiles);
@@ -162,7 +166,10 @@ private:
     std::atomic<std::uint64_t> m_finishesServed{0};  // ... and carried out
     bool m_dropping = false;                         // audio thread only
     std::atomic<std::uint64_t> m_droppedBlocks{0};
-    bool m_writeErrorReported = false;               // writer thread, per run
+    // Writer thread, per run and file: reported once; when it may be tried
+    // again after refusing a block.
+    std::vector<bool> m_fileReported;
+    std::vector<std::chrono::steady_clock::time_point> m_fileRetryAt;
     int m_finishTimeoutMs = 10000;
 };
 

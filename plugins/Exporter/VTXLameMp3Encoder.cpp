@@ -103,6 +103,21 @@ void CVTXLameMp3Encoder::ForceSetupFailure(int code)
     g_forcedSetupFailure = code;
 }
 
+bool CVTXLameMp3Encoder::IsMpeg1Rate(int rate) { return rate == 32000 || rate == 44100 || rate == 48000; }
+
+int CVTXLameMp3Encoder::OutputSampleRate(double inputRate)
+{
+    const int rate = static_cast<int>(static_cast<unsigned>(inputRate));
+    // MPEG-1 from 32 kHz to 48 kHz; below, the same rate in MPEG-2 or 2.5,
+    // whose frames carry it; above, the highest MPEG-1 rate of its family.
+    if (rate > 48000)
+        return rate % 11025 == 0 ? 44100 : 48000;
+    for (int mpeg : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
+        if (rate == mpeg)
+            return rate;
+    return 0;  // no MPEG rate: the library's nearest
+}
+
 void CVTXLameMp3Encoder::SetBitRate(int kbps)
 {
     int chosen = kBitRates[0];
@@ -162,6 +177,9 @@ int CVTXLameMp3Encoder::SetupEncoder(bool withInfoFrame)
         } else {
             lame_set_num_channels(m_lame, static_cast<int>(m_channels));
             lame_set_in_samplerate(m_lame, static_cast<int>(static_cast<unsigned>(m_sampleRate)));
+            // Left to itself the library lowers the rate of low bit rates
+            // (and with it the MPEG version): the engine's rate is kept.
+            lame_set_out_samplerate(m_lame, OutputSampleRate(m_sampleRate));
             lame_set_mode(m_lame, m_channels == 1 ? MONO : STEREO);
             lame_set_VBR(m_lame, vbr_off);
             lame_set_brate(m_lame, m_bitRate);
@@ -174,6 +192,10 @@ int CVTXLameMp3Encoder::SetupEncoder(bool withInfoFrame)
             lame_set_disable_reservoir(m_lame, 1);
             lame_set_bWriteVbrTag(m_lame, withInfoFrame ? 1 : 0);
             result = lame_init_params(m_lame);
+            // The three MPEG-1 rates must come out as MPEG-1 at that rate.
+            if (result == 0 && IsMpeg1Rate(OutputSampleRate(m_sampleRate)) &&
+                (lame_get_version(m_lame) != 1 || lame_get_out_samplerate(m_lame) != OutputSampleRate(m_sampleRate)))
+                result = -2;
         }
     }
     if (result != 0) {

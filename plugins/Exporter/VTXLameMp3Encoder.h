@@ -25,6 +25,11 @@ public:
     CVTXLameMp3Encoder& operator=(const CVTXLameMp3Encoder&) = delete;
 
     // The largest rate of the MPEG-1 table not above the request (32 at least).
+    // The rate of the MPEG stream written for an input rate: the input rate
+    // itself when MPEG has it (MPEG-1 from 32000 Hz, MPEG-2 or 2.5 below),
+    // 44100 or 48000 Hz above 48000 Hz, 0 (the library chooses) otherwise.
+    static int OutputSampleRate(double inputRate);
+    static bool IsMpeg1Rate(int rate);
     void SetBitRate(int kbps);
     int GetBitRate() const { return m_bitRate; }
 

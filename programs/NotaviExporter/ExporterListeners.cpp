@@ -168,8 +168,8 @@ int CVTXexporterGUITPListener::OnParameterChange(const std::string&, int index, 
 CVTXexporterGUIExporterFxListener::CVTXexporterGUIExporterFxListener(boost::shared_ptr<IVTXController> controller,
                                                                      const std::string& name,
                                                                      const std::string& connectionName,
-                                                                     NotaviExporter* window)
-    : CVTXModule(std::move(controller), name, connectionName), m_window(window)
+                                                                     NotaviExporter* window, int chainContent)
+    : CVTXModule(std::move(controller), name, connectionName), m_window(window), m_chainContent(chainContent)
 {
     AddEventType(EventType::FxModuleEvent);
 }
@@ -193,11 +193,11 @@ int CVTXexporterGUIExporterFxListener::OnParameterChange(const std::string&, int
     if (!m_window)
         return 0;
     if (index == kExporterFilesFinished && value == 1.0) {
-        m_window->OnRenderFinished(true, 0);
+        m_window->OnRenderFinished(true, 0, m_chainContent);
     } else if (index == kExporterWritingError) {
         // The exporter reports its plain error code here, not a normalised value.
         NotifyNamedParameterChange(kOfflineProcessorAddress, kRenderThreadRunning, 0.0);
-        m_window->OnRenderFinished(false, static_cast<int>(value));
+        m_window->OnRenderFinished(false, static_cast<int>(value), m_chainContent);
     }
     return 0;
 }

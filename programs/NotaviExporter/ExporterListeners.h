@@ -51,11 +51,13 @@ public:
     int ApplyConfig(CVTXSerializablePtr config) override;
 };
 
-// The stereo exporter's reports of finished files and of writing errors.
+// An exporter's reports of finished files and of writing errors; `chainContent`
+// says which exporter (3 stereo, 2 four-track).
 class CVTXexporterGUIExporterFxListener : public CVTXModule {
 public:
     CVTXexporterGUIExporterFxListener(boost::shared_ptr<IVTXController> controller, const std::string& name,
-                                      const std::string& connectionName, NotaviExporter* window);
+                                      const std::string& connectionName, NotaviExporter* window,
+                                      int chainContent = 3);
     ~CVTXexporterGUIExporterFxListener() override;
 
     int Initialize(CVTXSerializablePtr config) override;
@@ -64,6 +66,7 @@ public:
 
 private:
     NotaviExporter* m_window;
+    int m_chainContent;
 };
 
 }  // namespace Veltrix

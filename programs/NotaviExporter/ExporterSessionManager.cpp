@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 #include <boost/make_shared.hpp>
 
 #include "VTXMp3File.h"
@@ -121,12 +124,23 @@ std::map<int, QString> CVTXExporterSessionManager::GetExportPhases(
     return CVTXBancoraSessionManager::GetExportPhases(state, skip);
 }
 
+double CVTXExporterSessionManager::RenderedSeconds(const CVTXBancoraExportFileCfg& task)
+{
+    const double length = std::isfinite(task.trackLength) ? task.trackLength : 0.0;
+    const double start = std::isfinite(task.exportStartPos) ? std::max(task.exportStartPos, 0.0) : 0.0;
+    // The same range the render takes: an end outside the recording, or one
+    // not after the start, renders to the recording's end.
+    const bool ranged = length > task.exportEndPos && task.exportEndPos > start;
+    return std::max((ranged ? task.exportEndPos : length) - start, 0.0);
+}
+
 bool CVTXExporterSessionManager::VerifyRenderedFiles(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task,
                                                      QStringList& failures)
 {
     if (!task)
         return true;
-    const double expected = task->trackLength;
+    // The files hold the rendered range, not the whole recording.
+    const double expected = RenderedSeconds(*task);
     std::vector<char> unused;
     const auto stereoCfg = CreateExporterCfg(3, unused, false);
     const std::string stereoPath =

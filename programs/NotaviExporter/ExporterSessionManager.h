@@ -41,6 +41,9 @@ public:
     // True when the session has to be rendered: its stereo MP3 (and with the
     // four-track export on, every mono MP3) is missing, unreadable or not as
     // long as the recording. One line per failed file goes into `failures`.
+    // Seconds of the recording the task renders: from its start to its end, or
+    // to the recording's end when the end is not inside the recording.
+    static double RenderedSeconds(const CVTXBancoraExportFileCfg& task);
     bool VerifyRenderedFiles(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task, QStringList& failures);
 };
 

@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -15,7 +14,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <boost/make_shared.hpp>
@@ -30,6 +33,7 @@
 #include "VTXBancoraJobCfg.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXConfigAddress.h"
+#include "VTXChainCfg.h"
 #include "VTXDiscImage.h"
 #include "VTXEnvironment.h"
 #include "VTXEventTypes.h"
@@ -37,6 +41,7 @@
 #include "VTXMessageBox.h"
 #include "VTXNetworkCfg.h"
 #include "VTXPluginParameter.h"
+#include "VTXSndFileEngine.h"
 #include "ui_NotaviExporter.h"
 
 using namespace Veltrix;
@@ -49,6 +54,11 @@ const char kAutoCloseKey[] = "BurnDialogAutoClose";
 constexpr double kPositionScale = 9007199254740991.0;
 constexpr int kEngineBufferFrames = 8192;
 constexpr int kAutoCloseDelayMs = 1000;
+// A render may be this slow (seconds of the recording per second) and take
+// this long besides (start delay, opening, finishing the files) before it
+// counts as hung.
+constexpr double kMinimumRenderPace = 1.0;
+constexpr int kRenderAllowanceMs = 60000;
 constexpr int kBurnStartDelayMs = 100;
 // Offline processor: parameter 0 runs the render, 6 prepares the buffers,
 // 7 and 8 bound the run (seconds of the recording; an end of 0: its end).
@@ -56,6 +66,12 @@ constexpr int kProcessorRun = 0;
 constexpr int kProcessorPrepareBuffers = 6;
 constexpr int kProcessorRenderFrom = 7;
 constexpr int kProcessorRenderTo = 8;
+
+// Exporter parameters the window sends when it gives a render up.
+constexpr int kExporterRunning = 0;
+constexpr int kExporterCancel = 3;
+constexpr int kStereoExporter = 3;
+constexpr int kFourTrackExporter = 2;
 
 // Burn phases; 5 ends the job.
 constexpr int kIsoPhase = 3;
@@ -80,6 +96,30 @@ QString ExportingUser()
     return FromUtf8(GetUserNameUtf8());
 }
 
+// Opened the way the offline processor opens the recording.
+bool IsReadableAudioFile(const QString& path)
+{
+    auto track = boost::make_shared<CVTXAudioTrackCfg>();
+    track->setDefaults();
+    track->path = Utf8(path);
+    CVTXSndFileEngine file(track, 48000.0, kEngineBufferFrames);
+    if (file.Open(1, 0, false) != 0)
+        return false;
+    const bool readable = track->channels > 0 && file.GetFrameCount() > 0;
+    file.Close();
+    return readable;
+}
+
+// The program's plug-in at that chain content was loaded by the engine.
+bool IsExporterLoaded(const boost::shared_ptr<CVTXHostController>& controller, int chainContent)
+{
+    const CVTXSerializablePtr config = controller->GetConfig(MakeEffectModuleAddress(chainContent, 0));
+    if (!config)
+        return false;
+    const auto record = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(config);
+    return !record || !bool(record->loaded == false);
+}
+
 QSettings ExporterSettings()
 {
     return QSettings(QSettings::UserScope, QStringLiteral("Veltrona"), QStringLiteral("Notavi Exporter"));
@@ -98,6 +138,10 @@ NotaviExporter::NotaviExporter(QWidget* parent)
     m_creatorThread = std::this_thread::get_id();
     m_idleTimer.setInterval(50);
     connect(&m_idleTimer, &QTimer::timeout, this, &NotaviExporter::idle);
+    m_renderWatch.setSingleShot(true);
+    connect(&m_renderWatch, &QTimer::timeout, this, [this] {
+        FailRender({tr("The render did not end within %1 s.").arg(m_renderWatch.interval() / 1000)});
+    });
     connect(m_ui->pushButtonClose, &QPushButton::clicked, this, &QWidget::close);
     m_ui->checkBox_autoclose->setChecked(ExporterSettings().value(kAutoCloseKey, true).toBool());
 }
@@ -112,6 +156,7 @@ NotaviExporter::~NotaviExporter()
     }
     // The listeners hold the dialog and this window: they go first.
     m_exporterListener.reset();
+    m_fourTrackListener.reset();
     m_trackPlayerListener.reset();
     m_offlineProcessorListener.reset();
     delete m_exportDialog;
@@ -156,7 +201,10 @@ int NotaviExporter::Connect(const std::string& applicationPath, CVTXSerializable
     m_trackPlayerListener =
         boost::make_shared<CVTXexporterGUITPListener>(m_guiController, MakeEffectModuleAddress(1, 0), kGUIConnection);
     m_exporterListener = boost::make_shared<CVTXexporterGUIExporterFxListener>(
-        m_guiController, MakeEffectModuleAddress(3, 0), kGUIConnection, this);
+        m_guiController, MakeEffectModuleAddress(kStereoExporter, 0), kGUIConnection, this, kStereoExporter);
+    // The four-track files are checked after the render too: their close is waited for.
+    m_fourTrackListener = boost::make_shared<CVTXexporterGUIExporterFxListener>(
+        m_guiController, MakeEffectModuleAddress(kFourTrackExporter, 0), kGUIConnection, this, kFourTrackExporter);
 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
     m_ui->startupWidget->setVisible(true);
@@ -204,13 +252,20 @@ void NotaviExporter::InsertLog(sLogDescription description) { m_log.insertLog(de
 
 void NotaviExporter::OnRestartExport() { QCoreApplication::exit(kExporterRestartCode); }
 
-void NotaviExporter::OnRenderFinished(bool success, int errorCode)
+void NotaviExporter::OnRenderFinished(bool success, int errorCode, int exporter)
 {
-    m_renderSucceeded = success;
+    if (m_renderDecided)
+        return;
     QStringList errors;
     if (success) {
         if (!m_renderExpected)
             return;
+        m_exportersRunning.erase(exporter);
+        if (!m_exportersRunning.empty())
+            return;
+        m_renderDecided = true;
+        m_renderWatch.stop();
+        m_renderSucceeded = true;
         // The exporter's report alone does not prove the files: a render that
         // stopped early reports just the same.
         if (m_sessionManager && m_sessionManager->VerifyRenderedFiles(m_exportTask, errors)) {
@@ -223,9 +278,51 @@ void NotaviExporter::OnRenderFinished(bool success, int errorCode)
         QTimer::singleShot(kTransferDelayMs, this, &NotaviExporter::ProcessAfterRenderStuff);
         return;
     }
+    m_renderDecided = true;
+    m_renderWatch.stop();
+    m_renderSucceeded = false;
     errors << QString::number(errorCode);
     OnExportPhaseFinished(0, false, errors);
     OnExportPhaseFinished(5, false, errors);
+}
+
+void NotaviExporter::FailRender(const QStringList& errors)
+{
+    if (m_renderDecided || m_exportEnded)
+        return;
+    m_renderDecided = true;
+    m_renderWatch.stop();
+    m_renderSucceeded = false;
+    if (m_guiController) {
+        // Whatever still runs stops, and half-written exports go.
+        auto parameter = [this](const std::string& address, int index, double value) {
+            m_guiController->SendParameterChange(
+                sParameterChange(address, kGUIConnection, m_senderName, index, value));
+        };
+        parameter(kOfflineProcessorAddress, kProcessorRun, 0.0);
+        for (int exporter : {kFourTrackExporter, kStereoExporter}) {
+            parameter(MakeEffectModuleAddress(exporter, 0), kExporterRunning, 0.0);
+            parameter(MakeEffectModuleAddress(exporter, 0), kExporterCancel, 1.0);
+        }
+    }
+    show();
+    if (m_exportDialog)
+        m_exportDialog->OnExportPhaseStarted(0);
+    OnExportPhaseFinished(0, false, errors);
+    OnExportPhaseFinished(5, false, errors);
+}
+
+void NotaviExporter::StartRenderWatch()
+{
+    const double seconds = m_exportTask ? CVTXExporterSessionManager::RenderedSeconds(*m_exportTask) : 0.0;
+    m_renderWatch.start(m_renderBoundOverrideMs > 0 ? m_renderBoundOverrideMs : RenderBoundMs(seconds));
+}
+
+int NotaviExporter::RenderBoundMs(double renderedSeconds)
+{
+    const double seconds = std::isfinite(renderedSeconds) ? std::max(renderedSeconds, 0.0) : 0.0;
+    const double ms = kRenderAllowanceMs + seconds * 1000.0 / kMinimumRenderPace;
+    return int(std::min(ms, double(std::numeric_limits<int>::max())));
 }
 
 void NotaviExporter::WriteLog(const QString& name, const std::string& detail)
@@ -305,11 +402,7 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
     // A session that cannot be opened or has nothing to render ends the
     // export as failed, so that the main program learns of it.
     auto fail = [this](const QString& reason) {
-        show();
-        const QStringList errors{reason};
-        m_exportDialog->OnExportPhaseStarted(0);
-        OnExportPhaseFinished(0, false, errors);
-        OnExportPhaseFinished(5, false, errors);
+        FailRender({reason});
         return false;
     };
     if (!opened)
@@ -323,6 +416,14 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
     }
     if (!SendOfflineProcessorConfig())
         return fail(tr("The session has no audio file:") + " " + QDir::toNativeSeparators(projectPath));
+    // A render of a recording nobody can read, or without the plug-in that
+    // writes the files, would never report back.
+    const QString audioFile = m_sessionManager->GetSessionAudioFilePath();
+    if (!IsReadableAudioFile(audioFile))
+        return fail(tr("Cannot read the session's recording:") + " " + QDir::toNativeSeparators(audioFile));
+    if (!IsExporterLoaded(m_guiController, kStereoExporter) || (state.export4TSubmix == true && !IsExporterLoaded(m_guiController, kFourTrackExporter)))
+        return fail(tr("Cannot load the exporter plug-in."));
+    StartRenderWatch();
     QTimer::singleShot(m_renderStartDelayMs, this, &NotaviExporter::StartIt);
     return true;
 }
@@ -388,6 +489,11 @@ void NotaviExporter::StartRender()
     marker->time = endValue;
     SendToPlugIn(m_guiController, m_senderName, trackPlayer, "OFFLINE_RENDER_MSG", marker, CmdUpdate);
 
+    if (state && state->export4TSubmix == true)
+        SetRunningExporters({kFourTrackExporter, kStereoExporter});
+    else
+        SetRunningExporters({kStereoExporter});
+
     parameter(recorder, 0, 0.0);
     // The player plays the recording through the program: a stopped player
     // would end the render at its first block.
@@ -428,6 +534,7 @@ void NotaviExporter::OnExportProcessFinished(bool success)
         return;
     m_exportEnded = true;
     m_failedEnd = !success;
+    m_renderWatch.stop();
     const QString name = success ? tr("Offline Export Finished") : tr("Offline Export Failed");
     WriteLog(name, m_exportDialog->BuildPhasesLogText());
 
@@ -498,10 +605,7 @@ bool NotaviExporter::WriteExportReport()
 
 // ---------------------------------------------------------- burn-only mode
 
-QString NotaviExporter::BurnFolderPath()
-{
-    return QDir(QDir::tempPath()).absolutePath() + "/Veltrona/Notavi KALX Burnings";
-}
+QString NotaviExporter::BurnFolderPrefix() { return QStringLiteral("NotaviKALX-burn-"); }
 
 void NotaviExporter::InitBurnOnly(boost::shared_ptr<CVTXBancoraBrunProcessFileCfg> job)
 {
@@ -559,22 +663,21 @@ void NotaviExporter::StartBurnProcess()
 bool NotaviExporter::BurnProcess(NotaviExporter* window)
 {
     emit window->BurntPhaseStarted(kIsoPhase);
-    const QString folder = BurnFolderPath();
-    const QString failedFolder = tr("Could not create target temp folder:") + " " + folder;
-    if (!QDir(QDir::tempPath()).exists() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+    // A folder of this run's own, which nobody else can read or fill: the
+    // image of a hearing is neither shown nor swapped before it is burnt.
+    const QString pattern = QDir(QDir::tempPath()).absolutePath() + "/" + BurnFolderPrefix() + "XXXXXX";
+    QByteArray folderBytes = QFile::encodeName(pattern);
+    if (!QDir(QDir::tempPath()).exists() || !mkdtemp(folderBytes.data())) {
+        const QString failedFolder = tr("Could not create target temp folder:") + " " + pattern;
         emit window->BurnPhaseFinished(kIsoPhase, false, {failedFolder});
         emit window->BurnPhaseFinished(kExportProcessEndId, false, {failedFolder});
         return false;
     }
-
-    const QDate today = QDate::currentDate();
-    QDirIterator old(folder, {QStringLiteral("*.iso")}, QDir::Files);
-    while (old.hasNext()) {
-        const QString path = old.next();
-        // An image is written once: its last change is when it was made.
-        if (QFileInfo(path).lastModified().date().daysTo(today) >= 1)
-            QFile::remove(path);
-    }
+    const QString folder = QFile::decodeName(folderBytes);
+    struct RemoveFolder {
+        QString path;
+        ~RemoveFolder() { QDir(path).removeRecursively(); }
+    } removeFolder{folder};
 
     const CVTXBancoraBrunProcessFileCfg& job = *window->m_burnJob;
     QStringList files;
@@ -586,7 +689,11 @@ bool NotaviExporter::BurnProcess(NotaviExporter* window)
         name = "session";
     const QString image = folder + QDir::separator() + FromUtf8(name) + "-burniso.iso";
     QStringList errors;
-    const bool built = CreateIsoImage(files, image, FromUtf8(job.sessionName), errors);
+    bool built = CreateIsoImage(files, image, FromUtf8(job.sessionName), errors);
+    if (built && ::chmod(QFile::encodeName(image).constData(), 0600) != 0) {
+        errors << tr("Could not create ISO file in temp folder!");
+        built = false;
+    }
     emit window->BurnPhaseFinished(kIsoPhase, built, errors);
     if (!built) {
         emit window->BurnPhaseFinished(kBurnPhase, false, errors);
@@ -596,11 +703,8 @@ bool NotaviExporter::BurnProcess(NotaviExporter* window)
     }
 
     emit window->BurntPhaseStarted(kBurnPhase);
-    const QString drive = FromUtf8(job.driveLetter);
-    const bool burnt = BurnIsoImage(image, drive);
     QStringList burnErrors;
-    if (!burnt)
-        burnErrors << tr("Could not burn the disc image on the drive:") + " " + drive;
+    const bool burnt = BurnIsoImage(image, FromUtf8(job.driveLetter), burnErrors);
     emit window->BurnPhaseFinished(kBurnPhase, burnt, burnErrors);
     emit window->BurnPhaseFinished(kExportProcessEndId, burnt, burnErrors);
     return true;

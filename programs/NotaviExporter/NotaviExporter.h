@@ -13,6 +13,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -70,9 +71,16 @@ public:
     bool IsRenderExpected() const { return m_renderExpected; }
     void SetRenderExpected(bool expected) { m_renderExpected = expected; }
     bool RenderSucceeded() const { return m_renderSucceeded; }
-    // The stereo exporter's verdict on the render: phase 0, and with a
-    // failure phase 5 as well, which ends the whole export.
-    void OnRenderFinished(bool success, int errorCode);
+    // An exporter's verdict on the render (3 stereo, 2 four-track). Phase 0
+    // ends once every running exporter has finished its files, or at the
+    // first failure, which with phase 5 ends the whole export.
+    void OnRenderFinished(bool success, int errorCode, int exporter = 3);
+    // The exporters (chain contents) the render runs: all of them have to
+    // finish their files before the files are checked.
+    void SetRunningExporters(std::set<int> exporters) { m_exportersRunning = std::move(exporters); }
+    // Ends phase 0 and the export as failed with these reasons, once; a
+    // running render is stopped and its partial files deleted.
+    void FailRender(const QStringList& errors);
 
     // Delay between a successful render and the transfer.
     static constexpr int kTransferDelayMs = 1000;
@@ -93,6 +101,14 @@ public:
     int ExitCode() const { return m_failedEnd ? 1 : 0; }
     // Delay between the plan and the render start (tests shorten it).
     void SetRenderStartDelay(int milliseconds) { m_renderStartDelayMs = milliseconds; }
+    // Longest time from the plan to the render's verdict: a fixed allowance
+    // and the rendered length at the slowest pace a render may take.
+    static int RenderBoundMs(double renderedSeconds);
+    // Replaces RenderBoundMs for this window (tests).
+    void SetRenderBoundMs(int milliseconds) { m_renderBoundOverrideMs = milliseconds; }
+    // Starts the bound of the render that is about to start.
+    void StartRenderWatch();
+    bool IsRenderWatchActive() const { return m_renderWatch.isActive(); }
 
     // Share of the recording a render covers, in (0, 1]: 1 for an empty,
     // reversed or unbounded range.
@@ -104,8 +120,9 @@ public:
     void InitBurnOnly(boost::shared_ptr<Veltrix::CVTXBancoraBrunProcessFileCfg> job);
     // Worker thread: builds the image and burns it; true when the image was built.
     static bool BurnProcess(NotaviExporter* window);
-    // "<temp>/Veltrona/Notavi KALX Burnings"
-    static QString BurnFolderPath();
+    // Each job builds its image in a new private folder "<temp>/<prefix>XXXXXX",
+    // removed again when the job ends.
+    static QString BurnFolderPrefix();
     const std::map<int, Veltrix::ExportPhaseState>& BurnPhases() const { return m_burnPhases; }
     const std::string& BurnErrorText() const { return m_burnErrorText; }
     void UpdateBurnPhasesView();
@@ -148,9 +165,14 @@ private:
     boost::shared_ptr<Veltrix::CVTXexporterGUIOfflineProcessorListener> m_offlineProcessorListener;
     boost::shared_ptr<Veltrix::CVTXexporterGUITPListener> m_trackPlayerListener;
     boost::shared_ptr<Veltrix::CVTXexporterGUIExporterFxListener> m_exporterListener;
+    boost::shared_ptr<Veltrix::CVTXexporterGUIExporterFxListener> m_fourTrackListener;
     bool m_renderExpected = false;
     bool m_renderSucceeded = false;
     bool m_renderSkipped = false;
+    bool m_renderDecided = false;
+    std::set<int> m_exportersRunning{3};  // exporters whose files are not finished yet
+    QTimer m_renderWatch;
+    int m_renderBoundOverrideMs = 0;
     Veltrix::CVTXLogMachine m_log;
     std::string m_logSubject;
     std::string m_roomName;

@@ -48,6 +48,18 @@
         <translation>Jednání nemá zvukový soubor:</translation>
     </message>
     <message>
+        <source>Cannot read the session&apos;s recording:</source>
+        <translation>Záznam jednání nelze přečíst:</translation>
+    </message>
+    <message>
+        <source>Cannot load the exporter plug-in.</source>
+        <translation>Nelze načíst zásuvný modul exportu.</translation>
+    </message>
+    <message>
+        <source>The render did not end within %1 s.</source>
+        <translation>Zpracování zvuku neskončilo do %1 s.</translation>
+    </message>
+    <message>
         <source>Creating ISO File</source>
         <translation>Vytváření souboru ISO</translation>
     </message>
@@ -363,6 +375,29 @@
     <message>
         <source>Invalid or unsupported audio file</source>
         <translation>Neplatný nebo nepodporovaný zvukový soubor</translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDiscImage</name>
+    <message>
+        <source>No optical drive found to burn the disc on.</source>
+        <translation>Nebyla nalezena žádná optická mechanika k vypálení disku.</translation>
+    </message>
+    <message>
+        <source>Several optical drives found and none chosen to burn the disc on.</source>
+        <translation>Bylo nalezeno několik optických mechanik a žádná nebyla vybrána k vypálení disku.</translation>
+    </message>
+    <message>
+        <source>Choose the drive beside &quot;Burn to CD/DVD&quot; in the export preferences.</source>
+        <translation>Vyberte mechaniku vedle &quot;Vypálit na CD/DVD&quot; v nastavení exportu.</translation>
+    </message>
+    <message>
+        <source>The drive %1 is not an optical drive of this computer.</source>
+        <translation>Mechanika %1 není optickou mechanikou tohoto počítače.</translation>
+    </message>
+    <message>
+        <source>The disc image cannot be read:</source>
+        <translation>Obraz disku nelze přečíst:</translation>
     </message>
 </context>
 </TS>

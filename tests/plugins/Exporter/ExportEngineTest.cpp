@@ -255,6 +255,74 @@ TEST(ExportOffline, Mp3IsConstantRatePlainStereoWithAnInfoFrame)
     EXPECT_NE(info.find("LAME3.100"), std::string::npos) << info;
 }
 
+// The version and layer bits of the first MPEG frame header: 3 and 1 are
+// MPEG-1 and layer III.
+std::pair<int, int> FirstFrameVersionAndLayer(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+        if (b0 == 0xFF && (b1 & 0xE0) == 0xE0)
+            return {(b1 >> 3) & 3, (b1 >> 1) & 3};
+    }
+    return {-1, -1};
+}
+
+TEST(ExportOffline, Mp3IsMpeg1AtTheEngineRateAndTheTableBitRate)
+{
+    if (!Have("ffprobe"))
+        GTEST_SKIP() << "ffprobe missing";
+    const int kbps[] = {64, 96, 128};
+    for (int rate : {44100, 48000})
+        for (VTXLong channels : {2, 1})
+            for (VTXLong quality : {0, 1, 2}) {
+                SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, quality " +
+                             std::to_string(quality));
+                TempDir dir;
+                Rig rig(rate, kBlock);
+                rig.Load({{dir.file("x.mp3")}, quality, channels, false});
+                rig.engine.SetParameter(kExporterProcessingId, 1.0);
+                rig.Blocks(200, 2);
+                rig.engine.SetParameter(kExporterFinishDoneId, 1.0);
+                const std::string probe = Output("ffprobe -v error -show_streams " + Quote(dir.file("x.mp3")));
+                for (const std::string& want :
+                     {std::string("codec_name=mp3"), "sample_rate=" + std::to_string(rate),
+                      "channels=" + std::to_string(channels), "bit_rate=" + std::to_string(kbps[quality] * 1000)})
+                    EXPECT_NE(probe.find(want), std::string::npos) << want << "\n" << probe;
+                EXPECT_EQ(FirstFrameVersionAndLayer(dir.file("x.mp3")), std::make_pair(3, 1));
+            }
+}
+
+TEST(ExportMp3, OutputRateIsTheInputRateWhereMpegHasIt)
+{
+    struct Case {
+        double in;
+        int out;
+    };
+    for (const Case& c : {Case{44100, 44100}, Case{48000, 48000}, Case{32000, 32000}, Case{22050, 22050},
+                          Case{8000, 8000}, Case{96000, 48000}, Case{88200, 44100}, Case{37800, 0}}) {
+        EXPECT_EQ(CVTXLameMp3Encoder::OutputSampleRate(c.in), c.out) << c.in;
+    }
+    // Below 32000 Hz the file keeps the rate and is MPEG-2.
+    TempDir dir;
+    CVTXLameMp3Encoder encoder(dir.file("low.mp3"), 22050, kBlock, 2);
+    encoder.SetBitRate(64);
+    ASSERT_EQ(encoder.Open(2, 0, false), 0);
+    std::vector<float> left(kBlock, 0.1f), right(kBlock, 0.1f);
+    float* channels[2] = {left.data(), right.data()};
+    CVTXAudioBus<float> bus(0, 22050);
+    for (int i = 0; i < 100; ++i) {
+        bus.AttachBuffers(channels, 2, kBlock, kBlock);
+        ASSERT_EQ(encoder.Write(bus), 0);
+    }
+    encoder.Close();
+    EXPECT_EQ(FirstFrameVersionAndLayer(dir.file("low.mp3")), std::make_pair(2, 1));
+    if (Have("ffprobe"))
+        EXPECT_NE(Output("ffprobe -v error -show_streams " + Quote(dir.file("low.mp3"))).find("sample_rate=22050"),
+                  std::string::npos);
+}
+
 TEST(ExportOffline, TagsCarryTheCaseAndTheMarkers)
 {
     if (!Have("ffprobe") || !Have("id3v2"))

@@ -6,11 +6,14 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExportedSymbols.h"
@@ -179,4 +182,44 @@ TEST(ExporterPlugin, FullDiskEndsAnOfflineExportAsDiscFull)
     EXPECT_EQ(errors[0].second, double(kExportDiscFull));
     // The files of the failed export are gone (inside the namespace's disk).
     EXPECT_FALSE(std::filesystem::exists(dir.file("disk/s.wav")));
+}
+
+TEST(ExporterPlugin, LiveFileThatFailsCostsTheOtherFilesNothing)
+{
+    // Three mono files at real-time pace; the second one's file goes after 3 s,
+    // and the export runs on for longer than its 5-second pool.
+    TempDir dir;
+    const std::string input = dir.file("in.wav");
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 3 -b 16 " + PluginHostProcess::Quote(input) +
+                           " synth 10 sine 440 sine 660 sine 880 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::vector<std::string> files = {dir.file("a.wav"), dir.file("b.wav"), dir.file("c.wav")};
+    const std::string job = JobText(files, true, 1);
+    PluginHostProcess host = Host(dir, {"--in", input, "--block", "512", "--pace", "1", "--config",
+                                        "0:256:<dict></dict>:" + job, "--param", "0:0:1", "--linger", "500"});
+    ASSERT_TRUE(host.Start());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(std::filesystem::remove(files[1]));
+    ASSERT_EQ(host.Wait(), 0) << host.Stderr();
+
+    auto framesOf = [](const std::string& path) {
+        std::string out;
+        FILE* p = popen(("soxi -s " + PluginHostProcess::Quote(path) + " 2>&1").c_str(), "r");
+        char buf[128];
+        std::size_t n;
+        while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        if (p)
+            pclose(p);
+        return std::atol(out.c_str());
+    };
+    const long frames = framesOf(input);
+    ASSERT_EQ(frames, 10 * 44100);
+    EXPECT_EQ(framesOf(files[0]), frames);
+    EXPECT_EQ(framesOf(files[2]), frames);
+    // One report for the failing file, not one per block.
+    const auto errors = host.Outputs(kExporterWritingErrorId);
+    ASSERT_EQ(errors.size(), 1u) << host.Stderr();
+    EXPECT_EQ(errors[0].second, double(kExportUnspecifiedError));
 }

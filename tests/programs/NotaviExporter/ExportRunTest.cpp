@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -433,7 +434,14 @@ protected:
         }, 5000);
     }
 
-    std::string BurnFolder() const { return NotaviExporter::BurnFolderPath().toStdString(); }
+    // What the job leaves in the temporary folder: nothing, when it cleaned up.
+    std::vector<std::string> LeftInTemp() const
+    {
+        std::vector<std::string> left;
+        for (const auto& f : fs::recursive_directory_iterator(m_sandbox.Root() + "/tmp"))
+            left.push_back(f.path().string());
+        return left;
+    }
 
     CSettingsSandbox m_sandbox;
     std::string m_disc, m_logs;
@@ -442,28 +450,14 @@ protected:
 
 TEST_F(BurnOnly, ImageOfTheFilesIsBurntToTheListedDrive)
 {
-    // An image from yesterday goes, one from today stays.
-    fs::create_directories(BurnFolder());
-    const std::string old = BurnFolder() + "/old-burniso.iso", recent = BurnFolder() + "/recent-burniso.iso";
-    std::ofstream(old) << "old";
-    std::ofstream(recent) << "recent";
-    Tool("/usr/bin/touch", {"-d", "yesterday", old});
-
     const auto window = RunJob("Case 12", "stdio:" + m_disc, m_files);
     EXPECT_EQ(window->ExitCode(), 0) << window->BurnErrorText();
-    const std::string image = m_sandbox.Root() + "/tmp/Veltrona/Notavi KALX Burnings/Case 12-burniso.iso";
-    ASSERT_TRUE(fs::is_regular_file(image));
-    EXPECT_FALSE(fs::exists(old));
-    EXPECT_TRUE(fs::exists(recent));
-
-    EXPECT_NE(Tool("/usr/bin/isoinfo", {"-d", "-i", image}).find("Volume id: Case 12"), std::string::npos);
-    const std::string listing = Tool("/usr/bin/isoinfo", {"-J", "-l", "-i", image});
+    // The pseudo-disc holds the image, which went with its folder after the burn.
+    EXPECT_NE(Tool("/usr/bin/isoinfo", {"-d", "-i", m_disc}).find("Volume id: Case 12"), std::string::npos);
+    const std::string listing = Tool("/usr/bin/isoinfo", {"-J", "-l", "-i", m_disc});
     EXPECT_NE(listing.find(" a.mp3"), std::string::npos) << listing;
     EXPECT_NE(listing.find(" with blanks in it.mp3"), std::string::npos) << listing;
-    // The pseudo-disc starts with the image.
-    const std::string imageBytes = ReadText(image), discBytes = ReadText(m_disc);
-    ASSERT_GE(discBytes.size(), imageBytes.size());
-    EXPECT_TRUE(discBytes.compare(0, imageBytes.size(), imageBytes) == 0);
+    EXPECT_EQ(LeftInTemp(), std::vector<std::string>());
 
     for (const auto& [id, phase] : window->BurnPhases())
         EXPECT_TRUE(phase.finished && phase.success) << id;
@@ -502,11 +496,14 @@ TEST_F(BurnOnly, FailuresEndTheJobAsFailed)
 
 TEST_F(BurnOnly, MissingTemporaryFolderEndsTheJobWithItsPath)
 {
-    // A file where the burn folder's parent should be.
-    std::ofstream(m_sandbox.Root() + "/tmp/Veltrona") << "x";
+    // A file where the temporary folder should be.
+    const std::string notAFolder = m_sandbox.Root() + "/tmp-file";
+    std::ofstream(notAFolder) << "x";
+    m_sandbox.SetEnv("TMPDIR", notAFolder);
     const auto window = RunJob("Case 12", "stdio:" + m_disc, m_files);
     EXPECT_EQ(window->ExitCode(), 1);
-    EXPECT_EQ(window->BurnErrorText(), "Could not create target temp folder: " + BurnFolder() + "\n");
+    EXPECT_EQ(window->BurnErrorText(),
+              "Could not create target temp folder: " + notAFolder + "/NotaviKALX-burn-XXXXXX\n");
     EXPECT_TRUE(window->BurnPhases().at(3).finished);
     EXPECT_FALSE(window->BurnPhases().at(3).success);
 }
@@ -519,14 +516,75 @@ TEST_F(BurnOnly, SessionNameStaysOneFileNameInTheBurnFolder)
         const auto window = RunJob(name, "stdio:" + m_disc, m_files);
         EXPECT_EQ(window->ExitCode(), 0) << window->BurnErrorText();
         EXPECT_FALSE(fs::exists(marker));
-        EXPECT_FALSE(fs::exists(m_sandbox.Root() + "/tmp/Veltrona/x-burniso.iso"));
-        int images = 0;
-        for (const auto& f : fs::directory_iterator(BurnFolder()))
-            images += f.path().extension() == ".iso";
-        EXPECT_GE(images, 1);
-        for (const auto& f : fs::directory_iterator(BurnFolder()))
-            fs::remove(f.path());
+        EXPECT_FALSE(fs::exists(m_sandbox.Root() + "/x-burniso.iso"));
+        EXPECT_EQ(LeftInTemp(), std::vector<std::string>());
     }
+}
+
+TEST_F(BurnOnly, WithoutAChosenDriveTheOnlyListedOneIsTakenAndFailuresSayWhy)
+{
+    const std::string refusing = "stdio:" + m_sandbox.Root() + "/no such folder/disc";
+    auto drives = [&](const std::string& list) {
+        m_sandbox.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nExtraBurnDrives=\"" + list + "\"\n");
+    };
+    const bool kernelDrives = !ParseCdromInfo(QString::fromStdString(ReadText("/proc/sys/dev/cdrom/info"))).isEmpty();
+    if (!kernelDrives) {
+        // The only listed drive is taken.
+        drives("stdio:" + m_disc);
+        const auto window = RunJob("Case 12", "", m_files);
+        EXPECT_EQ(window->ExitCode(), 0) << window->BurnErrorText();
+        EXPECT_NE(Tool("/usr/bin/isoinfo", {"-d", "-i", m_disc}).find("Volume id: Case 12"), std::string::npos);
+    }
+    struct Case {
+        const char* name;
+        std::string list, drive, part;
+    };
+    const std::vector<Case> cases = {
+        {"several drives, none chosen", "stdio:" + m_disc + ";stdio:" + m_sandbox.Root() + "/second", "",
+         "Choose the drive beside \"Burn to CD/DVD\" in the export preferences."},
+        {"xorriso refuses the drive", refusing, refusing, "Cannot acquire drive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drives(c.list);
+        const auto window = RunJob("Case 12", c.drive, m_files);
+        EXPECT_EQ(window->ExitCode(), 1);
+        EXPECT_TRUE(window->BurnPhases().at(3).success);
+        EXPECT_FALSE(window->BurnPhases().at(4).success);
+        EXPECT_NE(window->BurnErrorText().find(c.part), std::string::npos) << window->BurnErrorText();
+        EXPECT_NE(window->BurnPhases().at(4).errors.join("\n").toStdString().find(c.part), std::string::npos);
+    }
+    EXPECT_TRUE(Logged("Burning Failed"));
+}
+
+TEST_F(BurnOnly, ImageIsBuiltInAPrivateFolderOfItsOwn)
+{
+    // Another user got the old shared folder first, open to everybody.
+    const std::string shared = m_sandbox.Root() + "/tmp/Veltrona/Notavi KALX Burnings";
+    fs::create_directories(shared);
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+
+    struct stat folder {}, image {};
+    std::string burnt;
+    SetDiscToolRunner([&](const std::vector<std::string>& argv, int timeoutMs) {
+        if (std::find(argv.begin(), argv.end(), "cdrecord") != argv.end()) {
+            burnt = argv.back();
+            stat(fs::path(burnt).parent_path().c_str(), &folder);
+            stat(burnt.c_str(), &image);
+        }
+        return RunDiscTool(argv, timeoutMs);
+    });
+    const auto window = RunJob("Case 12", "stdio:" + m_disc, m_files);
+    SetDiscToolRunner({});
+    EXPECT_EQ(window->ExitCode(), 0) << window->BurnErrorText();
+    ASSERT_FALSE(burnt.empty());
+    EXPECT_EQ(burnt.rfind(shared, 0), std::string::npos) << burnt;
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, getuid());
+    EXPECT_EQ(image.st_mode & 07777, 0600u);
+    EXPECT_TRUE(fs::is_empty(shared));
+    EXPECT_FALSE(fs::exists(fs::path(burnt).parent_path()));
 }
 
 // The process whose command line holds `part`; 0 when there is none.
@@ -778,6 +836,166 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     Tool(KALX_NOTAVI_EXPORTER, {taskFile}, &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Failed")), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------- every run ends with a result
+
+// The real program on sessions that cannot render, and on ranges of one that
+// can: each run ends within its bound with its exit code, marker, report line
+// and log entry.
+TEST(ExporterProgramRun, EveryRunEndsWithAResultWithinItsBound)
+{
+    CSettingsSandbox sandbox;
+    sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
+    sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
+    InitExporterTranslations();
+    QTranslator shipped;
+    ASSERT_TRUE(shipped.load(":/NotaviExporter/notaviexporter_cs.qm"));
+    auto shippedName = [&](const char* source, const char* context = "NotaviExporter") {
+        const QString name = shipped.translate(context, source);
+        return (name.isEmpty() ? QString(source) : name).toStdString();
+    };
+    const std::string suppressions = sandbox.Root() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
+    sandbox.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+
+    // The program alone in a folder: its plug-ins beside it, but for the exporter.
+    const fs::path bin = fs::path(KALX_NOTAVI_EXPORTER).parent_path();
+    const fs::path lonely = fs::path(sandbox.Root()) / "no-exporter";
+    fs::create_directories(lonely);
+    for (const auto& entry : fs::directory_iterator(bin)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Exporter.vst3" || name == "NotaviExporter")
+            continue;
+        fs::create_symlink(entry.path(), lonely / name);
+    }
+    fs::copy_file(KALX_NOTAVI_EXPORTER, lonely / "NotaviExporter");
+
+    enum class Audio { Random, Empty, Silence };
+    struct Case {
+        const char* name;
+        Audio audio;
+        double start, end;
+        bool fourTrack;
+        std::string program;
+        int exitCode;
+        std::string reportLine;  // in the report; for a success the rendering phase's "OK"
+        double seconds;          // of the stereo export; 0: none is checked
+    };
+    const std::string failedRead = shippedName("Cannot read the session's recording:");
+    const std::vector<Case> cases = {
+        // First: no earlier run has seen the exporter anywhere.
+        {"no exporter plug-in", Audio::Silence, 0, 60, false, (lonely / "NotaviExporter").string(), 1,
+         shippedName("Cannot load the exporter plug-in."), 0},
+        {"random bytes", Audio::Random, 0, 60, false, KALX_NOTAVI_EXPORTER, 1, failedRead, 0},
+        {"zero bytes", Audio::Empty, 0, 60, false, KALX_NOTAVI_EXPORTER, 1, failedRead, 0},
+        {"0-20 s", Audio::Silence, 0, 20, false, KALX_NOTAVI_EXPORTER, 0, "OK", 20},
+        {"30-60 s, four-track too", Audio::Silence, 30, 60, true, KALX_NOTAVI_EXPORTER, 0, "OK", 30},
+        // The whole range: RendersASessionOfflineAndSkipsTheRenderNextTime.
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string working = sandbox.Root() + "/sessions" + std::to_string(index++);
+        fs::create_directories(working);
+        std::string main;
+        {
+            CGuiSide gui;
+            CTestSessionManager manager(gui.Controller());
+            main = MakeCaseSession(manager, working);
+        }
+        const std::string session = working + "/Case 12";
+        const std::string audio = session + "/Audio/Case 12.w64";
+        if (c.audio == Audio::Random) {
+            std::ifstream random("/dev/urandom", std::ios::binary);
+            std::string bytes(1 << 20, '\0');
+            random.read(&bytes[0], std::streamsize(bytes.size()));
+            std::ofstream(audio, std::ios::binary) << bytes;
+        } else if (c.audio == Audio::Empty) {
+            std::ofstream(audio, std::ios::binary).flush();
+        } else {
+            Tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "w64", audio, "trim", "0", "60"});
+        }
+
+        const std::string logs = working + "/logs";
+        auto task = boost::make_shared<CVTXBancoraExportFileCfg>();
+        task->setDefaults();
+        task->projectPath = main;
+        task->trackLength = 60.0;
+        task->exportStartPos = c.start;
+        task->exportEndPos = c.end;
+        task->forceRender = true;
+        CVTXBancoraStateCfg& state = task->Settings();
+        state.exportSampleRate = 1;
+        state.exportQualityIndexMP3 = 0;
+        state.export4TSubmix = c.fourTrack;
+        state.logsFolderPath = logs;
+        state.logLevel = 2;
+        const std::string taskFile = session + "/task.exportCfg";
+        ASSERT_EQ(task->getDictionary()->SaveToFile(taskFile), 0);
+
+        const auto start = std::chrono::steady_clock::now();
+        int code = -1;
+        const std::string output = Tool(c.program, {taskFile}, &code);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(code, c.exitCode) << output;
+        // The render's own bound, and the start and close around it.
+        EXPECT_LT(took, std::chrono::milliseconds(NotaviExporter::RenderBoundMs(c.end - c.start) + 15000));
+
+        const std::string result = shippedName(c.exitCode == 0 ? "Offline Export Finished" : "Offline Export Failed");
+        EXPECT_NE(ReadPlist(session + "/Case 12.exportResult").find("<key>Log Name</key><string>" + result),
+                  std::string::npos);
+        const std::string report = ReadText(session + "/Export.html");
+        EXPECT_NE(report.find(QString::fromStdString(c.reportLine).toHtmlEscaped().toStdString()), std::string::npos)
+            << report;
+        bool logged = false;
+        if (fs::exists(logs))
+            for (const auto& f : fs::recursive_directory_iterator(logs))
+                logged = logged || f.path().filename().string().find(" - " + result + ".xml") != std::string::npos;
+        EXPECT_TRUE(logged);
+
+        if (c.seconds > 0) {
+            const std::string probe =
+                Tool("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                         "default=noprint_wrappers=1:nokey=1", session + "/Export/Case 12.mp3"});
+            EXPECT_NEAR(std::atof(probe.c_str()), c.seconds, 0.3) << probe;
+        }
+        if (c.fourTrack) {
+            int mono = 0;
+            for (const auto& f : fs::directory_iterator(session + "/Export"))
+                if (f.path().filename().string().rfind("01 ", 0) == 0) {
+                    ++mono;
+                    EXPECT_NEAR(Mp3Duration(f.path().string()), c.seconds, 0.3);
+                }
+            EXPECT_EQ(mono, 1);
+        }
+    }
+}
+
+TEST(ExportProgress, RenderBoundGrowsWithTheRenderedLength)
+{
+    EXPECT_EQ(NotaviExporter::RenderBoundMs(0), 60000);
+    EXPECT_EQ(NotaviExporter::RenderBoundMs(20), 80000);
+    EXPECT_EQ(NotaviExporter::RenderBoundMs(-5), 60000);
+    EXPECT_EQ(NotaviExporter::RenderBoundMs(std::numeric_limits<double>::infinity()), 60000);
+    EXPECT_EQ(NotaviExporter::RenderBoundMs(1e12), std::numeric_limits<int>::max());
+
+    struct Case {
+        double length, start, end, seconds;
+    };
+    for (const Case& c : {Case{60, 0, 20, 20}, Case{60, 30, 60, 30}, Case{60, 0, 60, 60}, Case{60, 0, 0, 60},
+                          Case{60, -5, 20, 20}, Case{60, 30, 20, 30}, Case{60, 0, 90, 60}}) {
+        CVTXBancoraExportFileCfg task;
+        task.setDefaults();
+        task.trackLength = c.length;
+        task.exportStartPos = c.start;
+        task.exportEndPos = c.end;
+        EXPECT_DOUBLE_EQ(CVTXExporterSessionManager::RenderedSeconds(task), c.seconds) << c.start << " " << c.end;
+    }
 }
 
 }  // namespace

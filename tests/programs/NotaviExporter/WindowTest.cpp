@@ -203,7 +203,7 @@ TEST_F(ExporterListeners, FinishedFilesCountOnlyAfterTheLoopEnd)
 {
     Report(m_stereo, 2, 1.0);
     EXPECT_TRUE(m_window.phases.empty());
-    // The four-track exporter does not decide the result.
+    // A four-track exporter that does not run does not decide the result.
     Report(kOfflineProcessorAddress, 3, 1.0);
     Report(m_fourTrack, 2, 1.0);
     EXPECT_TRUE(m_window.phases.empty());
@@ -216,6 +216,58 @@ TEST_F(ExporterListeners, FinishedFilesCountOnlyAfterTheLoopEnd)
     EXPECT_TRUE(m_window.RenderSucceeded());
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_window.transferAfterMs >= 0; }, 3000));
     EXPECT_GE(m_window.transferAfterMs, 1000);
+}
+
+TEST_F(ExporterListeners, WithTheFourTrackExportTheFilesAreCheckedOnlyWhenBothExportersFinished)
+{
+    m_window.SetRunningExporters({2, 3});
+    Report(kOfflineProcessorAddress, 3, 1.0);
+    Report(m_stereo, 2, 1.0);
+    // The four-track files may still be closing.
+    EXPECT_TRUE(m_window.phases.empty());
+    Report(m_fourTrack, 2, 1.0);
+    ASSERT_EQ(m_window.phases.size(), 1u);
+    EXPECT_EQ(m_window.phases[0].id, 0);
+    // A report after the verdict changes nothing.
+    Report(m_stereo, 4, 3.0);
+    EXPECT_EQ(m_window.phases.size(), 1u);
+}
+
+TEST_F(ExporterListeners, FourTrackWritingErrorFailsTheExportToo)
+{
+    m_window.SetRunningExporters({2, 3});
+    Report(m_fourTrack, 4, 1.0);
+    ASSERT_EQ(m_window.phases.size(), 2u);
+    EXPECT_EQ(m_window.phases[1].id, 5);
+    EXPECT_EQ(m_window.phases[1].errors, QStringList{"1"});
+}
+
+TEST_F(ExporterListeners, RenderOverItsBoundIsStoppedAndFailsWithItsReason)
+{
+    m_window.SetRenderBoundMs(1000);
+    m_window.StartRenderWatch();
+    EXPECT_TRUE(m_window.IsRenderWatchActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window.phases.empty(); }, 5000));
+    m_window.idle();
+    ASSERT_EQ(m_window.phases.size(), 2u);
+    EXPECT_EQ(m_window.phases[0].id, 0);
+    EXPECT_EQ(m_window.phases[1].id, 5);
+    EXPECT_EQ(m_window.phases[1].errors, QStringList{"The render did not end within 1 s."});
+    // The render stops and the exporters delete what they wrote.
+    auto sent = [&](const std::string& address, int index, double value) {
+        for (const auto& p : m_engine->Parameters())
+            if (p.address == address && p.index == index && p.value == value)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(sent(kOfflineProcessorAddress, 0, 0.0));
+    EXPECT_TRUE(sent(m_fourTrack, 3, 1.0));
+    EXPECT_TRUE(sent(m_stereo, 3, 1.0));
+    // The exporter's late report changes nothing.
+    Report(kOfflineProcessorAddress, 3, 1.0);
+    m_engine->Clear();
+    Report(m_stereo, 2, 1.0);
+    EXPECT_EQ(m_window.phases.size(), 2u);
 }
 
 TEST_F(ExporterListeners, WritingErrorStopsTheRenderAndFailsTheExport)

@@ -231,8 +231,9 @@ bool CVTXBancoraSessionManager::TransportWorker(std::shared_ptr<TransportDescrip
         emit ExportPhaseFinished(3, built, imageErrors);
         if (built && On(s.stereoSubmixBurnIt)) {
             emit ExportPhaseStarted(4);
-            const bool burnt = BurnIsoImage(imagePath, FromStd(s.stereoSubmixBurnDrive));
-            emit ExportPhaseFinished(4, burnt, QStringList());
+            QStringList burnErrors;
+            const bool burnt = BurnIsoImage(imagePath, FromStd(s.stereoSubmixBurnDrive), burnErrors);
+            emit ExportPhaseFinished(4, burnt, burnErrors);
         }
     }
     emit ExportPhaseFinished(5, true, QStringList());

@@ -38,9 +38,8 @@ struct ErrorText {
 const ErrorText kExportErrors[] = {
     {2.0, QT_TRANSLATE_NOOP("CVTXBancoraMainWnd", "An error occurred during the export, disc has been disconnected!")},
     {1.0, QT_TRANSLATE_NOOP("CVTXBancoraMainWnd", "An error occurred during the export, disc is full!")},
-    {3.0, QT_TRANSLATE_NOOP("CVTXBancoraMainWnd",
-                            "An error occurred during the export, cannot write to a file! Please check if some files "
-                            "in the export folder are not open by another application.")},
+    // The engine cannot tell why a write failed: no guess at a cause.
+    {3.0, QT_TRANSLATE_NOOP("CVTXBancoraMainWnd", "An error occurred during the export, cannot write to an export file!")},
     {-1.0, QT_TRANSLATE_NOOP("CVTXBancoraMainWnd", "An unspecified error occurred during the export!")},
 };
 const ErrorText kRecordingErrors[] = {
@@ -177,8 +176,13 @@ void CVTXBancoraMainWnd::OnLiveExportFinished()
 
 void CVTXBancoraMainWnd::ShowLiveExportError(int, double value)
 {
+    // Reports that come while the box is up belong to the same run of errors.
+    if (m_exportErrorShowing)
+        return;
+    m_exportErrorShowing = true;
     ShowModalBox(QApplication::activeWindow(), QMessageBox::Critical, windowTitle(),
                  Tr(ErrorTextFor(kExportErrors, value)));
+    m_exportErrorShowing = false;
 }
 
 // The same table as the live export: an offline render that cannot write must not end unseen.

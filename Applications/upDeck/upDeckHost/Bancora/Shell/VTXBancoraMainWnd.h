@@ -363,6 +363,7 @@ private:
     bool m_applicationStarted = false;
     bool m_hotKeysRegistered = false;
     bool m_sessionMessageShowing = false;
+    bool m_exportErrorShowing = false;
     bool m_isJack = false;
     bool m_jackRestartGuard = false;
     bool m_closeAfterTransfer = false;

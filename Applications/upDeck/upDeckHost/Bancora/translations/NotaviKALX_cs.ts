@@ -2767,8 +2767,8 @@
         <translation>Všechny podporované zvukové soubory</translation>
     </message>
     <message>
-        <source>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</source>
-        <translation>Při exportu došlo k chybě, do souboru nelze zapisovat! Zkontrolujte prosím, zda některé soubory v exportní složce nejsou otevřené v jiné aplikaci.</translation>
+        <source>An error occurred during the export, cannot write to an export file!</source>
+        <translation>Při exportu došlo k chybě, do souboru exportu nelze zapisovat!</translation>
     </message>
     <message>
         <source>An error occurred during the export, disc has been disconnected!</source>
@@ -3219,6 +3219,29 @@
     <message>
         <source>, Version: </source>
         <translation>, verze: </translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDiscImage</name>
+    <message>
+        <source>No optical drive found to burn the disc on.</source>
+        <translation>Nebyla nalezena žádná optická mechanika k vypálení disku.</translation>
+    </message>
+    <message>
+        <source>Several optical drives found and none chosen to burn the disc on.</source>
+        <translation>Bylo nalezeno několik optických mechanik a žádná nebyla vybrána k vypálení disku.</translation>
+    </message>
+    <message>
+        <source>Choose the drive beside &quot;Burn to CD/DVD&quot; in the export preferences.</source>
+        <translation>Vyberte mechaniku vedle &quot;Vypálit na CD/DVD&quot; v nastavení exportu.</translation>
+    </message>
+    <message>
+        <source>The drive %1 is not an optical drive of this computer.</source>
+        <translation>Mechanika %1 není optickou mechanikou tohoto počítače.</translation>
+    </message>
+    <message>
+        <source>The disc image cannot be read:</source>
+        <translation>Obraz disku nelze přečíst:</translation>
     </message>
 </context>
 </TS>

@@ -2668,8 +2668,8 @@
         <translation>All supported audio Files</translation>
     </message>
     <message>
-        <source>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</source>
-        <translation>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</translation>
+        <source>An error occurred during the export, cannot write to an export file!</source>
+        <translation>An error occurred during the export, cannot write to an export file!</translation>
     </message>
     <message>
         <source>An error occurred during the export, disc has been disconnected!</source>
@@ -3119,6 +3119,29 @@
     <message>
         <source>, Version: </source>
         <translation>, Version: </translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDiscImage</name>
+    <message>
+        <source>No optical drive found to burn the disc on.</source>
+        <translation>No optical drive found to burn the disc on.</translation>
+    </message>
+    <message>
+        <source>Several optical drives found and none chosen to burn the disc on.</source>
+        <translation>Several optical drives found and none chosen to burn the disc on.</translation>
+    </message>
+    <message>
+        <source>Choose the drive beside &quot;Burn to CD/DVD&quot; in the export preferences.</source>
+        <translation>Choose the drive beside &quot;Burn to CD/DVD&quot; in the export preferences.</translation>
+    </message>
+    <message>
+        <source>The drive %1 is not an optical drive of this computer.</source>
+        <translation>The drive %1 is not an optical drive of this computer.</translation>
+    </message>
+    <message>
+        <source>The disc image cannot be read:</source>
+        <translation>The disc image cannot be read:</translation>
     </message>
 </context>
 </TS>

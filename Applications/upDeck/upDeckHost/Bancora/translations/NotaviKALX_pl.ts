@@ -2668,8 +2668,8 @@
         <translation>Wszystkie obsługiwane pliki dźwiękowe</translation>
     </message>
     <message>
-        <source>An error occurred during the export, cannot write to a file! Please check if some files in the export folder are not open by another application.</source>
-        <translation>Podczas eksportu wystąpił błąd, nie można zapisać do pliku! Sprawdź, czy jakieś pliki w folderze eksportu nie są otwarte w innej aplikacji.</translation>
+        <source>An error occurred during the export, cannot write to an export file!</source>
+        <translation>Podczas eksportu wystąpił błąd, nie można zapisać do pliku eksportu!</translation>
     </message>
     <message>
         <source>An error occurred during the export, disc has been disconnected!</source>
@@ -3120,6 +3120,29 @@
     <message>
         <source>, Version: </source>
         <translation>, wersja: </translation>
+    </message>
+</context>
+<context>
+    <name>CVTXDiscImage</name>
+    <message>
+        <source>No optical drive found to burn the disc on.</source>
+        <translation>Nie znaleziono napędu optycznego do nagrania płyty.</translation>
+    </message>
+    <message>
+        <source>Several optical drives found and none chosen to burn the disc on.</source>
+        <translation>Znaleziono kilka napędów optycznych i żaden nie został wybrany do nagrania płyty.</translation>
+    </message>
+    <message>
+        <source>Choose the drive beside &quot;Burn to CD/DVD&quot; in the export preferences.</source>
+        <translation>Wybierz napęd obok &quot;Nagraj na CD/DVD&quot; w ustawieniach eksportu.</translation>
+    </message>
+    <message>
+        <source>The drive %1 is not an optical drive of this computer.</source>
+        <translation>Napęd %1 nie jest napędem optycznym tego komputera.</translation>
+    </message>
+    <message>
+        <source>The disc image cannot be read:</source>
+        <translation>Nie można odczytać obrazu płyty:</translation>
     </message>
 </context>
 </TS>

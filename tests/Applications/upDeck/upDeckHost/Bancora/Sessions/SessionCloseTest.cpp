@@ -1260,3 +1260,36 @@ TEST_F(SaveAsTest, RefusalsAndFailedCopiesAreTold)
         fs::remove_all(Room());
     }
 }
+
+TEST_F(CloseTest, FailedBurnSaysWhyInItsPhase)
+{
+    if (!fs::exists("/usr/bin/xorriso"))
+        GTEST_SKIP() << "xorriso missing";
+    const std::string refusing = "stdio:" + work.path() + "/no such folder/disc";
+    struct Case {
+        const char* name;
+        std::string drives, chosen, part;
+    };
+    const std::vector<Case> cases = {
+        {"two drives, none chosen", "stdio:" + work.path() + "/a;stdio:" + work.path() + "/b", "",
+         "Choose the drive beside \"Burn to CD/DVD\" in the export preferences."},
+        {"the drive refuses", refusing, refusing, "Cannot acquire drive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nExtraBurnDrives=\"" + c.drives + "\"\n");
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
+            s.stereoSubmixCreateISO = s.stereoSubmixBurnIt = true;
+            s.stereoSubmixBurnDrive = c.chosen;
+        });
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenSession(manager);
+        WriteFile(folder + "/Export/N.mp3", "stereo export");
+        TransferRun run = RunTransfer(manager);
+        EXPECT_NE(run.phases.find("F4-"), std::string::npos) << run.phases;
+        EXPECT_NE(run.errors[4].join("\n").toStdString().find(c.part), std::string::npos)
+            << run.errors[4].join("\n").toStdString();
+        manager.SetOpen(false);
+    }
+}
+

@@ -221,9 +221,8 @@ TEST_F(MainWindowFilesTest, ErrorBoxesOfExportAndRecording)
     using Show = void (CVTXBancoraMainWnd::*)(int, double);
     const std::string disconnected = "An error occurred during the export, disc has been disconnected!";
     const std::string full = "An error occurred during the export, disc is full!";
-    const std::string cannotWrite =
-        "An error occurred during the export, cannot write to a file! Please check if some files in the export "
-        "folder are not open by another application.";
+    // Nothing tells the cause of a refused write: the text guesses none.
+    const std::string cannotWrite = "An error occurred during the export, cannot write to an export file!";
     const std::string unspecified = "An unspecified error occurred during the export!";
     struct Case {
         const char* what;
@@ -275,6 +274,25 @@ TEST_F(MainWindowFilesTest, TwoQuickExportNoticesShowOneBox)
     QTest::qWait(500);
     SetBoxResponder(nullptr);
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MainWindowFilesTest, ExportErrorsThatComeWhileTheirBoxIsUpShowNoOtherBox)
+{
+    Make(false);
+    int shown = 0;
+    // More reports of the same run come while the first box is up.
+    SetBoxResponder([&](const sBoxRequest&) {
+        if (++shown == 1)
+            for (int i = 0; i < 66; ++i)
+                window->ShowLiveExportError(4, 3.0);
+        return int(QMessageBox::Ok);
+    });
+    window->ShowLiveExportError(4, 3.0);
+    EXPECT_EQ(shown, 1);
+    // A later run of errors gets its own box.
+    window->ShowOfflineExportError(4, 2.0);
+    SetBoxResponder(nullptr);
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(MainWindowFilesTest, OnlyOneOpenableDraggedFileIsAccepted)
