@@ -15,27 +15,17 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # that changes nothing, so no modal path can stop the run.
 export KALX_NONINTERACTIVE=1
 
+# The threaded cases of tests/tsan-tests.txt under ThreadSanitizer.
 tsan_tests() {
-  local qt="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp"
-  for _program in VTXSourceTests upDeckEngineTests; do
-    TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
-      --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*:BufferSwitchTest.*'
-  done
-  # The recorder's audio thread, writer thread and control thread.
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/CarvelleTests" --gtest_brief=1 \
-    --gtest_filter='RecorderEngine*:RecorderAudioThread*:CarvelleProcessor*'
-  # The export engine's audio side and its live writer.
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/ExporterTests" --gtest_brief=1 --gtest_filter='ExportLive*'
-  # The streaming engine's audio, encoder, socket and event-loop threads.
-  TSAN_OPTIONS="$qt" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
-    --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
-  # The court log: requests from any thread, the deletion of old logs on the thread pool;
-  # the unit link page: its device rebuilt again and again while the worker hands over messages.
-  TSAN_OPTIONS="$qt" "$TSAN_DIR/tests/BancoraTests" \
-    --gtest_brief=1 --gtest_filter='CourtLog.*:UnitLinkPage.Thread*'
-  # The device network's senders, owner and worker threads.
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/VTDNetworkTests" --gtest_brief=1 \
-    --gtest_filter='ClientFixture.Stress*:VTXNetworkServer.TwoEndpoints*'
+  local program filter option options
+  while read -r program filter option; do
+    case "$program" in ''|'#'*) continue ;; esac
+    options=halt_on_error=1
+    if [ "$option" = qt ]; then
+      options="$options suppressions=$PWD/tests/tsan-qt.supp"
+    fi
+    TSAN_OPTIONS="$options" "$TSAN_DIR/tests/$program" --gtest_brief=1 --gtest_filter="$filter" < /dev/null
+  done < tests/tsan-tests.txt
 }
 
 if [ "${KALX_TSAN:-1}" != "0" ]; then

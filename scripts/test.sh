@@ -28,12 +28,11 @@ build_asan() {
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
-# The threaded tests once more under ThreadSanitizer (a separate build of the
-# threaded tests only). KALX_TSAN=0 skips it.
+# The threaded tests once more under ThreadSanitizer: a separate build of the
+# test programs of tests/tsan-tests.txt. KALX_TSAN=0 skips it.
 build_tsan() {
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF -DKALX_TSAN=ON > /dev/null
-  cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests CarvelleTests VTXStreamerEngineTests \
-    BancoraTests ExporterTests VTDNetworkTests
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target $(grep -E '^[A-Za-z]' tests/tsan-tests.txt | cut -d' ' -f1)
 }
 
 stage asan-build build_asan
