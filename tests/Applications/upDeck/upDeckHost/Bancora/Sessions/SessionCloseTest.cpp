@@ -1299,6 +1299,8 @@ TEST_F(SaveAsTest, CopiesTheSessionUnderTheNewNameAndLeavesTheOldOne)
 
         GuiTest::CBoxResponder boxes;
         ASSERT_EQ(manager.SaveSessionAs(NewProperties()), 0);
+        // The copy's record is written beside it on the pool.
+        manager.SaveAsHashTask().waitForFinished();
         EXPECT_TRUE(boxes.Shown().empty());
         EXPECT_TRUE(manager.GetSessionName().isEmpty()) << "the old session is closed";
         EXPECT_EQ(Digests(folder), before);
@@ -1319,7 +1321,6 @@ TEST_F(SaveAsTest, CopiesTheSessionUnderTheNewNameAndLeavesTheOldOne)
         EXPECT_EQ(PlistValue(folder + "/N.ntJednani", "d['Properties']['CisloSenatu']").toString(), "7");
         // The copy's record is hashed from the copy, not taken from a source
         // record that may be stale (here it is: it does not match the file).
-        manager.SaveAsHashTask().waitForFinished();
         const QJsonObject recordingRecord = ReadPlist(n2 + "/Audio/N2.xml");
         EXPECT_EQ(recordingRecord["File Name"].toString(), "N2.w64");
         EXPECT_EQ(recordingRecord["Hash Value"].toString().toStdString(), Sha256Of(n2 + "/Audio/N2.w64"));

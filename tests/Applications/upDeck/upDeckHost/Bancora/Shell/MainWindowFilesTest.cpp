@@ -1003,8 +1003,9 @@ TEST_F(ExportCommandTest, TheChosenRangeReachesTheExportJob)
             return prefs.result();
         });
         w.ShowExportDialog();
-        ASSERT_FALSE(launcher.Starts().empty());
-        const auto& argv = launcher.Starts().back().argv;
+        const auto starts = launcher.Starts();
+        ASSERT_FALSE(starts.empty());
+        const auto argv = starts.back().argv;
         ASSERT_EQ(argv.size(), 2u);
         CVTXBancoraExportFileCfg job;
         job.setDefaults();

@@ -41,6 +41,7 @@
 #include "VTXBancoraTrackControlWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "VTXConfigAddress.h"
+#include "VTXChainCfg.h"
 #include "VTXCourtCfg.h"
 #include "VTXMessage.h"
 #include "VTXLogMachine.h"
@@ -513,13 +514,17 @@ TEST_F(SessionWindow, CloseArchivesTheLiveExportsUnlessTheExporterRenders)
         w.OnCloseSessionAction();
         answer.join();
         EXPECT_FALSE(w.IsSessionOpen());
+        const auto logs = Logs();
+        const auto finished = std::count_if(logs.begin(), logs.end(), [](const std::string& entry) {
+            return entry.rfind("Export Successfully Finished|", 0) == 0;
+        });
         if (c.autoExport) {
             EXPECT_EQ(ExporterStarts(launcher).size(), 1u);
-            EXPECT_FALSE(Logged("Export Successfully Finished"));
+            EXPECT_EQ(finished, 1) << "only the earlier hearing's";
             EXPECT_FALSE(fs::exists(archive + "/" + name));
         } else {
             EXPECT_TRUE(ExporterStarts(launcher).empty());
-            EXPECT_TRUE(Logged("Export Successfully Finished"));
+            EXPECT_EQ(finished, 1);
             const std::string copy = archive + "/" + name + "/" + name + ".mp3";
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (std::chrono::steady_clock::now() < until &&
@@ -574,8 +579,8 @@ TEST_F(SessionWindow, HandOverDuringTheCloseWaitRunsAfterTheClose)
     EXPECT_EQ(closes.size(), 2u);
 }
 
-// The manager tells the clerk that the name is taken; the window adds no
-// second box, only its log entry.
+// The manager tells the clerk that the name is taken (its message comes
+// back as the one box); the window adds no second box, only its log entry.
 TEST_F(SessionWindow, ATakenNameGivesOneErrorBox)
 {
     CVTXBancoraMainWnd& w = Start();
@@ -590,7 +595,8 @@ TEST_F(SessionWindow, ATakenNameGivesOneErrorBox)
         if (m.eventID == EventID::ErrorMEssage)
             errors.push_back(static_cast<CVTXDataEvent<std::string>&>(*m.message).GetData());
     EXPECT_EQ(errors, std::vector<std::string>{"Solution with this name already exists. Please retry with different name."});
-    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Solution with this name already exists. Please retry with different name.");
     EXPECT_TRUE(Logged("OnErrorMessage"));
 }
 
