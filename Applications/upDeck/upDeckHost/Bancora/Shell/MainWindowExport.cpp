@@ -143,10 +143,10 @@ void CVTXBancoraMainWnd::ShowExportDialog()
 
 void CVTXBancoraMainWnd::TransferToLocalFolder() { TransferMethod(0); }
 
-void CVTXBancoraMainWnd::TransferMethod(int)
+void CVTXBancoraMainWnd::TransferMethod(int method)
 {
     if (m_sessionManager)
-        m_sessionManager->TransferExports(0);
+        m_sessionManager->TransferExports(method);
 }
 
 void CVTXBancoraMainWnd::TransferMethod() { TransferMethod(0); }
