@@ -195,12 +195,14 @@ void CVTXBancoraOpenSessionDlg2::StartScan()
     m_ui->label_updating->show();
     if (!m_sharedFolderMode)
         m_ui->pushButton_cancelScan->show();
-    m_watcher.setFuture(QtConcurrent::run([this] { ProbeAndFillSessions(); }));
+    // The engine's records are read here, on the GUI thread, not by the scan.
+    const QString folder = m_currentFolder.isEmpty() ? Utf8(GetWorkingDirectory(m_host)) : m_currentFolder;
+    m_manager->GetCacheDbFilePath();
+    m_watcher.setFuture(QtConcurrent::run([this, folder] { ProbeAndFillSessions(folder); }));
 }
 
-void CVTXBancoraOpenSessionDlg2::ProbeAndFillSessions()
+void CVTXBancoraOpenSessionDlg2::ProbeAndFillSessions(const QString& folder)
 {
-    const QString folder = m_currentFolder.isEmpty() ? Utf8(GetWorkingDirectory(m_host)) : m_currentFolder;
     const int days = m_timeFilter ? m_days : -1;
     if (m_sharedFolderMode) {
         m_sessions = m_manager->ScanSessions(folder, 0, days);

@@ -61,7 +61,7 @@ public slots:
     void accept() override;
     void reject() override;
     void openFromOtherLocation();
-    void ProbeAndFillSessions();
+    void ProbeAndFillSessions(const QString& folder);
     void ClearList();
     void FillInSessions();
     void FillInSessionsMM();

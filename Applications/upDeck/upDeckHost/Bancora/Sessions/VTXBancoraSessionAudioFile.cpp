@@ -135,12 +135,14 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
     SendToPlugIn(m_host, m_sender, player, kPlayerTrackAddress, CVTXSerializablePtr(), CmdQuery);
     QElapsedTimer waited;
     waited.start();
+    m_waiting = true;
     while (!UsableTrack(m_trackCfg) && waited.elapsed() < m_trackWaitMs) {
         m_host->ProcessQueues();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!UsableTrack(m_trackCfg))
             QThread::msleep(5);
     }
+    m_waiting = false;
     if (!UsableTrack(m_trackCfg)) {
         boost::shared_ptr<CVTXProgramCfg> empty(new CVTXProgramCfg());
         empty->setDefaults();

@@ -191,10 +191,10 @@ void CVTXBancoraSessionManager::WriteExportDescriptions()
     }
 }
 
-void CVTXBancoraSessionManager::FinishLiveExportFiles()
+bool CVTXBancoraSessionManager::FinishLiveExportFiles()
 {
     if (!m_sessionOpen)
-        return;
+        return false;
     const double seconds = RecordedSeconds();
     boost::shared_ptr<CVTXAudioTrackCfg> multiMonoTrack(new CVTXAudioTrackCfg());
     boost::shared_ptr<CVTXAudioTrackCfg> stereoTrack(new CVTXAudioTrackCfg());
@@ -235,11 +235,14 @@ void CVTXBancoraSessionManager::FinishLiveExportFiles()
         connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         drain.start();
         limit.start(m_finishTimeoutMs);
+        m_waiting = true;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_waiting = false;
         if (!m_finishDone)
             ReportError("Live export files were not finished in time!");
     }
     HashExportFiles(0);
+    return m_finishDone && !m_stereoExportFile.empty() && QFileInfo(FromStd(m_stereoExportFile)).isFile();
 }
 
 void CVTXBancoraSessionManager::RealTimeFinishDone(bool) { m_finishDone = true; }
@@ -312,8 +315,9 @@ void CVTXBancoraSessionManager::CloseSession()
 {
     m_openedExportFiles.clear();
     SendDriverEvent(EventID::DriverStop);
+    bool liveFilesFinished = false;
     if (!m_audioFile) {
-        FinishLiveExportFiles();
+        liveFilesFinished = FinishLiveExportFiles();
         WriteExportDescriptions();
     }
     if (!m_cacheInWorkingFolder && m_audioFile && m_owner)
@@ -325,6 +329,10 @@ void CVTXBancoraSessionManager::CloseSession()
     if (!m_audioFile && m_sessionOpen) {
         SaveSession();
         HashMainRecording(0);
+        // The archive copies, image and burn of the live exports; before the
+        // program goes, while the session's records can still be read.
+        if (liveFilesFinished)
+            emit LiveExportFilesFinished();
     }
     m_audioDir.reset();
     // The plug-ins finish their files before the program goes.

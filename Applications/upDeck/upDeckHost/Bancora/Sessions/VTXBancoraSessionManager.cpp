@@ -424,8 +424,14 @@ CVTXBancoraSessionManager::~CVTXBancoraSessionManager()
 {
     // The pruning job works on this object.
     StopBackgroundJob();
+    // Whoever listens may be going as well: nothing is told from here on.
+    blockSignals(true);
     // Only this class's close runs here: a derived class closes in its own destructor.
     CVTXBancoraSessionManager::CloseSession();
+    // The archive copies of the last hearing are finished, not cut off.
+    for (auto& job : m_transferJobs)
+        job.waitForFinished();
+    m_saveAsHash.waitForFinished();
     ForgetFolders();
     m_notes.reset();
 }
@@ -445,6 +451,7 @@ void CVTXBancoraSessionManager::ReportErrorText(const QString& text)
 {
     if (!m_host)
         return;
+    ++m_reportedErrors;
     IVTXMessagePtr event(new CVTXDataEvent<std::string>(kGUIConnection, m_sender, kWholeConfigAddress,
                                                         EventType::ApplicationEvent, EventID::ErrorMEssage,
                                                         ToStd(text)));

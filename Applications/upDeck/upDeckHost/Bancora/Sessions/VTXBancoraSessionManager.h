@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QMetaType>
 #include <QObject>
@@ -151,6 +152,12 @@ bool CheckSessionProgramLayout(const boost::shared_ptr<CVTXProgramCfg>& program)
 // false for anything else or what is not a regular file.
 bool ClassifyOpenableFile(const std::string& path, int* kind);
 
+// The session report keeps the notes between these two comments.
+inline constexpr char kSessionNotesBegin[] = "<!-- kalx-session-notes -->";
+inline constexpr char kSessionNotesEnd[] = "<!-- /kalx-session-notes -->";
+// The notes of a session report as HTML; empty when it holds none.
+QString ReadSessionNotesHtml(const QByteArray& report);
+
 // One row per marker in number order: number, escaped name, hh:mm:ss.
 void AppendMarkerRowsHtml(const CVTXAudioMarkersCfg& markers, QString& html);
 
@@ -162,6 +169,7 @@ struct TransportDescription {
     std::string stereoExportFile;
     std::vector<std::string> multiMonoExportFiles;
     QString reportPath;  // empty when no report was written for the job
+    QString exportFolder;  // where the disc image is made
     std::string hashProgramInfo;  // the session part of the hash records, as text
 };
 
@@ -226,6 +234,13 @@ public:
     // The stereo export, its description, and the .xml and .html beside it.
     std::vector<std::string> ListExportFiles(const std::string& path) const;
 
+    // True while a command waits for the engine (the exporters' confirmation,
+    // the player's track) and events run meanwhile: another session command
+    // must wait until the running one has ended.
+    bool IsWaiting() const { return m_waiting; }
+    // How many errors the manager has told the clerk of so far.
+    int ReportedErrorCount() const { return m_reportedErrors; }
+
     // Stops the driver, lets the live exports finish, saves and hashes, then
     // unloads the program; replaced by programs that close differently.
     virtual void CloseSession();
@@ -243,8 +258,9 @@ public:
     static std::map<int, QString> GetExportPhases(const boost::shared_ptr<CVTXBancoraStateCfg>& state,
                                                   int& skipRendering);
     // Tells both live exporters to finish their files and waits for the
-    // stereo one (bounded), then starts hashing the exports.
-    void FinishLiveExportFiles();
+    // stereo one (bounded), then starts hashing the exports. True when the
+    // stereo exporter confirmed and its file is there.
+    bool FinishLiveExportFiles();
 
     boost::shared_ptr<CVTXProgramCfg> BuildSessionProgram(const CVTXSessionPropertiesCfg& properties);
     boost::shared_ptr<CVTXProgramCfg> BuildPlayerProgram(const CVTXExportedSessionDesc& description);
@@ -297,7 +313,12 @@ public:
     bool HashExportFiles(int mode);
     bool HashStereoExport(int mode, const std::string& programInfo);
     bool HashMultiMonoExport(int mode, const std::string& programInfo);
+    // The given files, each as its own pool task; mode as above.
+    static bool HashFiles(const std::vector<std::string>& files, int mode, const std::string& programInfo);
     boost::shared_ptr<CVTXAudioHashedFileProgramInfo> BuildHashProgramInfo() const;
+    // The same from given session properties (none: only the user domain).
+    static boost::shared_ptr<CVTXAudioHashedFileProgramInfo> HashProgramInfoOf(
+        const CVTXSessionPropertiesCfg* properties);
 
     // ---- the exports after a hearing: hashing, archive copies, disc image
     // and burning, reported phase by phase (1 hashing, 2 transfer, 3 image,
@@ -324,6 +345,8 @@ public:
     // "SessionName") with the recording, the mp3 exports and the records that
     // name the session rewritten for N. 0 done, 1 not (the clerk was told).
     int SaveSessionAs(const CVTXSessionPropertiesCfg& properties);
+    // The copy's hash record being written (finished when none is).
+    QFuture<bool> SaveAsHashTask() const { return m_saveAsHash; }
 
     // ---- first start: the master state with the clerk's folders made
     static boost::shared_ptr<CVTXBancoraStateCfg> InitDefaultStateCfg(std::string& text);
@@ -341,6 +364,9 @@ public:
     std::string GetExportedCacheDbFilePath() const;
 
 signals:
+    // Closing a recorded session: both live exporters have finished their
+    // files, which are described and saved; the session is still loaded.
+    void LiveExportFilesFinished();
     void ExportPhaseStarted(int phase);
     void ExportPhaseFinished(int phase, bool result, QStringList errors);
     void SendLog(sLogDescription desc);
@@ -395,6 +421,8 @@ protected:
     std::unique_ptr<CVTXBancoraHistoryFileCfg> m_history;
     QString m_exporterWorkingFolder;
     bool m_finishDone = false;
+    bool m_waiting = false;
+    int m_reportedErrors = 0;
     // How long closing waits for the stereo exporter, and the pause before
     // the program is unloaded.
     int m_finishTimeoutMs = 60000;
@@ -410,7 +438,14 @@ protected:
     int m_trackWaitMs = 5000;
     std::atomic<bool> m_scanCancelled{false};
     std::atomic<bool> m_stopBackgroundJob{false};
+    // The working folder as the GUI thread last read it, for the pool threads.
+    mutable std::mutex m_scanWorkFolderLock;
+    mutable std::string m_scanWorkFolder;
     QFutureWatcher<void> m_cacheWorker;
+    // The hash record a save under a new name writes for its copy.
+    QFuture<bool> m_saveAsHash;
+    // Transfer jobs run on this object and are waited for at its end.
+    std::vector<QFuture<bool>> m_transferJobs;
     // While a program is being built, the multi-mono labels come from it: the
     // engine's own program is the empty one a close left.
     const CVTXProgramCfg* m_programBeingBuilt = nullptr;

@@ -11,6 +11,7 @@
 #include "PlayingRecording/VTXAudioExporterCfg.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "PlayingRecording/VTXAudioRecorderCfg.h"
+#include "PlayingRecording/VTXAudioStreamerCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraSessionText.h"
@@ -24,6 +25,7 @@
 #include "VTXMessage.h"
 #include "VTXPluginParameter.h"
 #include "VTXProgramCfg.h"
+#include "VTXSignalsTranscriptionCfg.h"
 
 namespace Veltrix {
 
@@ -253,18 +255,44 @@ bool CVTXBancoraSessionManager::AdaptProgramToSessionFolder(const boost::shared_
         StoreSlotState(recorder, *effect);
     }
 
-    // Hashing and transfer work on these: the files of this session, in its
-    // Export folder wherever that now lies.
+    // The live exporters write, and hashing and transfer read, the files of
+    // this session in its Export folder wherever that now lies: a copy of a
+    // session must never append to the original's exports.
     const std::string exportFolder = ToStd(GetExportFolderPath());
-    CVTXAudioExporterCfg exporter;
     m_stereoExportFile.clear();
     m_multiMonoExportFiles.clear();
-    if (LoadSlotState(*program, 3, 0, exporter, effect) && !exporter.outputFilePaths.empty())
-        m_stereoExportFile = exportFolder + ToStd(QFileInfo(FromStd(exporter.outputFilePaths.front())).fileName());
-    CVTXAudioExporterCfg multiMono;
-    if (LoadSlotState(*program, 2, 0, multiMono, effect))
-        for (const auto& path : multiMono.outputFilePaths)
-            m_multiMonoExportFiles.push_back(exportFolder + ToStd(QFileInfo(FromStd(path)).fileName()));
+    auto repoint = [&](VTXLong content, std::vector<std::string>& files) {
+        CVTXAudioExporterCfg exporter;
+        if (!LoadSlotState(*program, content, 0, exporter, effect))
+            return;
+        for (auto& path : exporter.outputFilePaths) {
+            path = exportFolder + ToStd(QFileInfo(FromStd(path)).fileName());
+            files.push_back(path);
+        }
+        StoreSlotState(exporter, *effect);
+    };
+    std::vector<std::string> stereo;
+    repoint(3, stereo);
+    if (!stereo.empty())
+        m_stereoExportFile = stereo.front();
+    repoint(2, m_multiMonoExportFiles);
+
+    // The speech service is the one the preferences name now; a main file
+    // from elsewhere must not send the hearing or the token to its host.
+    CVTXAudioStreamerCfg streamer;
+    if (LoadSlotState(*program, 2, 3, streamer, effect)) {
+        const auto state = GetBancoraStateCfg(m_host);
+        const bool allowed = state && IsTrue(state->Transcription().globalEnabled);
+        streamer.serverAddress = state ? state->Transcription().serverAddress : std::string();
+        streamer.serverPort = state ? state->Transcription().serverPort : std::string();
+        streamer.enabled = allowed && IsTrue(streamer.enabled);
+        streamer.apiToken.clear();
+        if (!streamer.workFolder.empty() && m_sessionDir)
+            streamer.workFolder = ToStd(m_sessionDir->absolutePath() + "/Beey");
+        std::string text;
+        streamer.SaveToStringWithoutToken(text);
+        effect->state.assign(text.begin(), text.end());
+    }
     return true;
 }
 
@@ -309,18 +337,11 @@ int CVTXBancoraSessionManager::OpenSession(const QString& name, const QString& f
     SendGainIndicatorsCfg(m_host, m_sender, exportMixer, false, 0);
     Send(m_host, m_sender, exportMixer, 40, ValueToNormalized(6.0, 0, 3.0, 18.0));
 
-    // The report ends with the notes under their heading, written in English
-    // or in Czech.
     QFile report(GetSessionReportPath());
     if (report.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(report.readAll());
-        for (const QString& heading : {QStringLiteral("Session Notes"), QStringLiteral(u"Poznámky k jednání")}) {
-            const int at = text.indexOf(heading);
-            if (at >= 0) {
-                m_notes->setHtml(text.mid(at + heading.size()));
-                break;
-            }
-        }
+        const QString notes = ReadSessionNotesHtml(report.readAll());
+        if (!notes.isEmpty())
+            m_notes->setHtml(notes);
     }
     SendDriverEvent(EventID::DriverStart);
     m_sessionOpen = true;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRegularExpression>
+#include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -57,13 +59,26 @@ boost::shared_ptr<CVTXAudioMarkersCfg> CurrentMarkers(const CVTXHostControllerPt
     return boost::dynamic_pointer_cast<CVTXAudioMarkersCfg>(player.AudioTrack().markers);
 }
 
-bool WriteHtml(const QString& path, QTextDocument& document)
+bool WriteHtml(const QString& path, const QString& html)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray bytes = document.toHtml("UTF-8").toUtf8();
+    const QByteArray bytes = html.toUtf8();
     return file.write(bytes) == bytes.size();
+}
+
+bool WriteHtml(const QString& path, QTextDocument& document) { return WriteHtml(path, document.toHtml("UTF-8")); }
+
+// What lies between <body ...> and </body>; the whole text without them.
+QString BodyOf(const QString& html)
+{
+    int begin = html.indexOf(QLatin1String("<body"));
+    begin = begin < 0 ? -1 : html.indexOf(QLatin1Char('>'), begin);
+    const int end = html.lastIndexOf(QLatin1String("</body>"));
+    if (begin < 0 || end <= begin)
+        return html;
+    return html.mid(begin + 1, end - begin - 1);
 }
 
 std::string HistoryFilePath()
@@ -161,15 +176,49 @@ int CVTXBancoraSessionManager::WriteSessionReport(QString& path)
     QTextCursor cursor(&document);
     cursor.insertHtml(SessionInfoHtml());
     cursor.insertHtml(MarkersHtml(nullptr));
-    // Notes last, under their own heading, so that opening the session reads
-    // back exactly what was written here.
-    if (m_notes && !m_notes->isEmpty()) {
+    // Notes last, under their heading for the reader and between our own
+    // comments for opening, which reads back exactly what was written here.
+    const bool notes = m_notes && !m_notes->isEmpty();
+    if (notes)
         cursor.insertHtml("<h3>" + m_sessionNotesTitle.toHtmlEscaped() + "</h3>");
-        cursor.insertBlock();
-        cursor.insertFragment(QTextDocumentFragment(m_notes.get()));
+    QString html = document.toHtml("UTF-8");
+    if (notes) {
+        const int end = html.lastIndexOf(QLatin1String("</body>"));
+        html.insert(end < 0 ? html.size() : end, QLatin1String(kSessionNotesBegin) +
+                                                     BodyOf(m_notes->toHtml("UTF-8")) +
+                                                     QLatin1String(kSessionNotesEnd));
     }
     path = GetSessionReportPath();
-    return WriteHtml(path, document) ? 0 : 1;
+    return WriteHtml(path, html) ? 0 : 1;
+}
+
+QString ReadSessionNotesHtml(const QByteArray& report)
+{
+    const QString text = QString::fromUtf8(report);
+    const int begin = text.indexOf(QLatin1String(kSessionNotesBegin));
+    if (begin >= 0) {
+        const int from = begin + int(qstrlen(kSessionNotesBegin));
+        const int end = text.indexOf(QLatin1String(kSessionNotesEnd), from);
+        return text.mid(from, end < 0 ? -1 : end - from);
+    }
+    // Older reports: the notes follow their heading, in any of the program's
+    // languages, as a heading element; a marker's name sits in a table cell
+    // and never matches. Old Czech reports were written in Windows-1250.
+    QStringList texts{text};
+    if (QTextCodec* codec = QTextCodec::codecForName("Windows-1250"))
+        texts << codec->toUnicode(report);
+    for (const QString& candidate : texts) {
+        for (const QString& heading : {QStringLiteral("Session Notes"), QStringLiteral(u"Pozn\u00e1mky k jedn\u00e1n\u00ed"),
+                                       QStringLiteral("Notatki z rozprawy")}) {
+            const QRegularExpression element(QStringLiteral("<h[1-6][^>]*>(?:\\s|<[^>]*>)*") +
+                                             QRegularExpression::escape(heading) +
+                                             QStringLiteral("(?:\\s|<[^>]*>)*</h[1-6]>"));
+            const QRegularExpressionMatch match = element.match(candidate);
+            if (match.hasMatch())
+                return candidate.mid(match.capturedEnd());
+        }
+    }
+    return QString();
 }
 
 void CVTXBancoraSessionManager::WriteMarkersHtml(const QString& path, const CVTXAudioMarkersCfg& markers)
@@ -240,15 +289,21 @@ void CVTXBancoraSessionManager::ClearSessionHistory()
 
 boost::shared_ptr<CVTXAudioHashedFileProgramInfo> CVTXBancoraSessionManager::BuildHashProgramInfo() const
 {
+    const auto program = GetCurrentProgramCfg(m_host);
+    return HashProgramInfoOf(program && program->properties ? &program->Properties() : nullptr);
+}
+
+boost::shared_ptr<CVTXAudioHashedFileProgramInfo> CVTXBancoraSessionManager::HashProgramInfoOf(
+    const CVTXSessionPropertiesCfg* properties)
+{
     boost::shared_ptr<CVTXAudioHashedFileProgramInfo> info(new CVTXAudioHashedFileProgramInfo());
     info->setDefaults();
     QByteArray domain = qgetenv("USERDNSDOMAIN");
     if (domain.isEmpty())
         domain = qgetenv("USERDOMAIN");
     info->userDomain = domain.toStdString();
-    const auto program = GetCurrentProgramCfg(m_host);
-    if (program && program->properties) {
-        const CVTXSessionPropertiesCfg& p = program->Properties();
+    if (properties) {
+        const CVTXSessionPropertiesCfg& p = *properties;
         info->courtId = p.idSoudu;
         info->senateNumber = p.cisloSenatu;
         info->caseRegister = p.rejstrik;
@@ -299,17 +354,11 @@ bool CVTXBancoraSessionManager::HashExportFiles(int mode)
     return true;
 }
 
-bool CVTXBancoraSessionManager::HashStereoExport(int mode, const std::string& programInfo)
-{
-    const QString file = FromStd(m_stereoExportFile);
-    QFuture<bool> task = QtConcurrent::run([file, programInfo] { return HashAudioFile(file, QString(), programInfo); });
-    return mode == 1 ? task.result() : true;
-}
-
-bool CVTXBancoraSessionManager::HashMultiMonoExport(int mode, const std::string& programInfo)
+bool CVTXBancoraSessionManager::HashFiles(const std::vector<std::string>& files, int mode,
+                                          const std::string& programInfo)
 {
     std::vector<QFuture<bool>> tasks;
-    for (const auto& path : m_multiMonoExportFiles) {
+    for (const auto& path : files) {
         const QString file = FromStd(path);
         tasks.push_back(QtConcurrent::run([file, programInfo] { return HashAudioFile(file, QString(), programInfo); }));
     }
@@ -319,6 +368,16 @@ bool CVTXBancoraSessionManager::HashMultiMonoExport(int mode, const std::string&
     for (auto& task : tasks)
         all = task.result() && all;
     return all;
+}
+
+bool CVTXBancoraSessionManager::HashStereoExport(int mode, const std::string& programInfo)
+{
+    return HashFiles({m_stereoExportFile}, mode, programInfo);
+}
+
+bool CVTXBancoraSessionManager::HashMultiMonoExport(int mode, const std::string& programInfo)
+{
+    return HashFiles(m_multiMonoExportFiles, mode, programInfo);
 }
 
 // ------------------------------------------------------------- first start

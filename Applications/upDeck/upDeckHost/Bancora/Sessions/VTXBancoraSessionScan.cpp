@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <cstdio>
@@ -107,7 +108,15 @@ bool CheckExportedSessionFolder(const QString& folder, const QString& name, bool
 
 std::string CVTXBancoraSessionManager::GetCacheDbFilePath() const
 {
-    const std::string work = m_cacheInWorkingFolder ? GetWorkingDirectory(m_host) : std::string();
+    // The engine's records are asked for on the GUI thread only; the scans and
+    // the pruning on pool threads use what it found last.
+    std::string work;
+    if (m_cacheInWorkingFolder) {
+        std::lock_guard<std::mutex> lock(m_scanWorkFolderLock);
+        if (QThread::currentThread() == thread())
+            m_scanWorkFolder = GetWorkingDirectory(m_host);
+        work = m_scanWorkFolder;
+    }
     if (!work.empty()) {
         const std::string folder = work + "/" + kSessionCacheFolderName;
         MakeFolderPath(folder);
@@ -302,11 +311,15 @@ void CVTXBancoraSessionManager::StartCacheWorker()
     // A job still running works on this object too: it must end before the
     // watcher forgets it.
     m_cacheWorker.waitForFinished();
+    GetCacheDbFilePath();
     m_cacheWorker.setFuture(QtConcurrent::run([this] { PruneSessionCaches(); }));
 }
 
 void CVTXBancoraSessionManager::StopBackgroundJob()
 {
+    // Without a running job the flag stays as it is: a later job must prune.
+    if (!m_cacheWorker.isRunning())
+        return;
     m_stopBackgroundJob = true;
     m_cacheWorker.waitForFinished();
 }

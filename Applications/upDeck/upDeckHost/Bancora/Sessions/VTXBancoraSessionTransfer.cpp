@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
+#include "VTXAudioHashing.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraSessionText.h"
 #include "VTXBancoraStateCfg.h"
@@ -119,6 +122,8 @@ void CVTXBancoraSessionManager::StartExportTransfer(int)
     job->sessionName = m_sessionName;
     job->stereoExportFile = m_stereoExportFile;
     job->multiMonoExportFiles = m_multiMonoExportFiles;
+    job->exportFolder = m_exportDir ? m_exportDir->absolutePath()
+                                    : QFileInfo(FromStd(m_stereoExportFile)).absolutePath();
     // The descriptions and the hash records' session part read the engine's
     // records, which only this thread may ask for: done now, before the job.
     BuildHashProgramInfo()->getDictionary()->SaveToString(job->hashProgramInfo);
@@ -134,7 +139,10 @@ void CVTXBancoraSessionManager::StartExportTransfer(int)
             WriteSessionReport(report) == 0)
             job->reportPath = report;
     }
-    QtConcurrent::run([this, job] { TransportWorker(job); });
+    m_transferJobs.erase(std::remove_if(m_transferJobs.begin(), m_transferJobs.end(),
+                                        [](const QFuture<bool>& f) { return f.isFinished(); }),
+                         m_transferJobs.end());
+    m_transferJobs.push_back(QtConcurrent::run([this, job] { return TransportWorker(job); }));
 }
 
 bool CVTXBancoraSessionManager::TransportWorker(std::shared_ptr<TransportDescription> job)
@@ -145,9 +153,9 @@ bool CVTXBancoraSessionManager::TransportWorker(std::shared_ptr<TransportDescrip
     }
     const CVTXBancoraStateCfg& s = *job->state;
     const QString name = job->sessionName;
-    // Beside the stereo export when the session's folders are not known.
-    const QString exportFolder = m_exportDir ? m_exportDir->absolutePath()
-                                             : QFileInfo(FromStd(job->stereoExportFile)).absolutePath();
+    // The job holds all it works on: the session may be closed meanwhile.
+    const QString exportFolder = job->exportFolder.isEmpty() ? QFileInfo(FromStd(job->stereoExportFile)).absolutePath()
+                                                             : job->exportFolder;
     const QString imagePath = exportFolder + "/" + name + "-burniso.iso";
     const bool stereoWait = On(s.stereoSubmixToLocal) || On(s.stereoSubmixToRemote) || On(s.stereoSubmixBurnIt);
     const bool monoWait = On(s.export4TSubmix) && (On(s.submix4TToLocal) || On(s.submix4TToRemote));
@@ -155,10 +163,10 @@ bool CVTXBancoraSessionManager::TransportWorker(std::shared_ptr<TransportDescrip
     emit ExportPhaseStarted(1);
     {
         bool hashed = true;
-        if (On(s.stereoSubmixMakeHash))
-            hashed = HashStereoExport(stereoWait ? 1 : 0, job->hashProgramInfo) && hashed;
+        if (On(s.stereoSubmixMakeHash) && !job->stereoExportFile.empty())
+            hashed = HashFiles({job->stereoExportFile}, stereoWait ? 1 : 0, job->hashProgramInfo) && hashed;
         if (On(s.submix4TMakeHash))
-            hashed = HashMultiMonoExport(monoWait ? 1 : 0, job->hashProgramInfo) && hashed;
+            hashed = HashFiles(job->multiMonoExportFiles, monoWait ? 1 : 0, job->hashProgramInfo) && hashed;
         emit ExportPhaseFinished(1, hashed, QStringList());
     }
 
@@ -261,10 +269,29 @@ bool CVTXBancoraSessionManager::TransferExports(int method)
         list << HashRecordOf(stereo);
 
     if (method == 2) {
-        QStringList native;
-        for (const QString& file : list)
-            native << QDir::toNativeSeparators(file);
-        QtConcurrent::run([native] { CreateTempIsoImage(native); });
+        // Where the automatic job puts it, and the clerk is told where that is.
+        const QString image = (m_exportDir ? m_exportDir->absolutePath() : QFileInfo(stereo).absolutePath()) + "/" +
+                              m_sessionName + "-burniso.iso";
+        const QString title = m_sessionName;
+        auto* watcher = new QFutureWatcher<QStringList>(this);
+        connect(watcher, &QFutureWatcher<QStringList>::finished, this, [watcher, image] {
+            const QStringList errors = watcher->result();
+            watcher->deleteLater();
+            if (errors.isEmpty())
+                ShowModalBox(QApplication::activeWindow(), QMessageBox::Information, kProductTitle,
+                             Tr("The disc image is ready: ") + QDir::toNativeSeparators(image), QMessageBox::Ok);
+            else
+                ShowModalBox(QApplication::activeWindow(), QMessageBox::Warning, kProductTitle,
+                             (QStringList{Tr("Cannot create the disc image: ") + QDir::toNativeSeparators(image)} +
+                              errors).join("\n"),
+                             QMessageBox::Ok);
+        });
+        watcher->setFuture(QtConcurrent::run([list, image, title] {
+            QStringList errors;
+            if (!CreateIsoImage(list, image, title, errors) && errors.isEmpty())
+                errors << Tr("Creating ISO File");
+            return errors;
+        }));
         return false;
     }
     QString target = FromStd(state->localFolderPath);
@@ -279,8 +306,34 @@ bool CVTXBancoraSessionManager::TransferExports(int method)
         return false;
     }
     const QString destination = QDir::toNativeSeparators(target + "/" + m_sessionName);
-    if (MakeFolderPath(ToStd(destination)))
-        CopyFilesToFolder(list, destination, 0);
+    if (!MakeFolderPath(ToStd(destination))) {
+        ShowModalBox(QApplication::activeWindow(), QMessageBox::Warning, kProductTitle,
+                     Tr("Can't create local folder subfolder for stereo export files - ") + destination,
+                     QMessageBox::Ok);
+        return false;
+    }
+    // Copied on the pool; every failed copy is told, as the automatic job does.
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [watcher] {
+        const QStringList failed = watcher->result();
+        watcher->deleteLater();
+        if (!failed.isEmpty())
+            ShowModalBox(QApplication::activeWindow(), QMessageBox::Warning, kProductTitle,
+                         (QStringList{Tr("Can't copy stereo export files to local folder - ")} + failed).join("\n"),
+                         QMessageBox::Ok);
+    });
+    watcher->setFuture(QtConcurrent::run([list, destination] {
+        QStringList failed;
+        for (const QString& file : list) {
+            const QString source = QFileInfo(file).absoluteFilePath();
+            const QString copy = QDir::toNativeSeparators(QDir(destination).absoluteFilePath(QFileInfo(file).fileName()));
+            if (QFileInfo(source).canonicalFilePath() == QFileInfo(copy).canonicalFilePath())
+                continue;
+            if (!CopyOneFile(source, copy))
+                failed << copy;
+        }
+        return failed;
+    }));
     return false;
 }
 
@@ -358,10 +411,22 @@ int CVTXBancoraSessionManager::SaveSessionAs(const CVTXSessionPropertiesCfg& pro
             copied = false;
     };
     copyChecked(oldFolder + "/" + oldName + ".html", newFolder + "/" + newName + ".html");
-    copyChecked(oldFolder + "/Audio/" + oldName + ".w64", newFolder + "/Audio/" + newName + ".w64");
-    if (QFileInfo::exists(oldFolder + "/Audio/" + oldName + ".xml"))
-        RewriteHashRecord(oldFolder + "/Audio/" + oldName + ".xml", newFolder + "/Audio/" + newName + ".xml",
-                          ToStd(newName) + ".w64", nullptr);
+    const QString newRecording = newFolder + "/Audio/" + newName + ".w64";
+    copyChecked(oldFolder + "/Audio/" + oldName + ".w64", newRecording);
+    // The source's record may still be in the making (its hasher was only
+    // started by the close): the copy gets a record of its own, hashed from
+    // the copy itself. The lock of the records keeps a later close's hashing
+    // of the new session from writing at the same time.
+    const auto state = GetBancoraStateCfg(m_host);
+    if (QFileInfo(newRecording).isFile() &&
+        (QFileInfo::exists(oldFolder + "/Audio/" + oldName + ".xml") || (state && bool(state->keepHashForMainFile)))) {
+        std::string info;
+        HashProgramInfoOf(&properties)->getDictionary()->SaveToString(info);
+        const QString newRecord = newFolder + "/Audio/" + newName + ".xml";
+        m_saveAsHash = QtConcurrent::run([newRecording, newRecord, info] {
+            return HashAudioFile(newRecording, newRecord, info);
+        });
+    }
     for (const QFileInfo& file : QDir(oldFolder + "/Audio").entryInfoList(QDir::Files))
         if (file.suffix() == "dat")
             CopyOneFile(file.absoluteFilePath(), newFolder + "/Audio/" + file.fileName());

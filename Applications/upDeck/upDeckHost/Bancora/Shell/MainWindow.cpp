@@ -438,6 +438,9 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     m_sessionManager->SetSourcePath(m_applicationPath.toStdString());
     connect(m_transport.get(), &CVTXBancoraTransportControlWdg::TrackDurationChanged, m_sessionManager.get(),
             &CVTXBancoraSessionManager::SetRecordingLength);
+    // Direct: the job is built while the closing session is still loaded.
+    connect(m_sessionManager.get(), &CVTXBancoraSessionManager::LiveExportFilesFinished, this,
+            &CVTXBancoraMainWnd::OnLiveExportFilesFinished, Qt::DirectConnection);
 
     m_diskChecker = boost::make_shared<CVTXFreeDiskSpaceChecker>();
     connect(m_diskChecker.get(), &CVTXFreeDiskSpaceChecker::FreeDiskSpaceSecs, m_transport.get(),

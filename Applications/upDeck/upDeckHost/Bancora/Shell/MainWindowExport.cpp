@@ -4,6 +4,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cmath>
+
 #include <boost/make_shared.hpp>
 
 #include "VTXAudioPrefsDlg.h"
@@ -118,21 +121,31 @@ void CVTXBancoraMainWnd::ShowExportDialog()
     description->setDefaults();
     description->Settings() = *state;
     description->Settings().password.clear();
+    // The sliders count tenths of a second: at their ends they mean the
+    // beginning and the end of the whole recording.
+    double start = 0.0, end = recorded;
+    dialog.GetLiveTimeRange(start, end);
+    if (end >= std::floor(recorded * 10.0) / 10.0 || end > recorded)
+        end = recorded;
+    start = std::max(0.0, std::min(start, end));
     description->trackLength = recorded;
-    description->exportStartPos = 0.0;
-    description->exportEndPos = recorded;
+    description->exportStartPos = start;
+    description->exportEndPos = end;
     description->forceRender = dialog.SettingsChanged() || levelsChanged;
     CloseSession(description);
+    // The clerk kept the session open (playback question): it records again.
+    if (m_sessionOpen)
+        SendDriverEvent(EventID::DriverStart);
     if (audioPage)
         audioPage->SetExportDialogOpened(false);
 }
 
 void CVTXBancoraMainWnd::TransferToLocalFolder() { TransferMethod(0); }
 
-void CVTXBancoraMainWnd::TransferMethod(int)
+void CVTXBancoraMainWnd::TransferMethod(int method)
 {
     if (m_sessionManager)
-        m_sessionManager->TransferExports(0);
+        m_sessionManager->TransferExports(method);
 }
 
 void CVTXBancoraMainWnd::TransferMethod() { TransferMethod(0); }
@@ -165,6 +178,12 @@ void CVTXBancoraMainWnd::onTransferFinished()
 {
     if (m_closeAfterTransfer)
         close();
+}
+
+void CVTXBancoraMainWnd::OnLiveExportFilesFinished()
+{
+    if (!m_exporterAfterClose)
+        OnLiveExportFinished();
 }
 
 void CVTXBancoraMainWnd::OnLiveExportFinished()

@@ -142,6 +142,8 @@ void CVTXBancoraMainWnd::ShowOpenedSessionName()
 
 void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
 {
+    if (DeferWhileSessionWaits([this, path] { OpenSessionFromAudioFile(path); }))
+        return;
     if (!CloseForNextSession())
         return;
     m_readOnlySession = true;
@@ -210,6 +212,8 @@ void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
 
 void CVTXBancoraMainWnd::OpenSessionFromExport(QString path)
 {
+    if (DeferWhileSessionWaits([this, path] { OpenSessionFromExport(path); }))
+        return;
     if (!CloseForNextSession())
         return;
     m_readOnlySession = true;
@@ -283,6 +287,8 @@ void CVTXBancoraMainWnd::OnUpdateMarkersForExportedSession()
 
 void CVTXBancoraMainWnd::HandleOpenDnDFiles()
 {
+    if (DeferWhileSessionWaits([this] { HandleOpenDnDFiles(); }))
+        return;
     if (m_pendingDroppedFile.isEmpty())
         return;
     const QString path = m_pendingDroppedFile;
@@ -323,6 +329,9 @@ void CVTXBancoraMainWnd::HandleOpenDnDFiles()
 
 void CVTXBancoraMainWnd::HandleMessageFromOtherInstance(const QString& message)
 {
+    // A file handed over while a close or an open waits is taken after it.
+    if (DeferWhileSessionWaits([this, message] { HandleMessageFromOtherInstance(message); }))
+        return;
     if (!message.contains(QLatin1String(kExternalDnD)))
         return;
     const QString path = message.mid(int(sizeof(kExternalDnD)) - 1);

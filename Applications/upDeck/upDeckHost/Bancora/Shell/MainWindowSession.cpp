@@ -120,6 +120,32 @@ void CVTXBancoraMainWnd::SetSessionReadOnly(bool readOnly)
     SetRecorderMode(!readOnly);
 }
 
+bool CVTXBancoraMainWnd::DeferWhileSessionWaits(std::function<void()> command)
+{
+    if (!m_sessionManager || !m_sessionManager->IsWaiting())
+        return false;
+    m_deferredCommands.push_back(std::move(command));
+    if (m_deferredCommands.size() == 1)
+        QTimer::singleShot(50, this, &CVTXBancoraMainWnd::RunDeferredSessionCommands);
+    return true;
+}
+
+void CVTXBancoraMainWnd::RunDeferredSessionCommands()
+{
+    if (m_sessionManager && m_sessionManager->IsWaiting()) {
+        QTimer::singleShot(50, this, &CVTXBancoraMainWnd::RunDeferredSessionCommands);
+        return;
+    }
+    while (!m_deferredCommands.empty()) {
+        auto command = std::move(m_deferredCommands.front());
+        m_deferredCommands.pop_front();
+        command();
+        // A command that itself waited left the rest to its own timer.
+        if (m_sessionManager && m_sessionManager->IsWaiting())
+            return;
+    }
+}
+
 // Creating and opening close the open session first; false when it stays open
 // (the clerk refused a question) or there is no manager.
 bool CVTXBancoraMainWnd::CloseForNextSession()
@@ -143,10 +169,21 @@ void CVTXBancoraMainWnd::ShowNewSessionDialog()
 
 void CVTXBancoraMainWnd::NewSessionWithCfg(CVTXSessionPropertiesCfg properties)
 {
+    if (DeferWhileSessionWaits([this, properties] { NewSessionWithCfg(properties); }))
+        return;
     if (!CloseForNextSession())
         return;
+    const int reported = m_sessionManager->ReportedErrorCount();
     if (m_sessionManager->CreateSession(properties) != 0) {
-        OnErrorMessage("Cannot create session: " + properties.sessionName);
+        const std::string text = "Cannot create session: " + properties.sessionName;
+        // The manager has told the clerk why already: one box is enough.
+        if (m_sessionManager->ReportedErrorCount() == reported) {
+            OnErrorMessage(text);
+        } else {
+            sLogDescription entry("OnErrorMessage", std::string(), std::string(), text);
+            entry.kind = -1;
+            m_logMachine->insertLog(entry);
+        }
         emit SessionOpened(false);
         return;
     }
@@ -214,6 +251,8 @@ void CVTXBancoraMainWnd::OpenSessionFromOpenDlg2(QString text)
 
 void CVTXBancoraMainWnd::OpenSession(QString name, QString folder)
 {
+    if (DeferWhileSessionWaits([this, name, folder] { OpenSession(name, folder); }))
+        return;
     if (!CloseForNextSession())
         return;
     m_readOnlySession = false;
@@ -249,6 +288,8 @@ void CVTXBancoraMainWnd::OpenSession(QString path)
 
 void CVTXBancoraMainWnd::OnCloseSessionAction()
 {
+    if (DeferWhileSessionWaits([this] { OnCloseSessionAction(); }))
+        return;
     if (!m_sessionOpen || m_offlineProcessing)
         return;
     boost::shared_ptr<CVTXBancoraExportFileCfg> job;
@@ -270,6 +311,8 @@ void CVTXBancoraMainWnd::OnCloseSessionAction()
 
 void CVTXBancoraMainWnd::CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg> exportDescription)
 {
+    if (DeferWhileSessionWaits([this, exportDescription] { CloseSession(exportDescription); }))
+        return;
     if (!m_sessionOpen || m_offlineProcessing)
         return;
     bool recordingConfirmed = false;
@@ -294,14 +337,20 @@ void CVTXBancoraMainWnd::CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg
 
     std::string jobPath;
     if (exportWanted && m_sessionManager) {
+        // A range ending at the end follows what was recorded meanwhile; a
+        // shorter one is the clerk's choice.
+        const bool toTheEnd = exportDescription->exportEndPos >= exportDescription->trackLength;
         exportDescription->trackLength = RecordedSeconds();
-        exportDescription->exportEndPos = RecordedSeconds();
+        if (toTheEnd || exportDescription->exportEndPos > exportDescription->trackLength)
+            exportDescription->exportEndPos = RecordedSeconds();
         exportDescription->Settings().password.clear();
         SaveSession();
         jobPath = m_sessionManager->PrepareExportCfg(*exportDescription);
     }
+    m_exporterAfterClose = exportWanted;
     if (m_sessionManager)
         m_sessionManager->CloseSession();
+    m_exporterAfterClose = false;
 
     ClearSessionName();
     m_sessionOpen = false;
@@ -329,12 +378,16 @@ void CVTXBancoraMainWnd::CloseSession() { CloseSession(boost::shared_ptr<CVTXBan
 
 void CVTXBancoraMainWnd::SaveSession()
 {
+    if (DeferWhileSessionWaits([this] { SaveSession(); }))
+        return;
     if (!m_offlineProcessing && !m_readOnlySession && m_sessionOpen && m_sessionManager)
         m_sessionManager->SaveSession();
 }
 
 void CVTXBancoraMainWnd::SaveAs()
 {
+    if (DeferWhileSessionWaits([this] { SaveAs(); }))
+        return;
     if (!m_sessionOpen || m_offlineProcessing || !m_sessionManager)
         return;
     if (IsModuleRunning(MakeEffectModuleAddress(0, 1))) {

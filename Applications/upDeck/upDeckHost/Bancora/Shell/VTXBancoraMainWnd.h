@@ -1,5 +1,8 @@
 #pragma once
 
+#include <deque>
+#include <functional>
+
 // The court recorder's main window: a QMainWindow that is also the GUI module
 // at "<dict></dict>" on "GUI Connection". It owns the recording widgets, the
 // dialogs, the session manager and the GUI listener modules that the module
@@ -140,6 +143,13 @@ public:
     void SetRecorderMode(bool on);
     void SetOfflineProcessingMode(bool on);
     void OnLiveExportFinished();
+    // Closing finished the live exports; their transfer runs here unless the
+    // exporter program is about to render and transfer them itself.
+    void OnLiveExportFilesFinished();
+    // True when the command was kept for later: the session manager is in
+    // the middle of another command.
+    bool DeferWhileSessionWaits(std::function<void()> command);
+    void RunDeferredSessionCommands();
     void ShowLiveExportError(int code, double value);
     void ShowOfflineExportError(int code, double value);
     void ShowRecordingError(int code, double value);
@@ -340,6 +350,10 @@ private:
     std::string m_senderName;
     bool m_sessionOpen = false;
     bool m_closing = false;
+    bool m_exporterAfterClose = false;
+    // Session commands that came while the session manager waited for the
+    // engine; they run, in order, once it no longer waits.
+    std::deque<std::function<void()>> m_deferredCommands;
     boost::shared_ptr<CVTXBancoraMainWndMini> m_miniWindow;
     bool m_offlineProcessing = false;
     CVTXAudioPropertiesCfg m_lastAudioProperties;

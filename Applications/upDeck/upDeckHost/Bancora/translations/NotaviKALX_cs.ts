@@ -171,6 +171,14 @@
         <translation>Nelze zkopírovat soubory mono exportu do vzdálené složky - </translation>
     </message>
     <message>
+        <source>The disc image is ready: </source>
+        <translation>Obraz disku je připraven: </translation>
+    </message>
+    <message>
+        <source>Cannot create the disc image: </source>
+        <translation>Nelze vytvořit obraz disku: </translation>
+    </message>
+    <message>
         <source>There is nothing to transfer.</source>
         <translation>Není co přenést.</translation>
     </message>

@@ -155,6 +155,14 @@
         <translation>Can&apos;t copy mono export files to remote folder - </translation>
     </message>
     <message>
+        <source>The disc image is ready: </source>
+        <translation>The disc image is ready: </translation>
+    </message>
+    <message>
+        <source>Cannot create the disc image: </source>
+        <translation>Cannot create the disc image: </translation>
+    </message>
+    <message>
         <source>There is nothing to transfer.</source>
         <translation>There is nothing to transfer.</translation>
     </message>

@@ -155,6 +155,14 @@
         <translation>Nie można skopiować plików eksportu mono do folderu zdalnego - </translation>
     </message>
     <message>
+        <source>The disc image is ready: </source>
+        <translation>Obraz płyty jest gotowy: </translation>
+    </message>
+    <message>
+        <source>Cannot create the disc image: </source>
+        <translation>Nie można utworzyć obrazu płyty: </translation>
+    </message>
+    <message>
         <source>There is nothing to transfer.</source>
         <translation>Nie ma nic do przeniesienia.</translation>
     </message>

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <fcntl.h>
@@ -916,6 +917,83 @@ TEST_F(CloseTest, TransferCopiesWhatTheSwitchesListIntoBothArchives)
     }
 }
 
+// Closing after a hearing hands the finished live exports to the transfer, as
+// the main window does; the job holds all it needs once the session is gone.
+TEST_F(CloseTest, CloseHandsTheFinishedLiveExportsToTheTransfer)
+{
+    struct Case {
+        const char* what;
+        bool answer;
+        bool transferred;
+    } cases[] = {{"stereo exporter confirms", true, true}, {"no confirmation", false, false}};
+    RecorderModule recorder(engine.Controller(), 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSwitches([&](CVTXBancoraStateCfg& s) {
+            s.localFolderPath = work.path() + "/archive";
+            s.stereoSubmixToLocal = true;
+            s.stereoSubmixMakeHash = true;
+        });
+        TestManager manager(gui.Controller());
+        FinishListener listener(gui.Controller(), manager);
+        const std::string folder = OpenSession(manager);
+        manager.SetWaits(c.answer ? 60000 : 200, 0);
+        WriteFile(folder + "/Export/N.mp3", std::string(1 << 20, 'a'));
+        int handed = 0;
+        QMetaObject::Connection transfer =
+            QObject::connect(&manager, &CVTXBancoraSessionManager::LiveExportFilesFinished, [&] {
+                ++handed;
+                // Still loaded: the session's name and files are there to take.
+                EXPECT_EQ(manager.GetSessionName(), "N");
+                manager.StartExportTransfer(0);
+            });
+        QSignalSpy finished(&manager, &CVTXBancoraSessionManager::ExportPhaseFinished);
+        engine.Clear();
+        std::thread answer = c.answer ? AnswerFinish(3) : std::thread();
+        manager.CloseSession();
+        if (answer.joinable())
+            answer.join();
+        QObject::disconnect(transfer);
+        EXPECT_EQ(handed, c.transferred ? 1 : 0);
+        EXPECT_TRUE(manager.GetSessionName().isEmpty());
+        if (c.transferred) {
+            const auto until = Clock::now() + std::chrono::seconds(30);
+            while (Clock::now() < until &&
+                   std::none_of(finished.begin(), finished.end(), [](const QList<QVariant>& f) { return f[0].toInt() == 5; }))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::string copy = work.path() + "/archive/N";
+            EXPECT_EQ(FilesIn(copy), (std::vector<std::string>{"N.mp3", "N.ntSingleFile", "N.xml"}));
+            EXPECT_EQ(Sha256Of(copy + "/N.mp3"), Sha256Of(folder + "/Export/N.mp3"));
+            EXPECT_EQ(ReadPlist(copy + "/N.xml")["Hash Value"].toString().toStdString(), Sha256Of(folder + "/Export/N.mp3"));
+        } else {
+            EXPECT_FALSE(fs::exists(work.path() + "/archive"));
+        }
+        fs::remove_all(work.path() + "/archive");
+        fs::remove_all(folder);
+    }
+}
+
+// The manager going (the program's end) waits for the job that works on it:
+// the archive gets whole copies.
+TEST_F(CloseTest, TheManagerEndsOnlyAfterItsTransferJob)
+{
+    SetSwitches([&](CVTXBancoraStateCfg& s) {
+        s.localFolderPath = work.path() + "/archive";
+        s.stereoSubmixToLocal = true;
+        s.stereoSubmixMakeHash = true;
+    });
+    std::string folder;
+    {
+        TestManager manager(gui.Controller());
+        folder = OpenSession(manager);
+        WriteFile(folder + "/Export/N.mp3", std::string(32 << 20, 'x'));
+        manager.StartExportTransfer(0);
+        manager.SetOpen(false);
+    }
+    EXPECT_EQ(FilesIn(work.path() + "/archive/N"), (std::vector<std::string>{"N.mp3", "N.ntSingleFile", "N.xml"}));
+    EXPECT_EQ(fs::file_size(work.path() + "/archive/N/N.mp3"), std::uintmax_t(32) << 20);
+}
+
 TEST_F(CloseTest, TransferFailuresAreReportedAndKeepTheEarlierCopy)
 {
     const std::string blocker = work.path() + "/a file";
@@ -1124,6 +1202,43 @@ std::map<std::string, QByteArray> Digests(const std::string& folder)
 
 }  // namespace
 
+TEST_F(CloseTest, ManualTransferTellsFailedCopiesAndWhereTheImageIs)
+{
+    SetSwitches([&](CVTXBancoraStateCfg& s) {
+        s.localFolderPath = work.path() + "/local";
+        s.stereoSubmixMakeHash = true;
+    });
+    TestManager manager(gui.Controller());
+    const std::string folder = OpenSession(manager);
+    WriteFile(folder + "/Export/N.mp3", "stereo export");
+    WriteFile(folder + "/Export/N.xml", "hash record");
+    // A folder where the copy of the recording's export should go.
+    fs::create_directories(work.path() + "/local/N/N.mp3");
+    auto boxesAfter = [&](int method) {
+        GuiTest::CBoxResponder boxes;
+        EXPECT_FALSE(manager.TransferExports(method));
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        while (boxes.Shown().empty() && Clock::now() < until)
+            QTest::qWait(10);
+        return boxes.Shown();
+    };
+    auto shown = boxesAfter(0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[0].text,
+              QString::fromStdString("Can't copy stereo export files to local folder - \n" + work.path() + "/local/N/N.mp3"));
+    EXPECT_TRUE(fs::exists(work.path() + "/local/N/N.xml"));
+
+    if (fs::exists("/usr/bin/xorriso")) {
+        shown = boxesAfter(2);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].icon, QMessageBox::Information);
+        EXPECT_EQ(shown[0].text, QString::fromStdString("The disc image is ready: " + folder + "/Export/N-burniso.iso"));
+        EXPECT_GT(fs::file_size(folder + "/Export/N-burniso.iso"), 0u);
+    }
+    manager.SetOpen(false);
+}
+
 class SaveAsTest : public CloseTest {
 public:
     // Session N open in `root` (the room's working folder when empty) with a
@@ -1184,6 +1299,8 @@ TEST_F(SaveAsTest, CopiesTheSessionUnderTheNewNameAndLeavesTheOldOne)
 
         GuiTest::CBoxResponder boxes;
         ASSERT_EQ(manager.SaveSessionAs(NewProperties()), 0);
+        // The copy's record is written beside it on the pool.
+        manager.SaveAsHashTask().waitForFinished();
         EXPECT_TRUE(boxes.Shown().empty());
         EXPECT_TRUE(manager.GetSessionName().isEmpty()) << "the old session is closed";
         EXPECT_EQ(Digests(folder), before);
@@ -1202,7 +1319,12 @@ TEST_F(SaveAsTest, CopiesTheSessionUnderTheNewNameAndLeavesTheOldOne)
         EXPECT_EQ(PlistValue(main, "d['Properties']['SessionName']").toString(), "N2");
         EXPECT_EQ(PlistValue(main, "d['Properties']['CisloSenatu']").toString(), "12");
         EXPECT_EQ(PlistValue(folder + "/N.ntJednani", "d['Properties']['CisloSenatu']").toString(), "7");
-        EXPECT_EQ(ReadPlist(n2 + "/Audio/N2.xml")["File Name"].toString(), "N2.w64");
+        // The copy's record is hashed from the copy, not taken from a source
+        // record that may be stale (here it is: it does not match the file).
+        const QJsonObject recordingRecord = ReadPlist(n2 + "/Audio/N2.xml");
+        EXPECT_EQ(recordingRecord["File Name"].toString(), "N2.w64");
+        EXPECT_EQ(recordingRecord["Hash Value"].toString().toStdString(), Sha256Of(n2 + "/Audio/N2.w64"));
+        EXPECT_EQ(recordingRecord["Session Info"].toObject()["Cislo senatu"].toString(), "12");
         const QJsonObject exportRecord = ReadPlist(n2 + "/Export/N2.xml");
         EXPECT_EQ(exportRecord["File Name"].toString(), "N2.mp3");
         const QJsonObject info = exportRecord["Session Info"].toObject();

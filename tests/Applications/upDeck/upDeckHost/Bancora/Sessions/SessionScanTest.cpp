@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <thread>
 
 #include "FileAge.h"
@@ -225,6 +226,27 @@ TEST_F(ScanTest, CacheOnlyListsTheFolderItselfNotItsNamesakes)
     Write(Room() + "/Sessions/keep", "");
     EXPECT_TRUE(manager.ScanSessions(Q(Room() + "/Sessions"), cacheOnly, -1).empty());
     EXPECT_EQ(Names(manager.ScanSessions(Q(Room() + "/Sessions2"), cacheOnly, -1)), std::vector<std::string>{"B"});
+}
+
+// Stopping with no job running (as the window's end does) must not keep a
+// later job from pruning.
+TEST_F(ScanTest, StoppingWithoutAJobLeavesTheNextOnePruning)
+{
+    MakeSession(Room(), "A");
+    MakeSession(Room(), "B");
+    TestManager manager(gui.Controller());
+    ASSERT_EQ(manager.ScanSessions(Q(Room()), 0, -1).size(), 2u);
+    fs::remove_all(Room() + "/A");
+    manager.StopBackgroundJob();
+    manager.StartCacheWorker();
+    std::size_t left = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        CVTXCachedSessionsDBCfg cache;
+        left = cache.getDictionary()->LoadFromFile(Cache()) == 0 ? cache.sessions.size() : 0;
+    } while (left != 1 && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(left, 1u);
 }
 
 TEST_F(ScanTest, PruningWhileScanningLeavesAValidCache)

@@ -187,6 +187,7 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::string work = settings.Root() + "/work";
     const std::string sessions = work + "/sessions";
     const std::string logs = work + "/logs";
+    const std::string archive = work + "/archive";
     fs::create_directories(sessions);
 
     JackTestServer server(UniqueJackServerName("shell-road"));
@@ -212,6 +213,9 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         state.autoInsertMarks = true;
         state.autoExportOnClose = false;
         state.keepPCAwake = false;
+        // The archive the live export is copied into after the hearing, and its disc image.
+        state.localFolderPath = archive;
+        state.stereoSubmixCreateISO = true;
         ASSERT_EQ(StoreBancoraState(state, preferences.ApplicationState()), 0);
         const std::string profile = settings.Home() + "/.local/share/Veltrona/Notavi KALX";
         fs::create_directories(profile);
@@ -327,7 +331,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::vector<std::string> steps = {
         shown(window, "Application Start"),      shown(window, "New Session Created"),
         shown(transport, "Recording started"),   shown(transport, "Recording stopped"),
-        shown(window, "Close Session"),          shown(window, "Application Closed")};
+        shown(window, "Close Session"),          shown(window, "Export Successfully Finished"),
+        shown(window, "Application Closed")};
     EXPECT_NE(steps[0], "Application Start") << "the Czech names are looked up";
     std::vector<sLogFile> found;
     for (const auto& entry : CourtLog(logs))
@@ -352,6 +357,18 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
             EXPECT_EQ(entry.level1, name) << entry.name;
         }
     }
+
+    // The live export, archived after the close: the copy is the export, its
+    // hash record tells the export's digest, and the disc image holds them.
+    const std::string exported = folder + "/Export/" + name + ".mp3";
+    const std::string copy = archive + "/" + name + "/" + name + ".mp3";
+    ASSERT_TRUE(fs::exists(copy)) << trace;
+    const std::string digest = Tool("sha256sum", {exported}).substr(0, 64);
+    EXPECT_EQ(Tool("sha256sum", {copy}).substr(0, 64), digest);
+    EXPECT_NE(ReadText(archive + "/" + name + "/" + name + ".xml").find(digest), std::string::npos);
+    const std::string listing = Tool("isoinfo", {"-f", "-R", "-i", folder + "/Export/" + name + "-burniso.iso"});
+    for (const std::string& file : {name + ".mp3", name + ".xml", name + ".ntSingleFile"})
+        EXPECT_NE(listing.find("/" + file), std::string::npos) << file << "\n" << listing;
 
     // Programs the closing started (the hashing of the session) end before the folder goes.
     QElapsedTimer tail;

@@ -813,8 +813,9 @@ TEST_F(MainWindowFilesTest, MarkerWriteFailureInAnExportNamesTheFile)
 // The recorder as the engine reports it: parameter 0 is its state.
 class CRecorderState : public CVTXModule {
 public:
-    CRecorderState(boost::shared_ptr<IVTXController> controller, double value)
-        : CVTXModule(std::move(controller), MakeEffectModuleAddress(0, 1), kEngineConnection), m_value(value)
+    CRecorderState(boost::shared_ptr<IVTXController> controller, double value,
+                   const std::string& address = MakeEffectModuleAddress(0, 1))
+        : CVTXModule(std::move(controller), address, kEngineConnection), m_value(value)
     {
     }
     ~CRecorderState() override { Shutdown(); }
@@ -992,6 +993,64 @@ TEST_F(ExportCommandTest, AcceptHandsTheClosedSessionToTheExporter)
         EXPECT_DOUBLE_EQ(double(job.exportEndPos), 3.0);
         EXPECT_DOUBLE_EQ(double(job.trackLength), 3.0);
     }
+}
+
+// The start and end chosen on the export page reach the exporter's job;
+// sliders at their ends mean the whole recording, to its last fraction.
+TEST_F(ExportCommandTest, TheChosenRangeReachesTheExportJob)
+{
+    CVTXBancoraMainWnd& w = Make();
+    ASSERT_EQ(w.ApplyConfig(app), 0);
+    CLauncherRecorder launcher;
+    struct Case {
+        const char* name;
+        int startStep, endStep;  // -1: the slider's end
+        double start, end;
+    } cases[] = {{"R1", 5, 20, 0.5, 2.0}, {"R2", 0, -1, 0.0, 3.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenRecordedSession(480, c.name);
+        w.GetTransportControl()->SessionOpen(true);
+        w.GetTransportControl()->SetRecordParameter(1, 3.05 / 9007199254740992.0);
+        boxes.AnswerDialog([&](QDialog& dialog) {
+            auto& prefs = dynamic_cast<CVTXExportPrefsDlg&>(dialog);
+            prefs.Form()->horizontalSliderStart->setValue(c.startStep);
+            prefs.Form()->horizontalSliderEnd->setValue(c.endStep < 0 ? prefs.Form()->horizontalSliderEnd->maximum()
+                                                                        : c.endStep);
+            prefs.accept();
+            return prefs.result();
+        });
+        w.ShowExportDialog();
+        const auto starts = launcher.Starts();
+        ASSERT_FALSE(starts.empty());
+        const auto argv = starts.back().argv;
+        ASSERT_EQ(argv.size(), 2u);
+        CVTXBancoraExportFileCfg job;
+        job.setDefaults();
+        ASSERT_EQ(job.getDictionary()->LoadFromFile(argv[1]), 0);
+        EXPECT_NEAR(double(job.exportStartPos), c.start, 1e-9);
+        EXPECT_NEAR(double(job.exportEndPos), c.end, 1e-9);
+        EXPECT_NEAR(double(job.trackLength), 3.05, 1e-9);
+    }
+}
+
+// "No" to the playback question after the export page was accepted keeps the
+// session: its driver runs again and no export starts.
+TEST_F(ExportCommandTest, RefusedCloseAfterTheExportPageRestartsTheDriver)
+{
+    CVTXBancoraMainWnd& w = Make();
+    CLauncherRecorder launcher;
+    OpenRecordedSession(480);
+    CRecorderState player(engine.Controller(), ValueToNormalized(2.0, 3, 0.0, 2.0), MakeEffectModuleAddress(1, 0));
+    boxes.AnswerDialog([](QDialog&) { return int(QDialog::Accepted); });
+    boxes.Answer(QMessageBox::No);
+    w.ShowExportDialog();
+    EXPECT_TRUE(w.IsSessionOpen());
+    EXPECT_TRUE(launcher.Starts().empty());
+    const auto events = DriverEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "DriverStop");
+    EXPECT_EQ(events.back(), "DriverStart");
 }
 
 }  // namespace

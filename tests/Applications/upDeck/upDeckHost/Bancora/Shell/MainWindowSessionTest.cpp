@@ -10,11 +10,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -35,7 +40,10 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTrackControlWdg.h"
 #include "VTXBancoraTransportControlWdg.h"
+#include "VTXConfigAddress.h"
+#include "VTXChainCfg.h"
 #include "VTXCourtCfg.h"
+#include "VTXMessage.h"
 #include "VTXLogMachine.h"
 #include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
@@ -173,6 +181,50 @@ protected:
         ASSERT_TRUE(RunAndCapture("sox", {"-n", "-r", "8000", "-b", "16", path.toStdString(), "synth", "0.2", "sine",
                                           "1000"},
                                   20000, out));
+    }
+
+    // The program the window sent last, loaded as the engine would, with the
+    // stereo exporter's plug-in in its slot; its export file written.
+    std::string LoadSentProgram(CVTXBancoraMainWnd& w)
+    {
+        boost::shared_ptr<CVTXProgramCfg> program;
+        for (const auto& m : engine.Messages())
+            if (m.address == kCurrentProgramAddress && m.command == CmdUpdate)
+                program = boost::dynamic_pointer_cast<CVTXProgramCfg>(
+                    static_cast<CVTXConfigMessage&>(*m.message).GetConfig());
+        EXPECT_TRUE(program);
+        if (!program)
+            return std::string();
+        app->Preferences().CurrentProgram().copyFrom(program.get());
+        app->Preferences().CurrentProgram().ChainContents().GetContent(3)->GetEffect(0)->loaded = true;
+        const std::string stereo = w.GetSessionManager()->GetStereoExportFile();
+        std::ofstream(stereo, std::ios::binary) << std::string(300000, 's');
+        return stereo;
+    }
+
+    // From another thread, as the engine would: once the window asked the
+    // stereo exporter to finish and `ready` holds, the exporter confirms.
+    std::thread AnswerFinish(const std::function<bool()>& ready)
+    {
+        return std::thread([this, ready] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            auto asked = [this] {
+                for (const auto& m : engine.Messages()) {
+                    auto* event = dynamic_cast<CVTXMessageEvent*>(m.message.get());
+                    const auto carried = event ? event->GetCarriedMessage() : IVTXMessagePtr();
+                    if (m.address == MakeEffectModuleAddress(3, 0) && carried &&
+                        carried->GetAddress() == "FinishExpFiles")
+                        return true;
+                }
+                return false;
+            };
+            while (std::chrono::steady_clock::now() < until && !(asked() && ready()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            IVTXMessagePtr answer(new CVTXConfigMessage("", "", "FinishExpFiles", "", CmdSet, std::string("<dict/>")));
+            engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", MakeEffectModuleAddress(3, 0),
+                                                            EventType::FxModuleEvent, EventID::FxConfigMessageSent,
+                                                            answer)));
+        });
     }
 
     CSettingsSandbox settings;
@@ -432,6 +484,120 @@ TEST_F(SessionWindow, CloseWithAutomaticExportHandsTheJobWithoutThePassword)
     NewSession(w, "2 C 7-2024");
     w.OnCloseSessionAction();
     EXPECT_EQ(ExporterStarts(launcher).size(), 2u);
+}
+
+// With the default settings (no automatic export) closing a hearing archives
+// its live export; with the exporter program to come, that program does.
+TEST_F(SessionWindow, CloseArchivesTheLiveExportsUnlessTheExporterRenders)
+{
+    struct Case {
+        const char* what;
+        bool autoExport;
+    } cases[] = {{"default settings", false}, {"automatic export on close", true}};
+    CLauncherRecorder launcher;
+    CVTXBancoraMainWnd& w = Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = work.path() + "/archive";
+        SetState([&](CVTXBancoraStateCfg& s) {
+            s.localFolderPath = archive;
+            s.stereoSubmixToLocal = true;
+            s.stereoSubmixMakeHash = true;
+            s.autoExportOnClose = c.autoExport;
+        });
+        const std::string name = c.autoExport ? "4 C 2-2024" : "4 C 1-2024";
+        NewSession(w, name);
+        Record(w);
+        const std::string stereo = LoadSentProgram(w);
+        std::thread answer = AnswerFinish([] { return true; });
+        QSignalSpy phases(w.GetSessionManager().get(), &CVTXBancoraSessionManager::ExportPhaseFinished);
+        w.OnCloseSessionAction();
+        answer.join();
+        EXPECT_FALSE(w.IsSessionOpen());
+        const auto logs = Logs();
+        const auto finished = std::count_if(logs.begin(), logs.end(), [](const std::string& entry) {
+            return entry.rfind("Export Successfully Finished|", 0) == 0;
+        });
+        if (c.autoExport) {
+            EXPECT_EQ(ExporterStarts(launcher).size(), 1u);
+            EXPECT_EQ(finished, 1) << "only the earlier hearing's";
+            EXPECT_FALSE(fs::exists(archive + "/" + name));
+        } else {
+            EXPECT_TRUE(ExporterStarts(launcher).empty());
+            EXPECT_EQ(finished, 1);
+            const std::string copy = archive + "/" + name + "/" + name + ".mp3";
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < until &&
+                   std::none_of(phases.begin(), phases.end(), [](const QList<QVariant>& f) { return f[0].toInt() == 5; }))
+                QTest::qWait(10);
+            ASSERT_TRUE(fs::exists(copy));
+            EXPECT_EQ(ReadText(copy), ReadText(stereo));
+            EXPECT_TRUE(fs::exists(archive + "/" + name + "/" + name + ".xml"));
+        }
+        app->Preferences().CurrentProgram().setDefaults();
+        engine.Clear();
+    }
+}
+
+// A file handed over by a second instance while the close waits for the
+// exporters runs after the close, never inside it.
+TEST_F(SessionWindow, HandOverDuringTheCloseWaitRunsAfterTheClose)
+{
+    QSettings().setValue(QStringLiteral("AvoidDndConfirmDialog"), true);
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "5 C 1-2024");
+    Record(w);
+    w.OnCloseSessionAction();
+    const std::string handed = work.path() + "/sessions/5 C 1-2024/5 C 1-2024.ntJednani";
+    ASSERT_TRUE(fs::exists(handed));
+
+    NewSession(w, "5 C 2-2024");
+    Record(w);
+    LoadSentProgram(w);
+    std::atomic<bool> delivered{false};
+    bool openDuringClose = false;
+    QTimer::singleShot(50, &w, [&] {
+        w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + handed));
+        delivered = true;
+    });
+    std::thread answer = AnswerFinish([&] { return delivered.load(); });
+    w.OnCloseSessionAction();
+    answer.join();
+    openDuringClose = w.IsSessionOpen();
+    EXPECT_TRUE(delivered);
+    EXPECT_FALSE(openDuringClose) << "the handed file was opened inside the close";
+    app->Preferences().CurrentProgram().setDefaults();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until && !w.IsSessionOpen())
+        QTest::qWait(20);
+    EXPECT_TRUE(w.IsSessionOpen());
+    EXPECT_EQ(w.GetSessionManager()->GetSessionName(), "5 C 1-2024");
+    std::vector<std::string> closes;
+    for (const auto& entry : Logs())
+        if (entry.rfind("Close Session|", 0) == 0)
+            closes.push_back(entry);
+    EXPECT_EQ(closes.size(), 2u);
+}
+
+// The manager tells the clerk that the name is taken (its message comes
+// back as the one box); the window adds no second box, only its log entry.
+TEST_F(SessionWindow, ATakenNameGivesOneErrorBox)
+{
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "6 C 1-2024");
+    w.OnCloseSessionAction();
+    engine.Clear();
+    boxes.Clear();
+    w.NewSessionWithCfg(Properties("6 C 1-2024"));
+    EXPECT_FALSE(w.IsSessionOpen());
+    std::vector<std::string> errors;
+    for (const auto& m : engine.Messages())
+        if (m.eventID == EventID::ErrorMEssage)
+            errors.push_back(static_cast<CVTXDataEvent<std::string>&>(*m.message).GetData());
+    EXPECT_EQ(errors, std::vector<std::string>{"Solution with this name already exists. Please retry with different name."});
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Solution with this name already exists. Please retry with different name.");
+    EXPECT_TRUE(Logged("OnErrorMessage"));
 }
 
 TEST_F(SessionWindow, RecordingBlocksCloseAndRename)
