@@ -32,8 +32,10 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
   # The recorder's audio thread, writer thread and control thread.
   TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/CarvelleTests" --gtest_brief=1 \
     --gtest_filter='RecorderEngine*:RecorderAudioThread*:CarvelleProcessor*'
-  # The export engine's audio side and its live writer.
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/ExporterTests" --gtest_brief=1 --gtest_filter='ExportLive*'
+  # The export engine's audio side and its live writer; job and end messages
+  # arming it again while the audio thread records.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/ExporterTests" --gtest_brief=1 \
+    --gtest_filter='ExportLive*:ExportHandOver*'
   # The streaming engine's audio, encoder, socket and event-loop threads.
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
     --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
