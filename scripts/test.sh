@@ -24,7 +24,7 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VTXSourceTests upDeckEngineTests CarvelleTests VTXStreamerEngineTests \
-    BancoraTests ExporterTests VTDNetworkTests
+    BancoraTests ExporterTests OrbanixTests VTDNetworkTests
   for _program in VTXSourceTests upDeckEngineTests; do
     TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/$_program" --gtest_brief=1 \
       --gtest_filter='*Stress*:*Realtime*:*Thread*:*Worker*:*AudioThread*:EngineConnectionTest.*:BufferSwitchTest.*'
@@ -36,6 +36,9 @@ if [ "${KALX_TSAN:-1}" != "0" ]; then
   # arming it again while the audio thread records.
   TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/ExporterTests" --gtest_brief=1 \
     --gtest_filter='ExportLive*:ExportHandOver*'
+  # The mixer's indicator settings handed over from the message thread.
+  TSAN_OPTIONS=halt_on_error=1 "$TSAN_DIR/tests/OrbanixTests" --gtest_brief=1 \
+    --gtest_filter='OrbanixProcessor.SettingsMessages*'
   # The streaming engine's audio, encoder, socket and event-loop threads.
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-qt.supp" "$TSAN_DIR/tests/VTXStreamerEngineTests" \
     --gtest_brief=1 --gtest_filter='AudioStreamer.Session*:AudioStreamer.Dropped*:AudioStreamer.RateChange*:AudioStreamer.Second*'
