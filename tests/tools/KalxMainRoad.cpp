@@ -161,14 +161,22 @@ private:
             QTest::mousePress(record, Qt::LeftButton);
             Next();
             return;
-        case 1:  // the record button is held past its hold time
-            if (m_since.elapsed() < 600)
+        case 1:  // the record button is held past its hold time, until it reacts
+            if (m_since.elapsed() < 600 || (!record->isChecked() && m_since.elapsed() < 3000))
                 return;
             QTest::mouseRelease(record, Qt::LeftButton);
             Next();
             return;
-        case 2:  // the recorder reports recording
-            if (!stop->isEnabled()) {
+        case 2:  // the recorder reports recording (the stream check may enable a stop button still checked)
+            if (!stop->isEnabled() || stop->isChecked()) {
+                if (m_since.elapsed() >= 10000)
+                    Say(QString("buttons at the start: record enabled %1 checked %2, stop enabled %3 checked %4, "
+                                "recording %5")
+                            .arg(record->isEnabled())
+                            .arg(record->isChecked())
+                            .arg(stop->isEnabled())
+                            .arg(stop->isChecked())
+                            .arg(m_window->GetTransportControl()->IsRecording()));
                 Late(10000, "recording");
                 return;
             }
@@ -193,13 +201,19 @@ private:
             Next();
             return;
         case 5:
-            if (m_since.elapsed() < 600)
+            if (m_since.elapsed() < 600 || (!stop->isChecked() && m_since.elapsed() < 3000))
                 return;
             QTest::mouseRelease(stop, Qt::LeftButton);
             Next();
             return;
         case 6:  // stopped
             if (!record->isEnabled() || record->isChecked() || stop->isEnabled()) {
+                if (m_since.elapsed() >= 10000)
+                    Say(QString("buttons at the stop: record enabled %1 checked %2, stop enabled %3, recording %4")
+                            .arg(record->isEnabled())
+                            .arg(record->isChecked())
+                            .arg(stop->isEnabled())
+                            .arg(m_window->GetTransportControl()->IsRecording()));
                 Late(10000, "stop");
                 return;
             }
