@@ -147,6 +147,19 @@ private:
     std::atomic<std::size_t> m_tail{0};
 };
 
+// What one audio call needs, published whole. Offline runs carry only the
+// mode and the block size. Live: the pool and its rings; the audio thread pops
+// the free ring and pushes the filled one, the writer the other way round.
+struct CVTXAudioExporter::SRun {
+    bool live = false;
+    int blockSize = 0;
+    int busChannels = 0;
+    int pathCount = 0;
+    std::vector<std::unique_ptr<SBlock>> pool;
+    std::unique_ptr<CRing> free;
+    std::unique_ptr<CRing> filled;
+};
+
 VTXParameterTable CVTXAudioExporter::BuildParameters()
 {
     VTXParameterTable table;
@@ -178,6 +191,7 @@ CVTXAudioExporter::CVTXAudioExporter(double sampleRate, int blockSize)
 
 CVTXAudioExporter::~CVTXAudioExporter()
 {
+    Disarm();
     // The writer drains what was queued and closes its files before it ends.
     StopWriter();
     Stop();
@@ -188,6 +202,11 @@ double CVTXAudioExporter::GetParameter(std::int32_t id) const
 {
     auto it = m_parameters.find(id);
     return it == m_parameters.end() ? 0.0 : it->second.value;
+}
+
+std::size_t CVTXAudioExporter::PoolSize() const
+{
+    return m_run ? m_run->pool.size() : 0;
 }
 
 void CVTXAudioExporter::QueueOutputParameter(std::int32_t id, double value)
@@ -230,34 +249,55 @@ int CVTXAudioExporter::ClassifyWriteFailure(const IVTXAudioFile* file) const
 
 void CVTXAudioExporter::Quiesce()
 {
+    // The published run stays: the audio thread may go on queueing into it.
     if (m_writer.joinable())
-        FinishLiveRun(m_finishTimeoutMs);
+        FinishLiveRun(m_finishTimeoutMs, false);
     StopWriter();
-    m_accepting = false;
+}
+
+void CVTXAudioExporter::Disarm()
+{
+    m_published.Publish(nullptr);
+}
+
+void CVTXAudioExporter::PublishOffline()
+{
+    auto run = std::make_shared<SRun>();
+    run->blockSize = m_blockSize;
+    m_published.Publish(std::move(run));
 }
 
 void CVTXAudioExporter::Prepare()
 {
     Quiesce();
+    const bool live = static_cast<bool>(m_cfg->liveMode == true);
+    // An offline audio call reads the files and buses changed below; a live
+    // one reads only its run, which stays until ArmLive replaces it.
+    if (!m_live || !live)
+        Disarm();
     if (!m_live)
         CloseFiles();
     m_files.clear();
     m_filesOpen = false;
     m_offlineRunning = false;
-    m_live = static_cast<bool>(m_cfg->liveMode == true);
+    m_live = live;
     m_offlineBuses.clear();
     for (std::size_t i = 0; i < m_cfg->outputFilePaths.size(); ++i)
         m_offlineBuses.emplace_back(new CVTXAudioBus<float>(static_cast<VTXLong>(i), m_sampleRate));
-    if (m_live)
+    if (live) {
         ArmLive();
-    else
+    } else {
+        m_run.reset();
         WriteTags(false);
+        PublishOffline();
+    }
 }
 
 void CVTXAudioExporter::SetProcessing(double sampleRate, int blockSize)
 {
     if (m_live && m_writer.joinable() && sampleRate == m_sampleRate && blockSize == m_blockSize)
         return;
+    Disarm();
     Stop();
     if (m_live)
         Quiesce();
@@ -267,6 +307,8 @@ void CVTXAudioExporter::SetProcessing(double sampleRate, int blockSize)
     m_silence.assign(static_cast<std::size_t>(m_blockSize), 0.0f);
     if (m_live)
         ArmLive();
+    else
+        PublishOffline();
 }
 
 void CVTXAudioExporter::SetParameter(std::int32_t id, double value)
@@ -285,10 +327,10 @@ void CVTXAudioExporter::SetParameter(std::int32_t id, double value)
         if (value != 1.0)
             break;
         if (m_live) {
-            // The writer drains and closes; the audio thread only tells it.
+            // The writer drains and closes; the audio thread only tells it
+            // (a writer started later begins without the request).
             m_accepting = false;
-            if (m_writer.joinable())
-                m_finishRequest = true;
+            m_finishRequest = true;
             SetParameter(kExporterProcessingId, 0.0);
         } else {
             Stop();
@@ -308,17 +350,15 @@ void CVTXAudioExporter::Start()
 {
     m_parameters.at(kExporterMetaProcessingDoneId).SetValue(0.0);
     if (m_live) {
-        if (m_pool.empty() || !m_writer.joinable()) {
-            m_accepting = true;
-            return;
-        }
+        // Accepting first: an arming that clears the open request when it
+        // starts its writer then sees the start and asks again.
+        m_accepting = true;
         // A first start or a start after a finish (also one the writer has
         // not carried out yet): the writer opens the files, appending.
         // The finish flag first: the writer clears it only after it has
         // marked the files closed, so one of the two reads sees the finish.
         if (m_finishRequest || !m_filesOpen)
             m_openRequest = true;
-        m_accepting = true;
         return;
     }
     OpenFiles();
@@ -343,8 +383,7 @@ void CVTXAudioExporter::Cancel()
     for (std::int32_t id : {kExporterFinishDoneId, kExporterMetaProcessingDoneId, kExporterCancelProcessingId})
         m_parameters.at(id).SetValue(0.0);
     if (m_live) {
-        if (m_writer.joinable())
-            m_cancelRequest = true;
+        m_cancelRequest = true;
     } else {
         DeleteFiles();
     }
@@ -353,7 +392,11 @@ void CVTXAudioExporter::Cancel()
 bool CVTXAudioExporter::FinishFiles(VTXLong code, const CVTXAudioMarkersCfg* markers)
 {
     const bool finished = !m_writer.joinable() || FinishLiveRun(m_finishTimeoutMs);
-    SetParameter(kExporterProcessingId, 0.0);
+    // Live, the parameter table belongs to the audio thread: only the switch.
+    if (m_live)
+        m_accepting = false;
+    else
+        SetParameter(kExporterProcessingId, 0.0);
     if (!m_live)
         CloseFiles();
     if (!finished) {
@@ -388,17 +431,19 @@ void CVTXAudioExporter::DeleteFiles()
 
 void CVTXAudioExporter::Process(float* const* inputs, float* const*, int inputChannels, int samples)
 {
-    if (samples <= 0 || m_blockSize <= 0)
+    const CVTXRtSnapshot<SRun>::Reader run(m_published);
+    if (!run || samples <= 0 || run->blockSize <= 0)
         return;
+    const int blockSize = run->blockSize;
     inputChannels = inputs ? std::max(inputChannels, 0) : 0;
 
-    if (m_live) {
-        if (!m_accepting || m_pool.empty())
+    if (run->live) {
+        if (!m_accepting || run->pool.empty())
             return;
         // A block longer than promised goes in pieces of the pool's size.
-        for (int done = 0; done < samples; done += m_blockSize) {
-            const int frames = std::min(m_blockSize, samples - done);
-            SBlock* block = m_free->Pop();
+        for (int done = 0; done < samples; done += blockSize) {
+            const int frames = std::min(blockSize, samples - done);
+            SBlock* block = run->free->Pop();
             if (!block) {
                 m_droppedBlocks.fetch_add(1, std::memory_order_relaxed);
                 if (!m_dropping)
@@ -418,7 +463,7 @@ void CVTXAudioExporter::Process(float* const* inputs, float* const*, int inputCh
                 out.SetValidFrames(frames);
             }
             block->bus.SetValidFrames(frames);
-            m_filled->Push(block);
+            run->filled->Push(block);
         }
         return;
     }
@@ -426,8 +471,8 @@ void CVTXAudioExporter::Process(float* const* inputs, float* const*, int inputCh
     if (!m_offlineRunning || !m_filesOpen)
         return;
     const VTXLong channelsNumber = m_cfg->channelsNumber;
-    for (int done = 0; done < samples && m_offlineRunning; done += m_blockSize) {
-        const int frames = std::min(m_blockSize, samples - done);
+    for (int done = 0; done < samples && m_offlineRunning; done += blockSize) {
+        const int frames = std::min(blockSize, samples - done);
         auto input = [&](int c) -> float* {
             // A channel the host did not give is silence, never read.
             return c < inputChannels && inputs[c] ? inputs[c] + done : m_silence.data();
@@ -602,13 +647,13 @@ void CVTXAudioExporter::WriteTags(bool report)
 void CVTXAudioExporter::ArmLive()
 {
     StopWriter();
-    m_pool.clear();
-    m_free.reset();
-    m_filled.reset();
     m_pending.clear();
     m_pathCount = static_cast<int>(std::min<std::size_t>(m_cfg->outputFilePaths.size(), 255));
-    if (m_pathCount < 1 || m_blockSize <= 0 || m_sampleRate <= 0)
+    if (m_pathCount < 1 || m_blockSize <= 0 || m_sampleRate <= 0) {
+        Disarm();
+        m_run.reset();
         return;
+    }
     // One path: the bus holds the file's channels (two at least); several:
     // one channel per path.
     const VTXLong fileChannels = m_cfg->channelsNumber;
@@ -617,17 +662,34 @@ void CVTXAudioExporter::ArmLive()
     // The whole blocks of five seconds.
     const std::size_t count =
         static_cast<std::size_t>(std::max(2.0, 5.0 / (static_cast<double>(m_blockSize) / m_sampleRate)));
-    m_free.reset(new CRing(count));
-    m_filled.reset(new CRing(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        std::unique_ptr<SBlock> block(new SBlock());
-        block->bus.SetChannels(m_busChannels, m_blockSize, 0);
-        block->state.assign(static_cast<std::size_t>(m_pathCount), SBlock::kToWrite);
-        m_free->Push(block.get());
-        m_pool.push_back(std::move(block));
+    // A run of the same shape is kept, with what the audio thread queued in
+    // it while no writer ran; another one is built whole and published in its
+    // place (blocks queued in the old one are given up).
+    if (!m_run || !m_run->live || m_run->blockSize != m_blockSize || m_run->busChannels != m_busChannels ||
+        m_run->pathCount != m_pathCount || m_run->pool.size() != count) {
+        auto run = std::make_shared<SRun>();
+        run->live = true;
+        run->blockSize = m_blockSize;
+        run->busChannels = m_busChannels;
+        run->pathCount = m_pathCount;
+        run->free.reset(new CRing(count));
+        run->filled.reset(new CRing(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            std::unique_ptr<SBlock> block(new SBlock());
+            block->bus.SetChannels(m_busChannels, m_blockSize, 0);
+            block->state.assign(static_cast<std::size_t>(m_pathCount), SBlock::kToWrite);
+            run->free->Push(block.get());
+            run->pool.push_back(std::move(block));
+        }
+        m_run = std::move(run);
     }
-    m_dropping = false;
+    if (m_published.Current() != m_run)
+        m_published.Publish(m_run);
     StartWriter();
+    // The writer starts without an open request: a start made before it
+    // (or while it started) asks again here.
+    if (m_accepting)
+        m_openRequest = true;
 }
 
 void CVTXAudioExporter::StartWriter()
@@ -653,13 +715,14 @@ void CVTXAudioExporter::StopWriter()
     m_writer.join();
 }
 
-bool CVTXAudioExporter::FinishLiveRun(int timeoutMs)
+bool CVTXAudioExporter::FinishLiveRun(int timeoutMs, bool stopAccepting)
 {
     std::unique_lock<std::mutex> lock(m_writerMutex);
     // Only a run end that began after this request has taken every block
     // queued before it; one already under way may leave some behind.
     const std::uint64_t request = ++m_finishRequests;
-    m_accepting = false;
+    if (stopAccepting)
+        m_accepting = false;
     m_finishRequest = true;
     m_writerWake.notify_all();
     return m_runEnded.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
@@ -668,14 +731,14 @@ bool CVTXAudioExporter::FinishLiveRun(int timeoutMs)
 
 void CVTXAudioExporter::TakeFilled()
 {
-    while (SBlock* block = m_filled->Pop())
+    while (SBlock* block = m_run->filled->Pop())
         m_pending.push_back(block);
 }
 
 void CVTXAudioExporter::ReleaseBlock(SBlock* block)
 {
     std::fill(block->state.begin(), block->state.end(), SBlock::kToWrite);
-    m_free->Push(block);
+    m_run->free->Push(block);
 }
 
 bool CVTXAudioExporter::WritePending(bool)

@@ -7,6 +7,12 @@
 // only copies each block into a pooled bus and queues it; the writer thread
 // opens, writes, closes and deletes the files. The audio thread never opens,
 // closes, joins, allocates or waits.
+// Hand-over: the message side (job and end messages, set-up, state) never
+// changes what an audio call may be reading. The audio thread reads the pool,
+// its rings, the block size and the mode only from one published run
+// (CVTXRtSnapshot): a run is built whole before it is published, is not
+// changed while published, and is freed on the message side once no audio
+// call can still see it. Everything else the two sides share is an atomic flag.
 // Offline mode (a closed session rendered by the exporter program): each block
 // is written straight from the host's buffers in the render call; the first
 // failed write ends the export, reports why and deletes the files.
@@ -26,6 +32,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "PlayingRecording/VTXAudioExporterCfg.h"
+#include "VTXRtSnapshot.h"
 #include "VTXAudioBus.h"
 #include "VTXAudioFile.h"
 #include "VTXPluginController.h"
@@ -65,10 +72,13 @@ public:
 
     // Off the audio thread, before the job record changes (a message or a
     // state): a live run ends (its files drained and closed) and the writer
-    // stops, so nothing reads the record meanwhile.
+    // stops, so nothing reads the record meanwhile. "Processing" stays as it
+    // is: blocks the audio thread queues meanwhile go to the next arming.
     void Quiesce();
     // After a new job was loaded: live or offline from "LiveMode"; the offline
-    // buses; offline, the tags of files that exist already.
+    // buses; offline, the tags of files that exist already. Live: the run is
+    // armed again (a new pool only when its shape changed) and, while
+    // "Processing" is on, the files are opened again and appended to.
     void Prepare();
     // Set-up thread: a new rate or block size ends a live run; the next start
     // opens the files again.
@@ -96,10 +106,10 @@ public:
     // A file that refused a block twice is left alone this long.
     static constexpr int kRefusedFilePauseMs = 1000;
 
-    bool IsLive() const { return m_live; }
+    bool IsLive() const { return m_live.load(); }
     double GetParameter(std::int32_t id) const;
     // Buses in the live pool: the whole blocks of five seconds.
-    std::size_t PoolSize() const { return m_pool.size(); }
+    std::size_t PoolSize() const;
     // Live blocks lost for want of a free bus since the engine was made.
     std::uint64_t DroppedBlocks() const { return m_droppedBlocks.load(); }
     // The bounded wait of FinishFiles and of a job or set-up change.
@@ -108,6 +118,7 @@ public:
 private:
     struct SBlock;
     class CRing;
+    struct SRun;
 
     void Start();
     void Stop();
@@ -116,11 +127,16 @@ private:
     void DeleteFiles();
     int ClassifyWriteFailure(const IVTXAudioFile* file) const;
 
+    // Hand-over: the audio thread reads nothing of the engine's format or files
+    // from the return on (null run published).
+    void Disarm();
+    void PublishOffline();
+
     // Live mode.
     void ArmLive();
     void StartWriter();
     void StopWriter();
-    bool FinishLiveRun(int timeoutMs);
+    bool FinishLiveRun(int timeoutMs, bool stopAccepting = true);
     void WriterLoop();
     void TakeFilled();
     // Writes the pending blocks in order, each to every file that is not
@@ -138,7 +154,7 @@ private:
     VTXLong m_fileChannels = 1;
     std::atomic<bool> m_filesOpen{false};
     bool m_offlineRunning = false;
-    bool m_live = true;
+    std::atomic<bool> m_live{true};
     std::atomic<bool> m_accepting{false};
     CVTXReportQueue m_reports;
 
@@ -146,12 +162,14 @@ private:
     std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_offlineBuses;
     std::vector<float> m_silence;
 
-    // Live: the pool, its two rings and the writer.
+    // What the audio thread reads, and the message side's and the writer's
+    // own reference to the live run (changed only with the writer stopped).
+    CVTXRtSnapshot<SRun> m_published;
+    std::shared_ptr<const SRun> m_run;
+
+    // Live: the writer.
     int m_busChannels = 0;
     int m_pathCount = 0;
-    std::vector<std::unique_ptr<SBlock>> m_pool;
-    std::unique_ptr<CRing> m_free;
-    std::unique_ptr<CRing> m_filled;
     std::deque<SBlock*> m_pending;                  // writer thread only
     std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_views;  // writer: one channel of a block per file
     std::thread m_writer;

@@ -76,8 +76,22 @@ tresult CVTXOrbanix::setState(IBStream* state)
         return kResultOk;
     CVTXAMGainIndicatorsCfg read;
     if (read.getDictionary()->LoadFromString(text) == 0)
-        m_engine->GetRequested() = read;
+        m_engine->Request(read);
     return kResultOk;
+}
+
+tresult CVTXOrbanix::getState(IBStream* state)
+{
+    if (!state || !m_engine)
+        return kResultFalse;
+    // What was asked for last: the record the audio thread applies it to is
+    // its own. The two differ at most until the next block.
+    CVTXAMGainIndicatorsCfg settings;
+    m_engine->GetRequested(settings);
+    std::string text;
+    if (settings.getDictionary()->SaveToString(text) != 0)
+        return kResultFalse;
+    return state->write(text.data(), static_cast<int32>(text.size()), nullptr);
 }
 
 tresult CVTXOrbanix::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message)
@@ -91,11 +105,13 @@ tresult CVTXOrbanix::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessa
     read.setDefaults();
     if (read.getDictionary()->LoadFromString(message->GetConfigText()) != 0)
         return kResultOk;
-    CVTXAMGainIndicatorsCfg& requested = m_engine->GetRequested();
+    CVTXAMGainIndicatorsCfg requested;
+    m_engine->GetRequested(requested);
     requested.updateRate = read.updateRate;
     requested.allowSending = read.allowSending;
     if (read.num2Indicate >= 0 && read.num2Indicate <= kMessageIndicatorLimit)
         requested.num2Indicate = read.num2Indicate;
+    m_engine->Request(requested);
     return kResultOk;
 }
 

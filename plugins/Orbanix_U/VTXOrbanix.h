@@ -23,6 +23,8 @@ public:
     // Reads the text into a fresh record; when it reads, the record becomes
     // the requested indicator settings, which the next block applies.
     vst3::tresult setState(vst3::IBStream* state) override;
+    // The indicator settings asked for last, as one-line plist text.
+    vst3::tresult getState(vst3::IBStream* state) override;
     // 256 or 2048 on "<dict></dict>": the indicator settings. Never answered.
     vst3::tresult HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessage>& message) override;
 

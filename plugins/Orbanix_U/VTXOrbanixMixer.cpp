@@ -20,8 +20,7 @@ bool IsTrue(const boost::logic::tribool& b) { return static_cast<bool>(b); }
 
 CVTXOrbanixMixer::CVTXOrbanixMixer(VTXParameterTable parameters, double sampleRate, std::int32_t maxSamplesPerBlock)
     : m_parameters(std::move(parameters)),
-      m_applied(new CVTXAMGainIndicatorsCfg),
-      m_requested(new CVTXAMGainIndicatorsCfg)
+      m_applied(new CVTXAMGainIndicatorsCfg)
 {
     for (auto& core : m_cores)
         core.reset(new VTDAutoMixProcessor(static_cast<unsigned>(sampleRate)));
@@ -31,11 +30,10 @@ CVTXOrbanixMixer::CVTXOrbanixMixer(VTXParameterTable parameters, double sampleRa
         if (entry.first < kOrbanixMeterId)
             ApplyParameter(entry.first, entry.second.normalizedValue);
     // A new instance reports the eight channel meters every 50 ms.
-    for (CVTXAMGainIndicatorsCfg* settings : {m_applied.get(), m_requested.get()}) {
-        settings->setDefaults();
-        settings->num2Indicate = kOrbanixChannels;
-        settings->allowSending = true;
-    }
+    m_applied->setDefaults();
+    m_applied->num2Indicate = kOrbanixChannels;
+    m_applied->allowSending = true;
+    Request(*m_applied);
     m_indicatorPeriod = static_cast<std::int64_t>(sampleRate) / kIndicatorsPerSecond;
 }
 
@@ -171,12 +169,32 @@ void CVTXOrbanixMixer::RouteAndMix(float* const* outputs, int outputChannels, st
                 m_meters[std::size_t(k)].Silence();
 }
 
+void CVTXOrbanixMixer::GetRequested(CVTXAMGainIndicatorsCfg& settings) const
+{
+    if (const auto request = m_requested.Current())
+        settings = request->settings;
+}
+
+void CVTXOrbanixMixer::Request(const CVTXAMGainIndicatorsCfg& settings)
+{
+    auto request = std::make_shared<SRequest>();
+    request->settings = settings;
+    m_requested.Publish(std::move(request));
+}
+
 int CVTXOrbanixMixer::UpdateIndicators(std::int32_t sampleCount, IndicatorPoints& points)
 {
     int count = 0;
     auto shown = [this] { return static_cast<int>(std::clamp<VTXLong>(m_applied->num2Indicate, 0, kOrbanixMeters)); };
-    if (*m_requested != *m_applied) {
-        *m_applied = *m_requested;
+    bool changed = false;
+    {
+        const CVTXRtSnapshot<SRequest>::Reader requested(m_requested);
+        if (requested && requested->settings != *m_applied) {
+            *m_applied = requested->settings;
+            changed = true;
+        }
+    }
+    if (changed) {
         // Sending stopped: the host's indicators drop to zero.
         if (IsFalse(m_applied->allowSending))
             for (int i = 0, n = shown(); i < n; ++i)

@@ -3,7 +3,9 @@
 // The automatic mixer's engine: eight channels with a volume, a solo switch
 // and an output each, four outputs that mix plainly or through a gain-sharing
 // core, twelve level meters and the settings of how the meters are reported.
-// Everything here runs on the audio thread except construction and Setup.
+// Everything here runs on the audio thread except construction, Setup and
+// the requests for indicator settings, which reach the audio thread whole
+// through a published snapshot.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "PlayingRecording/VTXAMGainIndicatorsCfg.h"
 #include "VTDAutoMixProcessor.h"
 #include "VTXPluginController.h"
+#include "VTXRtSnapshot.h"
 
 namespace Veltrix {
 
@@ -60,10 +63,12 @@ public:
     // due now (points at sample offset 0), as many as it wrote.
     int UpdateIndicators(std::int32_t sampleCount, IndicatorPoints& points);
 
-    // What getState saves: the settings in force.
+    // The settings in force (audio thread).
     boost::shared_ptr<CVTXAMGainIndicatorsCfg> GetConfig() const { return m_applied; }
-    // What messages and restored state ask for; applied by the next block.
-    CVTXAMGainIndicatorsCfg& GetRequested() { return *m_requested; }
+    // Message side: what messages and restored state asked for last, and a
+    // new request, applied by the next block.
+    void GetRequested(CVTXAMGainIndicatorsCfg& settings) const;
+    void Request(const CVTXAMGainIndicatorsCfg& settings);
 
     const CVTXPeakMeter& GetMeter(int k) const { return m_meters[static_cast<std::size_t>(k)]; }
     const VTDAutoMixProcessor& GetCore(int output) const { return *m_cores[static_cast<std::size_t>(output)]; }
@@ -90,8 +95,11 @@ private:
     std::int64_t m_indicatorCounter = 0;
     std::int64_t m_indicatorPeriod = 0;
     std::array<std::vector<float>, kOrbanixChannels> m_inputCopies;
+    struct SRequest {
+        CVTXAMGainIndicatorsCfg settings;
+    };
     boost::shared_ptr<CVTXAMGainIndicatorsCfg> m_applied;
-    boost::shared_ptr<CVTXAMGainIndicatorsCfg> m_requested;
+    CVTXRtSnapshot<SRequest> m_requested;
 };
 
 }  // namespace Veltrix

@@ -3,10 +3,14 @@
 // record about ten seconds, hold the stop button, close the session, exit.
 // It lies beside the program, so the entry finds what the program finds there.
 //
-//   KalxMainRoad <picture.png> <machine registry file>
+//   KalxMainRoad <picture.png> <machine registry file> [<presses> <seconds>]
 //
 // The machine-wide settings (the JACK server to use) come from the given file,
 // as a test sandbox keeps them; everything else is the program's own start.
+// With a count of presses the record and stop buttons are held that many times
+// in the one session, each recording about the given seconds long; after each
+// stop it prints "road: press <n> recorded <ms> file <path of the W64>", the
+// time between the recorder reporting recording and reporting stopped.
 //
 // Prints "road: <fact>" lines for the test that runs it, then
 // "road: entry returned <code>", and ends with the entry's code (2 when a step
@@ -22,11 +26,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "VTXBancoraMainWnd.h"
+#include "VTXBancoraSessionManager.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "AudioIO/VTXJackServerControl.h"
 #include "VTXMessageBox.h"
@@ -39,6 +46,8 @@ using namespace Veltrix;
 namespace {
 
 QString g_picture;
+int g_presses = 1;
+int g_recordMs = 9600;
 
 void Say(const QString& fact)
 {
@@ -145,19 +154,29 @@ private:
                 Late(90000, "session and stream");
                 return;
             }
-            Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
-            Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
+            if (m_press == 0) {
+                Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
+                Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
+            }
             QTest::mousePress(record, Qt::LeftButton);
             Next();
             return;
-        case 1:  // the record button is held past its hold time
-            if (m_since.elapsed() < 600)
+        case 1:  // the record button is held past its hold time, until it reacts
+            if (m_since.elapsed() < 600 || (!record->isChecked() && m_since.elapsed() < 3000))
                 return;
             QTest::mouseRelease(record, Qt::LeftButton);
             Next();
             return;
-        case 2:  // the recorder reports recording
-            if (!stop->isEnabled()) {
+        case 2:  // the recorder reports recording (the stream check may enable a stop button still checked)
+            if (!stop->isEnabled() || stop->isChecked()) {
+                if (m_since.elapsed() >= 10000)
+                    Say(QString("buttons at the start: record enabled %1 checked %2, stop enabled %3 checked %4, "
+                                "recording %5")
+                            .arg(record->isEnabled())
+                            .arg(record->isChecked())
+                            .arg(stop->isEnabled())
+                            .arg(stop->isChecked())
+                            .arg(m_window->GetTransportControl()->IsRecording()));
                 Late(10000, "recording");
                 return;
             }
@@ -165,6 +184,10 @@ private:
             Next();
             return;
         case 3:  // a picture while recording, its buttons drawn
+            if (m_press > 0) {
+                Next();
+                return;
+            }
             if (m_recorded.elapsed() < 1000)
                 return;
             Say(QString("picture saved %1").arg(m_window->grab().toImage().save(g_picture)));
@@ -172,21 +195,38 @@ private:
             Next();
             return;
         case 4:  // about ten seconds, the stop hold included
-            if (m_recorded.elapsed() < 9600)
+            if (m_recorded.elapsed() < g_recordMs)
                 return;
             QTest::mousePress(stop, Qt::LeftButton);
             Next();
             return;
         case 5:
-            if (m_since.elapsed() < 600)
+            if (m_since.elapsed() < 600 || (!stop->isChecked() && m_since.elapsed() < 3000))
                 return;
             QTest::mouseRelease(stop, Qt::LeftButton);
             Next();
             return;
         case 6:  // stopped
             if (!record->isEnabled() || record->isChecked() || stop->isEnabled()) {
+                if (m_since.elapsed() >= 10000)
+                    Say(QString("buttons at the stop: record enabled %1 checked %2, stop enabled %3, recording %4")
+                            .arg(record->isEnabled())
+                            .arg(record->isChecked())
+                            .arg(stop->isEnabled())
+                            .arg(m_window->GetTransportControl()->IsRecording()));
                 Late(10000, "stop");
                 return;
+            }
+            if (++m_press < g_presses || g_presses > 1) {
+                Say(QString("press %1 recorded %2 file %3")
+                        .arg(m_press)
+                        .arg(m_recorded.elapsed())
+                        .arg(m_window->GetSessionManager()->GetSessionAudioFilePath()));
+                if (m_press < g_presses) {
+                    m_step = 0;
+                    m_since.restart();
+                    return;
+                }
             }
             if (auto* markers = m_window->findChild<QTableWidget*>("MarkersTable"))
                 Say(QString("markers %1").arg(markers->rowCount()));
@@ -205,6 +245,7 @@ private:
     QElapsedTimer m_since;
     QElapsedTimer m_recorded;
     int m_step = 0;
+    int m_press = 0;
     CVTXBancoraMainWnd* m_window = nullptr;
 };
 
@@ -223,6 +264,10 @@ int main(int argc, char** argv)
         g_picture = QString::fromLocal8Bit(argv[1]);
     if (argc > 2)
         Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, argv[2]);
+    if (argc > 4) {
+        g_presses = std::max(1, std::atoi(argv[3]));
+        g_recordMs = std::max(200, static_cast<int>(std::atof(argv[4]) * 1000.0));
+    }
     Say(QString("jack server %1").arg(QString::fromStdString(ReadJackSettings().serverName)));
     SetBoxResponder(Answer);
     // The entry sees no argument: a start without files, as the clerk's.

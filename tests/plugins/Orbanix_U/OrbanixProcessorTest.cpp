@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "FrameworkTestHost.h"
 #include "PluginHosting/VTXVST3HostObjects.h"
+#include "VTXDictionary.h"
+#include "VTXEventTypes.h"
+#include "VTXMessage.h"
 #include "VTXOrbanix.h"
 
 // The counter replaces the plain forms only; the framework also allocates
@@ -182,3 +189,64 @@ TEST(OrbanixProcessor, HeadroomReachesEveryCore)
 }
 
 }  // namespace
+
+// Indicator settings from messages and restored state, and the saved state,
+// while the audio thread mixes: the audio thread takes each request whole
+// (also under ThreadSanitizer), and the state ends with the last request.
+TEST(OrbanixProcessor, SettingsMessagesWhileTheAudioThreadMixes)
+{
+    IPtr<CVTXOrbanix> processor = IPtr<CVTXOrbanix>::adopt(new CVTXOrbanix);
+    ASSERT_EQ(processor->initialize(&CVTXVST3Host::Instance()), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 256, 48000};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        Block in(8, 256, 0.1f), out(8, 256);
+        while (!stop.load()) {
+            ListChanges none, outputs;
+            ProcessData data;
+            data.processMode = kRealtime;
+            data.symbolicSampleSize = kSample32;
+            data.numSamples = 256;
+            data.numInputs = 1;
+            data.numOutputs = 1;
+            data.inputs = &in.bus;
+            data.outputs = &out.bus;
+            data.inputParameterChanges = &none;
+            data.outputParameterChanges = &outputs;
+            processor->process(data);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    auto send = [&](const std::string& data) {
+        CVTXConfigMessage message(kGUIConnection, "Test", kOrbanixConfigAddress, "", CmdSet, data);
+        std::string text;
+        ASSERT_EQ(message.SerializeToString(text), 0);
+        IPtr<IMessage> m = MakeVST3DataMessage(text);
+        processor->notify(m.get());
+    };
+    std::string last;
+    for (int i = 0; i < 300; ++i) {
+        const std::string rate = std::to_string(1 + i % 5);
+        const std::string count = std::to_string(i % 8);
+        const std::string sending = i % 3 ? "<true />" : "<false />";
+        const std::string text = "<dict><key>Update Rate</key><real>" + rate + "</real><key>Num2Indicate</key><integer>" +
+                                 count + "</integer><key>AllowSending</key>" + sending + "</dict>";
+        if (i % 4 == 0) {
+            auto stream = IPtr<fwtest::ChunkStream>::adopt(new fwtest::ChunkStream(text));
+            processor->setState(stream.get());
+        } else {
+            send(text);
+        }
+        auto saved = IPtr<fwtest::ChunkStream>::adopt(new fwtest::ChunkStream);
+        ASSERT_EQ(processor->getState(saved.get()), kResultOk);
+        last = saved->written;
+        CVTXAMGainIndicatorsCfg read;
+        ASSERT_EQ(read.getDictionary()->LoadFromString(last), 0) << last;
+        EXPECT_EQ(read.updateRate, double(1 + i % 5));
+        EXPECT_EQ(read.num2Indicate, i % 8);
+    }
+    stop = true;
+    audio.join();
+    processor->terminate();
+}

@@ -98,7 +98,10 @@ void CVTXAsioInterface::StartJackServer()
         m_jack = std::make_unique<CVTXJackServerControl>(
             std::make_unique<CVTXJackProcessLayer>(settings.startCommand, settings.serverName), m_clock);
     }
-    m_jack->StartJackServer();
+    // Why the server is not there goes to the clerk; the driver's own
+    // failure follows when it cannot connect.
+    if (!m_jack->StartJackServer() && !m_jack->FailureText().empty())
+        SendErrorMessage(m_jack->FailureText());
 }
 
 // --- module operations ---------------------------------------------------------

@@ -19,7 +19,7 @@
 #include "VTXAudioBus.h"
 #include "VTXMessage.h"
 #include "VTXModule.h"
-#include "Engine/VTXRtSnapshot.h"
+#include "VTXRtSnapshot.h"
 
 namespace Veltrix {
 

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kChecksPerStart = 21;  // the first check and 20 repeats
 constexpr int kCheckWaitMs = 200;
+// How long a started server that is alive may take to answer.
+constexpr int kAnswerLimitMs = 20000;
 
 }  // namespace
 
@@ -92,6 +94,8 @@ bool CVTXJackProcessLayer::StartServer()
 
 bool CVTXJackProcessLayer::ServerRunning() { return m_server.IsRunning() && VTXJackServerAnswers(m_serverName); }
 
+bool CVTXJackProcessLayer::ServerProcessAlive() { return m_server.IsRunning(); }
+
 bool CVTXJackProcessLayer::RaisePriority()
 {
     if (!m_server.IsRunning())
@@ -117,6 +121,7 @@ bool CVTXJackServerControl::KillJackServer()
 
 bool CVTXJackServerControl::StartJackServer()
 {
+    m_failure.clear();
     KillJackServer();
     if (m_layer->ForeignServerRunning())
         return true;
@@ -125,15 +130,28 @@ bool CVTXJackServerControl::StartJackServer()
 
     bool restarted = false;
     int checks = 0;
+    int waited = 0;  // since the first start
     while (true) {
         if (m_layer->ServerRunning())
             break;
         ++checks;
         m_clock->Sleep(kCheckWaitMs);
+        waited += kCheckWaitMs;
         if (checks < kChecksPerStart)
             continue;
-        if (restarted)
+        // Still starting (several programs starting at once, a loaded
+        // machine): waited for, not killed.
+        const bool alive = m_layer->ServerProcessAlive();
+        if (alive && waited < kAnswerLimitMs)
+            continue;
+        if (alive) {
+            m_failure = "The JACK server did not answer within " + std::to_string(kAnswerLimitMs / 1000) + " s.";
             return false;
+        }
+        if (restarted) {
+            m_failure = "The JACK server did not start.";
+            return false;
+        }
         m_layer->StopServer();
         m_clock->Sleep(200);
         m_layer->StartServer();

@@ -23,6 +23,8 @@ public:
     virtual bool StartServer() = 0;
     // The server this layer started is alive and answers clients.
     virtual bool ServerRunning() = 0;
+    // The process this layer started still runs (it may not answer yet).
+    virtual bool ServerProcessAlive() { return false; }
     // Raises the started server's priority; true when that server was found.
     virtual bool RaisePriority() = 0;
     // Stops the server this layer started, if any, and waits for its end.
@@ -58,6 +60,7 @@ public:
     bool ForeignServerRunning() override;
     bool StartServer() override;
     bool ServerRunning() override;
+    bool ServerProcessAlive() override;
     bool RaisePriority() override;
     void StopServer() override;
 
@@ -73,11 +76,15 @@ class CVTXJackServerControl {
 public:
     CVTXJackServerControl(std::unique_ptr<IVTXJackProcessLayer> layer, std::shared_ptr<IVTXClock> clock);
 
-    // Stops the own server, then starts it and waits until it answers (two
-    // starts of 21 checks at most), then raises its priority. True when the
-    // server runs and was found for the priority change, and when a server
-    // that someone else started is already running.
+    // Stops the own server, then starts it and waits until it answers, then
+    // raises its priority. A start gets 21 checks; a server process that is
+    // still alive then is waited for until it answers, up to 20 s after its
+    // start (a loaded machine needs that long); one that ended is started
+    // once more. True when the server runs and was found for the priority
+    // change, and when a server that someone else started is already running.
     bool StartJackServer();
+    // Why the last StartJackServer gave up; empty after a success.
+    const std::string& FailureText() const { return m_failure; }
     // Stops the own server only; always true.
     bool KillJackServer();
 
@@ -86,6 +93,7 @@ public:
 private:
     std::unique_ptr<IVTXJackProcessLayer> m_layer;
     std::shared_ptr<IVTXClock> m_clock;
+    std::string m_failure;
 };
 
 }  // namespace Veltrix

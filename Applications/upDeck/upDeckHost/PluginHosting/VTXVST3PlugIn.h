@@ -9,7 +9,7 @@
 
 #include "Engine/VTXAudioPlugIn.h"
 #include "VTXModule.h"
-#include "Engine/VTXRtSnapshot.h"
+#include "VTXRtSnapshot.h"
 #include "VTXVST3HostObjects.h"
 #include "Vst3Component.h"
 #include "Vst3Controller.h"

@@ -496,6 +496,12 @@ void CVTXBancoraTransportControlWdg::ForceStop()
     ProcessValueChange(kStopId, 1.0);
 }
 
+void CVTXBancoraTransportControlWdg::StopRecording()
+{
+    if (m_recording == 1)
+        ProcessValueChange(kStopRecordingId, 1.0);
+}
+
 void CVTXBancoraTransportControlWdg::ClickOnRecPlayButton()
 {
     if (m_recordingControlsEnabled)

@@ -45,6 +45,8 @@ public:
     void SetRecorderMode(bool on);
     // Stops a running recording, then playback (audio driver changes).
     void ForceStop();
+    // Ends a recording as its stop button does, the stop marker included.
+    void StopRecording();
     bool IsRecording() const { return m_recording == 1; }
     // The recorded time the recorder last reported, in seconds.
     double GetRecordTime() const { return m_recordTime; }

@@ -331,6 +331,10 @@ void CVTXBancoraMainWnd::CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg
         if (answer != QMessageBox::Yes)
             return;
     }
+    // Closing (also quitting) ends a recording as its stop button does: its
+    // stop marker is saved with the session.
+    if (m_transport)
+        m_transport->StopRecording();
     const bool exportWanted = !m_readOnlySession && exportDescription;
     const QString sessionName = m_sessionManager ? m_sessionManager->GetSessionName() : QString();
     WriteLog("Close Session", sessionName.toStdString());

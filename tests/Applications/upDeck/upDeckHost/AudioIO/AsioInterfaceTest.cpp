@@ -285,8 +285,10 @@ TEST_F(AsioInterfaceTest, FirstLoadTextsAndResults)
     };
     const Journal loadMessages = {"DriverPropsChanged", "config 256 Running=0"};
     const Case cases[] = {
+        // Why the server is missing is told first.
         {"server never comes up, nor JackRouter", {"JackRouter", "Other"}, 1000, false, "JackRouter",
-         1 + 21 + 2 + 21 + 10, "Unable to init JackRouter", "JackRouter", {}, {"5=0"}, false},
+         1 + 21 + 2 + 21 + 10, "Unable to init JackRouter", "JackRouter",
+         {"ErrorMEssage The JACK server did not start."}, {"5=0"}, false},
         {"JackRouter on the third attempt", {"JackRouter"}, 2, true, "JackRouter", 3 + 2 + 1, "JackRouter",
          "JackRouter", loadMessages, {"5=1"}, true},
         {"nothing installed", {}, 0, true, "JackRouter", 3, "No ASIO Driver Installed!", "No ASIO Driver Installed!",
@@ -313,7 +315,9 @@ TEST_F(AsioInterfaceTest, FirstLoadTextsAndResults)
         StderrCapture err;
         EXPECT_EQ(module->Initialize(cfg), 0);
         // Error texts for the user also go to standard error.
-        EXPECT_EQ(err.Take(), c.installed.empty() ? "No ASIO Driver Installed!" : "");
+        EXPECT_EQ(err.Take(), c.installed.empty()  ? "No ASIO Driver Installed!"
+                              : !c.serverComesUp ? "The JACK server did not start."
+                                                 : "");
         EXPECT_EQ(clock->waits.size(), c.waits);
         EXPECT_EQ(module->CurrentDriverName(), c.currentName);
         EXPECT_EQ(cfg->currentDriverName, c.configuredAfter);

@@ -33,6 +33,8 @@ public:
     bool foreign = false;
     bool raiseFinds = true;
     std::deque<bool> checks;  // answers of ServerRunning; false when used up
+    int aliveChecks = 0;      // the started process lives through this many checks
+    int checksMade = 0;
 
     bool ForeignServerRunning() override
     {
@@ -47,12 +49,14 @@ public:
     bool ServerRunning() override
     {
         m_journal->push_back("check");
+        ++checksMade;
         if (checks.empty())
             return false;
         const bool up = checks.front();
         checks.pop_front();
         return up;
     }
+    bool ServerProcessAlive() override { return checksMade < aliveChecks; }
     bool RaisePriority() override
     {
         m_journal->push_back("raise");
@@ -127,6 +131,42 @@ TEST(JackServerControl, StartSequences)
         CVTXJackServerControl control(std::move(layer), std::make_shared<JournalClock>(journal));
         EXPECT_EQ(control.StartJackServer(), c.result) << c.what;
         EXPECT_EQ(*journal, c.journal) << c.what;
+    }
+}
+
+// A server process that is alive but does not answer yet (several programs
+// starting at once, a loaded machine) is waited for up to 20 s, not killed
+// after 21 checks; giving up says why.
+TEST(JackServerControl, AStartingServerIsWaitedForUpToTwentySeconds)
+{
+    const Journal begin = {"stop", "foreign?", "wait 200", "start"};
+    const Journal found = {"check", "wait 400", "raise", "wait 1900"};
+    const Journal restart = {"stop", "wait 200", "start", "wait 100"};
+    const struct {
+        const char* what;
+        std::deque<bool> checks;
+        int aliveChecks;
+        bool result;
+        Journal journal;
+        std::string failure;
+    } cases[] = {
+        {"answers after 12 s", UpAtCheck(61), 1000, true, Join({begin, Misses(60), found}), ""},
+        {"alive, never answers", {}, 1000, false, Join({begin, Misses(100)}), "The JACK server did not answer within 20 s."},
+        {"ends after 6 s, the second start answers", UpAtCheck(33), 30, true,
+         Join({begin, Misses(30), restart, Misses(2), found}), ""},
+        {"ends twice", {}, 25, false, Join({begin, Misses(25), restart, Misses(21)}), "The JACK server did not start."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto journal = std::make_shared<Journal>();
+        auto layer = std::make_unique<FakeLayer>(journal);
+        layer->checks = c.checks;
+        layer->aliveChecks = c.aliveChecks;
+        CVTXJackServerControl control(std::move(layer), std::make_shared<JournalClock>(journal));
+        EXPECT_EQ(control.StartJackServer(), c.result);
+        EXPECT_EQ(*journal, c.journal);
+        EXPECT_EQ(control.FailureText(), c.failure);
+        EXPECT_LE(TotalWait(*journal), 20000 + 200 + 5000);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Engine/VTXRtSnapshot.h"
+#include "VTXRtSnapshot.h"
 
 using namespace Veltrix;
 

@@ -620,6 +620,43 @@ TEST_F(SessionWindow, RecordingBlocksCloseAndRename)
     EXPECT_TRUE(w.IsSessionOpen());
 }
 
+// Quitting from the menu while recording ends the recording as the stop
+// button does: the stop marker is set while the session is still open (it is
+// saved with it), and the recorder is told to stop.
+TEST_F(SessionWindow, QuittingWhileRecordingSetsTheStopMarker)
+{
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "3 C 2-2024");
+    const auto transport = w.GetTransportControl();
+    transport->SetAutomarkInsertEnabled(true);
+    std::vector<std::pair<QString, bool>> marks;  // name, session open then
+    QObject::connect(transport.get(), &CVTXBancoraTransportControlWdg::AutoMarkInsert,
+                     [&](const QString& name, double, bool) { marks.emplace_back(name, w.IsSessionOpen()); });
+    transport->ClickOnRecPlayButton();
+    ASSERT_TRUE(transport->IsRecording());
+    ASSERT_EQ(marks.size(), 1u);
+    CStateModule recorder(engine.Controller(), MakeEffectModuleAddress(0, 1), 1.0);
+    w.show();
+    boxes.Clear();
+    boxes.Answer(QMessageBox::Yes);
+    engine.Clear();
+    w.close();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Recording in progress. Are you sure to exit the application?");
+    EXPECT_FALSE(w.IsSessionOpen());
+    EXPECT_FALSE(transport->IsRecording());
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_TRUE(marks[1].first.startsWith("Recording Stopped ")) << marks[1].first.toStdString();
+    EXPECT_TRUE(marks[1].second);
+    gui.Drain();
+    const auto parameters = engine.Parameters();
+    EXPECT_NE(std::find_if(parameters.begin(), parameters.end(),
+                           [](const sSentParameter& p) {
+                               return p.address == MakeEffectModuleAddress(0, 1) && p.index == 0 && p.value == 0.0;
+                           }),
+              parameters.end());
+}
+
 TEST_F(SessionWindow, QuickNoSessionNoticesGiveOneBox)
 {
     CVTXBancoraMainWnd& w = Start();
