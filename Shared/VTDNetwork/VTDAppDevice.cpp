@@ -1,7 +1,10 @@
 #include "VTDAppDevice.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <type_traits>
 
@@ -29,6 +32,9 @@ bool Sendable(std::uint32_t id)
 
 std::mutex g_deviceMutex;
 CVTDAppDevice* g_device = nullptr;
+
+std::mutex g_stoppingMutex;
+std::vector<std::future<void>> g_stopping;
 
 }  // namespace
 
@@ -204,7 +210,7 @@ CVTDHWLib* CVTDHWLib::Create()
     return new CVTDHWLib();
 }
 
-void CVTDHWLib::DeleteDevice()
+void CVTDHWLib::DeleteDevice(bool inBackground)
 {
     CVTDAppDevice* device = nullptr;
     {
@@ -212,7 +218,31 @@ void CVTDHWLib::DeleteDevice()
         device = g_device;
         g_device = nullptr;
     }
-    delete device;
+    if (!device)
+        return;
+    if (!inBackground) {
+        delete device;
+        return;
+    }
+    device->SetMessageCallback(VTDMessageCallback());
+    std::lock_guard<std::mutex> lock(g_stoppingMutex);
+    g_stopping.erase(std::remove_if(g_stopping.begin(), g_stopping.end(),
+                                    [](const std::future<void>& f) {
+                                        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                                    }),
+                     g_stopping.end());
+    g_stopping.push_back(std::async(std::launch::async, [device] { delete device; }));
+}
+
+void CVTDHWLib::WaitForStoppedDevices()
+{
+    std::vector<std::future<void>> stopping;
+    {
+        std::lock_guard<std::mutex> lock(g_stoppingMutex);
+        stopping.swap(g_stopping);
+    }
+    for (auto& f : stopping)
+        f.wait();
 }
 
 CVTDAppDevice* CVTDHWLib::Device()

@@ -91,8 +91,12 @@ class CVTDHWLib {
 public:
     // A new facade with a new device; a device made earlier is deleted first.
     static CVTDHWLib* Create();
-    // Deletes the device when there is one.
-    void DeleteDevice();
+    // Deletes the device when there is one. In the background its stop (which
+    // still writes what is queued, for a bounded time) runs on a worker and
+    // the caller goes on at once; the device no longer calls its callback.
+    void DeleteDevice(bool inBackground = false);
+    // Returns once the devices deleted in the background are gone.
+    static void WaitForStoppedDevices();
 
     void SetMessageCallback(VTDMessageCallback callback);
     void SetDestination(const std::string& address, int port);

@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +108,64 @@ pid_t Spawn(std::vector<std::string> argv, bool ownGroup, const posix_spawn_file
     pid_t pid = -1;
     if (posix_spawnp(&pid, cargv[0], actions, attr.get(), cargv.data(), cenv.empty() ? environ : cenv.data()) != 0)
         return -1;
+    return pid;
+}
+
+// The program's path as execvp would find it, looked up before forking.
+std::string ResolveProgram(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos)
+            return std::string();
+        rest = rest.substr(colon + 1);
+    }
+}
+
+// A child in a group of its own that gets SIGTERM when this process ends, by
+// any means. The kernel sends it when the forking thread ends, so only the
+// main thread, which lives as long as the process, asks for it.
+pid_t SpawnEndingWithParent(std::vector<std::string> argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    const std::string path = ResolveProgram(argv[0]);
+    if (path.empty())
+        return -1;
+    std::vector<char*> cargv = CArgv(argv);
+    const bool mainThread = syscall(SYS_gettid) == getpid();
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        setpgid(0, 0);
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        sigemptyset(&defaults.sa_mask);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGCHLD})
+            sigaction(sig, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (mainThread) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+        }
+        execve(path.c_str(), cargv.data(), environ);
+        _exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    setpgid(pid, pid);
     return pid;
 }
 
@@ -420,13 +480,14 @@ std::string GetUserPrincipalName()
 
 CVTXChildProcess::~CVTXChildProcess() { Stop(); }
 
-bool CVTXChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments)
+bool CVTXChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                             bool endWithParent)
 {
     if (m_pid > 0)
         return false;
     std::vector<std::string> argv = arguments;
     argv.insert(argv.begin(), program);
-    const pid_t pid = Spawn(argv, true);
+    const pid_t pid = endWithParent ? SpawnEndingWithParent(argv) : Spawn(argv, true);
     if (pid <= 0)
         return false;
     m_pid = pid;

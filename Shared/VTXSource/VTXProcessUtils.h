@@ -74,7 +74,9 @@ public:
     CVTXChildProcess& operator=(const CVTXChildProcess&) = delete;
 
     // False when a child is still held or the program cannot be started.
-    bool Start(const std::string& program, const std::vector<std::string>& arguments);
+    // With `endWithParent` the child gets SIGTERM when this process ends, even
+    // by SIGKILL (only when started from the main thread).
+    bool Start(const std::string& program, const std::vector<std::string>& arguments, bool endWithParent = false);
     // 0 when no child is held.
     pid_t Pid() const { return m_pid; }
     bool IsRunning() const;

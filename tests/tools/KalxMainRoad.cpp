@@ -3,7 +3,11 @@
 // record about ten seconds, hold the stop button, close the session, exit.
 // It lies beside the program, so the entry finds what the program finds there.
 //
-//   KalxMainRoad <picture.png> <machine registry file> [<presses> <seconds>]
+//   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | <presses>]]
+//
+// The recording lasts about ten seconds unless given. With "signal" the road
+// stops while recording and waits for the test to end the program by a signal;
+// with a number it presses record that many times, each recording as long.
 //
 // The machine-wide settings (the JACK server to use) come from the given file,
 // as a test sandbox keeps them; everything else is the program's own start.
@@ -26,6 +30,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +53,9 @@ namespace {
 
 QString g_picture;
 int g_presses = 1;
-int g_recordMs = 9600;
+int g_recordingMs = 10000;
+bool g_waitForSignal = false;
+double g_recordedSeconds = 0.0;
 
 void Say(const QString& fact)
 {
@@ -156,7 +164,13 @@ private:
             }
             if (m_press == 0) {
                 Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
+                // The recorded time as the transport last showed it, told when the program ends.
+                connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
+                        this, [](double seconds) { g_recordedSeconds = std::max(g_recordedSeconds, seconds); });
+                connect(qApp, &QCoreApplication::aboutToQuit, this,
+                        [] { Say(QString("recorded seconds %1").arg(g_recordedSeconds, 0, 'f', 3)); });
                 Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
+                Say(QString("four-track export %1").arg(m_window->GetTransportControl()->GetExport4TSubmix()));
             }
             QTest::mousePress(record, Qt::LeftButton);
             Next();
@@ -194,9 +208,14 @@ private:
             Say(QString("record button drawn %1").arg(RedPixels(record->grab().toImage())));
             Next();
             return;
-        case 4:  // about ten seconds, the stop hold included
-            if (m_recorded.elapsed() < g_recordMs)
+        case 4:  // about the recording's length, the stop hold included
+            if (m_recorded.elapsed() < g_recordingMs - 400)
                 return;
+            if (g_waitForSignal) {
+                m_timer.stop();
+                Say(QString("recording for %1 ms, waiting for a signal").arg(m_recorded.elapsed() + 600));
+                return;
+            }
             QTest::mousePress(stop, Qt::LeftButton);
             Next();
             return;
@@ -264,10 +283,12 @@ int main(int argc, char** argv)
         g_picture = QString::fromLocal8Bit(argv[1]);
     if (argc > 2)
         Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, argv[2]);
-    if (argc > 4) {
-        g_presses = std::max(1, std::atoi(argv[3]));
-        g_recordMs = std::max(200, static_cast<int>(std::atof(argv[4]) * 1000.0));
-    }
+    if (argc > 3)
+        g_recordingMs = std::max(600, std::atoi(argv[3]));
+    g_waitForSignal = argc > 4 && std::string(argv[4]) == "signal";
+    if (argc > 4 && !g_waitForSignal)
+        g_presses = std::max(1, std::atoi(argv[4]));
+    Say(QString("pid %1").arg(getpid()));
     Say(QString("jack server %1").arg(QString::fromStdString(ReadJackSettings().serverName)));
     SetBoxResponder(Answer);
     // The entry sees no argument: a start without files, as the clerk's.

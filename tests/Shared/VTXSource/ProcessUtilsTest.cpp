@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -262,6 +263,37 @@ TEST(ProcessUtils, ChildProcessThatEndedIsNotRunningAndStillReaped)
     child.Stop();
     EXPECT_EQ(child.Pid(), 0);
     EXPECT_FALSE(child.Start("no-such-program-kalx", {}));
+}
+
+// A child started to end with its parent goes when the parent is killed hard;
+// an ordinary one stays behind.
+TEST(ProcessUtils, ChildEndsWithAParentKilledHard)
+{
+    for (const bool endWithParent : {true, false}) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t parent = fork();
+        if (parent == 0) {
+            close(fds[0]);
+            CVTXChildProcess child;
+            const pid_t pid = child.Start("sleep", {"30"}, endWithParent) ? child.Pid() : 0;
+            (void)!write(fds[1], &pid, sizeof pid);
+            pause();
+            _exit(0);
+        }
+        ASSERT_GT(parent, 0);
+        close(fds[1]);
+        pid_t sleeper = 0;
+        ASSERT_EQ(read(fds[0], &sleeper, sizeof sleeper), static_cast<ssize_t>(sizeof sleeper));
+        close(fds[0]);
+        ASSERT_GT(sleeper, 0);
+        EXPECT_TRUE(Alive(sleeper));
+        kill(parent, SIGKILL);
+        waitpid(parent, nullptr, 0);
+        EXPECT_EQ(WaitUntil([&] { return !Alive(sleeper); }, endWithParent ? 2000 : 300), endWithParent)
+            << endWithParent;
+        kill(sleeper, SIGKILL);
+    }
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ bool CVTXJackProcessLayer::StartServer()
     if (m_command.empty())
         return false;
     std::vector<std::string> args(m_command.begin() + 1, m_command.end());
-    return m_server.Start(m_command.front(), args);
+    // The server must not outlive the program, however the program ends.
+    return m_server.Start(m_command.front(), args, true);
 }
 
 bool CVTXJackProcessLayer::ServerRunning() { return m_server.IsRunning() && VTXJackServerAnswers(m_serverName); }

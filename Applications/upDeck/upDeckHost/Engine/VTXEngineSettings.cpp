@@ -10,6 +10,7 @@
 
 #include "VTXEnvironment.h"
 #include "VTXPathHelpers.h"
+#include "VTXPlatformFolders.h"
 #include "VTXSystemHelpers.h"
 #include "VTXTimeText.h"
 #include "VTXUtf8.h"
@@ -67,17 +68,15 @@ bool StoreUserProfilesFolderSetting(const std::string& value)
 std::string ExpandUserProfilesFolder(const std::string& profileTemplate)
 {
     try {
-        const PlaceholderList userName{{"%un%", SanitizePathComponent(GetEnvironmentVariableUtf8("username"))}};
-        return ExpandEnvironmentVariables(ReplacePlaceholders(userName, profileTemplate));
+        const PlaceholderList user{{"%un%", SanitizePathComponent(GetEnvironmentVariableUtf8("username"))},
+                                   {"%XDG_DATA_HOME%", Platform::DataHomeFolder()}};
+        return ExpandEnvironmentVariables(ReplacePlaceholders(user, profileTemplate));
     } catch (const utf8util::utf8_conversion_error&) {
         return profileTemplate;
     }
 }
 
-std::string DefaultUserProfilesFolder()
-{
-    return utf8util::WideToUtf8(GetLocalAppDataMakerPath(u"Notavi KALX"));
-}
+std::string DefaultUserProfilesFolder() { return "%XDG_DATA_HOME%/Veltrona/Notavi KALX"; }
 
 std::string DefaultKALXUnitAddress()
 {

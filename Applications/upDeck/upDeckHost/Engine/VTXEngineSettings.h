@@ -16,9 +16,11 @@ std::string UserProfilesFolderSettingFile();
 // machine-wide settings); the value is then worked out again at every start.
 bool StoreUserProfilesFolderSetting(const std::string& value);
 // The folder a setting's template names for the user running the program:
-// "%un%" becomes the user's name, %NAME% the environment variable.
+// "%un%" becomes the user's name, "%XDG_DATA_HOME%" the user's data folder
+// (also where that variable is not set), %NAME% the environment variable.
 std::string ExpandUserProfilesFolder(const std::string& profileTemplate);
-// The user's application-data folder, the setting's value when it is empty.
+// The template of each user's application-data folder, the setting's value
+// when it is empty. Never expanded when stored: the setting is machine-wide.
 std::string DefaultUserProfilesFolder();
 
 // The address that fresh preferences give the KALX unit: the machine-wide

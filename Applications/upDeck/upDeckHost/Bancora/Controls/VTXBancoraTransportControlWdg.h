@@ -38,6 +38,7 @@ public:
     ~CVTXBancoraTransportControlWdg() override;
 
     void SetExport4TSubmix(bool on) { m_export4TSubmix = on; }
+    bool GetExport4TSubmix() const { return m_export4TSubmix; }
     // The speed slider (first) is enabled only while a session is open and
     // nothing records, the position slider (second) while a session is open.
     void SetLinkedWidgets(QWidget* first, QWidget* second);

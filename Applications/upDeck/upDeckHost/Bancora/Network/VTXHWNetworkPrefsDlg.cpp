@@ -174,6 +174,8 @@ CVTXHWNetworkPrefsDlg::CVTXHWNetworkPrefsDlg(QWidget* parent, Qt::WindowFlags fl
     m_periodicTimer = makeTimer(m_timings.periodicCheck, false, &CVTXHWNetworkPrefsDlg::OnPeriodicBRchecker);
     m_periodicReplyTimer =
         makeTimer(m_timings.periodicReply, true, &CVTXHWNetworkPrefsDlg::OnPeriodicBRcheckerTimeOut);
+    m_backupAddressTimer =
+        makeTimer(m_timings.backupAddressRetry, true, &CVTXHWNetworkPrefsDlg::RequestBackupAddress);
     m_faderTimer->start();
 
     {
@@ -194,7 +196,7 @@ CVTXHWNetworkPrefsDlg::~CVTXHWNetworkPrefsDlg()
     // Replies aborted below end here no more.
     m_networkManager.disconnect(this);
     for (QTimer* timer : {m_supervisionTimer, m_faderTimer, m_backupRetryTimer, m_periodicTimer,
-                          m_periodicReplyTimer, m_statusReplyTimer, m_recordReplyTimer})
+                          m_periodicReplyTimer, m_statusReplyTimer, m_recordReplyTimer, m_backupAddressTimer})
         timer->stop();
     {
         std::lock_guard<std::mutex> lock(m_deviceLock);
@@ -204,6 +206,8 @@ CVTXHWNetworkPrefsDlg::~CVTXHWNetworkPrefsDlg()
             DropDevice();
         }
     }
+    // Devices of earlier rebuilds may still be stopping; they end before the page goes.
+    CVTDHWLib::WaitForStoppedDevices();
     AbortOutstandingReplies();
     if (m_jackList) {
         m_jackList->disconnect(this);
@@ -324,7 +328,7 @@ void CVTXHWNetworkPrefsDlg::SetTimings(const SHWNetworkTimings& timings)
         {m_supervisionTimer, timings.supervision},   {m_faderTimer, timings.faderSender},
         {m_statusReplyTimer, timings.statusReply},   {m_backupRetryTimer, timings.backupRetry},
         {m_recordReplyTimer, timings.recordRequestReply}, {m_periodicTimer, timings.periodicCheck},
-        {m_periodicReplyTimer, timings.periodicReply}};
+        {m_periodicReplyTimer, timings.periodicReply}, {m_backupAddressTimer, timings.backupAddressRetry}};
     for (const auto& p : periods)
         p.first->setInterval(p.second);
     std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -335,18 +339,19 @@ void CVTXHWNetworkPrefsDlg::SetProbe(Probe probe) { m_probe = std::move(probe); 
 
 // ------------------------------------------------------------------ device
 
-void CVTXHWNetworkPrefsDlg::DropDevice()
+void CVTXHWNetworkPrefsDlg::DropDevice(bool inBackground)
 {
     if (!m_device)
         return;
-    m_device->DeleteDevice();
+    m_device->DeleteDevice(inBackground);
     delete m_device;
     m_device = nullptr;
 }
 
 bool CVTXHWNetworkPrefsDlg::RebuildDevice(const QString& address, int port, bool start)
 {
-    DropDevice();
+    // The old client's stop may take its time: the GUI thread does not wait for it.
+    DropDevice(true);
     StartHWlib();
     if (!start)
         return false;
@@ -367,6 +372,7 @@ void CVTXHWNetworkPrefsDlg::ForgetConnection()
         m_queue.clear();
     }
     const bool wasConnected = m_connected.exchange(false);
+    EndBackupAddressLoop();
     m_lost = false;
     m_reconnectCounter = 0;
     m_aliveCounter = 0;
@@ -424,6 +430,7 @@ void CVTXHWNetworkPrefsDlg::onTimer()
             m_lost = true;
             m_reconnectCounter = kReconnectEveryTicks;
             m_attemptLoggedThisOutage = false;
+            EndBackupAddressLoop();
             emit SendLogCode(0);
             emit ConnectionStateChanged(false);
         }
@@ -841,23 +848,46 @@ void CVTXHWNetworkPrefsDlg::SendSystemTimeInfo()
         return;
     if (m_ui->checkBox_resetMacros->isChecked())
         Get(UnitUrl(QStringLiteral("/resetfadermacros")));
+    AskKALXforBRIP();
+}
+
+// One question for the recorder's address at a time: asked again while the
+// answer is empty, until it comes or the link drops.
+void CVTXHWNetworkPrefsDlg::AskKALXforBRIP()
+{
+    if (m_backupAddressAsking)
+        return;
+    m_backupAddressAsking = true;
+    RequestBackupAddress();
+}
+
+void CVTXHWNetworkPrefsDlg::RequestBackupAddress()
+{
+    if (!m_backupAddressAsking)
+        return;
+    if (!LinkEnabled() || !IsDottedIPv4(ConfiguredAddress())) {
+        EndBackupAddressLoop();
+        return;
+    }
     Get(UnitUrl(QStringLiteral("/backup/ip")));
 }
 
-void CVTXHWNetworkPrefsDlg::AskKALXforBRIP()
+void CVTXHWNetworkPrefsDlg::EndBackupAddressLoop()
 {
-    if (!LinkEnabled() || !IsDottedIPv4(ConfiguredAddress()))
-        return;
-    Get(UnitUrl(QStringLiteral("/backup/ip")));
+    m_backupAddressAsking = false;
+    if (m_backupAddressTimer)
+        m_backupAddressTimer->stop();
 }
 
 void CVTXHWNetworkPrefsDlg::HandleBackupAddress(QNetworkReply* reply)
 {
     const QByteArray body = reply->readAll();
     if (body.isEmpty()) {
-        QTimer::singleShot(m_timings.backupAddressRetry, this, &CVTXHWNetworkPrefsDlg::AskKALXforBRIP);
+        if (m_backupAddressAsking)
+            m_backupAddressTimer->start();
         return;
     }
+    EndBackupAddressLoop();
     const QString ip = QJsonDocument::fromJson(body).object().value(QStringLiteral("ip")).toString();
     if (ip.isEmpty())
         return;

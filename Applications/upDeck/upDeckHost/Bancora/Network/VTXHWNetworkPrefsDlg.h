@@ -208,7 +208,7 @@ private:
     // Under m_deviceLock: a new device with the callback; started towards the
     // unit only when `start` and the address is a dotted IPv4 one. True when started.
     bool RebuildDevice(const QString& address, int port, bool start);
-    void DropDevice();
+    void DropDevice(bool inBackground = false);
     // The link went off: whatever was connected is no longer.
     void ForgetConnection();
     void HandleUnitMessage(std::uint32_t id, const std::vector<std::uint8_t>& payload);
@@ -217,6 +217,8 @@ private:
     QUrl UnitUrl(const QString& path) const;
     QUrl BackupUrl(const QString& path) const;
     void HandleBackupAddress(QNetworkReply* reply);
+    void RequestBackupAddress();
+    void EndBackupAddressLoop();
     void HandleStatus(QNetworkReply* reply);
     void HandleRecordRequest(QNetworkReply* reply);
     void HandleRecordState(QNetworkReply* reply);
@@ -268,6 +270,8 @@ private:
     QTimer* m_recordReplyTimer = nullptr;
     QTimer* m_periodicTimer = nullptr;
     QTimer* m_periodicReplyTimer = nullptr;
+    QTimer* m_backupAddressTimer = nullptr;
+    bool m_backupAddressAsking = false;
 
     // HTTP side.
     QNetworkAccessManager m_networkManager;

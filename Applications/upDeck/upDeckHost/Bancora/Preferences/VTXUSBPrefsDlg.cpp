@@ -96,9 +96,25 @@ CVTXUSBPrefsDlg::CVTXUSBPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boost::
     m_ui->checkBox_showPlayOnlyDictateParts->hide();
     m_reader.SetEventCallback([this](std::shared_ptr<USBEvent> event) { OnUSBEvent(std::move(event)); });
     m_reader.SetConnectionCallback([this](int vendorId, int productId) { OnDeviceChanged(vendorId, productId); });
-    // The pedals act only while the dialog that holds the page is not shown.
-    if (parent)
-        parent->installEventFilter(this);
+    // The pedals act only while the dialog that holds the page is not shown;
+    // inserted as a tab the page's parent changes, the dialog does not.
+    installEventFilter(this);
+    WatchHolder();
+}
+
+void CVTXUSBPrefsDlg::WatchHolder()
+{
+    QWidget* holder = parentWidget();
+    while (holder && !holder->isWindow())
+        holder = holder->parentWidget();
+    if (holder == m_holder)
+        return;
+    if (m_holder)
+        m_holder->removeEventFilter(this);
+    m_holder = holder;
+    if (m_holder)
+        m_holder->installEventFilter(this);
+    m_dialogShown.store(m_holder && m_holder->isVisible());
 }
 
 CVTXUSBPrefsDlg::~CVTXUSBPrefsDlg()
@@ -110,7 +126,9 @@ CVTXUSBPrefsDlg::~CVTXUSBPrefsDlg()
 
 bool CVTXUSBPrefsDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent()) {
+    if (watched == this && event->type() == QEvent::ParentChange)
+        WatchHolder();
+    else if (watched == m_holder) {
         if (event->type() == QEvent::Show)
             m_dialogShown.store(true);
         else if (event->type() == QEvent::Hide)

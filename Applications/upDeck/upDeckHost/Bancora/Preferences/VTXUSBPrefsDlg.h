@@ -5,6 +5,7 @@
 // the function-key switches and some player settings.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -67,6 +68,8 @@ private:
     void ShowDeviceRows(int vendorId, int productId);
     void CombosFromMapping();
     void KeepLive(const Veltrix::CVTXUSBCfg& record);
+    // Follows the window the page is shown in (the preferences dialog), whatever its Qt parent.
+    void WatchHolder();
 
     std::unique_ptr<Ui::USBPrefsDlg> m_ui;
     boost::shared_ptr<Veltrix::CVTXBancoraStateCfg> m_master;
@@ -77,5 +80,6 @@ private:
     // What the reader's thread reads: the live play mode and whether the dialog shows.
     std::atomic<bool> m_playModeHold{false};
     std::atomic<bool> m_dialogShown{false};
+    QPointer<QWidget> m_holder;
     USBPedalReader m_reader;
 };

@@ -315,14 +315,24 @@ bool CVTXBancoraMainWnd::AskBeforeExit(const QString& text)
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool CVTXBancoraMainWnd::CloseWithoutQuestions()
+{
+    m_closeWithoutQuestions = true;
+    appendDiagnosticLine("close without questions");
+    return close();
+}
+
 void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
 {
     const double running = RunningState();
     const bool recording = ReadModuleState(MakeEffectModuleAddress(0, 1)) == running;
     const bool playing = ReadModuleState(MakeEffectModuleAddress(1, 0)) == running;
-    bool asked = false;
+    // Without questions every answer is yes: the recording is stopped and kept.
+    bool asked = m_closeWithoutQuestions;
     bool yes = true;
-    if (recording) {
+    if (m_closeWithoutQuestions)
+        ;
+    else if (recording) {
         asked = true;
         yes = AskBeforeExit(Tr("Recording in progress. Are you sure to exit the application?"));
     } else if (playing) {
@@ -514,6 +524,8 @@ void CVTXBancoraMainWnd::ConnectWidgets()
     CVTXHWNetworkPrefsDlg* network = m_prefsDlg->networkPage;
     CVTXAudioPrefsDlg* audio = m_prefsDlg->audioPage;
     const auto queued = Qt::QueuedConnection;
+    if (audio)
+        audio->SetProcessCheck([this](const std::string&) { return JackServerAnswers(); });
 
     connect(ui->actionInsert_marker, &QAction::triggered, markers, &CVTXBancoraMarkersControlWdg::ShowMarkerEditDialog);
     connect(transport, &CVTXBancoraTransportControlWdg::IsExporting, this, &CVTXBancoraMainWnd::ShowExportInProgressMessage);

@@ -12,6 +12,7 @@
 #include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "AudioIO/VTXJackServerControl.h"
+#include "JackRouterDriver.h"
 #include "VTXProcessUtils.h"
 #include "ui_bancoraMainWnd.h"
 
@@ -52,6 +53,15 @@ CVTXJackServerControl& CVTXBancoraMainWnd::JackServerControl()
             std::make_shared<CEventLoopClock>());
     }
     return *m_jackControl;
+}
+
+// The configured server answers under its name; a process of that name that is
+// not the server, or belongs to someone else, changes nothing.
+bool CVTXBancoraMainWnd::JackServerAnswers()
+{
+    if (m_jackServerProbe)
+        return m_jackServerProbe();
+    return VTXJackServerAnswers(ReadJackSettings().serverName);
 }
 
 void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)())
@@ -97,8 +107,7 @@ void CVTXBancoraMainWnd::RestartASIODriverIfJack()
         ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
         return;
     }
-    const bool serverRunning = m_jackServerProbe ? m_jackServerProbe() : IsProcessRunning("jackd");
-    if (!serverRunning)
+    if (!JackServerAnswers())
         JackServerControl().StartJackServer();
 
     // The waits above let other messages through: read the driver record again.

@@ -206,7 +206,6 @@ void CVTXBancoraMainWnd::OnConnectionStateChanged(bool connected)
             }
             m_connAlertTimer.start();
         }
-        QThread::msleep(100);
         setConnButtonStyle(false);
         return;
     }
@@ -219,7 +218,6 @@ void CVTXBancoraMainWnd::OnConnectionStateChanged(bool connected)
             m_connAlertShowing = false;
         }
     }
-    QThread::msleep(100);
     setConnButtonStyle(true);
     LaterOnPage(this, page, 500, &CVTXHWNetworkPrefsDlg::AskForRequiredHWParams);
     LaterOnPage(this, page, 500,
@@ -281,7 +279,6 @@ void CVTXBancoraMainWnd::CheckNoSignalAllarm()
         if (entry.second && !entry.second->IsNoSignalTimerRunning()) {
             if (m_noSignalShowing && m_noSignalBox) {
                 CloseAlertBox(m_noSignalBox);
-                QThread::msleep(100);
             }
             m_noSignalRearmed = true;
             return;
@@ -358,7 +355,6 @@ void CVTXBancoraMainWnd::ApplyBRState(const BackupRecorderState& state)
     if (state.errorCode == 0) {
         if (m_brBoxShowing) {
             CloseAlertBox(m_brBox);
-            QThread::msleep(100);
             m_brBoxShowing = false;
         }
         InsertLogByBRStrings(Tr("Backup recorder OK"), QStringList());

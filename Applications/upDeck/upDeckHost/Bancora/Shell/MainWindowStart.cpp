@@ -55,9 +55,10 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
     m_appConfig = boost::dynamic_pointer_cast<CVTXApplicationCfg>(config);
 
     // The master settings as the preferences hold them; a missing or unreadable
-    // text is replaced in the engine by the defaults.
-    CVTXBancoraStateCfg local;
-    local.setDefaults();
+    // text is replaced in the engine by the first-start defaults, and the window
+    // configures itself from that same record.
+    auto local = boost::make_shared<CVTXBancoraStateCfg>();
+    local->setDefaults();
     std::string stateText;
     if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().applicationState) {
         const auto& bytes = m_appConfig->Preferences().ApplicationState().state;
@@ -65,31 +66,37 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
     }
     CVTXBancoraStateCfg probe;
     probe.setDefaults();
+    bool defaultsSent = false;
     if (!stateText.empty() && probe.getDictionary()->LoadFromString(stateText) == 0) {
-        local = probe;
+        *local = probe;
     } else if (GetController()) {
         std::string defaults;
-        CVTXBancoraSessionManager::InitDefaultStateCfg(defaults);
-        auto stored = boost::dynamic_pointer_cast<CVTXStateCfg>(GetController()->GetConfig(kApplicationStateAddress));
-        if (!stored)
-            stored = boost::make_shared<CVTXStateCfg>();
-        stored->state.assign(defaults.begin(), defaults.end());
-        SendConfigMessage(kGUIConnection, m_senderName, kApplicationStateAddress, CmdUpdate, stored);
+        local = CVTXBancoraSessionManager::InitDefaultStateCfg(defaults);
+        // A record of our own: the controller hands out the engine's, which the engine thread owns.
+        auto record = boost::make_shared<CVTXStateCfg>();
+        record->state.assign(defaults.begin(), defaults.end());
+        SendConfigMessage(kGUIConnection, m_senderName, kApplicationStateAddress, CmdUpdate, record);
+        defaultsSent = true;
     }
+    // The engine's current record, unless it has not yet seen the defaults just sent.
+    boost::shared_ptr<CVTXBancoraStateCfg> current = defaultsSent ? nullptr : GetBancoraStateCfg(Host());
+    if (!current)
+        current = local;
+    const CVTXBancoraStateCfg& start = *local;
 
     // Sound signals and the no-signal check. The window holds the program's file path; the sounds lie beside it.
-    m_jingles->SetSignalsSetup(local.AudioSignals());
+    m_jingles->SetSignalsSetup(start.AudioSignals());
     m_jingles->LoadSounds(QFileInfo(m_applicationPath).absolutePath() + QStringLiteral("/Sounds/"));
     m_noSignalTimer.start();
 
     // Court log.
     m_roomName = GetRoomName();
     m_logMachine->SetRoomName(m_roomName);
-    m_logMachine->SetLogFolderAndLevel(local.logsFolderPath, static_cast<int>(local.logLevel));
-    DecideOldLogsDeletion(static_cast<int>(local.logAutoDeleteMonths));
+    m_logMachine->SetLogFolderAndLevel(start.logsFolderPath, static_cast<int>(start.logLevel));
+    DecideOldLogsDeletion(static_cast<int>(start.logAutoDeleteMonths));
 
     if (m_prefsDlg && m_prefsDlg->networkPage)
-        m_prefsDlg->networkPage->SetBrowserPath(QString::fromStdString(local.chromeBrowserPath));
+        m_prefsDlg->networkPage->SetBrowserPath(QString::fromStdString(start.chromeBrowserPath));
     if (m_prefsDlg && m_prefsDlg->audioPage)
         m_prefsDlg->audioPage->SetJinglesList(m_jingles->GetSoundNames());
 
@@ -111,11 +118,12 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
         }
     }
 
-    ApplyStartSettings();
-    ApplyDiskCheckerSettings();
+    ApplyStartSettings(*current);
+    ApplyDiskCheckerSettings(current);
     ApplyFxMapping(QString::fromStdString(ReadUserProfilesFolderSetting()));
 
-    RegisterHotKeysIfForced();
+    if (bool(current->forceListenHotKeys))
+        RegisterHotKeys();
     UpdateViewSettingsCheckBoxes();
     m_ui->actionOpen->setEnabled(true);
 
@@ -151,7 +159,7 @@ int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
             m_diskChecker->Start();
         }
         QTimer::singleShot(500, this, &CVTXBancoraMainWnd::StartupDiskSpaceCheck);
-        if (const auto state = GetBancoraStateCfg(Host()); state && bool(state->keepPCAwake))
+        if (bool(current->keepPCAwake))
             StartKeepAwake();
     }
     return 0;
@@ -171,13 +179,9 @@ void CVTXBancoraMainWnd::DecideOldLogsDeletion(int months)
         m_logMachine->StartOldLogsDeletion(months, true);
 }
 
-// The engine's current master settings, applied to the window and the widgets.
-void CVTXBancoraMainWnd::ApplyStartSettings()
+// The master settings the start runs with, applied to the window and the widgets.
+void CVTXBancoraMainWnd::ApplyStartSettings(const CVTXBancoraStateCfg& s)
 {
-    const auto state = GetBancoraStateCfg(Host());
-    CVTXBancoraStateCfg defaults;
-    defaults.setDefaults();
-    const CVTXBancoraStateCfg& s = state ? *state : defaults;
     ApplyIndicationSettings(s);
     m_authorNameCustomization = bool(s.enableAuthorNameCustomization);
     for (auto& entry : m_inputStrips)
@@ -190,7 +194,7 @@ void CVTXBancoraMainWnd::ApplyStartSettings()
 
 // The free-space checker turns free bytes into recording time: it needs both
 // setups' channel counts, the master settings, the rate and the sessions folder.
-void CVTXBancoraMainWnd::ApplyDiskCheckerSettings()
+void CVTXBancoraMainWnd::ApplyDiskCheckerSettings(const boost::shared_ptr<CVTXBancoraStateCfg>& state)
 {
     if (!m_diskChecker)
         return;
@@ -200,7 +204,7 @@ void CVTXBancoraMainWnd::ApplyDiskCheckerSettings()
     const int first = setups && setups->setup1 ? static_cast<int>(setups->Setup1().channelsNumber) : 4;
     const int second = setups && setups->setup2 ? static_cast<int>(setups->Setup2().channelsNumber) : 6;
     m_diskChecker->SetChannelCounts(first, second);
-    if (const auto state = GetBancoraStateCfg(Host()))
+    if (state)
         m_diskChecker->SetSettings(state);
     if (m_appConfig && m_appConfig->preferences && m_appConfig->Preferences().asioHost &&
         m_appConfig->Preferences().ASIOHost().properties())
@@ -221,12 +225,6 @@ void CVTXBancoraMainWnd::ApplyTransportSettings(const CVTXBancoraStateCfg& s)
     m_transport->SetPlayerStartOffset(static_cast<int>(s.playerStartOffsetSec));
     m_transport->SetPlayerStartOffsetEnabled(true);
     m_transport->SetPlayerBackOnPauseSec(static_cast<int>(s.playerPauseBackSec));
-}
-
-void CVTXBancoraMainWnd::RegisterHotKeysIfForced()
-{
-    if (const auto state = GetBancoraStateCfg(Host()); state && bool(state->forceListenHotKeys))
-        RegisterHotKeys();
 }
 
 // Made on the first run only: a repeated configuration would call every slot twice.

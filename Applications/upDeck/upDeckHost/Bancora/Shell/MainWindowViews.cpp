@@ -9,7 +9,7 @@
 #include <QMoveEvent>
 #include <QScreen>
 #include <QSettings>
-#include <QThread>
+#include <QTimer>
 
 #include <boost/make_shared.hpp>
 
@@ -229,6 +229,11 @@ bool CVTXBancoraMainWnd::CheckPassword(int)
         dialog.setLabelText(Tr("Please Enter Your Password:"));
         dialog.setTextEchoMode(QLineEdit::Password);
         dialog.setTextValue(QString());
+        // After wrong guesses the dialog stays disabled for the delay; the GUI thread goes on meanwhile.
+        if (const qint64 wait = m_passwordLockout.remainingTime(); wait > 0) {
+            dialog.setEnabled(false);
+            QTimer::singleShot(static_cast<int>(wait), &dialog, [&dialog] { dialog.setEnabled(true); });
+        }
         if (ExecDialog(dialog) != QDialog::Accepted)
             return false;
         const QString text = dialog.textValue();
@@ -240,7 +245,7 @@ bool CVTXBancoraMainWnd::CheckPassword(int)
         }
         QueueLog(Tr("Preferences Fail to Open"), Tr("Invalid Password"));
         // Each wrong guess in a row waits longer.
-        QThread::msleep(static_cast<unsigned long>(PasswordFailureDelayMs(++m_passwordFailures)));
+        m_passwordLockout.setRemainingTime(PasswordFailureDelayMs(++m_passwordFailures));
         if (ShowModalBox(this, QMessageBox::Warning, Tr("Invalid Password"), Tr("Entered password is not valid!"),
                          QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Cancel)
             return false;

@@ -21,6 +21,7 @@
 //   MainWindowDisk.cpp        disk space and old sessions
 //   MainWindowKeys.cpp        FX key mapping, hot keys, jingles
 
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QMainWindow>
 #include <QProcess>
@@ -131,6 +132,9 @@ public:
     Ui::bancoraMainWnd* Form() const { return m_ui.get(); }
     bool IsSessionOpen() const { return m_sessionOpen; }
     bool IsClosing() const { return m_closing; }
+    // Closes as Exit does, without a question: a termination signal or the
+    // desktop's end. False when the window stayed open.
+    bool CloseWithoutQuestions();
     bool HasRecorderFeatures() const { return m_recorderFeatures; }
     bool IsRecordingAllowed() const { return m_recordingAllowed; }
     int Language() const { return m_language; }
@@ -354,6 +358,7 @@ private:
     // Session commands that came while the session manager waited for the
     // engine; they run, in order, once it no longer waits.
     std::deque<std::function<void()>> m_deferredCommands;
+    bool m_closeWithoutQuestions = false;
     boost::shared_ptr<CVTXBancoraMainWndMini> m_miniWindow;
     bool m_offlineProcessing = false;
     CVTXAudioPropertiesCfg m_lastAudioProperties;
@@ -389,6 +394,7 @@ public:
     using DriverScheduler = std::function<void(int delayMs, std::function<void()> call)>;
     void SetDriverScheduler(DriverScheduler scheduler) { m_driverScheduler = std::move(scheduler); }
     void SetJackServerProbe(std::function<bool()> probe) { m_jackServerProbe = std::move(probe); }
+    bool JackServerAnswers();
     void SetJackServerControl(std::shared_ptr<CVTXJackServerControl> control);
     bool IsJackRestartGuarded() const { return m_jackRestartGuard; }
     bool IsReadOnlySession() const { return m_readOnlySession; }
@@ -399,10 +405,9 @@ private:
     void ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)());
     CVTXJackServerControl& JackServerControl();
     void MakeStartConnections();
-    void ApplyStartSettings();
+    void ApplyStartSettings(const CVTXBancoraStateCfg& settings);
     void ApplyTransportSettings(const CVTXBancoraStateCfg& settings);
-    void ApplyDiskCheckerSettings();
-    void RegisterHotKeysIfForced();
+    void ApplyDiskCheckerSettings(const boost::shared_ptr<CVTXBancoraStateCfg>& settings);
     // The window's controller as the session code takes it.
     boost::shared_ptr<CVTXHostController> Host();
     void ApplyStateAnnouncement();
@@ -501,6 +506,7 @@ private:
     int m_screenNumber = -1;
     int m_recorderMode = -1;
     int m_passwordFailures = 0;
+    QDeadlineTimer m_passwordLockout;
     QList<bool> m_offlineActionStates;
     bool m_offlineActionsSaved = false;
     boost::shared_ptr<CVTXApplicationAccountsCfg> m_accounts;

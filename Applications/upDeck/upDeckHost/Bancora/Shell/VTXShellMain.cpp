@@ -8,11 +8,18 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QStringList>
 #include <QTranslator>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +29,7 @@
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXCrashHandler.h"
+#include "VTXDiagnostics.h"
 #include "VTXDictionary.h"
 #include "VTXMessageBox.h"
 #include "VTXQtApplicationBancora.h"
@@ -61,9 +69,10 @@ int RunInstallerMode(const std::string& baseFolder, const std::string& preferenc
         std::fputs("Can not store preferences file to desired location!\n", stdout);
         return -2;
     }
-    // The template stays for the other users of the machine; an empty setting gets this folder.
+    // The setting serves every user of the machine: an empty one gets the
+    // template, never this user's expanded folder.
     if (stored.empty())
-        StoreUserProfilesFolderSetting(profileFolder);
+        StoreUserProfilesFolderSetting(profileTemplate.empty() ? storedTemplate : profileTemplate);
     return 0;
 }
 
@@ -124,6 +133,66 @@ void LoadStyleSheet(QApplication& app)
     app.setStyleSheet(QString::fromLatin1(bytes));
 }
 
+// SIGTERM, SIGINT and SIGHUP (a shutdown, a logout, a service manager) close
+// the program as Exit does; a second one ends it at once. The handler only
+// writes the signal's number to a socket the event loop watches.
+int g_signalSocket[2] = {-1, -1};
+volatile sig_atomic_t g_signalsReceived = 0;
+
+extern "C" void OnTerminationSignal(int sig)
+{
+    if (g_signalsReceived++ > 0)
+        _exit(128 + sig);
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(sig);
+    (void)!write(g_signalSocket[1], &number, 1);
+    errno = saved;
+}
+
+class CTerminationSignals {
+public:
+    explicit CTerminationSignals(std::function<void(int)> onSignal) : m_onSignal(std::move(onSignal))
+    {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSocket) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(g_signalSocket[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+            unsigned char number = 0;
+            while (read(g_signalSocket[0], &number, 1) == 1)
+                m_received = number;
+            if (m_received != 0 && !m_handled) {
+                m_handled = true;
+                m_onSignal(m_received);
+            }
+        });
+        struct sigaction action {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(sig, &action, &m_previous[sig]);
+    }
+    ~CTerminationSignals()
+    {
+        if (!m_notifier)
+            return;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(sig, &m_previous[sig], nullptr);
+        m_notifier.reset();
+        close(g_signalSocket[0]);
+        close(g_signalSocket[1]);
+        g_signalSocket[0] = g_signalSocket[1] = -1;
+    }
+    bool Handled() const { return m_handled; }
+
+private:
+    std::function<void(int)> m_onSignal;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous[SIGTERM + 1] {};
+    int m_received = 0;
+    bool m_handled = false;
+};
+
 }  // namespace
 
 int RunNotaviKALX(int argc, char** argv)
@@ -147,6 +216,12 @@ int RunNotaviKALX(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     CVTXQtApplicationBancora app(argc, argv);
+    CTerminationSignals terminationSignals([&app](int sig) {
+        appendDiagnosticLine("signal " + std::to_string(sig) + ", closing");
+        if (const auto window = app.GetMainWindow())
+            window->CloseWithoutQuestions();
+        QCoreApplication::quit();
+    });
     InstallMessageBoxes();
     if (app.isRunning() && !files.isEmpty()) {
         app.sendMessage(QStringLiteral("externalDnD") + files.first());
@@ -200,7 +275,9 @@ int RunNotaviKALX(int argc, char** argv)
                 app.SetCommandLineFiles(files);
                 if (splash)
                     splash->finish(app.GetMainWindow().get());
-                result = app.exec();
+                // A signal handled during the start has closed the window already.
+                if (!terminationSignals.Handled())
+                    result = app.exec();
             }
         }
         splash.reset();

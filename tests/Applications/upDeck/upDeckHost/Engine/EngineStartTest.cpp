@@ -83,9 +83,9 @@ TEST_F(EngineStartTest, FreshStartWritesDefaultPreferencesAndCourtList)
     EXPECT_EQ(PlistValue(courts, {"Courts"}), "array:20");
     EXPECT_EQ(PlistValue(courts, {"Courts", "#1", "Abbreviation"}), "string:NSCR");
 
-    // The machine-wide setting names the application-data folder.
+    // The machine-wide setting names each user's application-data folder, not this user's.
     const std::string settings = ReadWholeFile(MachineSettingsFile());
-    EXPECT_NE(settings.find("UserProfilesFolder=" + ProfileFolder()), std::string::npos) << settings;
+    EXPECT_NE(settings.find("UserProfilesFolder=%XDG_DATA_HOME%/Veltrona/Notavi KALX"), std::string::npos) << settings;
 
     // A new preferences file is readable by its owner only.
     struct stat st;

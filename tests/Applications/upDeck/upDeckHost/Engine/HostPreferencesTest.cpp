@@ -209,6 +209,42 @@ TEST_F(HostPreferencesTest, EmptyProfileSettingIsReplacedByTheApplicationDataFol
     LinkedEngine linked;
     ASSERT_EQ(linked.Start(ProgramPath()), 0);
     EXPECT_TRUE(std::filesystem::exists(PreferencesFile()));
+    EXPECT_NE(ReadWholeFile(MachineSettingsFile()).find("UserProfilesFolder=%XDG_DATA_HOME%/Veltrona/Notavi KALX"),
+              std::string::npos);
+}
+
+// Two accounts share the machine-wide setting: the first start stores a
+// template, so the second account works in its own folder and reads nothing
+// of the first; the data folder holds also where XDG_DATA_HOME is not set.
+TEST_F(HostPreferencesTest, SecondUserReadsNothingOfTheFirst)
+{
+    StoreProfilesSetting("");
+    {
+        LinkedEngine first;
+        ASSERT_EQ(first.Start(ProgramPath()), 0);
+        Live(first).HWNetwork().serverIPAddress = "10.9.9.9";
+    }
+    ASSERT_TRUE(std::filesystem::exists(PreferencesFile()));
+    const std::string firstFile = PreferencesFile();
+
+    const std::string second = root / "home2";
+    env.Set("HOME", second);
+    env.Unset("XDG_DATA_HOME");
+    env.Set("username", "other");
+    const std::string profile = second + "/.local/share/Veltrona/Notavi KALX";
+    LinkedEngine linked;
+    ASSERT_EQ(linked.Start(ProgramPath()), 0);
+    EXPECT_EQ(linked.engine->GetRootModule()->GetHostPreferences()->GetProfileFolder(), profile);
+    EXPECT_TRUE(std::filesystem::exists(profile + "/Preferences.plist"));
+    EXPECT_NE(Live(linked).HWNetwork().serverIPAddress, "10.9.9.9");
+    EXPECT_NE(ReadWholeFile(MachineSettingsFile()).find("UserProfilesFolder=%XDG_DATA_HOME%/Veltrona/Notavi KALX"),
+              std::string::npos);
+
+    // A folder that an earlier version stored stays as it is.
+    StoreProfilesSetting(root / "home/.local/share/Veltrona/Notavi KALX");
+    LinkedEngine again;
+    ASSERT_EQ(again.Start(ProgramPath()), 0);
+    EXPECT_EQ(again.engine->GetRootModule()->GetHostPreferences()->GetProfileFolder(), ProfileFolder());
     EXPECT_NE(ReadWholeFile(MachineSettingsFile()).find("UserProfilesFolder=" + ProfileFolder()), std::string::npos);
 }
 

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -830,6 +832,38 @@ TEST_F(BackupRecorderLink, RefusesARecorderAddressThatIsNoDottedIPv4)
     unit.Script("/backup/ip", FakeHttpServer::Answer{200, QByteArray(), 0, false});
     page->AskKALXforBRIP();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") >= 3; }, 3000));
+}
+
+// Every (re)connection sends the time and asks for the recorder's address:
+// while the unit's answer is empty one question loop runs, whatever the number
+// of connections, and it ends with the link.
+TEST_F(BackupRecorderLink, OneAddressLoopAfterManyConnectionsEndingWithTheLink)
+{
+    Find(true);
+    unit.Script("/backup/ip", FakeHttpServer::Answer{200, QByteArray(), 0, false});
+    for (int i = 0; i < 5; ++i)
+        page->SendSystemTimeInfo();
+    QElapsedTimer running;
+    running.start();
+    QTest::qWait(800);
+    const int asked = unit.Count("/backup/ip");
+    // One loop asks once per retry period (80 ms) at most, and it keeps asking.
+    EXPECT_GE(asked, 3);
+    EXPECT_LE(asked, int(running.elapsed() / 80) + 2) << asked;
+
+    // The link drops: no more questions, also not from an answer still under way.
+    node.reset();
+    Ticks(6);
+    ASSERT_FALSE(page->IsConnected());
+    QTest::qWait(200);
+    const int atDrop = unit.Count("/backup/ip");
+    QTest::qWait(400);
+    EXPECT_EQ(unit.Count("/backup/ip"), atDrop);
+
+    // The next connection starts one loop again.
+    page->SendSystemTimeInfo();
+    page->SendSystemTimeInfo();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") >= atDrop + 3; }, 3000));
 }
 
 // --------------------------------------------------------------- JACK check

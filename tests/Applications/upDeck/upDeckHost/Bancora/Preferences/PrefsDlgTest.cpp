@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -222,6 +223,27 @@ TEST_F(PrefsDlgTest, StartUpStartsTheUnitLinkAndThePedalReaderWithoutShowing)
     EXPECT_TRUE(d.usbPage->Reader().IsRunning());
     EXPECT_TRUE(QTest::qWaitFor([&] { return node.Handshakes() > 0; }, 5000));
     EXPECT_FALSE(d.isVisible());
+}
+
+// The USB page sits in the tab widget's stack, as the dialog builds it: a pedal
+// drives the transport only while the dialog is not shown.
+TEST_F(PrefsDlgTest, PedalsDriveNothingWhileTheDialogShows)
+{
+    auto& d = Make();
+    ASSERT_NE(d.usbPage->parentWidget(), static_cast<QWidget*>(&d)) << "the page is a tab, not the dialog's child";
+    QSignalSpy forward(d.usbPage, SIGNAL(signal_forward(int)));
+    const auto press = [&] { d.usbPage->OnUSBEvent(std::make_shared<USBEvent>(USBEvent{1, 1})); };
+    press();
+    EXPECT_EQ(forward.count(), 1);
+    d.show();
+    press();
+    EXPECT_EQ(forward.count(), 1);
+    d.Form()->tabWidget->setCurrentWidget(d.usbPage);
+    press();
+    EXPECT_EQ(forward.count(), 1);
+    d.hide();
+    press();
+    EXPECT_EQ(forward.count(), 2);
 }
 
 TEST_F(PrefsDlgTest, KeepsItsPositionAndReopensCentredWhenItWasOffScreen)

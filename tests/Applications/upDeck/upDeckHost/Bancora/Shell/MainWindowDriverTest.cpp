@@ -5,6 +5,12 @@
 
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <boost/make_shared.hpp>
 
 #include "GuiFixtures.h"
@@ -14,6 +20,7 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "AudioIO/VTXJackServerControl.h"
+#include "JackTestServer.h"
 #include "ui_bancoraMainWnd.h"
 
 using namespace Veltrix;
@@ -206,4 +213,50 @@ TEST(MainWindowDriver, RecordButtonsFollowTheStream)
     d.window.OnSomethingWithJack(true, 0);
     EXPECT_TRUE(record->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
+}
+
+// Whether the server runs is asked of the server under its configured name:
+// another account's process called "jackd" is not our server.
+TEST(MainWindowDriver, ServerIsKnownByItsAnswerNotByAProcessName)
+{
+    if (!JackdInstalled())
+        GTEST_SKIP() << "jackd is missing";
+    DriverWindow d;
+    d.window.SetJackServerProbe({});
+    d.SetDriver("JackRouter", true);
+    const std::string name = UniqueJackServerName("named");
+    d.settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + name + "\n");
+
+    // A process named "jackd" of the account "nobody" (sleep under that name).
+    // In a folder that account may enter (the sandbox's own are the owner's only).
+    char made[] = "/tmp/kalx-other-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    chmod(folder.c_str(), 0755);
+    const std::string fake = folder + "/jackd";
+    std::filesystem::copy_file("/bin/sleep", fake);
+    const pid_t other = fork();
+    if (other == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        execl(fake.c_str(), "jackd", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(other, 0);
+    usleep(100000);
+    ASSERT_TRUE(ProcessAlive(other));
+
+    d.window.RestartASIODriverIfJack();
+    EXPECT_EQ(d.serverStarts, 1) << "the restart starts our server";
+    d.RunAll();
+
+    // A server that answers under the name is left as it is.
+    JackTestServer server(name);
+    ASSERT_TRUE(server.Start());
+    d.window.RestartASIODriverIfJack();
+    EXPECT_EQ(d.serverStarts, 1);
+
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    std::filesystem::remove_all(folder);
 }

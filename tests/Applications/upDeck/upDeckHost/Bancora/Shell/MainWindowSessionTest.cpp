@@ -241,17 +241,29 @@ protected:
 TEST_F(SessionWindow, StartFillsMissingSettings)
 {
     Start([this] { app->Preferences().ApplicationState().state.clear(); });
-    bool defaultsSent = false;
 
+    boost::shared_ptr<CVTXBancoraStateCfg> sent;
     for (const auto& m : engine.Messages())
         if (m.address == kApplicationStateAddress && m.command == CmdUpdate) {
             auto state = boost::dynamic_pointer_cast<CVTXStateCfg>(
                 boost::dynamic_pointer_cast<CVTXConfigMessage>(m.message)->GetConfig());
             ASSERT_TRUE(state);
-            EXPECT_FALSE(state->state.empty());
-            defaultsSent = true;
+            ASSERT_FALSE(sent);
+            sent = ReadBancoraState(*state);
         }
-    EXPECT_TRUE(defaultsSent);
+    ASSERT_TRUE(sent);
+
+    // The window runs with the record it sent: the court log writes into the
+    // first-start log folder and the transport arms the four-track export.
+    ASSERT_FALSE(sent->logsFolderPath.empty());
+    EXPECT_TRUE(bool(sent->export4TSubmix));
+    EXPECT_EQ(window->GetLogMachine()->GetLogFolder(), sent->logsFolderPath);
+    EXPECT_TRUE(window->GetTransportControl()->GetExport4TSubmix());
+    window->GetLogMachine()->onTimer();
+    bool started = false;
+    for (const auto& entry : fs::directory_iterator(sent->logsFolderPath))
+        started = started || entry.path().filename().string().find("Application Start") != std::string::npos;
+    EXPECT_TRUE(started);
 }
 
 TEST_F(SessionWindow, SecondConfigurationLogsNoSecondStartAndConnectsNothingTwice)

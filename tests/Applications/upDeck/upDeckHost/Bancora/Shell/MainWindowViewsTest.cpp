@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 #include "ShellTestSupport.h"
 #include "VTXAccountCfg.h"
@@ -137,6 +140,49 @@ TEST(PreferencesLock, AsksUntilRightCancelledOrNotLocked)
 
     AnswerPassword(f.boxes, nullptr);
     EXPECT_FALSE(f.window.CheckPassword());
+}
+
+// A wrong password's delay keeps the next question disabled while the GUI
+// thread runs on: its timers (the engine reports' drain among them) still fire.
+TEST(PreferencesLock, WrongPasswordDelayKeepsTheGuiThreadRunning)
+{
+    CWindowFixture f;
+    f.SetState([](CVTXBancoraStateCfg& s) {
+        s.usePasswordProtection = true;
+        s.password = MakePasswordRecord(QStringLiteral("pw"), 1000);
+    });
+    int ticks = 0;
+    QTimer drain;
+    QObject::connect(&drain, &QTimer::timeout, [&] {
+        ++ticks;
+        f.gui.Drain();
+    });
+    drain.start(10);
+
+    const int delay = PasswordFailureDelayMs(1);
+    ASSERT_GT(delay, 100);
+    QElapsedTimer sinceWrong;
+    f.boxes.AnswerDialog([&](QDialog& d) {
+        qobject_cast<QInputDialog*>(&d)->setTextValue(QStringLiteral("wrong"));
+        sinceWrong.start();
+        return int(QDialog::Accepted);
+    });
+    f.boxes.Answer(QMessageBox::Retry);
+    qint64 untilAskedAgain = -1;
+    f.boxes.AnswerDialog([&](QDialog& d) {
+        untilAskedAgain = sinceWrong.elapsed();
+        EXPECT_FALSE(d.isEnabled());
+        const int before = ticks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.isEnabled(); }, 5000));
+        EXPECT_GT(ticks, before + 2);
+        EXPECT_GE(sinceWrong.elapsed(), delay - 50);
+        qobject_cast<QInputDialog*>(&d)->setTextValue(QStringLiteral("pw"));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(f.window.CheckPassword());
+    // The question came back at once: the delay was spent with the dialog disabled.
+    EXPECT_GE(untilAskedAgain, 0);
+    EXPECT_LT(untilAskedAgain, delay);
 }
 
 TEST(PreferencesLock, NeverWhileRecordingOrPlaying)

@@ -117,7 +117,7 @@ TEST_F(ProgramTest, InstallerModeStoresTheDeclaredPreferencesInTheProfileFolder)
     };
     const std::vector<Case> cases = {
         {"template argument, empty setting", "", {Root() + "/base", "prefs.plist", Root() + "/p/%un%/%KALX_SITE%"},
-         Root() + "/p/tester/Sal 4", Root() + "/p/tester/Sal 4", true},
+         Root() + "/p/tester/Sal 4", Root() + "/p/%un%/%KALX_SITE%", true},
         {"stored template kept", Root() + "/t/%un%", {Root() + "/base", Root() + "/base/prefs.plist"},
          Root() + "/t/tester", Root() + "/t/%un%", false},
         {"empty template argument counts as absent", Root() + "/e/%un%", {Root() + "/base", "prefs.plist", ""},

@@ -105,8 +105,8 @@ TEST(RecordPresses, ByHandUnderLoad)
 
     QProcess road;
     road.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, settings.Root().c_str() + QString("/road.png"),
-                         QString::fromStdString(settings.MachineRegistryFile()), QString::number(presses),
-                         QString::number(recordSeconds)});
+                         QString::fromStdString(settings.MachineRegistryFile()),
+                         QString::number(static_cast<int>(recordSeconds * 1000)), QString::number(presses)});
     ASSERT_TRUE(road.waitForStarted(10000));
     JackSineSource sine(server.Name());
     ASSERT_TRUE(sine.Activate());

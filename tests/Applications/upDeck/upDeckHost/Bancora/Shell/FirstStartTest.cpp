@@ -1,0 +1,371 @@
+// The program from a fresh profile (nothing stored for the user) under Xvfb,
+// driven from inside by tests/tools/KalxMainRoad.cpp: a short recording that
+// is closed and exited, and one that a signal ends (SIGTERM: closed as Exit
+// closes; SIGKILL: the program's own JACK server goes with it).
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTranslator>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "GuiFixtures.h"
+#include "JackSineSource.h"
+#include "JackTestServer.h"
+#include "VTXApplicationCfg.h"
+#include "VTXAudioDeviceCfg.h"
+#include "VTXBancoraSessionManager.h"
+#include "VTXBancoraStateCfg.h"
+#include "VTXDictionary.h"
+#include "VTXNetworkCfg.h"
+#include "VTXProcessUtils.h"
+
+using namespace Veltrix;
+using namespace Veltrix::GuiTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Tool(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string out;
+    RunAndCapture(program, arguments, 20000, out);
+    return out;
+}
+
+// Length in seconds of a sound file as sndfile-info reads it; NaN when unreadable.
+double W64Seconds(const std::string& path)
+{
+    const std::string info = Tool("sndfile-info", {path});
+    std::smatch frames, rate;
+    if (!std::regex_search(info, frames, std::regex(R"(Frames\s*:\s*([0-9]+))")) ||
+        !std::regex_search(info, rate, std::regex(R"(Sample Rate\s*:\s*([0-9]+))")))
+        return std::nan("");
+    return std::stod(frames[1]) / std::stod(rate[1]);
+}
+
+double Mp3Seconds(const std::string& path)
+{
+    const std::string out = Tool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                             "default=noprint_wrappers=1:nokey=1", path});
+    try {
+        return std::stod(out);
+    } catch (...) {
+        return std::nan("");
+    }
+}
+
+// Court log entry names in order of time (the files are named "<stamp> - <name>.<ext>").
+std::vector<std::string> CourtLog(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string file = entry.path().stem().string();
+            const auto dash = file.find(" - ");
+            if (dash != std::string::npos)
+                entries.emplace_back(file.substr(0, dash), file.substr(dash + 3));
+        }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back(e.second);
+    return names;
+}
+
+// Running processes (not zombies) whose command line holds `tag`.
+std::set<pid_t> ProcessesWith(const std::string& tag)
+{
+    std::set<pid_t> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == getpid())
+            continue;
+        std::string cmdline = ReadText((entry.path() / "cmdline").string());
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(tag) != std::string::npos && ProcessAlive(std::stoi(pid)))
+            out.insert(std::stoi(pid));
+    }
+    return out;
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder, const std::string& extension)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (fs::exists(folder))
+        for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file() && it->path().extension() == extension)
+                out.push_back(it->path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A run of the road under Xvfb with a sine on inputs 1 and 8 of the named server.
+class FirstStart : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+        if (!JackdInstalled() || xvfbRun.isEmpty())
+            GTEST_SKIP() << "jackd or xvfb-run is missing";
+        const std::string suppressions = settings.Root() + "/lsan.supp";
+        std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libdbus-1.so\n";
+        settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+        // The main road checks the program for leaks; here the check at exit could
+        // meet the threads of a JACK server going at the same moment.
+        settings.SetEnv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
+        settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+        fs::permissions(settings.Root() + "/run", fs::perms::owner_all);
+    }
+    void TearDown() override
+    {
+        // Programs the closing started (hashing, exports) end before the sandbox goes.
+        QElapsedTimer tail;
+        tail.start();
+        while (!ProcessesWith(settings.Root()).empty() && tail.elapsed() < 20000)
+            usleep(50000);
+    }
+
+    // The machine-wide values an installation sets: the JACK server and the
+    // unit's address, here one the link refuses, so that it reaches nothing.
+    void Machine(const std::string& server, const std::string& startCommand)
+    {
+        settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + server +
+                                      "\nJackStartCommand=" + startCommand + "\nKALXUnitAddress=" + unitAddress +
+                                      "\n");
+    }
+    std::string unitAddress = "no-unit";
+
+    // Runs the road; `onLine` sees each "road: " fact as it comes and the road's process id.
+    void Run(const std::string& server, const QStringList& roadArguments,
+             const std::function<void(const std::string&, pid_t)>& onLine = {})
+    {
+        const QString picture = QString(KALX_TEST_OUTPUT_DIR "/FirstStart.png");
+        QProcess road;
+        road.start(xvfbRun, QStringList{"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, picture,
+                                        QString::fromStdString(settings.MachineRegistryFile())} +
+                                roadArguments);
+        ASSERT_TRUE(road.waitForStarted(10000));
+        std::unique_ptr<JackSineSource> sine;
+        bool active = false;
+        pid_t pid = 0;
+        std::string pending;
+        QElapsedTimer running;
+        running.start();
+        while (!road.waitForFinished(200) && running.elapsed() < 180000) {
+            // The program may start the server itself: the sound joins once it answers.
+            if (!active) {
+                sine = std::make_unique<JackSineSource>(server);
+                active = sine->Activate();
+                if (!active)
+                    sine.reset();
+            }
+            if (active)
+                for (const char* port : {"Notavi KALX:in_1", "Notavi KALX:in_8"})
+                    if (jack_port_by_name(sine->Client(), port) &&
+                        !jack_port_connected_to(jack_port_by_name(sine->Client(), sine->PortName()), port))
+                        fed = sine->ConnectTo(port) || fed;
+            pending += road.readAllStandardOutput().toStdString();
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                const std::string line = pending.substr(0, end);
+                out += line + "\n";
+                if (line.rfind("road: ", 0) != 0)
+                    continue;
+                const std::string fact = line.substr(6);
+                facts.insert(fact);
+                if (fact.rfind("pid ", 0) == 0)
+                    pid = std::stoi(fact.substr(4));
+                if (fact.rfind("session name ", 0) == 0)
+                    name = fact.substr(13);
+                if (onLine)
+                    onLine(fact, pid);
+            }
+        }
+        if (road.state() != QProcess::NotRunning) {
+            road.kill();
+            road.waitForFinished(5000);
+        }
+        if (active)
+            sine->Deactivate();
+        sine.reset();
+        out += road.readAllStandardOutput().toStdString();
+        for (std::istringstream lines(out); lines;) {
+            std::string line;
+            std::getline(lines, line);
+            if (line.rfind("road: ", 0) == 0)
+                facts.insert(line.substr(6));
+        }
+        const std::string err = road.readAllStandardError().toStdString();
+        trace = out + err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+        // The whole run beside the picture, for a failure's reader.
+        std::ofstream(KALX_TEST_OUTPUT_DIR "/FirstStart.log") << out << err;
+        normalExit = road.exitStatus() == QProcess::NormalExit;
+        exitCode = road.exitCode();
+    }
+    double Fact(const std::string& prefix) const
+    {
+        for (const std::string& f : facts)
+            if (f.rfind(prefix, 0) == 0)
+                return std::stod(f.substr(prefix.size()));
+        return std::nan("");
+    }
+    std::string SessionFolder() const
+    {
+        for (const std::string& w64 : FilesUnder(settings.Home(), ".w64"))
+            if (fs::path(w64).stem() == name)
+                return fs::path(w64).parent_path().parent_path().string();
+        return std::string();
+    }
+    std::string LogFolder() const { return settings.Documents() + "/Veltrona/Notavi KALX/Logs"; }
+    // A log name as the program writes it, through its Czech translation.
+    static std::string Shown(const char* context, const char* text)
+    {
+        static QTranslator czech;
+        static const bool loaded = czech.load("NotaviKALX_cs", QString(KALX_PROGRAM_DIR) + "/translations");
+        const QString translated = loaded ? czech.translate(context, text) : QString();
+        return (translated.isEmpty() ? QString::fromUtf8(text) : translated).toStdString();
+    }
+
+    QString xvfbRun;
+    CSettingsSandbox settings;
+    bool fed = false;
+    bool normalExit = false;
+    int exitCode = -1;
+    std::set<std::string> facts;
+    std::string name;
+    std::string out;
+    std::string trace;
+};
+
+// Create, record a few seconds, close, exit: the first-start settings reach
+// the window, so the court log is written and the four-track export is armed.
+TEST_F(FirstStart, FreshProfileLogsTheHearingAndArmsTheFourTrackExport)
+{
+    JackTestServer server(UniqueJackServerName("fresh"));
+    ASSERT_TRUE(server.Start());
+    Machine(server.Name(), "true");
+    ASSERT_FALSE(fs::exists(settings.Home() + "/.local/share/Veltrona/Notavi KALX/Preferences.plist"));
+
+    Run(server.Name(), {"3000"});
+    EXPECT_TRUE(fed) << trace;
+    EXPECT_TRUE(normalExit) << trace;
+    EXPECT_EQ(exitCode, 0) << trace;
+    EXPECT_TRUE(facts.count("session open after close 0")) << trace;
+    const std::string folder = SessionFolder();
+    ASSERT_FALSE(folder.empty()) << trace;
+
+    const std::vector<std::string> log = CourtLog(LogFolder());
+    ASSERT_FALSE(log.empty()) << "no court log in " << LogFolder();
+    const char* window = "CVTXBancoraMainWnd";
+    // Entries of one second share their stamp: their order within it is not known.
+    for (const std::string& step : {Shown(window, "Application Start"), Shown(window, "New Session Created"),
+                                    Shown(window, "Close Session"), Shown(window, "Application Closed")})
+        EXPECT_NE(std::find(log.begin(), log.end(), step), log.end()) << step;
+
+    const double recorded = W64Seconds(folder + "/Audio/" + name + ".w64");
+    EXPECT_NEAR(recorded, 3.0, 1.0);
+    // The transport armed the four-track export the first start switched on:
+    // the four track files and the stereo submix are written.
+    EXPECT_TRUE(facts.count("four-track export 1")) << trace;
+    const std::vector<std::string> exports = FilesUnder(folder, ".mp3");
+    std::vector<std::string> tracks;
+    std::string submix;
+    for (const std::string& file : exports) {
+        // The tracks are numbered ("01 Soud.mp3"); the submix is named after the session.
+        if (std::regex_match(fs::path(file).filename().string(), std::regex("[0-9]{2} .*")))
+            tracks.push_back(file);
+        else
+            submix = file;
+    }
+    EXPECT_EQ(tracks.size(), 4u) << folder;
+    ASSERT_FALSE(submix.empty()) << folder;
+    EXPECT_NEAR(Mp3Seconds(submix), recorded, 0.2) << submix;
+}
+
+// A signal while recording. SIGTERM: closed as Exit closes, without a
+// question: the recording whole, the session saved, the log written, the
+// program's JACK server stopped. SIGKILL: the server goes within 2 s all the same.
+class SignalWhileRecording : public FirstStart {
+protected:
+    void Record(int sig)
+    {
+        server = UniqueJackServerName("signal");
+        Machine(server, "jackd --no-realtime -t 5000 -n " + server + " -d dummy -r 48000 -p 512");
+        // The first start's settings with the unit link off and no disk space question.
+        CVTXPreferencesCfg preferences;
+        preferences.setDefaults();
+        preferences.ASIOHost().currentDriverName = "JackRouter";
+        preferences.HWNetwork().serverEnabled = false;
+        std::string text;
+        auto state = CVTXBancoraSessionManager::InitDefaultStateCfg(text);
+        state->diskSpaceWarningEnable = false;
+        ASSERT_EQ(StoreBancoraState(*state, preferences.ApplicationState()), 0);
+        const std::string profile = settings.Home() + "/.local/share/Veltrona/Notavi KALX";
+        fs::create_directories(profile);
+        ASSERT_EQ(preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist"), 0);
+
+        Run(server, {"3000", "signal"}, [&](const std::string& fact, pid_t pid) {
+            if (fact.rfind("recording for ", 0) == 0 && pid > 0) {
+                kill(pid, sig);
+                signalled = true;
+            }
+        });
+        ASSERT_TRUE(signalled) << trace;
+        QElapsedTimer gone;
+        gone.start();
+        while (!ProcessesWith("-n " + server).empty() && gone.elapsed() < 2000)
+            usleep(20000);
+        EXPECT_TRUE(ProcessesWith("-n " + server).empty()) << "the program's JACK server is left";
+        for (pid_t left : ProcessesWith("-n " + server))
+            kill(left, SIGKILL);
+    }
+    std::string server;
+    bool signalled = false;
+};
+
+TEST_F(SignalWhileRecording, TermClosesAsExitDoes)
+{
+    Record(SIGTERM);
+    EXPECT_TRUE(normalExit) << trace;
+    EXPECT_EQ(exitCode, 0) << trace;
+    EXPECT_TRUE(facts.count("entry returned 0")) << trace;
+    const std::string folder = SessionFolder();
+    ASSERT_FALSE(folder.empty()) << trace;
+    const double shown = Fact("recorded seconds ");
+    EXPECT_GT(shown, 2.0) << trace;
+    EXPECT_NEAR(W64Seconds(folder + "/Audio/" + name + ".w64"), shown, 0.1);
+    EXPECT_TRUE(fs::exists(folder + "/" + name + ".ntJednani"));
+    const std::vector<std::string> log = CourtLog(LogFolder());
+    const char* window = "CVTXBancoraMainWnd";
+    for (const std::string& step : {Shown(window, "Close Session"), Shown(window, "Application Closed")})
+        EXPECT_NE(std::find(log.begin(), log.end(), step), log.end()) << step;
+}
+
+TEST_F(SignalWhileRecording, KillTakesTheJackServerAlong) { Record(SIGKILL); }
+
+}  // namespace
