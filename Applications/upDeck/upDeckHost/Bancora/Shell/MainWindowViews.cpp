@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QThread>
 
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 #include "VTXBancoraAppLoginDlg.h"
@@ -79,9 +81,18 @@ void CVTXBancoraMainWnd::SwitchLanguageToCS() { m_language = QLocale::Czech; }
 
 void CVTXBancoraMainWnd::SwitchLanguageToEN() { m_language = QLocale::English; }
 
+void CVTXBancoraMainWnd::FitWindowHeight()
+{
+    if (QLayout* form = layout())
+        form->activate();
+    // The controls a view shows win over the usual height; a hidden panel gives its room back.
+    setFixedHeight(std::max(kMainWindowHeight, minimumSizeHint().height()));
+}
+
 void CVTXBancoraMainWnd::updateWindowSize()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FitWindowHeight();
     setMinimumWidth(0);
     setMaximumWidth(QWIDGETSIZE_MAX);
     if (m_miniView || !m_sessionOpen) {
@@ -173,6 +184,7 @@ void CVTXBancoraMainWnd::SetRecorderMode(bool on)
         m_transport->SetRecorderMode(on);
     if (!on && m_miniWindow)
         m_miniWindow->SetPlayMode(true);
+    FitWindowHeight();
 }
 
 void CVTXBancoraMainWnd::moveEvent(QMoveEvent* event)
