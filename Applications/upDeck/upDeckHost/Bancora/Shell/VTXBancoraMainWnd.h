@@ -457,6 +457,7 @@ private:
     QAction* ActionForKey(int action) const;
     // The window's fixed height: the usual one, or more when the shown controls need it.
     void FitWindowHeight();
+    void ActivateLayouts();
 
     bool m_connAlertShowing = false;
     QMessageBox* m_connAlertBox = nullptr;

@@ -163,18 +163,21 @@ TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
     QStringList faults;
     for (const char* language : {"cs", "en", "pl"}) {
         CLanguage translation(language);
+        CWindowFixture f;
+        f.Setup();
+        CVTXBancoraMainWnd& w = f.window;
+        auto mini = boost::make_shared<CVTXBancoraMainWndMini>(nullptr, Qt::WindowFlags());
+        w.SetMiniWindow(mini);
         for (int channels : {2, 4, 8}) {
-            CWindowFixture f;
-            f.Setup();
-            CVTXBancoraMainWnd& w = f.window;
+            // A session of that many channels, its width fixed anew.
+            w.SetSessionOpened(false);
+            w.updateWindowSize();
             f.app->Preferences().currentProgram =
                 BuildSessionChains(boost::dynamic_pointer_cast<CVTXHostController>(f.gui.Controller()), channels);
             w.GetTransportControl()->GetSessionNameField()->setText(QStringLiteral("12_T_345_2023_103_0001"));
             w.SetSessionOpened(true);
             w.OnConfigReply(kCurrentProgramAddress);
             EXPECT_EQ(w.VisibleChannels(), channels);
-            auto mini = boost::make_shared<CVTXBancoraMainWndMini>(nullptr, Qt::WindowFlags());
-            w.SetMiniWindow(mini);
             // The stream lamp of a JACK session in each of its states, the unit link off or on.
             w.onIsJack(true);
             const std::function<void()> stream[] = {[&] { w.setStreamButtonStartupStyle(); },
