@@ -1,6 +1,8 @@
 // The main program's own entry, driven as a clerk drives it: Quick Start ->
 // Create -> New Session -> OK, wait for the stream, hold the record button,
-// record about ten seconds, hold the stop button, close the session, exit.
+// record about ten seconds, hold the stop button, play back, look at the mini
+// and micro views, stop, close the session, exit. Pictures of the recording,
+// the playback, the mini and the micro view go beside <picture.png>.
 // It lies beside the program, so the entry finds what the program finds there.
 //
 //   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | <presses>]]
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +42,7 @@
 #include <string>
 
 #include "VTXBancoraMainWnd.h"
+#include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "AudioIO/VTXJackServerControl.h"
@@ -46,6 +50,7 @@
 #include "VTXPlatformRegistry.h"
 #include "VTXShellMain.h"
 #include "ui_bancoraMainWnd.h"
+#include "ui_bancoraMainWndMini.h"
 
 using namespace Veltrix;
 
@@ -249,6 +254,50 @@ private:
             }
             if (auto* markers = m_window->findChild<QTableWidget*>("MarkersTable"))
                 Say(QString("markers %1").arg(markers->rowCount()));
+            QTest::mouseClick(Button("playSvg_d"), Qt::LeftButton);
+            Next();
+            return;
+        case 7:  // playing back what was recorded: the full window, then the mini view
+            if (!Button("playSvg_d")->isChecked()) {
+                Late(10000, "playing");
+                return;
+            }
+            if (m_since.elapsed() < 1500)
+                return;
+            Say(QString("playing picture saved %1").arg(Save(m_window, "MainRoadPlaying.png")));
+            m_window->SwitchBetweenViews(true);
+            Next();
+            return;
+        case 8:  // the mini view, then the micro view
+            if (m_since.elapsed() < 500)
+                return;
+            Say(QString("mini picture saved %1 width %2").arg(Save(m_window, "MainRoadMini.png")).arg(m_window->width()));
+            m_window->SwitchBetweenViews(false);
+            m_window->SwitchToMicroView();
+            Next();
+            return;
+        case 9:
+            if (!MicroWindow() || !MicroWindow()->isVisible()) {
+                Late(5000, "micro view");
+                return;
+            }
+            if (m_since.elapsed() < 500)
+                return;
+            Say(QString("micro picture saved %1").arg(Save(MicroWindow(), "MainRoadMicro.png")));
+            QTest::mouseClick(MicroWindow()->Form()->buttonMaximize, Qt::LeftButton);
+            Next();
+            return;
+        case 10:  // back in the full window: stop, close the session
+            if (!m_window->isVisible()) {
+                Late(5000, "full view again");
+                return;
+            }
+            QTest::mouseClick(Button("stopSvg_d"), Qt::LeftButton);
+            Next();
+            return;
+        case 11:
+            if (m_since.elapsed() < 500)
+                return;
             m_window->Form()->actionClose->trigger();
             Say(QString("session open after close %1").arg(m_window->IsSessionOpen()));
             Next();
@@ -258,6 +307,20 @@ private:
             m_window->Form()->actionExit->trigger();
             return;
         }
+    }
+
+    // A picture of `window` beside the recording's, named `name`.
+    static bool Save(QWidget* window, const char* name)
+    {
+        const QString path = QFileInfo(g_picture).absolutePath() + QLatin1Char('/') + QLatin1String(name);
+        return window->grab().toImage().save(path);
+    }
+    static CVTXBancoraMainWndMini* MicroWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* micro = qobject_cast<CVTXBancoraMainWndMini*>(widget))
+                return micro;
+        return nullptr;
     }
 
     QTimer m_timer;

@@ -417,7 +417,16 @@ void CVTXBancoraTrackControlWdg::SetSessionFolder(std::string& _sessionFolder)
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     m_waveform->cacheFolder = folder;
+    // A hidden strip (mini or micro view) reads the cache when it is first shown.
+    m_waveform->cachePending = true;
     if (isVisible())
+        m_waveform->LoadCache();
+}
+
+void CVTXBancoraTrackControlWdg::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_waveform && m_waveform->cachePending)
         m_waveform->LoadCache();
 }
 

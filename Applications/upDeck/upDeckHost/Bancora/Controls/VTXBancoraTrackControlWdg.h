@@ -81,6 +81,7 @@ public slots:
 protected:
     void enterEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SendParameter(const std::string& module, int index, double value);

@@ -597,6 +597,8 @@ void CVTXBancoraTransportControlWdg::SetKALXControlsVisible(bool visible)
     for (QWidget* w : std::initializer_list<QWidget*>{ui->customSlider1, ui->customSlider2, ui->customPar1Label,
                                                       ui->customPar2Label, ui->customBtn1, ui->pushButtonWeb})
         w->setVisible(visible);
+    // Without the unit the empty panel would still take its height from the times and buttons.
+    ui->wdg_sliderButton->setVisible(visible);
 }
 
 void CVTXBancoraTransportControlWdg::SetRecorderMode(bool on)

@@ -52,6 +52,12 @@ void WaveformWidget::AddLevel(float level)
 {
     const int n = samplesPerStrip;
     if (writePosition > n - 1 && !frozen) {
+        // A session's history is never written over by another session's.
+        if (cachePending) {
+            const auto strip = currentStrip;
+            LoadCache();
+            currentStrip = strip;
+        }
         writePosition = 0;
         history.append(reinterpret_cast<const char*>(currentStrip.data()), n);
         std::fill_n(currentStrip.begin(), n, 0);
@@ -111,6 +117,7 @@ void WaveformWidget::SaveCache()
 
 void WaveformWidget::LoadCache()
 {
+    cachePending = false;
     ClearHistory();
     if (cacheFolder.isEmpty())
         return;

@@ -37,6 +37,8 @@ public:
     int samplesPerStrip;
     // Set by the owner; ends with a path separator.
     QString cacheFolder;
+    // The folder's cache is not read yet: it is read before the next fold writes it.
+    bool cachePending = false;
     bool frozen = false;
     bool levelBarOnly = false;
 

@@ -572,6 +572,9 @@ void CVTXBancoraMainWnd::ConnectWidgets()
     }
     connect(transport, &CVTXBancoraTransportControlWdg::SendLog, this, &CVTXBancoraMainWnd::InsertLog);
 
+    // The slow and fast images light as the speed leaves normal.
+    connect(scroll, &CVTXBancoraTrackScrollWdg::SpeedSliderValueChanged, transport,
+            &CVTXBancoraTransportControlWdg::OnSpeedSliderValueChange);
     connect(transport, &CVTXBancoraTransportControlWdg::GuiAreaChanged, this, &CVTXBancoraMainWnd::ChangeGuiArea);
     connect(markers, &CVTXBancoraMarkersControlWdg::GuiAreaChanged, this, &CVTXBancoraMainWnd::ChangeGuiArea);
     connect(scroll, &CVTXBancoraTrackScrollWdg::GuiAreaChanged, this, &CVTXBancoraMainWnd::ChangeGuiArea);

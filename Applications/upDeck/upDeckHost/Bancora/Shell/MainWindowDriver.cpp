@@ -161,6 +161,8 @@ void CVTXBancoraMainWnd::setStreamButtonStyle(bool ok)
     m_ui->jackButton->setText(ok ? Tr("Stream OK") : Tr("Restarting..."));
     m_ui->jackButton->setToolTip(toolTip);
     if (m_miniWindow)
+        m_miniWindow->SetStreamState(ok);
+    if (m_miniWindow)
         if (auto* miniButton = m_miniWindow->findChild<QPushButton*>(QStringLiteral("jackButton"))) {
             miniButton->setStyleSheet(style);
             miniButton->setToolTip(toolTip);

@@ -177,6 +177,7 @@ void CVTXBancoraMainWnd::SetConnectionButtonVisibility()
     }
     if (m_transport)
         m_transport->SetKALXControlsVisible(linkOn);
+    FitWindowHeight();
 }
 
 void CVTXBancoraMainWnd::setConnButtonStyle(bool connected)
@@ -493,9 +494,10 @@ void CVTXBancoraMainWnd::updateUI2BeeyProjectStatus(CVTXAudioStreamerCommunicati
     if (properties)
         properties->transcriptionProjectIDs = projects;
     if (m_transcriptionWindow) {
-        const std::string first = message.messages.size() > 0 ? message.messages[0] : std::string();
-        const std::string second = message.messages.size() > 1 ? message.messages[1] : std::string();
-        m_transcriptionWindow->UpdateProjectStatus(projects, second, first);
+        // The streaming plug-in sends the service's address, then its port, then the project ids.
+        const std::string address = message.messages.size() > 0 ? message.messages[0] : std::string();
+        const std::string port = message.messages.size() > 1 ? message.messages[1] : std::string();
+        m_transcriptionWindow->UpdateProjectStatus(projects, address, port);
         if (!enabled && m_transcriptionWindow->isVisible())
             m_transcriptionWindow->hide();
     }

@@ -197,6 +197,7 @@ void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
     }
     ShowOpenedSessionName();
     m_sessionOpen = true;
+    m_sized = false;
     emit SessionOpened(true);
     InsertLog(sLogDescription(Tr("Audio File Opened").toStdString(), m_roomName, std::string(), path.toStdString()));
 
@@ -233,6 +234,7 @@ void CVTXBancoraMainWnd::OpenSessionFromExport(QString path)
     }
     ShowOpenedSessionName();
     m_sessionOpen = true;
+    m_sized = false;
     m_markerFilePath = path;
     m_markerEditing = IsPathWritable(path.toStdString());
     emit SessionOpened(true);

@@ -118,6 +118,9 @@ void CVTXBancoraMainWnd::SetSessionReadOnly(bool readOnly)
     if (m_markers)
         m_markers->SetReadOnlyMode(readOnly, m_markerEditing);
     SetRecorderMode(!readOnly);
+    // A recording after a read-only session shows the red recording time again.
+    if (m_miniWindow)
+        m_miniWindow->SetPlayMode(readOnly);
 }
 
 bool CVTXBancoraMainWnd::DeferWhileSessionWaits(std::function<void()> command)
@@ -499,6 +502,9 @@ void CVTXBancoraMainWnd::SetSessionOpened(bool opened)
     if (!opened) {
         if (m_miniWindow)
             m_miniWindow->ResetMeter();
+        // The next session starts without the last one's transcription problems.
+        m_beeyLastProblem.clear();
+        m_beeyCloseCode.clear();
         m_ui->beeyButton->hide();
         if (m_transcriptionWindow) {
             m_transcriptionWindow->hide();

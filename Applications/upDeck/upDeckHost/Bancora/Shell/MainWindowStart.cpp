@@ -10,6 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "VTXAccountCfg.h"
 #include "VTXApplicationCfg.h"
 #include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraMainWndMini.h"
@@ -380,8 +381,11 @@ void CVTXBancoraMainWnd::ApplyStateAnnouncement()
 
 // ------------------------------------------------------------ engine messages
 
-void CVTXBancoraMainWnd::OnProcessEventsRequest(CVTXSerializablePtr)
+void CVTXBancoraMainWnd::OnProcessEventsRequest(CVTXSerializablePtr request)
 {
+    // The engine's request carries the settings accounts the accounts dialog lists.
+    if (const auto accounts = boost::dynamic_pointer_cast<CVTXApplicationAccountsCfg>(request))
+        SetAccounts(accounts);
     QEventLoop loop(this);
     loop.processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 #include "VTXBancoraAppLoginDlg.h"
@@ -79,9 +81,26 @@ void CVTXBancoraMainWnd::SwitchLanguageToCS() { m_language = QLocale::Czech; }
 
 void CVTXBancoraMainWnd::SwitchLanguageToEN() { m_language = QLocale::English; }
 
+void CVTXBancoraMainWnd::ActivateLayouts()
+{
+    // Inner layouts first: each one's minimum becomes its widget's minimum only when it is activated.
+    for (QWidget* w : {static_cast<QWidget*>(m_transport.get()), m_channelRowWidget.get(), m_ui->widget,
+                       m_ui->centralwidget, static_cast<QWidget*>(this)})
+        if (w && w->layout())
+            w->layout()->activate();
+}
+
+void CVTXBancoraMainWnd::FitWindowHeight()
+{
+    ActivateLayouts();
+    // The controls a view shows win over the usual height; a hidden panel gives its room back.
+    setFixedHeight(std::max(kMainWindowHeight, minimumSizeHint().height()));
+}
+
 void CVTXBancoraMainWnd::updateWindowSize()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FitWindowHeight();
     setMinimumWidth(0);
     setMaximumWidth(QWIDGETSIZE_MAX);
     if (m_miniView || !m_sessionOpen) {
@@ -101,7 +120,6 @@ void CVTXBancoraMainWnd::updateWindowSize()
         m_ui->widget->update();
         return;
     }
-    setFixedWidth(m_transport->width());
     m_ui->frame->setMaximumWidth(m_transport->width());
     m_ui->leftLayout->setAlignment(Qt::AlignLeft);
     m_ui->mainLayout->setAlignment(Qt::AlignLeft);
@@ -110,9 +128,10 @@ void CVTXBancoraMainWnd::updateWindowSize()
     m_ui->widget->update();
     setMinimumWidth(0);
     setMaximumWidth(QWIDGETSIZE_MAX);
-    adjustSize();
-    const int width = m_ui->widget->width();
-    adjustSize();
+    ActivateLayouts();
+    // The transport and the shown strips side by side, from the layout: the widgets' own
+    // geometry still has the last view's width until the window system applies the new one.
+    const int width = std::max(m_transport->width(), minimumSizeHint().width());
     setFixedSize(width, height());
     m_sized = true;
 }
@@ -173,6 +192,7 @@ void CVTXBancoraMainWnd::SetRecorderMode(bool on)
         m_transport->SetRecorderMode(on);
     if (!on && m_miniWindow)
         m_miniWindow->SetPlayMode(true);
+    FitWindowHeight();
 }
 
 void CVTXBancoraMainWnd::moveEvent(QMoveEvent* event)

@@ -224,8 +224,6 @@ public slots:
     void ShowManual();
     void OpenVideosLink();
     void ShowLogsInExternalApp();
-    void on_process_finished(int exitCode, QProcess::ExitStatus status);
-    void on_process_readyReadStandardOutput();
     void OnConverterError(QProcess::ProcessError error);
     void StartDSSConversion(QStringList& arguments);
     void OnOpenConvertedDSSResult(QString& path);
@@ -291,6 +289,12 @@ public slots:
     void OnMicTestEvent(int kind, QString details, QString verdict);
     // end of the desktop session
     void commitData(QSessionManager& manager);
+
+public:
+    // The converter's output and end. Connected by pointer in the constructor: as slots,
+    // the form's wiring by name would look for an object called "process" and warn.
+    void on_process_finished(int exitCode, QProcess::ExitStatus status);
+    void on_process_readyReadStandardOutput();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -453,6 +457,8 @@ public:
     bool GrabHotKeys();
     void ReleaseHotKeys();
     bool IsMiniView() const { return m_miniView; }
+    // The full-view width is fixed for the open session.
+    bool IsSized() const { return m_sized; }
     void SetAccounts(boost::shared_ptr<CVTXApplicationAccountsCfg> accounts) { m_accounts = std::move(accounts); }
     CVTXBancoraAppLoginDlg* GetAccountsDialog() const { return m_accountsDlg.get(); }
     // Removes the session `name` below `folder`: only a plain child name of a folder holding its
@@ -469,6 +475,9 @@ private:
     void QueueLog(const QString& name, const QString& level1 = QString(), const QString& level2 = QString(),
                   int kind = 0);
     QAction* ActionForKey(int action) const;
+    // The window's fixed height: the usual one, or more when the shown controls need it.
+    void FitWindowHeight();
+    void ActivateLayouts();
 
     bool m_connAlertShowing = false;
     QMessageBox* m_connAlertBox = nullptr;

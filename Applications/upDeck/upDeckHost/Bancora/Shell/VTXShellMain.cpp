@@ -34,7 +34,11 @@
 #include "VTXMessageBox.h"
 #include "VTXQtApplicationBancora.h"
 
-void InitShellResources() { Q_INIT_RESOURCE(Shell); }
+void InitShellResources()
+{
+    Q_INIT_RESOURCE(Shell);
+    Q_INIT_RESOURCE(BancoraShell_translations);
+}
 
 namespace Veltrix {
 
@@ -228,6 +232,7 @@ int RunNotaviKALX(int argc, char** argv)
         return 0;
     }
 
+    InitShellResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/Bancora/Fonts/AGaramondPro-Regular.otf"));
     auto qtTranslator = std::make_unique<QTranslator>();
     auto programTranslator = std::make_unique<QTranslator>();
@@ -235,12 +240,12 @@ int RunNotaviKALX(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrona"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("veltrona.example"));
     const QString translations = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    engineTranslator->load(QStringLiteral(":/Bancora/Translations/AudioEngine/audioengine_cs.qm"));
     programTranslator->load(QStringLiteral("NotaviKALX_cs"), translations);
     if (!qtTranslator->load(QLocale(QLocale::Czech), QStringLiteral("qt"), QStringLiteral("_"),
                             QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         qtTranslator->load(QLocale(QLocale::Czech), QStringLiteral("qt"), QStringLiteral("_"),
                            QCoreApplication::applicationDirPath() + QStringLiteral("/cs"));
-    InitShellResources();
     LoadStyleSheet(app);
     const QPixmap splashPicture(QStringLiteral(":/Bancora/Bitmaps/Bancora/splash.png"));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));

@@ -1326,6 +1326,14 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Název</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
 </context>
 <context>
     <name>CVTXDeleteOldSessionsDlg</name>
@@ -1380,6 +1388,10 @@
     <message>
         <source>Cancel</source>
         <translation>Zrušit</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
     </message>
 </context>
 <context>
@@ -1475,6 +1487,12 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>font: bold;
+background-color: rgb(255, 0, 0);</source>
+        <translation>font: bold;
+background-color: rgb(255, 0, 0);</translation>
     </message>
 </context>
 <context>
@@ -1602,6 +1620,14 @@
     <message>
         <source>Cancel</source>
         <translation>Zrušit</translation>
+    </message>
+    <message>
+        <source>QLineEdit { border: 2px solid grey}</source>
+        <translation>QLineEdit { border: 2px solid grey}</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
     </message>
 </context>
 <context>
@@ -1753,6 +1779,10 @@
     <message>
         <source>Set Color</source>
         <translation>Nastavit barvu</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
     </message>
 </context>
 <context>
@@ -1939,6 +1969,14 @@
     <message>
         <source>Browser binary not found!!</source>
         <translation>Program prohlížeče nebyl nalezen!!</translation>
+    </message>
+    <message>
+        <source>mm:ss</source>
+        <translation>mm:ss</translation>
+    </message>
+    <message>
+        <source>color: rgb(255, 70, 70);</source>
+        <translation>color: rgb(255, 70, 70);</translation>
     </message>
 </context>
 <context>
@@ -2218,6 +2256,54 @@
         <source>R</source>
         <translation>P</translation>
     </message>
+    <message>
+        <source>QPushButton {padding : 2px; background-color : rgba(102, 153, 254,0); border-width : 0px; border-style : solid; border-radius : 2px; image : url(:/Bancora/Bitmaps/Bancora/edit.svg); text-align: center;}
+
+QPushButton:checked {background-color :	rgba(102, 153, 254,0); }
+QPushButton:hover {background-color :	rgba(102, 153, 254,1); }</source>
+        <translation>QPushButton {padding : 2px; background-color : rgba(102, 153, 254,0); border-width : 0px; border-style : solid; border-radius : 2px; image : url(:/Bancora/Bitmaps/Bancora/edit.svg); text-align: center;}
+
+QPushButton:checked {background-color :	rgba(102, 153, 254,0); }
+QPushButton:hover {background-color :	rgba(102, 153, 254,1); }</translation>
+    </message>
+    <message>
+        <source>QPushButton {padding: 5px; background-color : rgba(220, 220, 220, 1); border-width : 0px; border-style : solid; border-radius : 4px;  text-align: center;}
+QPushButton:checked {background-color :	rgb(145, 229, 119); }
+QPushButton:pressed {background-color :	rgb(72, 72, 72); }</source>
+        <translation>QPushButton {padding: 5px; background-color : rgba(220, 220, 220, 1); border-width : 0px; border-style : solid; border-radius : 4px;  text-align: center;}
+QPushButton:checked {background-color :	rgb(145, 229, 119); }
+QPushButton:pressed {background-color :	rgb(72, 72, 72); }</translation>
+    </message>
+    <message>
+        <source>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+QLabel {
+background-color: black;
+color: white;
+}</source>
+        <translation>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+QLabel {
+background-color: black;
+color: white;
+}</translation>
+    </message>
+    <message>
+        <source>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+
+QLabel {
+background-color: black;
+color: white;
+}</source>
+        <translation>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+
+QLabel {
+background-color: black;
+color: white;
+}</translation>
+    </message>
 </context>
 <context>
     <name>Veltrix::CVTXBancoraGroupSetupWdg</name>
@@ -2339,6 +2425,10 @@
     <message>
         <source>Importing DSS/DS2 file failed with error:</source>
         <translation>Import DSS souboru selhal s touto chybou:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
     </message>
 </context>
 <context>
@@ -2656,7 +2746,7 @@
     <name>CVTXBancoraMainWnd</name>
     <message>
         <source>Checking...</source>
-        <translation>Kontroluji...</translation>
+        <translation>Kontrola...</translation>
     </message>
     <message>
         <source>Checking audio stream</source>
@@ -2704,11 +2794,11 @@
     </message>
     <message>
         <source>Stream OK</source>
-        <translation>Stream v pořádku</translation>
+        <translation>Stream OK</translation>
     </message>
     <message>
         <source>Restarting...</source>
-        <translation>Restartuji...</translation>
+        <translation>Restart...</translation>
     </message>
     <message>
         <source>Application Start</source>
@@ -3192,6 +3282,18 @@
     <message>
         <source>Switch to Normal View</source>
         <translation>Přepnout na normální pohled</translation>
+    </message>
+    <message>
+        <source>0:00:00</source>
+        <translation>0:00:00</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
     </message>
 </context>
 <context>

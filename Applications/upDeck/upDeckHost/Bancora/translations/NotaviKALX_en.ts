@@ -1326,6 +1326,14 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
 </context>
 <context>
     <name>CVTXDeleteOldSessionsDlg</name>
@@ -1380,6 +1388,10 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
     </message>
 </context>
 <context>
@@ -1475,6 +1487,12 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>font: bold;
+background-color: rgb(255, 0, 0);</source>
+        <translation>font: bold;
+background-color: rgb(255, 0, 0);</translation>
     </message>
 </context>
 <context>
@@ -1602,6 +1620,14 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>QLineEdit { border: 2px solid grey}</source>
+        <translation>QLineEdit { border: 2px solid grey}</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
     </message>
 </context>
 <context>
@@ -1753,6 +1779,10 @@
     <message>
         <source>Set Color</source>
         <translation>Set Color</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
     </message>
 </context>
 <context>
@@ -1939,6 +1969,14 @@
     <message>
         <source>Browser binary not found!!</source>
         <translation>Browser binary not found!!</translation>
+    </message>
+    <message>
+        <source>mm:ss</source>
+        <translation>mm:ss</translation>
+    </message>
+    <message>
+        <source>color: rgb(255, 70, 70);</source>
+        <translation>color: rgb(255, 70, 70);</translation>
     </message>
 </context>
 <context>
@@ -2217,6 +2255,54 @@
     <message>
         <source>R</source>
         <translation>R</translation>
+    </message>
+    <message>
+        <source>QPushButton {padding : 2px; background-color : rgba(102, 153, 254,0); border-width : 0px; border-style : solid; border-radius : 2px; image : url(:/Bancora/Bitmaps/Bancora/edit.svg); text-align: center;}
+
+QPushButton:checked {background-color :	rgba(102, 153, 254,0); }
+QPushButton:hover {background-color :	rgba(102, 153, 254,1); }</source>
+        <translation>QPushButton {padding : 2px; background-color : rgba(102, 153, 254,0); border-width : 0px; border-style : solid; border-radius : 2px; image : url(:/Bancora/Bitmaps/Bancora/edit.svg); text-align: center;}
+
+QPushButton:checked {background-color :	rgba(102, 153, 254,0); }
+QPushButton:hover {background-color :	rgba(102, 153, 254,1); }</translation>
+    </message>
+    <message>
+        <source>QPushButton {padding: 5px; background-color : rgba(220, 220, 220, 1); border-width : 0px; border-style : solid; border-radius : 4px;  text-align: center;}
+QPushButton:checked {background-color :	rgb(145, 229, 119); }
+QPushButton:pressed {background-color :	rgb(72, 72, 72); }</source>
+        <translation>QPushButton {padding: 5px; background-color : rgba(220, 220, 220, 1); border-width : 0px; border-style : solid; border-radius : 4px;  text-align: center;}
+QPushButton:checked {background-color :	rgb(145, 229, 119); }
+QPushButton:pressed {background-color :	rgb(72, 72, 72); }</translation>
+    </message>
+    <message>
+        <source>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+QLabel {
+background-color: black;
+color: white;
+}</source>
+        <translation>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+QLabel {
+background-color: black;
+color: white;
+}</translation>
+    </message>
+    <message>
+        <source>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+
+QLabel {
+background-color: black;
+color: white;
+}</source>
+        <translation>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+
+QLabel {
+background-color: black;
+color: white;
+}</translation>
     </message>
 </context>
 <context>
@@ -3093,6 +3179,18 @@
         <source>Switch to Normal View</source>
         <translation>Switch to Normal View</translation>
     </message>
+    <message>
+        <source>0:00:00</source>
+        <translation>0:00:00</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
 </context>
 <context>
     <name>aboutDlg</name>
@@ -3150,6 +3248,49 @@
     <message>
         <source>The disc image cannot be read:</source>
         <translation>The disc image cannot be read:</translation>
+    </message>
+</context>
+<context>
+    <name>DSSDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Target folder:</source>
+        <translation>Target folder:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>* File is encrypted. Plese enter the password.</source>
+        <translation>* File is encrypted. Plese enter the password.</translation>
+    </message>
+    <message>
+        <source>Audio properties:</source>
+        <translation>Audio properties:</translation>
+    </message>
+    <message>
+        <source>Create description file with marks etc...</source>
+        <translation>Create description file with marks etc...</translation>
+    </message>
+    <message>
+        <source>Start Conversion</source>
+        <translation>Start Conversion</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -1326,6 +1326,14 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
 </context>
 <context>
     <name>CVTXDeleteOldSessionsDlg</name>
@@ -1380,6 +1388,10 @@
     <message>
         <source>Cancel</source>
         <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
     </message>
 </context>
 <context>
@@ -1475,6 +1487,12 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>font: bold;
+background-color: rgb(255, 0, 0);</source>
+        <translation>font: bold;
+background-color: rgb(255, 0, 0);</translation>
     </message>
 </context>
 <context>
@@ -1602,6 +1620,14 @@
     <message>
         <source>Cancel</source>
         <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>QLineEdit { border: 2px solid grey}</source>
+        <translation>QLineEdit { border: 2px solid grey}</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
     </message>
 </context>
 <context>
@@ -1753,6 +1779,10 @@
     <message>
         <source>Set Color</source>
         <translation>Ustaw kolor</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
     </message>
 </context>
 <context>
@@ -1939,6 +1969,14 @@
     <message>
         <source>Browser binary not found!!</source>
         <translation>Nie znaleziono programu przeglądarki!!</translation>
+    </message>
+    <message>
+        <source>mm:ss</source>
+        <translation>mm:ss</translation>
+    </message>
+    <message>
+        <source>color: rgb(255, 70, 70);</source>
+        <translation>color: rgb(255, 70, 70);</translation>
     </message>
 </context>
 <context>
@@ -2217,6 +2255,54 @@
     <message>
         <source>R</source>
         <translation>P</translation>
+    </message>
+    <message>
+        <source>QPushButton {padding : 2px; background-color : rgba(102, 153, 254,0); border-width : 0px; border-style : solid; border-radius : 2px; image : url(:/Bancora/Bitmaps/Bancora/edit.svg); text-align: center;}
+
+QPushButton:checked {background-color :	rgba(102, 153, 254,0); }
+QPushButton:hover {background-color :	rgba(102, 153, 254,1); }</source>
+        <translation>QPushButton {padding : 2px; background-color : rgba(102, 153, 254,0); border-width : 0px; border-style : solid; border-radius : 2px; image : url(:/Bancora/Bitmaps/Bancora/edit.svg); text-align: center;}
+
+QPushButton:checked {background-color :	rgba(102, 153, 254,0); }
+QPushButton:hover {background-color :	rgba(102, 153, 254,1); }</translation>
+    </message>
+    <message>
+        <source>QPushButton {padding: 5px; background-color : rgba(220, 220, 220, 1); border-width : 0px; border-style : solid; border-radius : 4px;  text-align: center;}
+QPushButton:checked {background-color :	rgb(145, 229, 119); }
+QPushButton:pressed {background-color :	rgb(72, 72, 72); }</source>
+        <translation>QPushButton {padding: 5px; background-color : rgba(220, 220, 220, 1); border-width : 0px; border-style : solid; border-radius : 4px;  text-align: center;}
+QPushButton:checked {background-color :	rgb(145, 229, 119); }
+QPushButton:pressed {background-color :	rgb(72, 72, 72); }</translation>
+    </message>
+    <message>
+        <source>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+QLabel {
+background-color: black;
+color: white;
+}</source>
+        <translation>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+QLabel {
+background-color: black;
+color: white;
+}</translation>
+    </message>
+    <message>
+        <source>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+
+QLabel {
+background-color: black;
+color: white;
+}</source>
+        <translation>CVTXSlider {background-color: black; 
+border-radius: 5px;}
+
+QLabel {
+background-color: black;
+color: white;
+}</translation>
     </message>
 </context>
 <context>
@@ -2557,7 +2643,7 @@
     <name>CVTXBancoraMainWnd</name>
     <message>
         <source>Checking...</source>
-        <translation>Sprawdzanie...</translation>
+        <translation>Kontrola...</translation>
     </message>
     <message>
         <source>Checking audio stream</source>
@@ -2605,11 +2691,11 @@
     </message>
     <message>
         <source>Stream OK</source>
-        <translation>Strumień OK</translation>
+        <translation>Audio OK</translation>
     </message>
     <message>
         <source>Restarting...</source>
-        <translation>Ponowne uruchamianie...</translation>
+        <translation>Restart...</translation>
     </message>
     <message>
         <source>Application Start</source>
@@ -3094,6 +3180,18 @@
         <source>Switch to Normal View</source>
         <translation>Przełącz na widok normalny</translation>
     </message>
+    <message>
+        <source>0:00:00</source>
+        <translation>0:00:00</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
 </context>
 <context>
     <name>aboutDlg</name>
@@ -3151,6 +3249,109 @@
     <message>
         <source>The disc image cannot be read:</source>
         <translation>Nie można odczytać obrazu płyty:</translation>
+    </message>
+</context>
+<context>
+    <name>DSSDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Import pliku DSS (DS2)</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nazwa:</translation>
+    </message>
+    <message>
+        <source>Target folder:</source>
+        <translation>Folder docelowy:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Hasło:</translation>
+    </message>
+    <message>
+        <source>* File is encrypted. Plese enter the password.</source>
+        <translation>* Plik jest zaszyfrowany. Wprowadź hasło.</translation>
+    </message>
+    <message>
+        <source>Audio properties:</source>
+        <translation>Właściwości pliku:</translation>
+    </message>
+    <message>
+        <source>Create description file with marks etc...</source>
+        <translation>Utwórz plik opisu ze znacznikami itp.</translation>
+    </message>
+    <message>
+        <source>Start Conversion</source>
+        <translation>Rozpocznij konwersję</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zamknij</translation>
+    </message>
+    <message>
+        <source>, No Marks in the file</source>
+        <translation>, Plik nie zawiera znaczników</translation>
+    </message>
+    <message>
+        <source>File contains %1 marks</source>
+        <translation>Plik zawiera %1 znaczników</translation>
+    </message>
+    <message>
+        <source>Select Target Directory</source>
+        <translation>Wybierz folder docelowy</translation>
+    </message>
+    <message>
+        <source>The file is encrypted. You should set the password...</source>
+        <translation>Plik jest zaszyfrowany. Wprowadź hasło...</translation>
+    </message>
+    <message>
+        <source>Invalid name!</source>
+        <translation>Nieprawidłowa nazwa!</translation>
+    </message>
+    <message>
+        <source>Invalid folder path!</source>
+        <translation>Nieprawidłowa ścieżka folderu!</translation>
+    </message>
+    <message>
+        <source>Can not create target folder!</source>
+        <translation>Nie można utworzyć folderu docelowego!</translation>
+    </message>
+    <message>
+        <source>This file has already been imported. Do you want to open existing imported file or reconvert it?</source>
+        <translation>Ten plik został już zaimportowany. Czy chcesz otworzyć istniejący zaimportowany plik, czy przekonwertować go ponownie?</translation>
+    </message>
+    <message>
+        <source>Open Existing</source>
+        <translation>Otwórz istniejący</translation>
+    </message>
+    <message>
+        <source>Reconvert</source>
+        <translation>Konwertuj ponownie</translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 - existing file opened</source>
+        <translation>Import DSS/DS2 - otwarto istniejący plik</translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 file succeeded</source>
+        <translation>Import pliku DSS/DS2 powiódł się</translation>
+    </message>
+    <message>
+        <source>Import process succeeded.</source>
+        <translation>Import zakończył się powodzeniem.</translation>
+    </message>
+    <message>
+        <source>Import DSS/DS2 file failed</source>
+        <translation>Import pliku DSS/DS2 nie powiódł się</translation>
+    </message>
+    <message>
+        <source>Importing DSS/DS2 file failed with error:</source>
+        <translation>Import pliku DSS/DS2 nie powiódł się z błędem:</translation>
     </message>
 </context>
 </TS>

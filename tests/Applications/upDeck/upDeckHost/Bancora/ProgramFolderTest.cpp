@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
 #include <filesystem>
 #include <string>
+
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -130,5 +137,63 @@ TEST(ProgramFolder, ShippedTranslationsAreFinishedAndKeepPlaceholders)
         }
         EXPECT_FALSE(xml.hasError()) << c.file << ": " << xml.errorString().toStdString();
         EXPECT_GT(messages, 0) << c.file;
+    }
+}
+
+namespace {
+
+// "context|source" of every message a translation file holds.
+QSet<QString> Entries(const QString& path)
+{
+    QSet<QString> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            entries.insert(context + QLatin1Char('|') + xml.readElementText());
+    }
+    return entries;
+}
+
+}  // namespace
+
+// Every text of the main program's forms and sources that the translation
+// tool finds has an entry in each of the three languages.
+TEST(ProgramFolder, TranslationToolFindsNoTextWithoutAnEntry)
+{
+    const QString lupdate = QStandardPaths::findExecutable(QStringLiteral("lupdate"));
+    if (lupdate.isEmpty())
+        GTEST_SKIP() << "lupdate is missing";
+    const QString program = QStringLiteral(KALX_SOURCE_DIR "/Applications/upDeck/upDeckHost/Bancora");
+    TempDir scratch;
+    QStringList arguments{QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none")};
+    for (const char* folder : {"Common", "Controls", "Export", "Network", "Preferences", "Sessions", "Shell"})
+        arguments << program + QLatin1Char('/') + QLatin1String(folder);
+    arguments << QStringLiteral("-ts");
+    QStringList copies;
+    for (const char* language : {"cs", "en", "pl"}) {
+        const QString name = QStringLiteral("NotaviKALX_%1.ts").arg(QLatin1String(language));
+        const QString copy = QString::fromStdString(scratch.file(name.toStdString()));
+        ASSERT_TRUE(QFile::copy(program + QStringLiteral("/translations/") + name, copy)) << name.toStdString();
+        copies << copy;
+    }
+    QProcess tool;
+    tool.start(lupdate, arguments + copies);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    for (const QString& copy : copies) {
+        const QString shipped = program + QStringLiteral("/translations/") + QFileInfo(copy).fileName();
+        QStringList missing = (Entries(copy) - Entries(shipped)).values();
+        missing.sort();
+        EXPECT_TRUE(missing.isEmpty()) << QFileInfo(copy).fileName().toStdString() << " lacks:\n"
+                                       << missing.join(QLatin1Char('\n')).toStdString();
     }
 }

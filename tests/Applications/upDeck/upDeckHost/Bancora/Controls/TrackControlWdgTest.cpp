@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "ControlEvents.h"
 #include "GuiFixtures.h"
+#include "TempDir.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraTrackControlWdg.h"
 #include "VTXBancoraTrackEditDlg.h"
@@ -550,4 +553,41 @@ TEST(TrackEditDlg, StripOpensItForItsChannel)
     ASSERT_EQ(s.boxes.Shown().size(), 1u);
     EXPECT_EQ(s.boxes.Shown()[0].title, "Edit Track");
     EXPECT_FALSE(inputEnabled) << "player only";
+}
+
+// A session opened in the mini view: its strips are hidden when the session
+// folder is given. The strip reads that session's history when first shown,
+// and a fold before that never writes the last session's history there.
+TEST(TrackControlWdg, HiddenStripReadsItsSessionsHistoryWhenShown)
+{
+    Strip s(1);
+    WaveformWidget* column = s.waveform();
+    ASSERT_NE(column, nullptr);
+    const int n = column->samplesPerStrip;
+    const auto cache = [](const TempDir& dir) {
+        std::ifstream in(dir.file("channel0_cache.dat"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // The last session's history, two folds of it.
+    column->history = QByteArray(2 * n, char(50));
+    column->foldCount = 2;
+
+    TempDir opened;
+    std::string stored("\x01\0\0\0", 4);
+    stored += std::string(std::size_t(n), char(200));
+    std::ofstream(opened.file("channel0_cache.dat"), std::ios::binary) << stored;
+    std::string folder = opened.path();
+    s.strip.SetSessionFolder(folder);
+    s.strip.show();
+    EXPECT_EQ(column->history, QByteArray(stored.data() + 4, n)) << "read when first shown";
+    s.strip.hide();
+
+    TempDir next;
+    folder = next.path();
+    s.strip.SetSessionFolder(folder);
+    for (int k = 0; k <= n; ++k)
+        column->AddLevel(1.0f);
+    const std::string written = cache(next);
+    ASSERT_EQ(written.size(), std::size_t(4 + n)) << "only this session's one fold";
+    EXPECT_EQ(written.substr(4), std::string(std::size_t(n), char(255)));
 }

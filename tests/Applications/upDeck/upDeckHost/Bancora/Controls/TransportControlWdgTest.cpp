@@ -215,7 +215,8 @@ TEST(TransportControl, FormAndStartState)
     EXPECT_EQ(t.Button("playSvg_d")->toolTip(), "Start Playback");
     EXPECT_EQ(t.Button("pushButtonRemainingTime")->text(), "-");
     EXPECT_EQ(t.Child<QLabel>("labelTime")->text(), "00:00:00");
-    EXPECT_EQ(t.widget.minimumSize(), QSize(416, 580));
+    // The mini view's 410 px hold it; its height is what the shown controls need.
+    EXPECT_EQ(t.widget.minimumSize(), QSize(400, 0));
     for (const char* name : {"recordButton", "stopRecordingButton", "playSvg_d", "stopSvg_d", "rewindSvg", "forwardSvg"})
         EXPECT_FALSE(t.Button(name)->isEnabled()) << name;
     CVTXSlider* fader = t.Child<CVTXSlider>("customSlider1");

@@ -182,6 +182,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libdbus-1.so\n";
     settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
     settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    // Qt's own complaints stand out on the standard error.
+    settings.SetEnv("QT_MESSAGE_PATTERN", "qt-%{type}: %{message}");
     // The single-instance lock lies in the runtime folder only when that is the user's alone.
     fs::permissions(settings.Root() + "/run", fs::perms::owner_all);
     const std::string work = settings.Root() + "/work";
@@ -224,7 +226,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::set<pid_t> serversBefore = Processes("jackd");
 
     const std::string picture = KALX_TEST_OUTPUT_DIR "/MainRoadRecording.png";
-    fs::remove(picture);
+    for (const char* view : {"Recording", "Playing", "Mini", "Micro"})
+        fs::remove(std::string(KALX_TEST_OUTPUT_DIR "/MainRoad") + view + ".png");
     QProcess road;
     road.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, QString::fromStdString(picture),
                          QString::fromStdString(settings.MachineRegistryFile())});
@@ -276,12 +279,23 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_EQ(road.exitCode(), 0) << trace;
     EXPECT_TRUE(facts.count("entry returned 0")) << trace;
     for (const char* fact : {"start dialog, application started 1", "new session dialog", "visible strips 4", "picture saved 1",
-                             "record button drawn 1", "markers 2", "session open after close 0"})
+                             "record button drawn 1", "markers 2", "playing picture saved 1", "mini picture saved 1 width 410",
+                             "micro picture saved 1", "session open after close 0"})
         EXPECT_TRUE(facts.count(fact)) << fact << "\n" << trace;
     for (const std::string& fact : facts)
         EXPECT_TRUE(fact.rfind("unexpected", 0) != 0 && fact.rfind("late", 0) != 0) << fact;
     ASSERT_EQ(name.rfind("12_T_345_2023_103_", 0), 0u) << trace;
-    EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull());
+    for (const char* view : {"Recording", "Playing", "Mini", "Micro"})
+        EXPECT_FALSE(QImage(QString(KALX_TEST_OUTPUT_DIR "/MainRoad%1.png").arg(view)).isNull()) << view;
+    // Start, the whole hearing and the exit pass without a warning of Qt's.
+    std::vector<std::string> warnings;
+    for (std::istringstream lines(err); lines;) {
+        std::string line;
+        std::getline(lines, line);
+        if (line.rfind("qt-warning: ", 0) == 0 || line.rfind("qt-critical: ", 0) == 0)
+            warnings.push_back(line);
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.size() << " warnings, the first: " << warnings.front();
     // Other test programs start and stop their own servers (named "kalx-...") meanwhile.
     std::set<pid_t> left;
     for (pid_t pid : Processes("jackd"))

@@ -661,6 +661,23 @@ TEST_F(MainWindowFilesTest, ReadOnlySessionClosesWithoutExport)
         ADD_FAILURE() << it.next().toStdString();
 }
 
+TEST_F(MainWindowFilesTest, EachOpenedFileFixesTheWindowWidthAnew)
+{
+    CVTXBancoraMainWnd& w = Make();
+    AnswerTrackQueries(2);
+    w.show();
+    for (const char* name : {"Hearing 8.wav", "Hearing 9.wav"}) {
+        const std::string wav = work.file(name);
+        WriteText(wav, "x");
+        w.OpenSessionFromAudioFile(QString::fromStdString(wav));
+        ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000)) << name;
+        EXPECT_FALSE(w.IsSized()) << name << ": the last session's width would stay";
+        w.updateWindowSize();
+        EXPECT_TRUE(w.IsSized()) << name;
+    }
+    w.hide();
+}
+
 // The clerk must never believe markers were saved when they were not.
 TEST_F(MainWindowFilesTest, MarkerWriteFailureIsReportedWithTheFile)
 {

@@ -454,7 +454,7 @@ TEST_F(MainWindowTest, CzechTranslatorTurnsTheWindowAndTheDelayedStartIntoCzech)
         EXPECT_EQ(ui.actionExit->text(), "Konec");
         // The exit entry is looked up by its translated text.
         EXPECT_EQ(ui.actionExit->shortcut(), QKeySequence("Alt+F4"));
-        EXPECT_EQ(ui.jackButton->text(), "Kontroluji...");
+        EXPECT_EQ(ui.jackButton->text(), "Kontrola...");
         EXPECT_EQ(ui.jackButton->toolTip(), "Kontrola zvukového streamu");
         auto* label = w.findChild<QLabel*>("initLabel");
         ASSERT_NE(label, nullptr);
