@@ -126,8 +126,9 @@ bool WriteRecord(const QString& audioPath, const QString& recordPath, const std:
     record.hashAlgorithm = "SHA-256";
     if (!recordingInformation.empty()) {
         CVTXAudioHashedFileProgramInfo info;
-        if (info.getDictionary()->LoadFromString(recordingInformation) == 0)
-            record.SessionInfo() = info;
+        if (info.getDictionary()->LoadFromString(recordingInformation) != 0)
+            return false;
+        record.SessionInfo() = info;
     }
     // Written under a temporary name and renamed over the old record, which
     // stays as it was when anything fails.
@@ -140,6 +141,8 @@ bool HashAudioFile(const QString& audioPath, const QString& recordPath, const st
 {
     if (audioPath.isEmpty() || !QFileInfo(audioPath).isFile())
         return false;
+    if (!RecordingInformationReadable(recordingInformation))
+        return false;
     QString record = recordPath;
     if (record.isEmpty()) {
         const QFileInfo audio(audioPath);
@@ -151,6 +154,14 @@ bool HashAudioFile(const QString& audioPath, const QString& recordPath, const st
     const bool written = WriteRecord(audioPath, record, recordingInformation, lockPath);
     ::unlink(lockPath.constData());
     return written;
+}
+
+bool RecordingInformationReadable(const std::string& recordingInformation)
+{
+    if (recordingInformation.empty())
+        return true;
+    CVTXAudioHashedFileProgramInfo info;
+    return info.getDictionary()->LoadFromString(recordingInformation) == 0;
 }
 
 void SetHashLockWaitLimitSeconds(int seconds)
