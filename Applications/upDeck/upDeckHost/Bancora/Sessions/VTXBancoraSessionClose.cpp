@@ -324,8 +324,11 @@ void CVTXBancoraSessionManager::CloseSession()
     // recording was hashed when it closed.
     if (!m_audioFile && m_sessionOpen) {
         SaveSession();
-        HashMainRecording(0);
+        // The record of a damaged recording keeps telling what it was.
+        if (m_recordingCondition == kRecordingWhole)
+            HashMainRecording(0);
     }
+    m_recordingCondition = kRecordingWhole;
     m_audioDir.reset();
     // The plug-ins finish their files before the program goes.
     UnloadSessionProgram();

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <boost/make_shared.hpp>
@@ -438,6 +439,16 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     m_sessionManager->SetSourcePath(m_applicationPath.toStdString());
     connect(m_transport.get(), &CVTXBancoraTransportControlWdg::TrackDurationChanged, m_sessionManager.get(),
             &CVTXBancoraSessionManager::SetRecordingLength);
+    // Markers and notes are on disk within about a second of a change, not
+    // only at the periodic save: the first change starts the wait and later
+    // ones ride along, so a burst of changes is one save.
+    m_changeSaveTimer.setSingleShot(true);
+    m_changeSaveTimer.setInterval(1000);
+    connect(&m_changeSaveTimer, &QTimer::timeout, this, &CVTXBancoraMainWnd::SaveSession);
+    connect(m_markers.get(), &CVTXBancoraMarkersControlWdg::MarkerListChanged, this,
+            &CVTXBancoraMainWnd::ScheduleChangeSave);
+    if (QTextDocument* notes = m_sessionManager->Notes())
+        connect(notes, &QTextDocument::contentsChanged, this, &CVTXBancoraMainWnd::ScheduleChangeSave);
 
     m_diskChecker = boost::make_shared<CVTXFreeDiskSpaceChecker>();
     connect(m_diskChecker.get(), &CVTXFreeDiskSpaceChecker::FreeDiskSpaceSecs, m_transport.get(),
