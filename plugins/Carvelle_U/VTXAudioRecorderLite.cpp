@@ -584,14 +584,20 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
         if (!m_file)
             return;
     }
-    if (!forWriting || m_file->IsOpen())
+    if (m_file->IsOpen())
         return;
-    // An existing file that reads as no audio (cut short before its header,
-    // emptied, overwritten) is kept as it is: opened for writing it would get
-    // a new header. Such a recording is refused.
-    if (MeasureFile() < 0) {
-        m_openError = EINVAL;
-        return;
+    // A recording already on disk is only read until a recording goes into
+    // it: opened for writing, a file cut short would get its header rewritten
+    // and an empty or overwritten one a fresh header. One that reads as no
+    // audio is never recorded into.
+    if (FileExists(m_file->GetConfig()->path)) {
+        const std::int64_t frames = MeasureFile();
+        if (!forWriting)
+            return;
+        if (frames < 0) {
+            m_openError = EINVAL;
+            return;
+        }
     }
     if (m_file->Open(3, 0, false) != 0) {
         m_openError = m_file->GetSystemError();
