@@ -1,4 +1,5 @@
 #include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,15 +58,6 @@ void KeepPlistWhiteSpace();
 constexpr int kMaxPlistNesting = 256;
 // False when the text nests elements deeper than kMaxPlistNesting.
 bool NestingWithinLimit(const std::string& text);
-
-// Largest plist file that is read. The biggest files the system writes are
-// session main files, tens of kilobytes plus about half a kilobyte per marker
-// (a few megabytes for a very long hearing); anything past this is no record.
-constexpr std::int64_t kMaxPlistFileBytes = 64 * 1024 * 1024;
-enum : int { kPlistFileReadable = 0, kPlistFileMissing = 1, kPlistFileNotRegular = 2, kPlistFileTooLarge = 3 };
-// Whether the file at `path` (links followed) is one the plist layer reads:
-// a regular file of at most kMaxPlistFileBytes. Loading refuses the others.
-int CheckPlistFile(const std::string& path);
 
 // The whole plist file around a copy of `dict`. 0 when written, 1 otherwise.
 int WritePlistFile(const std::string& path, const TiXmlElement& dict);

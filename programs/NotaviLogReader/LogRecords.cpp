@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 
 using namespace Veltrix;
 

@@ -20,7 +20,7 @@
 #include "JSONViewDlg.h"
 #include "LogViewDlg.h"
 #include "VTXIPValidator.h"
-#include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 #include "VTXLauncher.h"
 #include "VTXMessageBox.h"
 #include "ui_NotaviLogReader.h"

@@ -11,6 +11,7 @@
 #include "StderrCapture.h"
 #include "TempDir.h"
 #include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 
 using namespace Veltrix;
 

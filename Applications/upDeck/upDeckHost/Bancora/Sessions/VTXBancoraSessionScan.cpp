@@ -14,6 +14,7 @@
 #include "VTXBancoraSessionText.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 #include "VTXFileUtils.h"
 #include "VTXProgramCfg.h"
 #include "VTXSessionHistoryCfg.h"
