@@ -650,7 +650,7 @@ TEST_F(RecorderEngine, NamingAFileChangesNothingAndADamagedOneIsNotRecordedInto)
         {"cut to 70 %", bytes.substr(0, bytes.size() * 7 / 10), true},
         {"header cut off", bytes.substr(0, 30), false},
         {"empty", std::string(), false},
-        {"random bytes", std::string(20000, '\x5a'), false},
+        {"overwritten", std::string(20000, '\x5a'), false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -673,6 +673,7 @@ TEST_F(RecorderEngine, NamingAFileChangesNothingAndADamagedOneIsNotRecordedInto)
         ASSERT_TRUE(recorder->WaitForWriter());
         EXPECT_EQ(ValuesOf(TakeReports(*recorder), kRecorderWritingErrorId),
                   std::vector<double>{double(kRecorderUnspecifiedError)});
+        Feed(1);
         EXPECT_EQ(recorder->GetCurrentState(), kRecorderStopped);
         recorder.reset();
         EXPECT_EQ(ReadBytes(path), c.content);
