@@ -366,7 +366,8 @@ TEST_F(OpenDialogTest, SessionsThatDoNotReadAreListedWithTheirReason)
                 row = r;
         ASSERT_GE(row, 0);
         EXPECT_EQ(table.item(row, 2)->text().toStdString(), c.reason);
-        EXPECT_EQ(table.item(row, 0)->toolTip().toStdString(), Room() + "/" + c.name + "/" + c.name + ".ntJednani");
+        EXPECT_EQ(table.item(row, 0)->toolTip().toStdString(),
+                  std::string(c.reason) + "\n" + Room() + "/" + c.name + "/" + c.name + ".ntJednani");
 
         QSignalSpy sessions(dialog.get(), &CVTXBancoraOpenSessionDlg2::SessionNameSelected);
         dialog->show();

@@ -42,6 +42,7 @@ public:
         m_exporterWorkingFolder = QString::fromStdString(root);
         m_closePauseMs = 0;
     }
+    void SetFinishTimeout(int ms) { m_finishTimeoutMs = ms; }
     void Open(int finishTimeoutMs)
     {
         m_sessionOpen = true;
@@ -236,6 +237,7 @@ TEST_F(SessionEngineTest, OpeningASessionChangesNothingInItsRecording)
     {
         SessionManager4 manager(host);
         manager.SetRoot(work);
+        manager.SetFinishTimeout(1000);
         CVTXSessionPropertiesCfg properties;
         properties.setDefaults();
         properties.sessionName = "N";
@@ -270,6 +272,7 @@ TEST_F(SessionEngineTest, OpeningASessionChangesNothingInItsRecording)
         {
             SessionManager4 manager(host);
             manager.SetRoot(work);
+            manager.SetFinishTimeout(1000);
             ASSERT_EQ(manager.OpenSession("N", QString::fromStdString(work)), 0);
             EXPECT_TRUE(linked.gui.DrainUntil([&] { return loaded(0, 1) && loaded(1, 0); }, std::chrono::seconds(20)));
             // The recorder's writer and the player have read the file by now.
