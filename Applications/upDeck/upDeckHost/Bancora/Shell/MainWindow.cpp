@@ -445,10 +445,12 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     m_changeSaveTimer.setSingleShot(true);
     m_changeSaveTimer.setInterval(1000);
     connect(&m_changeSaveTimer, &QTimer::timeout, this, &CVTXBancoraMainWnd::SaveSession);
-    connect(m_markers.get(), &CVTXBancoraMarkersControlWdg::MarkerListChanged, this,
-            &CVTXBancoraMainWnd::ScheduleChangeSave);
+    // Bound to the timer's life: the manager, which goes after it, clears
+    // the notes when it closes the session on its way out.
+    connect(m_markers.get(), &CVTXBancoraMarkersControlWdg::MarkerListChanged, &m_changeSaveTimer,
+            [this] { ScheduleChangeSave(); });
     if (QTextDocument* notes = m_sessionManager->Notes())
-        connect(notes, &QTextDocument::contentsChanged, this, &CVTXBancoraMainWnd::ScheduleChangeSave);
+        connect(notes, &QTextDocument::contentsChanged, &m_changeSaveTimer, [this] { ScheduleChangeSave(); });
 
     m_diskChecker = boost::make_shared<CVTXFreeDiskSpaceChecker>();
     connect(m_diskChecker.get(), &CVTXFreeDiskSpaceChecker::FreeDiskSpaceSecs, m_transport.get(),
