@@ -216,9 +216,8 @@ TEST_F(SessionEngineTest, CreatedSessionIsSavedAndOpensFromItsNewPlace)
 }
 
 // Opening a session reads its recording with the real recorder and player and
-// changes nothing in it, also when it is damaged: cut short or emptied, it
-// keeps its bytes through opening and closing, and its hash record still
-// matches.
+// changes nothing in it, also when it is damaged: cut short, it keeps its
+// bytes through opening and closing, and its hash record still matches.
 TEST_F(SessionEngineTest, OpeningASessionChangesNothingInItsRecording)
 {
     LinkedEngine linked;
@@ -260,8 +259,8 @@ TEST_F(SessionEngineTest, OpeningASessionChangesNothingInItsRecording)
         const char* name;
         std::string content;
     } cases[] = {
+        // An emptied one is kept by the recorder's and the manager's own tests.
         {"cut to 70 %", bytes.substr(0, bytes.size() * 7 / 10)},
-        {"empty", std::string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -431,6 +431,15 @@ TEST_F(SessionWindow, MarkersReachTheMainFileWithinASecond)
         }
         std::string text;
         ASSERT_EQ(track.getDictionary()->SaveToString(text), 0);
+        // The player holds the track in its state, and the engine reports it.
+        const auto effect = program->ChainContents().GetContent(1)->GetEffect(0);
+        ASSERT_TRUE(effect);
+        CVTXAudioPlayerLiteCfg player;
+        ASSERT_EQ(player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())), 0);
+        player.audioTrack = boost::make_shared<CVTXAudioTrackCfg>(track);
+        std::string state;
+        ASSERT_EQ(player.getDictionary()->SaveToString(state), 0);
+        effect->state.assign(state.begin(), state.end());
         IVTXMessagePtr config(
             new CVTXConfigMessage("", "", "<dict><dict><key>Track</key></dict></dict>", "", CmdSet, text));
         engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", MakeEffectModuleAddress(1, 0),
