@@ -15,6 +15,8 @@
 #include <ctime>
 #include <thread>
 
+#include <tinyxml.h>
+
 #include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
 #include "VTXDictionary.h"
 
@@ -161,7 +163,27 @@ bool RecordingInformationReadable(const std::string& recordingInformation)
     if (recordingInformation.empty())
         return true;
     CVTXAudioHashedFileProgramInfo info;
-    return info.getDictionary()->LoadFromString(recordingInformation) == 0;
+    if (info.getDictionary()->LoadFromString(recordingInformation) == 0)
+        return true;
+    // A record whose texts are all empty counts no key, yet it is whole: a
+    // dict of keys and blank strings only.
+    try {
+        TiXmlDocument doc;
+        ParsePlistText(doc, recordingInformation, TIXML_DEFAULT_ENCODING);
+        const TiXmlElement* dict = doc.FirstChildElement();
+        if (!dict || dict->ValueStr() != "dict")
+            return false;
+        for (const TiXmlElement* e = dict->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            if (e->ValueStr() == "key")
+                continue;
+            const char* text = e->ValueStr() == "string" ? e->GetText() : "x";
+            if (text && QString::fromUtf8(text).trimmed().size() > 0)
+                return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void SetHashLockWaitLimitSeconds(int seconds)

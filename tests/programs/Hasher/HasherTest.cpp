@@ -163,7 +163,8 @@ TEST_F(HasherProgram, RecordingInformationArrivesWholeOrNotAtAll)
     // earlier record stays, and the caller learns why.
     const std::string before = ReadAll(record);
     for (const std::string& bad : {std::string("<dict><key>Rejstrik</key><string>T</dict>"),
-                                   std::string("\x01garbage\xff"), std::string("<dict></dict>")}) {
+                                   std::string("\x01garbage\xff"),
+                                   std::string("<dict><key>Rejstrik</key><integer>5</integer></dict>")}) {
         const HasherRun r = Hasher({audio, "", bad});
         EXPECT_EQ(r.code, 2) << bad;
         EXPECT_EQ(r.output,

@@ -436,7 +436,9 @@ TEST_F(SessionWindow, MarkersReachTheMainFileWithinASecond)
         ASSERT_TRUE(effect);
         CVTXAudioPlayerLiteCfg player;
         ASSERT_EQ(player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())), 0);
-        player.audioTrack = boost::make_shared<CVTXAudioTrackCfg>(track);
+        auto held = boost::make_shared<CVTXAudioTrackCfg>();
+        *held = track;
+        player.audioTrack = held;
         std::string state;
         ASSERT_EQ(player.getDictionary()->SaveToString(state), 0);
         effect->state.assign(state.begin(), state.end());
