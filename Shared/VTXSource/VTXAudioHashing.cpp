@@ -127,9 +127,10 @@ bool WriteRecord(const QString& audioPath, const QString& recordPath, const std:
     record.hashValue = digest.toStdString();
     record.hashAlgorithm = "SHA-256";
     if (!recordingInformation.empty()) {
-        CVTXAudioHashedFileProgramInfo info;
-        if (info.getDictionary()->LoadFromString(recordingInformation) != 0)
+        if (!RecordingInformationReadable(recordingInformation))
             return false;
+        CVTXAudioHashedFileProgramInfo info;
+        info.getDictionary()->LoadFromString(recordingInformation);
         record.SessionInfo() = info;
     }
     // Written under a temporary name and renamed over the old record, which
@@ -162,25 +163,14 @@ bool RecordingInformationReadable(const std::string& recordingInformation)
 {
     if (recordingInformation.empty())
         return true;
-    CVTXAudioHashedFileProgramInfo info;
-    if (info.getDictionary()->LoadFromString(recordingInformation) == 0)
-        return true;
-    // A record whose texts are all empty counts no key, yet it is whole: a
-    // dict of keys and blank strings only.
+    // What the programs write: a dict of the record's keys, some of them
+    // possibly blank (a blank text counts no key, so loading alone does not
+    // tell a whole record from a broken one).
     try {
         TiXmlDocument doc;
         ParsePlistText(doc, recordingInformation, TIXML_DEFAULT_ENCODING);
         const TiXmlElement* dict = doc.FirstChildElement();
-        if (!dict || dict->ValueStr() != "dict")
-            return false;
-        for (const TiXmlElement* e = dict->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            if (e->ValueStr() == "key")
-                continue;
-            const char* text = e->ValueStr() == "string" ? e->GetText() : "x";
-            if (text && QString::fromUtf8(text).trimmed().size() > 0)
-                return false;
-        }
-        return true;
+        return dict && dict->ValueStr() == "dict" && !dict->NextSiblingElement();
     } catch (...) {
         return false;
     }

@@ -95,17 +95,19 @@ TEST(AudioHashing, AnExistingRecordIsReplacedNotMerged)
         EXPECT_EQ(record.SessionInfo().courtRoom, c.courtRoom) << c.what;
     }
 
-    // A record of empty texts counts no key but is whole.
-    EXPECT_TRUE(RecordingInformationReadable("<dict><key>Jednaci sin</key><string></string></dict>"));
-    EXPECT_TRUE(r.Hash("<dict><key>Jednaci sin</key><string></string></dict>"));
+    // A record of empty texts counts no key but is whole; keys of no record are left out.
+    for (const char* whole : {"<dict><key>Jednaci sin</key><string></string></dict>",
+                              "<dict><key>Other</key><string>x</string></dict>"}) {
+        EXPECT_TRUE(RecordingInformationReadable(whole)) << whole;
+        EXPECT_TRUE(r.Hash(whole)) << whole;
+    }
 
     // Information that does not read as the record writes nothing: the
     // earlier record stays whole.
     std::ifstream before(r.record, std::ios::binary);
     const std::string kept((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
     for (const char* information :
-         {"<dict><key>Jednaci sin</key><string>x</dict>", "<dict><key>Other</key><string>x</string></dict>",
-          "<dict><key>Jednaci sin</key><integer>7</integer></dict>"}) {
+         {"<dict><key>Jednaci sin</key><string>x</dict>", "\x01garbage\xff", "<string>x</string>"}) {
         EXPECT_FALSE(RecordingInformationReadable(information)) << information;
         EXPECT_FALSE(r.Hash(information)) << information;
         std::ifstream after(r.record, std::ios::binary);

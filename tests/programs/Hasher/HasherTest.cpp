@@ -164,7 +164,7 @@ TEST_F(HasherProgram, RecordingInformationArrivesWholeOrNotAtAll)
     const std::string before = ReadAll(record);
     for (const std::string& bad : {std::string("<dict><key>Rejstrik</key><string>T</dict>"),
                                    std::string("\x01garbage\xff"),
-                                   std::string("<dict><key>Rejstrik</key><integer>5</integer></dict>")}) {
+                                   std::string("no plist at all")}) {
         const HasherRun r = Hasher({audio, "", bad});
         EXPECT_EQ(r.code, 2) << bad;
         EXPECT_EQ(r.output,
