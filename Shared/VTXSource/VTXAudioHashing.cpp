@@ -15,6 +15,8 @@
 #include <ctime>
 #include <thread>
 
+#include <tinyxml.h>
+
 #include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
 #include "VTXDictionary.h"
 
@@ -125,9 +127,11 @@ bool WriteRecord(const QString& audioPath, const QString& recordPath, const std:
     record.hashValue = digest.toStdString();
     record.hashAlgorithm = "SHA-256";
     if (!recordingInformation.empty()) {
+        if (!RecordingInformationReadable(recordingInformation))
+            return false;
         CVTXAudioHashedFileProgramInfo info;
-        if (info.getDictionary()->LoadFromString(recordingInformation) == 0)
-            record.SessionInfo() = info;
+        info.getDictionary()->LoadFromString(recordingInformation);
+        record.SessionInfo() = info;
     }
     // Written under a temporary name and renamed over the old record, which
     // stays as it was when anything fails.
@@ -140,6 +144,8 @@ bool HashAudioFile(const QString& audioPath, const QString& recordPath, const st
 {
     if (audioPath.isEmpty() || !QFileInfo(audioPath).isFile())
         return false;
+    if (!RecordingInformationReadable(recordingInformation))
+        return false;
     QString record = recordPath;
     if (record.isEmpty()) {
         const QFileInfo audio(audioPath);
@@ -151,6 +157,23 @@ bool HashAudioFile(const QString& audioPath, const QString& recordPath, const st
     const bool written = WriteRecord(audioPath, record, recordingInformation, lockPath);
     ::unlink(lockPath.constData());
     return written;
+}
+
+bool RecordingInformationReadable(const std::string& recordingInformation)
+{
+    if (recordingInformation.empty())
+        return true;
+    // What the programs write: a dict of the record's keys, some of them
+    // possibly blank (a blank text counts no key, so loading alone does not
+    // tell a whole record from a broken one).
+    try {
+        TiXmlDocument doc;
+        ParsePlistText(doc, recordingInformation, TIXML_DEFAULT_ENCODING);
+        const TiXmlElement* dict = doc.FirstChildElement();
+        return dict && dict->ValueStr() == "dict" && !dict->NextSiblingElement();
+    } catch (...) {
+        return false;
+    }
 }
 
 void SetHashLockWaitLimitSeconds(int seconds)

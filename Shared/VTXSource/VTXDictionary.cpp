@@ -1,9 +1,11 @@
 #include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -280,17 +282,51 @@ std::string ProtectBlankStrings(const std::string& text)
     return ProtectBlankElements(ProtectBlankElements(text, "<string>", "</string>"), "<key>", "</key>");
 }
 
+// The bytes of a regular file of at most kMaxPlistFileBytes. Opened without
+// blocking, so that a FIFO is refused instead of waited for; a device, a
+// socket or a file that grows past the limit while it is read is refused too.
+std::string ReadBoundedFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw CVTXPlistError("cannot open " + path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw CVTXPlistError("cannot read " + path);
+    if (!S_ISREG(st.st_mode))
+        throw CVTXPlistError("not a regular file: " + path);
+    if (st.st_size > kMaxPlistFileBytes)
+        throw CVTXPlistError("file too large: " + path);
+    std::string data(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == data.size()) {
+            if (data.size() > static_cast<std::size_t>(kMaxPlistFileBytes))
+                throw CVTXPlistError("file too large: " + path);
+            data.resize(std::min<std::size_t>(data.size() * 2, static_cast<std::size_t>(kMaxPlistFileBytes) + 1));
+        }
+        const ssize_t n = ::read(fd, &data[filled], data.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CVTXPlistError("cannot read " + path);
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    data.resize(filled);
+    return data;
+}
+
 std::string ReadWholeFile(const std::string& path)
 {
     utf8util::Utf8ToWide(path);  // an invalid path is an error of the operation
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CVTXPlistError("cannot open " + path);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        throw CVTXPlistError("cannot read " + path);
-    std::string data = buffer.str();
+    std::string data = ReadBoundedFile(path);
     // Line ends as the XML library's own file loader normalises them.
     std::string normalised;
     normalised.reserve(data.size());
@@ -623,6 +659,18 @@ int CVTXDictionary::LoadFromString(const std::string& text)
 }
 
 // ------------------------------------------------------------ free functions
+
+int CheckPlistFile(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return kPlistFileMissing;
+    if (!S_ISREG(st.st_mode))
+        return kPlistFileNotRegular;
+    if (st.st_size > kMaxPlistFileBytes)
+        return kPlistFileTooLarge;
+    return kPlistFileReadable;
+}
 
 int WritePlistFile(const std::string& path, const TiXmlElement& dict)
 {

@@ -538,7 +538,27 @@ std::int64_t CVTXAudioRecorderLite::FileFrames() const
     return std::llround(double(frames) * m_sampleRate / fileRate);
 }
 
-void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int channelsForNewFile)
+// The length of the named file from its header, read without opening it for
+// writing: naming a recording (opening a session) leaves its bytes as they
+// are. 0 without a file, -1 for a file that is there but reads as no audio.
+std::int64_t CVTXAudioRecorderLite::MeasureFile()
+{
+    if (!m_file)
+        return 0;
+    if (m_file->IsOpen())
+        return FileFrames();
+    if (!FileExists(m_file->GetConfig()->path))
+        return 0;
+    if (m_file->Open(1, 0, true) != 0)
+        return -1;
+    const std::int64_t frames = m_file->GetFrameCount();
+    const double fileRate = double(m_file->GetConfig()->sampleRate);
+    if (fileRate <= 0 || fileRate == m_sampleRate)
+        return frames;
+    return std::llround(double(frames) * m_sampleRate / fileRate);
+}
+
+void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int channelsForNewFile, bool forWriting)
 {
     m_openError = 0;
     if (record.path.empty()) {
@@ -564,7 +584,22 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
         if (!m_file)
             return;
     }
-    if (!m_file->IsOpen() && m_file->Open(3, 0, false) != 0) {
+    if (m_file->IsOpen())
+        return;
+    // A recording already on disk is only read until a recording goes into
+    // it: opened for writing, a file cut short would get its header rewritten
+    // and an empty or overwritten one a fresh header. One that reads as no
+    // audio is never recorded into.
+    if (FileExists(m_file->GetConfig()->path)) {
+        const std::int64_t frames = MeasureFile();
+        if (!forWriting)
+            return;
+        if (frames < 0) {
+            m_openError = EINVAL;
+            return;
+        }
+    }
+    if (m_file->Open(3, 0, false) != 0) {
         m_openError = m_file->GetSystemError();
         RemoveIfEmpty(m_file->GetConfig()->path);
         return;
@@ -595,7 +630,7 @@ void CVTXAudioRecorderLite::BeginTake(std::uint32_t take)
             m_applyDone.store(before);
         }
     }
-    OpenRecordingFile(m_applied, m_channelCount.load());
+    OpenRecordingFile(m_applied, m_channelCount.load(), true);
     m_noFile = !m_file;
     if (!m_file || !m_file->IsOpen())
         return;
@@ -647,11 +682,12 @@ void CVTXAudioRecorderLite::ApplyOnWriter(bool report)
     const int previous = m_file ? int(m_file->GetConfig()->channels) : kRecorderMaxChannels;
     const int channels = counted ? int(record.channels) : previous;
     m_channelCount.store(channels);
-    OpenRecordingFile(record, channels);
-    if (!counted && m_file && m_file->IsOpen())
+    OpenRecordingFile(record, channels, false);
+    const std::int64_t measured = MeasureFile();
+    if (!counted && m_file && measured >= 0)
         m_channelCount.store(int(m_file->GetConfig()->channels));
 
-    const std::int64_t frames = FileFrames();
+    const std::int64_t frames = std::max<std::int64_t>(measured, 0);
     m_expectedFrames.store(frames);
     // Outside a recording the count shows the file's length.
     std::uint64_t current = m_recorded.load();

@@ -167,8 +167,9 @@ private:
     void EndTake();
     void ApplyOnWriter(bool report);
     RecordCopy ReadRecord();
-    void OpenRecordingFile(const RecordCopy& record, int channelsForNewFile);
+    void OpenRecordingFile(const RecordCopy& record, int channelsForNewFile, bool forWriting);
     std::int64_t FileFrames() const;
+    std::int64_t MeasureFile();
     void WriteBlock(Block& block);
     void SyncIfDue(bool now);
     void FailWriting(int systemError);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 
 using namespace Veltrix;
 
@@ -27,7 +28,7 @@ void ClassifyLogSeverity(LogRecordMap& records)
         record.severity = ClassifyLogName(QString::fromStdString(record.entry->logName));
 }
 
-bool LoadLogFolder(const QString& folder, LogRecordMap& out)
+bool LoadLogFolder(const QString& folder, LogRecordMap& out, std::vector<sRefusedLogFile>* refused)
 {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
@@ -36,6 +37,12 @@ bool LoadLogFolder(const QString& folder, LogRecordMap& out)
     LogRecordMap loaded;
     int key = 0;
     for (const QFileInfo& file : files) {
+        const int check = CheckPlistFile(file.absoluteFilePath().toStdString());
+        if (check == kPlistFileNotRegular || check == kPlistFileTooLarge) {
+            if (refused)
+                refused->push_back({file.fileName(), check});
+            continue;
+        }
         auto entry = std::make_shared<CVTXLogDescription>(2);
         if (entry->getDictionary()->LoadFromFile(file.absoluteFilePath().toStdString()) != 0)
             continue;

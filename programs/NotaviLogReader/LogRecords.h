@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
 
@@ -25,7 +26,15 @@ int ClassifyLogName(const QString& logName);
 // Sets the severity of every entry.
 void ClassifyLogSeverity(LogRecordMap& records);
 
+// A file of the log folder that was not read at all: its name and the plist
+// layer's reason (kPlistFileNotRegular or kPlistFileTooLarge).
+struct sRefusedLogFile {
+    QString name;
+    int reason = 0;
+};
+
 // Reads every visible file of `folder`, newest first, as a level-2 court log
-// entry; files that are no log entry are skipped. False, with `out` left
-// alone, when the folder does not exist.
-bool LoadLogFolder(const QString& folder, LogRecordMap& out);
+// entry; files that are no log entry are skipped, and those that are no
+// regular file or too large to be one are listed in `refused`. False, with
+// `out` left alone, when the folder does not exist.
+bool LoadLogFolder(const QString& folder, LogRecordMap& out, std::vector<sRefusedLogFile>* refused = nullptr);

@@ -20,6 +20,7 @@
 #include "JSONViewDlg.h"
 #include "LogViewDlg.h"
 #include "VTXIPValidator.h"
+#include "VTXPlistFile.h"
 #include "VTXLauncher.h"
 #include "VTXMessageBox.h"
 #include "ui_NotaviLogReader.h"
@@ -208,9 +209,12 @@ void NotaviLogReader::StartLoad()
         return;
     // Read here, on the GUI thread; the worker sees only its own copy.
     const QString folder = ui->lineEdit_logsFolder->text();
-    m_watcher.setFuture(QtConcurrent::run([folder]() -> std::shared_ptr<LogRecordMap> {
+    m_watcher.setFuture(QtConcurrent::run([folder]() -> sLoadResult {
+        sLoadResult result;
         auto loaded = std::make_shared<LogRecordMap>();
-        return LoadLogFolder(folder, *loaded) ? loaded : nullptr;
+        if (LoadLogFolder(folder, *loaded, &result.refused))
+            result.records = std::move(loaded);
+        return result;
     }));
     ui->label_loading->show();
     setEnabled(false);
@@ -232,14 +236,28 @@ void NotaviLogReader::onLogFolderAction()
 
 void NotaviLogReader::WatcherFinished()
 {
-    const std::shared_ptr<LogRecordMap> loaded = m_watcher.result();
-    if (loaded)
-        m_records.swap(*loaded);
+    const sLoadResult loaded = m_watcher.result();
+    if (loaded.records)
+        m_records.swap(*loaded.records);
     else
         ClassifyLogSeverity(m_records);
     FillInTable();
     ui->label_loading->hide();
     setEnabled(true);
+    if (!loaded.refused.empty())
+        ReportRefusedFiles(loaded.refused);
+}
+
+void NotaviLogReader::ReportRefusedFiles(const std::vector<sRefusedLogFile>& refused)
+{
+    QStringList lines;
+    for (const sRefusedLogFile& file : refused)
+        lines << file.name + QStringLiteral(": ") +
+                     (file.reason == kPlistFileTooLarge ? tr("too large to be a log entry")
+                                                        : tr("not a regular file"));
+    ShowModalBox(this, QMessageBox::Warning, tr("Some log files were not read"),
+                 tr("These files of the log folder were not read:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')),
+                 QMessageBox::Ok);
 }
 
 void NotaviLogReader::FillInTable()

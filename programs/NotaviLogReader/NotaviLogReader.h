@@ -61,6 +61,7 @@ public slots:
     void onKALXIPAction();
     void onBRIPAction();
     void WatcherFinished();
+    void ReportRefusedFiles(const std::vector<sRefusedLogFile>& refused);
     void FillInTable();
     void OnTableSelectionChanged();
     void OnTableDoubleCliked(int row, int column);
@@ -106,7 +107,11 @@ private:
 
     std::unique_ptr<Ui::NotaviLogReaderClass> ui;
     LogRecordMap m_records;
-    QFutureWatcher<std::shared_ptr<LogRecordMap>> m_watcher;
+    struct sLoadResult {
+        std::shared_ptr<LogRecordMap> records;  // null when the folder does not exist
+        std::vector<sRefusedLogFile> refused;
+    };
+    QFutureWatcher<sLoadResult> m_watcher;
     QString m_logFolder;
     std::vector<std::shared_ptr<LogViewDlg>> m_recordWindows;
     KeyPressEater* m_keyPressEater;

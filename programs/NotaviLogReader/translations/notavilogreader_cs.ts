@@ -151,6 +151,22 @@
         <translation>Uložit json devicestatus</translation>
     </message>
     <message>
+        <source>Some log files were not read</source>
+        <translation>Některé soubory záznamů nebyly načteny</translation>
+    </message>
+    <message>
+        <source>These files of the log folder were not read:</source>
+        <translation>Tyto soubory ve složce záznamů nebyly načteny:</translation>
+    </message>
+    <message>
+        <source>too large to be a log entry</source>
+        <translation>příliš velký na záznam</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>není běžný soubor</translation>
+    </message>
+    <message>
         <source>Error when saving the json file</source>
         <translation>Problém při ukládání json souboru</translation>
     </message>

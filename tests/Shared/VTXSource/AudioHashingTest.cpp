@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -83,8 +84,6 @@ TEST(AudioHashing, AnExistingRecordIsReplacedNotMerged)
     } cases[] = {
         {"no information", "", ""},
         {"information", "<dict><key>Jednaci sin</key><string>Síň \"7\" a b</string></dict>", "Síň \"7\" a b"},
-        {"not plist", "<dict><key>Jednaci sin</key><string>x</dict>", ""},
-        {"no key of the record", "<dict><key>Other</key><string>x</string></dict>", ""},
     };
     StderrCapture plistComplaints;
     for (const auto& c : cases) {
@@ -94,6 +93,26 @@ TEST(AudioHashing, AnExistingRecordIsReplacedNotMerged)
         EXPECT_EQ(record.fileName, "x.w64") << c.what;
         EXPECT_NE(record.hashValue, kDigest) << c.what;
         EXPECT_EQ(record.SessionInfo().courtRoom, c.courtRoom) << c.what;
+    }
+
+    // A record of empty texts counts no key but is whole; keys of no record are left out.
+    for (const char* whole : {"<dict><key>Jednaci sin</key><string></string></dict>",
+                              "<dict><key>Other</key><string>x</string></dict>"}) {
+        EXPECT_TRUE(RecordingInformationReadable(whole)) << whole;
+        EXPECT_TRUE(r.Hash(whole)) << whole;
+    }
+
+    // Information that does not read as the record writes nothing: the
+    // earlier record stays whole.
+    std::ifstream before(r.record, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    for (const char* information :
+         {"<dict><key>Jednaci sin</key><string>x</dict>", "\x01garbage\xff", "<string>x</string>"}) {
+        EXPECT_FALSE(RecordingInformationReadable(information)) << information;
+        EXPECT_FALSE(r.Hash(information)) << information;
+        std::ifstream after(r.record, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), kept)
+            << information;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -18,6 +20,17 @@ using namespace rectest;
 namespace {
 
 constexpr int kBlock = 512;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 class RecorderEngine : public testing::Test {
 protected:
@@ -611,6 +624,60 @@ TEST_F(RecorderEngine, AFileLeftEmptyByAFullDiskIsRemoved)
     ASSERT_TRUE(recorder->WaitForWriter());
     EXPECT_EQ(recorder->GetWritingError(), kRecorderDiscFull);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Naming a recording (as opening a session does) reads it and changes not a
+// byte of it, whole or damaged; one that reads as no audio is never recorded
+// into, where opening it for writing would give it a fresh header.
+TEST_F(RecorderEngine, NamingAFileChangesNothingAndADamagedOneIsNotRecordedInto)
+{
+    const std::string whole = dir.file("whole.w64");
+    Make();
+    Name(whole, 2);
+    Point(1.0, 40);
+    Point(0.0);
+    ASSERT_TRUE(recorder->WaitForWriter());
+    recorder.reset();
+    const std::string bytes = ReadBytes(whole);
+    ASSERT_GT(bytes.size(), 40u * kBlock * 2 * 2);
+
+    struct Case {
+        const char* name;
+        std::string content;
+        bool recordable;
+    } cases[] = {
+        {"whole", bytes, true},
+        {"cut to 70 %", bytes.substr(0, bytes.size() * 7 / 10), true},
+        {"header cut off", bytes.substr(0, 30), false},
+        {"empty", std::string(), false},
+        {"overwritten", std::string(20000, '\x5a'), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("D" + std::to_string(n++) + ".w64");
+        WriteBytes(path, c.content);
+        fed = 0;
+        Make();
+        Name(path, 2);
+        TakeReports(*recorder);
+        recorder.reset();
+        EXPECT_EQ(ReadBytes(path), c.content);
+
+        if (c.recordable)
+            continue;
+        Make();
+        Name(path, 2);
+        TakeReports(*recorder);
+        Point(1.0, 3);
+        ASSERT_TRUE(recorder->WaitForWriter());
+        EXPECT_EQ(ValuesOf(TakeReports(*recorder), kRecorderWritingErrorId),
+                  std::vector<double>{double(kRecorderUnspecifiedError)});
+        Feed(1);
+        EXPECT_EQ(recorder->GetCurrentState(), kRecorderStopped);
+        recorder.reset();
+        EXPECT_EQ(ReadBytes(path), c.content);
+    }
 }
 
 }  // namespace

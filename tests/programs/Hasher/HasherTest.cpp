@@ -159,11 +159,20 @@ TEST_F(HasherProgram, RecordingInformationArrivesWholeOrNotAtAll)
     EXPECT_EQ(session["Rejstrik"].toString(), "T");
     EXPECT_EQ(session["Male jednani"].toBool(), true);
 
-    // Text that is not plist: the record is written without it.
-    ASSERT_EQ(Hasher({audio, "", "<dict><key>Rejstrik</key><string>T</dict>"}).code, 1);
-    const QJsonObject rec = ReadRecord(record);
-    EXPECT_TRUE(rec["Session Info"].toObject().isEmpty());
-    EXPECT_EQ(rec["File Name"].toString(), "x.w64");
+    // Information that does not read as a record: nothing is written, the
+    // earlier record stays, and the caller learns why.
+    const std::string before = ReadAll(record);
+    for (const std::string& bad : {std::string("<dict><key>Rejstrik</key><string>T</dict>"),
+                                   std::string("\x01garbage\xff"),
+                                   std::string("no plist at all")}) {
+        const HasherRun r = Hasher({audio, "", bad});
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_EQ(r.output,
+                  "Hasher: the recording information is not a valid record; no hash record was written\n")
+            << bad;
+        EXPECT_EQ(ReadAll(record), before) << bad;
+        EXPECT_EQ(Files(dir.path()), (Args{"x.w64", "x.xml"})) << bad;
+    }
 }
 
 TEST_F(HasherProgram, ALockLeftByADeadWriterIsTakenOver)

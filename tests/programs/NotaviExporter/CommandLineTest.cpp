@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,20 @@ TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
 {
     TempDir cwd;
     const std::string missing = cwd.file("missing.exportCfg");
+    {
+        std::ofstream huge(cwd.file("huge.exportCfg"), std::ios::binary);
+        huge.seekp((std::int64_t(2) << 30) - 1);
+        huge.put('\0');
+    }
     const sRefusalCase cases[] = {
         {"no argument", {}, kCountTitle, kCountText},
         {"burn job that does not parse", {"burnOnly", "not a plist"}, kBurnTitle, kBurnText},
         {"burn job without any of its keys", {"burnOnly", "<dict></dict>"}, kBurnTitle, kBurnText},
         {"missing task file", {missing}, kTaskTitle, kTaskText},
         {"missing task file, rest ignored", {missing, "x", "y"}, kTaskTitle, kTaskText},
+        // Read without end before: a device and a file far larger than any task.
+        {"device as the task", {"/dev/zero"}, kTaskTitle, kTaskText},
+        {"task file of 2 GB", {cwd.file("huge.exportCfg")}, kTaskTitle, kTaskText},
         // Not the burn keyword: export mode with the first word as the task path.
         {"burnOnly alone", {"burnOnly"}, kTaskTitle, kTaskText},
         {"BurnOnly", {"BurnOnly", "<dict><key>SessionName</key><string>a</string></dict>"}, kTaskTitle, kTaskText},

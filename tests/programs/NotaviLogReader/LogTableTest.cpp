@@ -11,9 +11,13 @@
 #include <QTableWidget>
 #include <QThreadPool>
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <set>
+
+#include <unistd.h>
 
 #include "LogReaderTestSupport.h"
 #include "VTXLauncher.h"
@@ -95,6 +99,32 @@ TEST_F(LogTable, ListsLogFilesNewestFirstColouredBySeverity)
     EXPECT_EQ(table->item(0, 5)->text(), "4.0.0");
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Čas");
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Level 1 text");
+}
+
+// A device behind a log file name and a huge file are not read: the load
+// ends with the entries that are there and names the two files.
+TEST_F(LogTable, FilesThatAreNoLogEntryAreReportedAndTheLoadGoesOn)
+{
+    WriteEntry(Log("a.xml"), {"Control connection - Lost", "2024-05-01-10-00-00"}, 40);
+    ASSERT_EQ(::symlink("/dev/zero", Log("zero.xml").c_str()), 0);
+    {
+        std::ofstream huge(Log("huge.xml"), std::ios::binary);
+        huge.seekp((std::int64_t(2) << 30) - 1);
+        huge.put('\0');
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Load(*window, logs.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 1)->text(), "Control connection - Lost");
+    ASSERT_TRUE(WaitFor([&] { return boxes.Shown().size() == 1; }));
+    const auto box = boxes.Shown()[0];
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.title, QString::fromUtf8("Některé soubory záznamů nebyly načteny"));
+    EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("Tyto soubory ve složce záznamů nebyly načteny:\n"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromUtf8("zero.xml: není běžný soubor"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromUtf8("huge.xml: příliš velký na záznam"))) << box.text.toStdString();
 }
 
 TEST_F(LogTable, FolderWithCzechLettersIsShownAndLoaded)

@@ -12,6 +12,7 @@
 
 #include <mutex>
 
+#include "VTXMessageBox.h"
 #include "VTXSessionDialogHelpers.h"
 #include "ui_dialogOpenSession2.h"
 
@@ -32,6 +33,28 @@ void Remember(const QString& folder)
 {
     std::lock_guard<std::mutex> lock(g_rememberedLock);
     g_rememberedFolder = folder;
+}
+
+QString ProblemText(int problem)
+{
+    switch (problem) {
+    case kSessionFileEmpty:
+        return Tr("The session file is empty.");
+    case kSessionFileCutShort:
+        return Tr("The session file is cut short.");
+    case kSessionFileNotASession:
+        return Tr("The session file is not a session file (damaged or overwritten).");
+    case kSessionFileRejectedValues:
+        return Tr("The session file holds values that cannot be read.");
+    case kSessionFileNotRegular:
+        return Tr("The session file is not a regular file.");
+    case kSessionFileTooLarge:
+        return Tr("The session file is too large to be a session file.");
+    case kSessionFileUnreadable:
+        return Tr("The session file cannot be read.");
+    default:
+        return QString();
+    }
 }
 
 const char kSizeKey[] = "OpenSessionDlgSize";
@@ -287,15 +310,22 @@ void CVTXBancoraOpenSessionDlg2::AddRow(const ScannedSessionInfo& entry, int typ
     name->setToolTip(path);
     name->setData(kPathRole, path);
     auto* created = new CreatedTableWidgetItem(entry.Created, type);
-    auto* author = new QTableWidgetItem(Utf8(entry.Author), type);
+    const QString problem = ProblemText(entry.Problem);
+    name->setData(kProblemRole, problem);
+    // A session that does not read shows why where its author would be.
+    auto* author = new QTableWidgetItem(problem.isEmpty() ? Utf8(entry.Author) : problem, type);
     const QString length =
         entry.Length > 0 ? QTime(0, 0).addSecs(qint64(entry.Length) % 86400).toString(Qt::ISODate) : QString();
     auto* lengthItem = new QTableWidgetItem(length, type);
     const QList<QTableWidgetItem*> cells = {name, created, author, lengthItem};
     for (int c = 0; c < kColumns; ++c) {
         cells[c]->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        if (type == kExportedRow)
+        if (!problem.isEmpty()) {
+            cells[c]->setBackground(QColor(255, 0, 0, 60));
+            cells[c]->setToolTip(problem + QLatin1Char('\n') + path);
+        } else if (type == kExportedRow) {
             cells[c]->setBackground(QColor(255, 255, 0, 100));
+        }
         table.setItem(row, c, cells[c]);
     }
     table.setRowHidden(row, !Matches(entry, created->text()));
@@ -342,17 +372,30 @@ void CVTXBancoraOpenSessionDlg2::OnTableDoubleCliked(int row, int)
     const QTableWidgetItem* item = m_ui->tableWidget->item(row, kName);
     if (!item)
         return;
+    if (RefuseDamagedRow(*item))
+        return;
     const QString path = item->data(kPathRole).toString();
     const int type = item->type();
     close();
     EmitChosen(path, type);
 }
 
+bool CVTXBancoraOpenSessionDlg2::RefuseDamagedRow(const QTableWidgetItem& item)
+{
+    const QString problem = item.data(kProblemRole).toString();
+    if (problem.isEmpty())
+        return false;
+    ShowModalBox(this, QMessageBox::Warning, windowTitle(),
+                 Tr("The session %1 cannot be opened.").arg(item.text()) + QLatin1Char('\n') + problem + QLatin1Char('\n') +
+                     item.data(kPathRole).toString());
+    return true;
+}
+
 void CVTXBancoraOpenSessionDlg2::accept()
 {
     const int row = m_ui->tableWidget->currentRow();
     const QTableWidgetItem* item = row >= 0 ? m_ui->tableWidget->item(row, kName) : nullptr;
-    if (!item)
+    if (!item || RefuseDamagedRow(*item))
         return;
     QString text = item->data(kPathRole).toString();
     if (text.isEmpty())

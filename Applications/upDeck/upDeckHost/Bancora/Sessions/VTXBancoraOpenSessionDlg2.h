@@ -40,6 +40,8 @@ public:
     static constexpr int kSessionRow = QTableWidgetItem::UserType;
     static constexpr int kExportedRow = QTableWidgetItem::UserType + 1;
     static constexpr int kPathRole = Qt::UserRole + 2;
+    // The translated reason why the row's session does not open; empty when it reads.
+    static constexpr int kProblemRole = Qt::UserRole + 3;
 
     CVTXBancoraOpenSessionDlg2(CVTXHostControllerPtr host, std::shared_ptr<CVTXBancoraSessionManager> manager,
                                QWidget* parent, bool sharedFolderMode, int days,
@@ -101,6 +103,8 @@ private:
     bool Matches(const ScannedSessionInfo& entry, const QString& created) const;
     bool ScanRunning() const { return m_watcher.isRunning(); }
     void EmitChosen(const QString& path, int type);
+    // Says why the row's session does not open; true when it does not.
+    bool RefuseDamagedRow(const QTableWidgetItem& item);
     void StopScan();
     // Size, columns, sort and splitter for the next dialog.
     void SaveLayout();

@@ -328,12 +328,15 @@ void CVTXBancoraSessionManager::CloseSession()
     // recording was hashed when it closed.
     if (!m_audioFile && m_sessionOpen) {
         SaveSession();
-        HashMainRecording(0);
+        // The record of a damaged recording keeps telling what it was.
+        if (m_recordingCondition == kRecordingWhole)
+            HashMainRecording(0);
         // The archive copies, image and burn of the live exports; before the
         // program goes, while the session's records can still be read.
         if (liveFilesFinished)
             emit LiveExportFilesFinished();
     }
+    m_recordingCondition = kRecordingWhole;
     m_audioDir.reset();
     // The plug-ins finish their files before the program goes.
     UnloadSessionProgram();

@@ -8,6 +8,8 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 
 #include "PlayingRecording/VTXAMGainIndicatorsCfg.h"
 #include "PlayingRecording/VTXAudioExporterCfg.h"
@@ -197,6 +199,28 @@ bool IsAudioFileEmpty(const std::string& path)
         return true;
     sf_close(file);
     return info.frames <= 0;
+}
+
+int InspectRecording(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return kRecordingUnreadable;
+    sf_close(file);
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_W64)
+        return kRecordingWhole;
+    // The first chunk's size, the whole file's, follows its 16-byte name.
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return kRecordingUnreadable;
+    std::uint64_t declared = 0;
+    for (int i = 7; i >= 0; --i)
+        declared = (declared << 8) | header[16 + i];
+    in.seekg(0, std::ios::end);
+    const std::streamoff actual = in.tellg();
+    return actual >= 0 && declared > std::uint64_t(actual) ? kRecordingCutShort : kRecordingWhole;
 }
 
 // ---------------------------------------------------------- engine records

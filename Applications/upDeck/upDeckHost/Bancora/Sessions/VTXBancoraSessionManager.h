@@ -77,6 +77,12 @@ std::string GetWorkingDirectory(const CVTXHostControllerPtr& host);
 bool IsPathWritable(const std::string& path);
 // True when the file is missing, unreadable as audio or holds no frames.
 bool IsAudioFileEmpty(const std::string& path);
+// The state of a recording on disk, found by reading only.
+enum : int { kRecordingWhole = 0, kRecordingCutShort = 1, kRecordingUnreadable = 2 };
+// kRecordingUnreadable for a file that does not open as audio (empty,
+// overwritten, header cut off), kRecordingCutShort for a W64 file shorter
+// than its header says (it plays up to where it ends), else kRecordingWhole.
+int InspectRecording(const std::string& path);
 
 // The user folder's "Imports" under Documents; made with its parents when asked.
 std::string GetDefaultImportFolder(bool create);
@@ -99,7 +105,24 @@ struct ScannedSessionInfo {
     // listing: 1 multi-mono, 3 multi-mono and a stereo single file.
     qint64 SizeOrKind = 0;
     double Length = 0.0;
+    // Why the file did not read (kSessionFile...), 0 when it did; such an
+    // entry has only its name (the file's base name) and path.
+    int Problem = 0;
 };
+
+// Why a session's main file or an exported session's description did not read.
+enum : int {
+    kSessionFileRead = 0,
+    kSessionFileEmpty,
+    kSessionFileCutShort,
+    kSessionFileNotASession,
+    kSessionFileRejectedValues,
+    kSessionFileNotRegular,
+    kSessionFileTooLarge,
+    kSessionFileUnreadable,
+};
+// The kSessionFile... reason for a file that the plist layer did not load.
+int ClassifySessionFileProblem(const QString& path);
 
 enum ScanFlags {
     ScanFolderSizes = 2,
@@ -221,6 +244,9 @@ public:
     // An empty folder means the expanded working folder.
     int OpenSession(const QString& name, const QString& folder);
     int OpenSessionFile(const QString& mainFilePath);
+    // InspectRecording of the open session's recording, as found when it was
+    // opened; a damaged recording is kept as it is and not recorded into.
+    int GetRecordingCondition() const { return m_recordingCondition; }
     // Points the recorder and the player at the session's recording where
     // the folder now lies; false when the program or the recording is not
     // the session's.
@@ -405,6 +431,7 @@ protected:
     bool m_audioFile = false;
     bool m_cacheInWorkingFolder = true;
     bool m_transcription = false;
+    int m_recordingCondition = kRecordingWhole;
     int m_channelCount = 0;
     double m_recordingLength = 0.0;
     QString m_sessionName;

@@ -323,6 +323,19 @@ int CVTXBancoraSessionManager::OpenSession(const QString& name, const QString& f
         return RestartDriverAndFail();
     }
     m_audioFile = false;
+    // Read only: a damaged recording is evidence as it is. It plays as far as
+    // it reads, and recording into it is refused.
+    const QString recording = GetSessionAudioFilePath();
+    m_recordingCondition = InspectRecording(ToStd(recording));
+    if (m_recordingCondition == kRecordingUnreadable)
+        ReportErrorText(Tr("The session's recording cannot be read: %1\nThe file is left as it is; nothing can be "
+                           "played or recorded in this session.")
+                            .arg(recording));
+    else if (m_recordingCondition == kRecordingCutShort)
+        ReportErrorText(Tr("The session's recording is shorter than its header says (the file was cut short): %1\n"
+                           "What is there can be played; the file is left as it is and nothing can be recorded "
+                           "into it.")
+                            .arg(recording));
     m_host->SendMessage(IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "",
                                                              CmdUpdate, program)),
                         std::vector<std::string>());

@@ -15,6 +15,7 @@
 #include "VTXBancoraSessionText.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
+#include "VTXPlistFile.h"
 #include "VTXFileUtils.h"
 #include "VTXProgramCfg.h"
 #include "VTXSessionHistoryCfg.h"
@@ -96,6 +97,31 @@ void StoreCacheRecord(CVTXCachedSessionsDBCfg& cache, const std::string& key, co
 }
 
 }  // namespace
+
+int ClassifySessionFileProblem(const QString& path)
+{
+    switch (CheckPlistFile(ToStd(path))) {
+    case kPlistFileNotRegular:
+        return kSessionFileNotRegular;
+    case kPlistFileTooLarge:
+        return kSessionFileTooLarge;
+    case kPlistFileMissing:
+        return kSessionFileUnreadable;
+    default:
+        break;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return kSessionFileUnreadable;
+    const QByteArray text = file.readAll();
+    if (text.trimmed().isEmpty())
+        return kSessionFileEmpty;
+    if (!text.trimmed().startsWith("<?xml") && !text.contains("<plist"))
+        return kSessionFileNotASession;
+    if (!text.contains("</plist>"))
+        return kSessionFileCutShort;
+    return kSessionFileRejectedValues;
+}
 
 bool CheckExportedSessionFolder(const QString& folder, const QString& name, bool& hasSingleFile)
 {
@@ -251,6 +277,12 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             }
         }
 
+        if (!read) {
+            // Listed with its reason: a session that does not read is no blank row.
+            entry.Name = ToStd(info.completeBaseName());
+            entry.Path = key;
+            entry.Problem = ClassifySessionFileProblem(path);
+        }
         if (read && !exported) {
             const QString sessionFolder = info.absolutePath();
             if (flags & ScanFolderSizes)

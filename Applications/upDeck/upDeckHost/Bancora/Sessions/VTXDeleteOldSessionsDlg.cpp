@@ -73,8 +73,8 @@ void CVTXDeleteOldSessionsDlg::FillTable(const std::vector<ScannedSessionInfo>& 
         table.setItem(row, kSize, size);
         table.setItem(row, kExportResult, Cell(Utf8(s.ExportResult)));
         auto* deleteIt = Cell(QString());
-        // A session that could not be read has no name to delete by.
-        if (!s.Name.empty() && !s.Path.empty()) {
+        // A session that could not be read is not offered for deleting.
+        if (!s.Name.empty() && !s.Path.empty() && s.Problem == kSessionFileRead) {
             deleteIt->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             deleteIt->setCheckState(Qt::Unchecked);
         }

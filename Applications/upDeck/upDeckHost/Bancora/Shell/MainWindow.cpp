@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <boost/make_shared.hpp>
@@ -451,6 +452,18 @@ int CVTXBancoraMainWnd::SetupModules(CVTXSerializablePtr config)
     // Direct: the job is built while the closing session is still loaded.
     connect(m_sessionManager.get(), &CVTXBancoraSessionManager::LiveExportFilesFinished, this,
             &CVTXBancoraMainWnd::OnLiveExportFilesFinished, Qt::DirectConnection);
+    // Markers and notes are on disk within about a second of a change, not
+    // only at the periodic save: the first change starts the wait and later
+    // ones ride along, so a burst of changes is one save.
+    m_changeSaveTimer.setSingleShot(true);
+    m_changeSaveTimer.setInterval(1000);
+    connect(&m_changeSaveTimer, &QTimer::timeout, this, &CVTXBancoraMainWnd::SaveSession);
+    // Bound to the timer's life: the manager, which goes after it, clears
+    // the notes when it closes the session on its way out.
+    connect(m_markers.get(), &CVTXBancoraMarkersControlWdg::MarkerListChanged, &m_changeSaveTimer,
+            [this] { ScheduleChangeSave(); });
+    if (QTextDocument* notes = m_sessionManager->Notes())
+        connect(notes, &QTextDocument::contentsChanged, &m_changeSaveTimer, [this] { ScheduleChangeSave(); });
 
     m_diskChecker = boost::make_shared<CVTXFreeDiskSpaceChecker>();
     connect(m_diskChecker.get(), &CVTXFreeDiskSpaceChecker::FreeDiskSpaceSecs, m_transport.get(),

@@ -275,6 +275,10 @@ void CVTXBancoraMainWnd::OpenSession(QString name, QString folder)
     emit SessionOpened(true);
     WriteLog("Open Session", name.toStdString());
     SetSessionReadOnly(m_readOnlySession);
+    // A damaged recording stays as it is: nothing is recorded into it (the
+    // manager has said why).
+    if (m_sessionManager->GetRecordingCondition() != kRecordingWhole)
+        SetRecorderMode(false);
     if (m_prefsDlg && m_prefsDlg->networkPage)
         m_prefsDlg->networkPage->SetMacrosAfterSessionCreationOrOpen(false);
     m_sessionManager->SetMainOutputRouting(m_isJack);
@@ -387,8 +391,15 @@ void CVTXBancoraMainWnd::SaveSession()
 {
     if (DeferWhileSessionWaits([this] { SaveSession(); }))
         return;
+    m_changeSaveTimer.stop();
     if (!m_offlineProcessing && !m_readOnlySession && m_sessionOpen && m_sessionManager)
         m_sessionManager->SaveSession();
+}
+
+void CVTXBancoraMainWnd::ScheduleChangeSave()
+{
+    if (m_sessionOpen && !m_readOnlySession && !m_changeSaveTimer.isActive())
+        m_changeSaveTimer.start();
 }
 
 void CVTXBancoraMainWnd::SaveAs()

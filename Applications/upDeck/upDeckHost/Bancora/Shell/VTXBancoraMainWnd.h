@@ -195,6 +195,8 @@ public slots:
     void CloseSession();
     void SaveAs();
     void SaveSession();
+    // A save within about a second of a marker or notes change.
+    void ScheduleChangeSave();
     void ShowSessionMessage();
     void ShowNoSessionMessage();
     void ShowPropertiesDialog();
@@ -354,6 +356,7 @@ private:
 
     // ---- state of construction and shutdown
     QTimer m_autosaveTimer;
+    QTimer m_changeSaveTimer;
     QString m_applicationPath;
     std::string m_senderName;
     bool m_sessionOpen = false;

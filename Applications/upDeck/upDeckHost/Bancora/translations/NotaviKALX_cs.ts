@@ -51,6 +51,18 @@
 <context>
     <name>CVTXBancoraSessionManager</name>
     <message>
+        <source>The session&apos;s recording cannot be read: %1
+The file is left as it is; nothing can be played or recorded in this session.</source>
+        <translation>Záznam jednání nelze přečíst: %1
+Soubor zůstává beze změny; v tomto jednání nelze nic přehrát ani nahrát.</translation>
+    </message>
+    <message>
+        <source>The session&apos;s recording is shorter than its header says (the file was cut short): %1
+What is there can be played; the file is left as it is and nothing can be recorded into it.</source>
+        <translation>Záznam jednání je kratší, než uvádí jeho hlavička (soubor byl zkrácen): %1
+Dochovanou část lze přehrát; soubor zůstává beze změny a nelze do něj nahrávat.</translation>
+    </message>
+    <message>
         <source>Session Info</source>
         <translation>Informace o jednání</translation>
     </message>
@@ -1396,6 +1408,38 @@
 </context>
 <context>
     <name>dialogOpenSession2</name>
+    <message>
+        <source>The session file is empty.</source>
+        <translation>Soubor jednání je prázdný.</translation>
+    </message>
+    <message>
+        <source>The session file is cut short.</source>
+        <translation>Soubor jednání je zkrácený.</translation>
+    </message>
+    <message>
+        <source>The session file is not a session file (damaged or overwritten).</source>
+        <translation>Soubor jednání není souborem jednání (je poškozený nebo přepsaný).</translation>
+    </message>
+    <message>
+        <source>The session file holds values that cannot be read.</source>
+        <translation>Soubor jednání obsahuje hodnoty, které nelze přečíst.</translation>
+    </message>
+    <message>
+        <source>The session file is not a regular file.</source>
+        <translation>Soubor jednání není běžný soubor.</translation>
+    </message>
+    <message>
+        <source>The session file is too large to be a session file.</source>
+        <translation>Soubor jednání je příliš velký na soubor jednání.</translation>
+    </message>
+    <message>
+        <source>The session file cannot be read.</source>
+        <translation>Soubor jednání nelze přečíst.</translation>
+    </message>
+    <message>
+        <source>The session %1 cannot be opened.</source>
+        <translation>Jednání %1 nelze otevřít.</translation>
+    </message>
     <message>
         <source>Open Session</source>
         <translation>Otevřít jednání</translation>

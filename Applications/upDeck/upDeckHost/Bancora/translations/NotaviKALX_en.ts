@@ -51,6 +51,18 @@
 <context>
     <name>CVTXBancoraSessionManager</name>
     <message>
+        <source>The session&apos;s recording cannot be read: %1
+The file is left as it is; nothing can be played or recorded in this session.</source>
+        <translation>The session&apos;s recording cannot be read: %1
+The file is left as it is; nothing can be played or recorded in this session.</translation>
+    </message>
+    <message>
+        <source>The session&apos;s recording is shorter than its header says (the file was cut short): %1
+What is there can be played; the file is left as it is and nothing can be recorded into it.</source>
+        <translation>The session&apos;s recording is shorter than its header says (the file was cut short): %1
+What is there can be played; the file is left as it is and nothing can be recorded into it.</translation>
+    </message>
+    <message>
         <source>Session Info</source>
         <translation>Session Info</translation>
     </message>
@@ -1396,6 +1408,38 @@
 </context>
 <context>
     <name>dialogOpenSession2</name>
+    <message>
+        <source>The session file is empty.</source>
+        <translation>The session file is empty.</translation>
+    </message>
+    <message>
+        <source>The session file is cut short.</source>
+        <translation>The session file is cut short.</translation>
+    </message>
+    <message>
+        <source>The session file is not a session file (damaged or overwritten).</source>
+        <translation>The session file is not a session file (damaged or overwritten).</translation>
+    </message>
+    <message>
+        <source>The session file holds values that cannot be read.</source>
+        <translation>The session file holds values that cannot be read.</translation>
+    </message>
+    <message>
+        <source>The session file is not a regular file.</source>
+        <translation>The session file is not a regular file.</translation>
+    </message>
+    <message>
+        <source>The session file is too large to be a session file.</source>
+        <translation>The session file is too large to be a session file.</translation>
+    </message>
+    <message>
+        <source>The session file cannot be read.</source>
+        <translation>The session file cannot be read.</translation>
+    </message>
+    <message>
+        <source>The session %1 cannot be opened.</source>
+        <translation>The session %1 cannot be opened.</translation>
+    </message>
     <message>
         <source>Open Session</source>
         <translation>Open Session</translation>

@@ -51,6 +51,18 @@
 <context>
     <name>CVTXBancoraSessionManager</name>
     <message>
+        <source>The session&apos;s recording cannot be read: %1
+The file is left as it is; nothing can be played or recorded in this session.</source>
+        <translation>Nie można odczytać nagrania rozprawy: %1
+Plik pozostaje bez zmian; w tej rozprawie nie można niczego odtworzyć ani nagrać.</translation>
+    </message>
+    <message>
+        <source>The session&apos;s recording is shorter than its header says (the file was cut short): %1
+What is there can be played; the file is left as it is and nothing can be recorded into it.</source>
+        <translation>Nagranie rozprawy jest krótsze, niż podaje jego nagłówek (plik został obcięty): %1
+Zachowaną część można odtworzyć; plik pozostaje bez zmian i nie można do niego nagrywać.</translation>
+    </message>
+    <message>
         <source>Session Info</source>
         <translation>Informacje o rozprawie</translation>
     </message>
@@ -1396,6 +1408,38 @@
 </context>
 <context>
     <name>dialogOpenSession2</name>
+    <message>
+        <source>The session file is empty.</source>
+        <translation>Plik rozprawy jest pusty.</translation>
+    </message>
+    <message>
+        <source>The session file is cut short.</source>
+        <translation>Plik rozprawy jest obcięty.</translation>
+    </message>
+    <message>
+        <source>The session file is not a session file (damaged or overwritten).</source>
+        <translation>Plik rozprawy nie jest plikiem rozprawy (jest uszkodzony lub nadpisany).</translation>
+    </message>
+    <message>
+        <source>The session file holds values that cannot be read.</source>
+        <translation>Plik rozprawy zawiera wartości, których nie można odczytać.</translation>
+    </message>
+    <message>
+        <source>The session file is not a regular file.</source>
+        <translation>Plik rozprawy nie jest zwykłym plikiem.</translation>
+    </message>
+    <message>
+        <source>The session file is too large to be a session file.</source>
+        <translation>Plik rozprawy jest zbyt duży, aby był plikiem rozprawy.</translation>
+    </message>
+    <message>
+        <source>The session file cannot be read.</source>
+        <translation>Nie można odczytać pliku rozprawy.</translation>
+    </message>
+    <message>
+        <source>The session %1 cannot be opened.</source>
+        <translation>Nie można otworzyć rozprawy %1.</translation>
+    </message>
     <message>
         <source>Open Session</source>
         <translation>Otwórz sesję</translation>

@@ -335,6 +335,64 @@ TEST_F(OpenDialogTest, ListsSessionsAndExportsAndNamesTheChosenFile)
     }
 }
 
+// A session whose main file does not read is a row with its reason, not a
+// blank one; choosing it says why instead of doing nothing.
+TEST_F(OpenDialogTest, SessionsThatDoNotReadAreListedWithTheirReason)
+{
+    const std::string main = ReadBytes(Room() + "/Old/Old.ntJednani");
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"Cut", main.substr(0, main.size() * 6 / 10), "The session file is cut short."},
+        {"Random", "\x13\x9c\xf0 random bytes \x01\x02\xff\xfe", "The session file is not a session file (damaged or overwritten)."},
+        {"Empty", "", "The session file is empty."},
+        {"Rejected", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Chain Contents</key><true/></dict></plist>",
+         "The session file holds values that cannot be read."},
+    };
+    for (const auto& c : cases) {
+        MakeSession(Room(), c.name);
+        WriteFile(Room() + "/" + c.name + "/" + c.name + ".ntJednani", c.content);
+    }
+    GuiTest::CBoxResponder boxes;
+    auto dialog = Open();
+    QTableWidget& table = *Child<QTableWidget>(*dialog, "tableWidget");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int row = -1;
+        for (int r = 0; r < table.rowCount(); ++r)
+            if (table.item(r, 0) && table.item(r, 0)->text() == c.name)
+                row = r;
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(table.item(row, 2)->text().toStdString(), c.reason);
+        EXPECT_EQ(table.item(row, 0)->toolTip().toStdString(),
+                  std::string(c.reason) + "\n" + Room() + "/" + c.name + "/" + c.name + ".ntJednani");
+
+        QSignalSpy sessions(dialog.get(), &CVTXBancoraOpenSessionDlg2::SessionNameSelected);
+        dialog->show();
+        boxes.Clear();
+        table.selectRow(row);
+        Child<QPushButton>(*dialog, "okButton")->click();
+        emit table.cellDoubleClicked(row, 1);
+        EXPECT_EQ(sessions.count(), 0);
+        EXPECT_TRUE(dialog->isVisible());
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 2u);
+        for (const auto& box : shown) {
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+            EXPECT_EQ(box.text.toStdString(), std::string("The session ") + c.name + " cannot be opened.\n" + c.reason +
+                                                  "\n" + Room() + "/" + c.name + "/" + c.name + ".ntJednani");
+        }
+    }
+    // The sessions that read are listed as before.
+    int readable = 0;
+    for (int r = 0; r < table.rowCount(); ++r)
+        readable += table.item(r, 0)->data(CVTXBancoraOpenSessionDlg2::kProblemRole).toString().isEmpty();
+    EXPECT_EQ(readable, 4);
+    dialog->hide();
+}
+
 TEST_F(OpenDialogTest, SearchKindAndAgeFilters)
 {
     auto dialog = Open();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include "EngineHarness.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "PluginHosting/VTXVSTHost.h"
+#include "VTXAudioHashing.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXChainCfg.h"
 #include "VTXConfigAddress.h"
@@ -40,6 +42,7 @@ public:
         m_exporterWorkingFolder = QString::fromStdString(root);
         m_closePauseMs = 0;
     }
+    void SetFinishTimeout(int ms) { m_finishTimeoutMs = ms; }
     void Open(int finishTimeoutMs)
     {
         m_sessionOpen = true;
@@ -210,6 +213,83 @@ TEST_F(SessionEngineTest, CreatedSessionIsSavedAndOpensFromItsNewPlace)
     }));
     EXPECT_EQ(boost::dynamic_pointer_cast<CVTXProgramCfg>(host->GetConfig(kCurrentProgramAddress))->programName, "N");
     manager.CloseSession();
+}
+
+// Opening a session reads its recording with the real recorder and player and
+// changes nothing in it, also when it is damaged: cut short, it keeps its
+// bytes through opening and closing, and its hash record still matches.
+TEST_F(SessionEngineTest, OpeningASessionChangesNothingInItsRecording)
+{
+    LinkedEngine linked;
+    ASSERT_EQ(linked.Start(ProgramPath()), 0);
+    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
+    const std::string work = root / "sessions";
+    fs::create_directories(work);
+    auto loaded = [&](VTXLong content, VTXLong effect) {
+        auto record = boost::dynamic_pointer_cast<CVTXEffectModuleCfg>(
+            host->GetConfig(MakeEffectModuleAddress(content, effect)));
+        return record && record->loaded == true &&
+               std::string(record->state.begin(), record->state.end()).find(work) != std::string::npos;
+    };
+    {
+        SessionManager4 manager(host);
+        manager.SetRoot(work);
+        manager.SetFinishTimeout(1000);
+        CVTXSessionPropertiesCfg properties;
+        properties.setDefaults();
+        properties.sessionName = "N";
+        ASSERT_EQ(manager.CreateSession(properties), 0);
+        ASSERT_TRUE(linked.gui.DrainUntil([&] { return loaded(0, 1) && loaded(1, 0); }, std::chrono::seconds(20)));
+        ASSERT_EQ(manager.SaveSession(), 0);
+        manager.CloseSession();
+    }
+    const std::string recording = work + "/N/Audio/N.w64";
+    const std::string record = work + "/N/Audio/N.xml";
+    std::string ignored;
+    ASSERT_TRUE(RunAndCaptureErrors("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "w64", recording,
+                                            "synth", "2", "sine", "1000"},
+                                    20000, ignored));
+    std::ifstream whole(recording, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100000u);
+
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        // An emptied one is kept by the recorder's and the manager's own tests.
+        {"cut to 70 %", bytes.substr(0, bytes.size() * 7 / 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(recording, std::ios::binary | std::ios::trunc) << c.content;
+        ASSERT_TRUE(HashAudioFile(QString::fromStdString(recording), QString::fromStdString(record), std::string()));
+        const std::string hashRecord = ReadText(record);
+        linked.gui.Clear();
+        {
+            SessionManager4 manager(host);
+            manager.SetRoot(work);
+            manager.SetFinishTimeout(1000);
+            ASSERT_EQ(manager.OpenSession("N", QString::fromStdString(work)), 0);
+            EXPECT_TRUE(linked.gui.DrainUntil([&] { return loaded(0, 1) && loaded(1, 0); }, std::chrono::seconds(20)));
+            // The recorder's writer and the player have read the file by now.
+            linked.gui.DrainUntil([] { return false; }, std::chrono::milliseconds(1500));
+            std::ifstream opened(recording, std::ios::binary);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(opened)), std::istreambuf_iterator<char>()),
+                      c.content);
+            EXPECT_NE(manager.GetRecordingCondition(), kRecordingWhole);
+            manager.CloseSession();
+            linked.gui.DrainUntil([] { return false; }, std::chrono::milliseconds(500));
+        }
+        std::ifstream after(recording, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), c.content);
+        EXPECT_EQ(ReadText(record), hashRecord);
+        std::string digest;
+        ASSERT_TRUE(RunAndCapture("sha256sum", {recording}, 20000, digest));
+        EXPECT_NE(hashRecord.find(digest.substr(0, 64)), std::string::npos);
+    }
 }
 
 // The real player decides whether an audio file opens: a short sine made by

@@ -93,9 +93,14 @@ TEST_F(ScanTest, ListsValidSessionsSortedByPathWithTheirFacts)
     EXPECT_GT(first.SizeOrKind, 100);
     EXPECT_EQ(entries[1].Name, "B");
     EXPECT_TRUE(entries[1].ExportResult.empty());
-    // The unreadable session is an empty entry, so that nothing acts on it.
-    EXPECT_TRUE(entries[2].Name.empty());
-    EXPECT_TRUE(entries[2].Path.empty());
+    // The unreadable session is listed by its name with the reason, and
+    // nothing else is taken from it.
+    EXPECT_EQ(entries[2].Name, "D");
+    EXPECT_EQ(entries[2].Path, d + "/D.ntJednani");
+    EXPECT_EQ(entries[2].Problem, kSessionFileNotASession);
+    EXPECT_TRUE(entries[2].Author.empty());
+    EXPECT_EQ(entries[2].SizeOrKind, 0);
+    EXPECT_EQ(entries[0].Problem, kSessionFileRead);
 
     ASSERT_TRUE(XmlIsValid(Cache()));
     CVTXCachedSessionsDBCfg cache;

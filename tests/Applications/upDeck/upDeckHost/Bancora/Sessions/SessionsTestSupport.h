@@ -5,10 +5,12 @@
 // a working folder for the sessions.
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +49,26 @@ inline std::ostream& operator<<(std::ostream& out, const Sent& s)
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A short 16-bit W64 recording of silence, as the recorder leaves one.
+inline void WriteRecording(const std::string& path, int frames = 4800, int channels = 2)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = 48000;
+    info.format = SF_FORMAT_W64 | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path;
+    const std::vector<short> silence(std::size_t(frames * channels), 0);
+    sf_writef_short(file, silence.data(), frames);
+    sf_close(file);
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline std::string Sha256Of(const std::string& path) { return Tool("sha256sum", {path}).substr(0, 64); }

@@ -26,6 +26,12 @@
 #include <unistd.h>
 
 #include "ShellTestSupport.h"
+#include "VTXConfigAddress.h"
+#include "VTXEventTypes.h"
+#include "VTXMessage.h"
+#include "VTXChainCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
@@ -442,6 +448,81 @@ TEST_F(SessionWindow, NewSessionShowsItsNameAndLogsTheMacros)
 
 // Sessions live in the working folder: the preferences' OK with another
 // folder closes the open session, the same folder closes nothing.
+// A marker the engine reports is in the session's main file within about a
+// second, not only at the five-minute save: a program killed a few seconds
+// later leaves it on disk. A burst of changes is one save.
+TEST_F(SessionWindow, MarkersReachTheMainFileWithinASecond)
+{
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "K 1");
+    boost::shared_ptr<CVTXProgramCfg> program;
+    for (const auto& m : engine.Messages())
+        if (m.address == kCurrentProgramAddress && m.command == CmdUpdate)
+            program = boost::dynamic_pointer_cast<CVTXProgramCfg>(
+                static_cast<CVTXConfigMessage&>(*m.message).GetConfig());
+    ASSERT_TRUE(program);
+    // The engine holds the session's program, as the real one does.
+    app->Preferences().currentProgram = program;
+    const std::string mainFile = w.GetSessionManager()->GetSessionMainFilePath().toStdString();
+    ASSERT_FALSE(mainFile.empty());
+
+    // The markers in the main file on disk, as opening the session reads them.
+    auto markersOnDisk = [&] {
+        std::vector<std::string> names;
+        CVTXProgramCfg stored;
+        if (stored.getDictionary()->LoadFromFile(mainFile) != 0)
+            return names;
+        const auto content = stored.ChainContents().GetContent(1);
+        const auto effect = content ? content->GetEffect(0) : boost::shared_ptr<CVTXEffectModuleCfg>();
+        CVTXAudioPlayerLiteCfg player;
+        if (effect && player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())) == 0)
+            for (const auto& entry : player.AudioTrack().Markers().markers)
+                if (auto marker = boost::dynamic_pointer_cast<CVTXAudioMarkerCfg>(entry.second))
+                    names.push_back(marker->name);
+        return names;
+    };
+    // The player's track with these markers, reported by the engine.
+    auto report = [&](const std::vector<std::string>& names) {
+        CVTXAudioTrackCfg track;
+        track.setDefaults();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto marker = boost::make_shared<CVTXAudioMarkerCfg>();
+            marker->setDefaults();
+            marker->name = names[i];
+            marker->time = 1000.0 * double(i + 1);
+            track.Markers().markers[VTXLong(i)] = marker;
+        }
+        std::string text;
+        ASSERT_EQ(track.getDictionary()->SaveToString(text), 0);
+        // The player holds the track in its state, and the engine reports it.
+        const auto effect = program->ChainContents().GetContent(1)->GetEffect(0);
+        ASSERT_TRUE(effect);
+        CVTXAudioPlayerLiteCfg player;
+        ASSERT_EQ(player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())), 0);
+        auto held = boost::make_shared<CVTXAudioTrackCfg>();
+        *held = track;
+        player.audioTrack = held;
+        std::string state;
+        ASSERT_EQ(player.getDictionary()->SaveToString(state), 0);
+        effect->state.assign(state.begin(), state.end());
+        IVTXMessagePtr config(
+            new CVTXConfigMessage("", "", "<dict><dict><key>Track</key></dict></dict>", "", CmdSet, text));
+        engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", MakeEffectModuleAddress(1, 0),
+                                                        EventType::FxModuleEvent, EventID::FxConfigMessageSent,
+                                                        config)));
+        gui.Drain();
+    };
+    ASSERT_TRUE(markersOnDisk().empty());
+
+    const auto start = std::chrono::steady_clock::now();
+    report({"Witness arrives"});
+    report({"Witness arrives", "Recess"});
+    EXPECT_TRUE(markersOnDisk().empty()) << "saved at once instead of once for the burst";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return markersOnDisk().size() == 2; }, 3000));
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(markersOnDisk(), (std::vector<std::string>{"Witness arrives", "Recess"}));
+}
+
 TEST_F(SessionWindow, PreferencesWithAnotherWorkingFolderCloseTheSession)
 {
     CVTXBancoraMainWnd& w = Start();
