@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "NestingTexts.h"
 #include "TempDir.h"
 #include "VTXProcessUtils.h"
 
@@ -30,12 +32,17 @@ TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
 {
     TempDir cwd;
     const std::string missing = cwd.file("missing.exportCfg");
+    // 560 KB of elements that nest through quoted "/>": refused before the XML library sees them.
+    const std::string crafted = cwd.file("crafted.exportCfg");
+    std::ofstream(crafted, std::ios::binary) << AttributeTrickPlistFile(56000);
     const sRefusalCase cases[] = {
         {"no argument", {}, kCountTitle, kCountText},
         {"burn job that does not parse", {"burnOnly", "not a plist"}, kBurnTitle, kBurnText},
         {"burn job without any of its keys", {"burnOnly", "<dict></dict>"}, kBurnTitle, kBurnText},
         {"missing task file", {missing}, kTaskTitle, kTaskText},
         {"missing task file, rest ignored", {missing, "x", "y"}, kTaskTitle, kTaskText},
+        {"task file nested too deeply", {crafted}, kTaskTitle, kTaskText},
+        {"burn job nested too deeply", {"burnOnly", AttributeTrickNesting(12000)}, kBurnTitle, kBurnText},
         // Not the burn keyword: export mode with the first word as the task path.
         {"burnOnly alone", {"burnOnly"}, kTaskTitle, kTaskText},
         {"BurnOnly", {"BurnOnly", "<dict><key>SessionName</key><string>a</string></dict>"}, kTaskTitle, kTaskText},
