@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include <tinyxml.h>
 
+#include "VTXFileUtils.h"
 #include "VTXSerializableClass.h"
 #include "VTXUtf8.h"
 
@@ -381,11 +383,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (ok && fsync(fd) != 0)
+    if (ok && !SyncFileDescriptor(fd, tmpPath))
         ok = false;
     if (::close(fd) != 0)
         ok = false;
-    if (ok && std::rename(tmpPath.c_str(), path.c_str()) != 0)
+    // The new name lives in the folder: synced after the rename.
+    if (ok && !RenameDurably(tmpPath, path))
         ok = false;
     if (!ok)
         ::unlink(tmpPath.c_str());
@@ -471,36 +474,199 @@ void KeepPlistWhiteSpace()
     (void)kept;
 }
 
-bool NestingWithinLimit(const std::string& text)
-{
-    int depth = 0;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    auto skipPast = [&](const char* end) {
-        const std::size_t at = text.find(end, i);
-        i = at == std::string::npos ? n : at + std::strlen(end);
-    };
-    while ((i = text.find('<', i)) != std::string::npos) {
-        if (text.compare(i, 4, "<!--") == 0) {
-            skipPast("-->");
-        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-            skipPast("]]>");
-        } else if (text.compare(i, 2, "<?") == 0) {
-            skipPast("?>");
-        } else if (text.compare(i, 2, "<!") == 0) {
-            skipPast(">");
-        } else if (text.compare(i, 2, "</") == 0) {
-            --depth;
-            skipPast(">");
-        } else {
-            skipPast(">");
-            if (i < 2 || i > n || text[i - 2] != '/')
-                ++depth;
-            if (depth > kMaxPlistNesting)
+namespace {
+
+// The nesting scan follows the XML library's own reading of markup: which
+// "<" opens what, where a tag, value, comment or declaration ends, and where
+// white space is skipped. Anything it cannot follow is refused.
+class CNestingScan {
+public:
+    CNestingScan(const std::string& text, int encoding)
+        : m_text(text.c_str()), m_end(m_text + std::strlen(m_text)), m_utf8(encoding == TIXML_ENCODING_UTF8),
+          m_known(encoding != TIXML_ENCODING_UNKNOWN)
+    {
+    }
+
+    bool Within(int limit)
+    {
+        const char* p = m_text;
+        if (!m_known && Starts(p, "\xEF\xBB\xBF")) {
+            m_utf8 = true;
+            m_known = true;
+        }
+        int depth = 0;
+        while ((p = std::find(p, m_end, '<')) != m_end) {
+            if (depth > 0 && p[1] == '/') {
+                // The library checks the name; only the level matters here.
+                --depth;
+                p = Past(p, ">");
+            } else if (p[1] == '/') {
+                return false;  // a closing tag with nothing open
+            } else if (StartsNoCase(p, "<?xml")) {
+                const bool topLevel = depth == 0;
+                std::string encoding;
+                if (!Declaration(p, encoding))
+                    return false;
+                if (topLevel && !m_known) {
+                    m_known = true;
+                    m_utf8 = encoding.empty() || StartsNoCase(encoding.c_str(), "UTF-8") ||
+                             StartsNoCase(encoding.c_str(), "UTF8");
+                }
+            } else if (Starts(p, "<!--")) {
+                p = Past(p + 4, "-->");
+            } else if (Starts(p, "<![CDATA[")) {
+                p = Past(p + 9, "]]>");
+            } else if (IsNameStart(p[1])) {
+                bool opens = false;
+                if (!Tag(p, opens))
+                    return false;
+                if (opens && ++depth > limit)
+                    return false;
+            } else {
+                // "<!DOCTYPE", "<?target" and other markup the library skips
+                // up to the first ">".
+                p = Past(p + 1, ">");
+            }
+        }
+        return true;
+    }
+
+private:
+    static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r'; }
+    static bool IsNameStart(char c)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u >= 127 || std::isalpha(u) || c == '_';
+    }
+    static bool IsNameChar(char c)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u >= 127 || std::isalnum(u) || c == '_' || c == '-' || c == '.' || c == ':';
+    }
+    static bool Starts(const char* p, const char* s) { return std::strncmp(p, s, std::strlen(s)) == 0; }
+    static bool StartsNoCase(const char* p, const char* s)
+    {
+        for (; *s; ++p, ++s)
+            if (!*p || std::tolower(static_cast<unsigned char>(*p)) != *s)
                 return false;
+        return true;
+    }
+    static bool StartsWithBom(const char* p)
+    {
+        return Starts(p, "\xEF\xBB\xBF") || Starts(p, "\xEF\xBF\xBE") || Starts(p, "\xEF\xBF\xBF");
+    }
+
+    const char* Past(const char* p, const char* end) const
+    {
+        const char* at = std::strstr(p, end);
+        return at ? at + std::strlen(end) : m_end;
+    }
+    // In UTF-8 the library skips byte order marks as white space.
+    const char* SkipSpace(const char* p) const
+    {
+        for (;;) {
+            if (m_utf8 && StartsWithBom(p))
+                p += 3;
+            else if (*p && IsSpace(*p))
+                ++p;
+            else
+                return p;
         }
     }
-    return true;
+    static const char* Name(const char* p)
+    {
+        if (!IsNameStart(*p))
+            return nullptr;
+        while (*p && IsNameChar(*p))
+            ++p;
+        return p;
+    }
+    // name = value; nullptr where the library fails.
+    const char* Attribute(const char* p, std::string* value = nullptr) const
+    {
+        p = Name(SkipSpace(p));
+        if (!p)
+            return nullptr;
+        p = SkipSpace(p);
+        if (*p != '=')
+            return nullptr;
+        p = SkipSpace(p + 1);
+        if (*p == '"' || *p == '\'') {
+            const char* close = std::strchr(p + 1, *p);
+            if (!close)
+                return nullptr;
+            if (value)
+                value->assign(p + 1, close);
+            return close + 1;
+        }
+        const char* start = p;
+        while (*p && !IsSpace(*p) && *p != '/' && *p != '>') {
+            if (*p == '"' || *p == '\'')
+                return nullptr;
+            ++p;
+        }
+        if (value)
+            value->assign(start, p);
+        return p;
+    }
+    // An element's start tag from "<": self-closing or opening.
+    bool Tag(const char*& p, bool& opens) const
+    {
+        p = Name(SkipSpace(p + 1));
+        while (p && *(p = SkipSpace(p))) {
+            if (*p == '/') {
+                if (p[1] != '>')
+                    return false;
+                p += 2;
+                opens = false;
+                return true;
+            }
+            if (*p == '>') {
+                ++p;
+                opens = true;
+                return true;
+            }
+            p = Attribute(p);
+        }
+        return false;
+    }
+    // "<?xml ... >": the library reads the version, encoding and standalone
+    // attributes with their quotes and skips any other word.
+    bool Declaration(const char*& p, std::string& encoding) const
+    {
+        p += 5;
+        while (p && *p) {
+            if (*p == '>') {
+                ++p;
+                return true;
+            }
+            p = SkipSpace(p);
+            const bool isEncoding = StartsNoCase(p, "encoding");
+            if (isEncoding || StartsNoCase(p, "version") || StartsNoCase(p, "standalone")) {
+                std::string value;
+                p = Attribute(p, &value);
+                // An escaped encoding name would have to be decoded first.
+                if (isEncoding && (encoding = value).find('&') != std::string::npos)
+                    return false;
+            } else {
+                while (*p && *p != '>' && !IsSpace(*p))
+                    ++p;
+            }
+        }
+        return false;
+    }
+
+    const char* m_text;
+    const char* m_end;
+    bool m_utf8;
+    bool m_known;
+};
+
+}  // namespace
+
+bool NestingWithinLimit(const std::string& text, int encoding, int limit)
+{
+    return CNestingScan(text, encoding).Within(limit);
 }
 
 void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
@@ -510,10 +676,11 @@ void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
     // sequence, and misreads escapes after a stray lead byte.
     if (!utf8util::IsValidUtf8(text))
         throw CVTXPlistError("text is not UTF-8");
+    const std::string parsed = ProtectBlankStrings(text);
     // The XML library parses (and frees) nested elements by recursion.
-    if (!NestingWithinLimit(text))
+    if (!NestingWithinLimit(parsed, encoding))
         throw CVTXPlistError("elements nested too deeply");
-    doc.Parse(ProtectBlankStrings(text).c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
+    doc.Parse(parsed.c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
     if (doc.Error())
         throw CVTXPlistError(doc.ErrorDesc());
 }

@@ -54,10 +54,14 @@ std::string MaskSecrets(const std::string& text);
 void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding);
 void KeepPlistWhiteSpace();
 // Deepest element nesting that plist text may have; deeper text is refused
-// before it is parsed. Records and messages nest a few dozen levels at most.
-constexpr int kMaxPlistNesting = 256;
-// False when the text nests elements deeper than kMaxPlistNesting.
-bool NestingWithinLimit(const std::string& text);
+// before it is parsed. The deepest record written (a session's main file)
+// nests 9 levels.
+constexpr int kMaxPlistNesting = 64;
+// False when the XML library, reading the text with `encoding` (a
+// TiXmlEncoding, 0 = detect), would nest elements deeper than `limit`, and for
+// text it reads in a way this check does not follow (a closing tag with no
+// element open, an escaped encoding name). The text must be valid UTF-8.
+bool NestingWithinLimit(const std::string& text, int encoding = 0, int limit = kMaxPlistNesting);
 
 // The whole plist file around a copy of `dict`. 0 when written, 1 otherwise.
 int WritePlistFile(const std::string& path, const TiXmlElement& dict);

@@ -4,10 +4,90 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace Veltrix {
+
+namespace {
+
+std::mutex g_traceMutex;
+std::function<void(const std::string&)> g_trace;
+
+void Trace(const std::string& event)
+{
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    if (g_trace)
+        g_trace(event);
+}
+
+int SyncRetrying(int fd)
+{
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+void SetFileSyncTrace(std::function<void(const std::string&)> trace)
+{
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    g_trace = std::move(trace);
+}
+
+bool SyncFileDescriptor(int fd, const std::string& path)
+{
+    if (SyncRetrying(fd) != 0)
+        return false;
+    Trace("fsync " + path);
+    return true;
+}
+
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = SyncFileDescriptor(fd, path);
+    return ::close(fd) == 0 && ok;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = SyncRetrying(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    if (ok)
+        Trace("fsync-folder " + folder);
+    return ok;
+}
+
+bool RenameDurably(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    Trace("rename " + from + " " + to);
+    return SyncFolder(FolderOf(to));
+}
 
 bool HasFileSuffix(const QString& path, const QString& suffix)
 {

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace Veltrix {
 
@@ -24,6 +26,19 @@ QString ReplaceFileSuffix(const QString& path, const QString& newSuffix);
 std::uint64_t GetDirectorySize(const QString& folder);
 // Copies one file; false when the target exists already or the copy fails.
 bool CopyFileTask(const QString& source, const QString& target);
+// A file's data on the disc before it is renamed into place, and the folder
+// after the rename, so that a power cut leaves neither a missing nor an empty
+// file that was reported written. A file system that cannot sync a folder
+// (EINVAL) counts as synced.
+bool SyncFileDescriptor(int fd, const std::string& path);
+bool SyncFile(const std::string& path);
+bool SyncFolder(const std::string& folder);
+// rename(2), then the target's folder synced; false when either fails.
+bool RenameDurably(const std::string& from, const std::string& to);
+// Test seam: sees "fsync PATH", "rename FROM TO" and "fsync-folder FOLDER" for
+// each step above that succeeded, in order; an empty function removes it.
+void SetFileSyncTrace(std::function<void(const std::string&)> trace);
+
 // The digest of the text's UTF-8 bytes (up to a first null character) in
 // lower-case hexadecimal.
 QString HashStringHex(const QString& text, QCryptographicHash::Algorithm algorithm);

@@ -8,7 +8,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include "FuzzSeeds.h"
 #include "FuzzSupport.h"
+#include "NestingTexts.h"
 #include "VTXMessage.h"
 #include "VTXProgramCfg.h"
 
@@ -42,6 +44,12 @@ const std::vector<MakeMessage>& Kinds()
 }
 
 }  // namespace
+
+// The first byte picks the kind: a plain message, a configuration message with a record.
+std::vector<std::string> GeneratedSeeds()
+{
+    return {std::string(1, '\x00') + AttributeTrickNesting(40000), std::string(1, '\x07') + StrayClosingNesting(40000)};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,15 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
+#include "FuzzSeeds.h"
 #include "FuzzSupport.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXAudioBus.h"
 #include "VTXMp3File.h"
 
 using namespace Veltrix;
+
+std::vector<std::string> GeneratedSeeds() { return {}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

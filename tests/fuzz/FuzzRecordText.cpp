@@ -5,12 +5,52 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include <tinyxml.h>
+
+#include "FuzzSeeds.h"
 #include "FuzzSupport.h"
+#include "NestingTexts.h"
 #include "RecordClasses.h"
 #include "VTXDictionary.h"
+#include "VTXUtf8.h"
 
 using namespace Veltrix;
+
+// The first byte picks the class; with 0x80 the text is read as a file.
+std::vector<std::string> GeneratedSeeds()
+{
+    return {
+        std::string(1, '\x00') + AttributeTrickNesting(40000),
+        std::string(1, '\x81') + AttributeTrickPlistFile(40000),
+        std::string(1, '\x02') + StrayClosingNesting(40000),
+        std::string(1, '\x83') + AttributeTrickPlistFile(kMaxPlistNesting),
+    };
+}
+
+namespace {
+
+// Text the nesting check lets through nests no deeper in the XML library
+// than the check counted.
+void CheckNestingCount(const std::string& text)
+{
+    if (!utf8util::IsValidUtf8(text))
+        return;
+    for (const int encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
+        if (!NestingWithinLimit(text, encoding))
+            continue;
+        KeepPlistWhiteSpace();
+        TiXmlDocument doc;
+        doc.Parse(text.c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
+        const int depth = XmlTreeDepth(doc);
+        // The innermost element may be a self-closing one, which the check does not count.
+        KALX_FUZZ_CHECK(depth <= kMaxPlistNesting + 1 && (depth <= 1 || !NestingWithinLimit(text, encoding, depth - 2)),
+                        "nesting counted below " + std::to_string(depth - 1) + "\n" + text);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -20,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SRecordClass& c = classes[data[0] % classes.size()];
     const bool asFile = (data[0] & 0x80) != 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    CheckNestingCount(text);
 
     CVTXSerializablePtr first(c.create());
     int status;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSeeds.h"
 #include "FuzzSupport.h"
+#include "NestingTexts.h"
 #include "VTXConfigAddress.h"
 #include "VTXEnvironment.h"
 #include "VTXPathHelpers.h"
@@ -126,6 +128,8 @@ void AddressTexts(const std::string& text)
 }
 
 }  // namespace
+
+std::vector<std::string> GeneratedSeeds() { return {AttributeTrickNesting(40000)}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

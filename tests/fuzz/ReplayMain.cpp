@@ -1,6 +1,7 @@
 // Runs a fuzz target over seed files without libFuzzer: every file named on
 // the command line, and every file inside a folder named there, is handed to
-// LLVMFuzzerTestOneInput once. A fault shows as a sanitizer report or abort.
+// LLVMFuzzerTestOneInput once, then every seed the target generates. A fault
+// shows as a sanitizer report or abort.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -41,6 +44,9 @@ int main(int argc, char** argv)
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
-    std::printf("%zu inputs replayed\n", files.size());
+    const std::vector<std::string> generated = GeneratedSeeds();
+    for (const std::string& bytes : generated)
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::printf("%zu inputs replayed\n", files.size() + generated.size());
     return 0;
 }

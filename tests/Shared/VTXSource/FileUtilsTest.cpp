@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
+#include "VTXCourtCfg.h"
+#include "VTXDictionary.h"
 #include "VTXFileUtils.h"
 #include "VTXProcessUtils.h"
 
@@ -137,4 +140,32 @@ TEST(FileUtils, HashStringHexMatchesSha256sum)
         EXPECT_EQ(HashStringHex(c.text, QCryptographicHash::Sha256).toStdString(), out.substr(0, 64)) << c.bytes;
     }
     EXPECT_EQ(HashStringHex("abc", QCryptographicHash::Md5), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+// A record file, saved as a session's main file is, reaches the disc under its
+// temporary name, is renamed, and the folder holding the new name is synced.
+TEST(FileUtils, SavedFilesAreSyncedAndTheirFolderAfterTheRename)
+{
+    TempDir dir;
+    std::vector<std::string> events;
+    SetFileSyncTrace([&](const std::string& e) { events.push_back(e); });
+    CVTXCourtDescCfg record;
+    record.setDefaults();
+    const std::string path = dir.file("S.ntJednani");
+    ASSERT_EQ(record.getDictionary()->SaveToFile(path), 0);
+    ASSERT_EQ(record.getDictionary()->SaveToFile(path), 0);
+    SetFileSyncTrace(nullptr);
+    ASSERT_EQ(events.size(), 6u);
+    for (std::size_t i = 0; i < events.size(); i += 3) {
+        const std::string temporary = events[i].substr(std::string("fsync ").size());
+        EXPECT_EQ(events[i].rfind("fsync " + dir.path() + "/.plist-", 0), 0u) << events[i];
+        EXPECT_EQ(events[i + 1], "rename " + temporary + " " + path);
+        EXPECT_EQ(events[i + 2], "fsync-folder " + dir.path());
+    }
+    // A folder that cannot be synced is no failure of the write (EINVAL); a
+    // file that cannot be opened to be synced is.
+    EXPECT_TRUE(SyncFolder(dir.path()));
+    EXPECT_FALSE(SyncFolder(dir.file("missing")));
+    EXPECT_FALSE(SyncFile(dir.file("missing")));
+    EXPECT_FALSE(RenameDurably(dir.file("missing"), dir.file("other")));
 }

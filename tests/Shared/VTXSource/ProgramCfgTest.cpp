@@ -184,10 +184,11 @@ TEST(ProgramCfg, BadSessionMainFiles)
     for (int i = 0; i < 100000; ++i)
         deep += "</dict>";
     deep += tail;
+    // "plist", the record's "dict" and the innermost "key" are three of the levels.
     std::string justDeepEnough = head + "<key>Properties</key>";
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < kMaxPlistNesting - 3; ++i)
         justDeepEnough += "<dict><key>MacrosSetup</key>";
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < kMaxPlistNesting - 3; ++i)
         justDeepEnough += "</dict>";
     justDeepEnough += tail;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NestingTexts.h"
 #include "TempDir.h"
 #include "VTXProcessUtils.h"
 
@@ -37,6 +38,9 @@ TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
         huge.seekp((std::int64_t(2) << 30) - 1);
         huge.put('\0');
     }
+    // 560 KB of elements that nest through quoted "/>": refused before the XML library sees them.
+    const std::string crafted = cwd.file("crafted.exportCfg");
+    std::ofstream(crafted, std::ios::binary) << AttributeTrickPlistFile(56000);
     const sRefusalCase cases[] = {
         {"no argument", {}, kCountTitle, kCountText},
         {"burn job that does not parse", {"burnOnly", "not a plist"}, kBurnTitle, kBurnText},
@@ -46,6 +50,8 @@ TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
         // Read without end before: a device and a file far larger than any task.
         {"device as the task", {"/dev/zero"}, kTaskTitle, kTaskText},
         {"task file of 2 GB", {cwd.file("huge.exportCfg")}, kTaskTitle, kTaskText},
+        {"task file nested too deeply", {crafted}, kTaskTitle, kTaskText},
+        {"burn job nested too deeply", {"burnOnly", AttributeTrickNesting(12000)}, kBurnTitle, kBurnText},
         // Not the burn keyword: export mode with the first word as the task path.
         {"burnOnly alone", {"burnOnly"}, kTaskTitle, kTaskText},
         {"BurnOnly", {"BurnOnly", "<dict><key>SessionName</key><string>a</string></dict>"}, kTaskTitle, kTaskText},

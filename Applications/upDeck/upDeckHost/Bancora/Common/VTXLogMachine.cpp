@@ -92,7 +92,9 @@ void CVTXLogMachine::SetLogFolderAndLevel(const std::string& folderTemplate, int
         room = m_roomName;
         current = m_logFolder;
     }
-    const PlaceholderList placeholders{{"%un%", GetEnvironmentVariableUtf8("username")}, {"%js%", room}};
+    // The names are one path component each: a room or user name cannot move the log.
+    const PlaceholderList placeholders{{"%un%", SanitizePathComponent(GetEnvironmentVariableUtf8("username"))},
+                                       {"%js%", SanitizePathComponent(room)}};
     std::string folder = ReplacePlaceholders(placeholders, folderTemplate);
     try {
         folder = ExpandEnvironmentVariables(folder);

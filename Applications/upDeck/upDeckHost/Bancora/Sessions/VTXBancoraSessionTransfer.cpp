@@ -55,7 +55,8 @@ QString ChooseFolder(const QString& caption, const QString& start)
 }
 
 // One file into `target`: written beside it under a temporary name, checked
-// against the source's size and only then renamed over it.
+// against the source's size, synced and only then renamed over it; the folder
+// is synced after the rename.
 bool CopyOneFile(const QString& source, const QString& target)
 {
     const QFileInfo from(source);
@@ -67,8 +68,9 @@ bool CopyOneFile(const QString& source, const QString& target)
         QFile::remove(temporary);
         return false;
     }
-    if (QFileInfo(temporary).size() != from.size() ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+    const std::string temporaryPath = QFile::encodeName(temporary).toStdString();
+    if (QFileInfo(temporary).size() != from.size() || !SyncFile(temporaryPath) ||
+        !RenameDurably(temporaryPath, QFile::encodeName(target).toStdString())) {
         QFile::remove(temporary);
         return false;
     }

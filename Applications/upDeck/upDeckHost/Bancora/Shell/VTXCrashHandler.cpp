@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 char g_diagnosticsPath[1024];
 char g_dumpFolder[512];
 char g_programBase[256];
+constexpr std::size_t kSignalStackBytes = 256 * 1024;
 
 void Append(char* buffer, std::size_t size, std::size_t& at, const char* text)
 {
@@ -152,10 +154,26 @@ void InstallCrashHandler(const char* programPath)
     void* warm[1];
     ::backtrace(warm, 1);
 
+    // A stack overflow leaves no room on the thread's own stack for the
+    // handler: it runs on a stack of its own. One already set (a sanitizer's)
+    // is kept when it is large enough.
+    stack_t current;
+    if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) || current.ss_size < kSignalStackBytes) {
+        void* memory = ::mmap(nullptr, kSignalStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) {
+            stack_t stack;
+            std::memset(&stack, 0, sizeof(stack));
+            stack.ss_sp = memory;
+            stack.ss_size = kSignalStackBytes;
+            if (::sigaltstack(&stack, nullptr) != 0)
+                ::munmap(memory, kSignalStackBytes);
+        }
+    }
+
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_sigaction = OnFatalSignal;
-    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
     for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         ::sigaction(signal, &action, nullptr);

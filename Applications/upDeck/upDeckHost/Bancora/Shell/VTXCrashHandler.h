@@ -7,7 +7,9 @@
 
 namespace Veltrix {
 
-// Fixes the paths and installs the handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT.
+// Fixes the paths and installs the handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE
+// and SIGABRT. The handler runs on an alternate signal stack of the calling
+// thread, so that a stack overflow there leaves its dump too.
 void InstallCrashHandler(const char* programPath);
 
 }  // namespace Veltrix

@@ -2,10 +2,14 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -24,28 +28,57 @@ QString SafeKey(const QString& key)
     return safe;
 }
 
-// The user's own runtime folder, which no other user can write to.
+bool IsPrivateFolder(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// A folder that no other user can enter: the runtime folder when it is one,
+// else one of our own under the user's cache folder. Never the shared
+// temporary folder, where another user could hold the lock or listen in the
+// program's place. Empty when there is no such folder.
 QString UserFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+        return QFile::decodeName(runtime);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache))
+        return QString();
+    const QString folder = cache + QStringLiteral("/kalx-runtime");
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    struct stat st;
+    // A folder of ours left with wider rights is narrowed; anyone else's is not used.
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 077) != 0)
+        ::chmod(path.constData(), 0700);
+    return IsPrivateFolder(path) ? folder : QString();
 }
 
 QString BasePath(const QString& key)
 {
-    return UserFolder() + QLatin1Char('/') + SafeKey(key) + QLatin1Char('-') + UserTag();
+    const QString folder = UserFolder();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + SafeKey(key) + QLatin1Char('-') + UserTag();
 }
 
 }  // namespace
 
 QString CVTXSingleInstanceChannel::LockFilePath(const QString& key)
 {
-    return BasePath(key) + QStringLiteral(".lock");
+    const QString base = BasePath(key);
+    return base.isEmpty() ? base : base + QStringLiteral(".lock");
 }
 
 QString CVTXSingleInstanceChannel::ServerName(const QString& key)
 {
-    return BasePath(key) + QStringLiteral(".socket");
+    const QString base = BasePath(key);
+    return base.isEmpty() ? base : base + QStringLiteral(".socket");
 }
 
 QByteArray CVTXSingleInstanceChannel::CutMessage(const QString& message)
@@ -63,7 +96,12 @@ QByteArray CVTXSingleInstanceChannel::CutMessage(const QString& message)
 
 CVTXSingleInstanceChannel::CVTXSingleInstanceChannel(const QString& key) : m_key(key)
 {
-    m_lock = std::make_unique<QLockFile>(LockFilePath(key));
+    const QString lockPath = LockFilePath(key);
+    if (lockPath.isEmpty()) {
+        qDebug() << "Unable to create single instance.";
+        return;
+    }
+    m_lock = std::make_unique<QLockFile>(lockPath);
     // A lock whose owner has died is stale at once; a live owner keeps it for ever.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
@@ -109,11 +147,21 @@ void CVTXSingleInstanceChannel::checkForMessage()
             if (pending->done)
                 return;
             pending->done = true;
-            pending->bytes.append(socket->readAll());
+            pending->bytes.append(socket->read(kMaxReadBytes - pending->bytes.size()));
             socket->deleteLater();
             emit messageAvailable(QString::fromUtf8(pending->bytes.left(kMaxMessageBytes)));
         };
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, pending] { pending->bytes.append(socket->readAll()); });
+        // A message is a few kilobytes; a sender that goes on is cut off.
+        socket->setReadBufferSize(kMaxReadBytes);
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, pending, finish] {
+            if (pending->done)
+                return;
+            pending->bytes.append(socket->read(kMaxReadBytes - pending->bytes.size()));
+            if (pending->bytes.size() >= kMaxReadBytes) {
+                finish();
+                socket->abort();
+            }
+        });
         connect(socket, &QLocalSocket::disconnected, this, finish);
         if (socket->state() == QLocalSocket::UnconnectedState)
             finish();

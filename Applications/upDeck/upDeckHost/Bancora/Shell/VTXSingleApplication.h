@@ -4,8 +4,9 @@
 // one and hands it a message (a file to open) instead of opening a second
 // window.
 //
-// The running instance holds a lock file in the user's runtime folder and
-// listens on a local socket that only the user can reach. A lock left by an
+// The running instance holds a lock file in a folder of the user's own (the
+// runtime folder, or one made under the cache folder) and listens there on a
+// local socket that only the user can reach. A lock left by an
 // instance that died is taken over, so a crash never blocks the next start.
 // Every message goes over a connection of its own, so none is lost when two
 // starts come close together.
@@ -25,6 +26,8 @@ class CVTXSingleInstanceChannel : public QObject {
 public:
     // The longest message in UTF-8 bytes; longer ones are cut at a character boundary.
     static constexpr int kMaxMessageBytes = 4094;
+    // The most read from one connection; the rest is never taken in.
+    static constexpr int kMaxReadBytes = 64 * 1024;
 
     explicit CVTXSingleInstanceChannel(const QString& key);
     ~CVTXSingleInstanceChannel() override;
@@ -37,7 +40,9 @@ public:
     // The bytes of a message as they travel: UTF-8, at most kMaxMessageBytes,
     // never ending inside a character.
     static QByteArray CutMessage(const QString& message);
-    // Lock file and socket of a key for the current user, in the user's runtime folder.
+    // Lock file and socket of a key for the current user, in the user's runtime
+    // folder or, without a private one, in a folder made (0700) under the
+    // user's cache folder; empty when neither can be had.
     static QString LockFilePath(const QString& key);
     static QString ServerName(const QString& key);
 

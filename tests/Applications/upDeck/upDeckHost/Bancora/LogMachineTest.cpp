@@ -143,6 +143,36 @@ TEST_F(CourtLog, FolderTemplateExpandedAndMade)
     EXPECT_EQ(log.GetLogFolder(), root + "/srv/Logs/Sal 1/tester");
 }
 
+// A room or user name is one folder name: it cannot move the log (or the
+// deletion of old logs) out of the template's folder.
+TEST_F(CourtLog, RoomAndUserNamesAreOneFolderEach)
+{
+    const struct {
+        const char* room;
+        const char* user;
+        const char* folder;
+    } cases[] = {
+        {"../x", "tester", "/srv/Logs/.._x/tester"},
+        {"..", "..", "/srv/Logs/__/__"},
+        {"Sal 1/../../..", "a/b", "/srv/Logs/Sal 1_.._.._../a_b"},
+        {"%KALX_LOG_BASE%", "tester", "/srv/Logs/_KALX_LOG_BASE_/tester"},
+    };
+    settings.SetEnv("KALX_LOG_BASE", root + "/srv");
+    for (const auto& c : cases) {
+        settings.SetEnv("username", c.user);
+        CVTXLogMachine log("", 1);
+        log.SetRoomName(c.room);
+        log.SetLogFolderAndLevel("%KALX_LOG_BASE%/Logs/%js%/%un%", 1);
+        EXPECT_EQ(log.GetLogFolder(), root + c.folder) << c.room;
+        auto r = Request("Recording started");
+        log.insertLog(r);
+        log.onTimer();
+        EXPECT_EQ(XmlFiles(root + c.folder).size(), 1u) << c.room;
+    }
+    EXPECT_FALSE(fs::exists(root + "/srv/x"));
+    EXPECT_FALSE(fs::exists(root + "/srv/Logs/tester"));
+}
+
 TEST_F(CourtLog, NamesStayInsideTheFolderAndNeverOverwrite)
 {
     const std::string folder = root + "/a/Logs";

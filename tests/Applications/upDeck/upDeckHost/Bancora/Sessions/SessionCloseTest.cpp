@@ -22,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -37,6 +38,7 @@
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
 #include "VTXDiscImage.h"
+#include "VTXFileUtils.h"
 #include "VTXLauncher.h"
 #include "VTXModule.h"
 #include "VTXProgramCfg.h"
@@ -1061,6 +1063,28 @@ TEST_F(CloseTest, CopyingKeepsAFileAlreadyInPlaceAndNeedsTheFolder)
 
     EXPECT_FALSE(manager.CopyFilesToFolder(list, QString::fromStdString(work.path() + "/missing"), 1));
     EXPECT_FALSE(fs::exists(work.path() + "/missing"));
+}
+
+// An archive copy reaches the disc before its rename, and its new name after.
+TEST_F(CloseTest, ArchiveCopiesAreSyncedBeforeAndAfterTheirRename)
+{
+    TestManager manager(gui.Controller());
+    const std::string folder = work.path() + "/archive";
+    fs::create_directories(folder);
+    WriteFile(work.path() + "/N.mp3", "recording");
+    std::mutex lock;
+    std::vector<std::string> events;
+    SetFileSyncTrace([&](const std::string& e) {
+        std::lock_guard<std::mutex> hold(lock);
+        events.push_back(e);
+    });
+    const QStringList list{QString::fromStdString(work.path() + "/N.mp3")};
+    EXPECT_TRUE(manager.CopyFilesToFolder(list, QString::fromStdString(folder), 1));
+    SetFileSyncTrace(nullptr);
+    EXPECT_EQ(ReadText(folder + "/N.mp3"), "recording");
+    const std::string temporary = folder + "/.N.mp3.copying";
+    EXPECT_EQ(events, (std::vector<std::string>{"fsync " + temporary, "rename " + temporary + " " + folder + "/N.mp3",
+                                                "fsync-folder " + folder}));
 }
 
 TEST_F(CloseTest, TransferBuildsTheImageOfTheStereoListAndBurnsIt)

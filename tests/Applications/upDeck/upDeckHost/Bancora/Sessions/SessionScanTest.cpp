@@ -15,6 +15,7 @@
 
 #include "FileAge.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
+#include "NestingTexts.h"
 #include "SessionsTestSupport.h"
 #include "VTXCourtCfg.h"
 #include "VTXDictionary.h"
@@ -116,6 +117,26 @@ TEST_F(ScanTest, ListsValidSessionsSortedByPathWithTheirFacts)
     EXPECT_EQ(again[0].SizeOrKind, 0);
     EXPECT_EQ(again[0].Created, first.Created);
     EXPECT_EQ(again[0].ExportResult, "Offline Export Finished");
+}
+
+// Main files crafted to nest without end (quoted "/>", stray closing tags)
+// are unreadable sessions; the scan goes on.
+TEST_F(ScanTest, DeeplyNestedMainFilesAreUnreadable)
+{
+    const std::string good = MakeSession(Room(), "Good");
+    Write(MakeSession(Room(), "X") + "/X.ntJednani", AttributeTrickPlistFile(40000));
+    Write(MakeSession(Room(), "Y") + "/Y.ntJednani",
+          "<?xml version=\"1.0\" ?><plist version=\"1.0\">" + StrayClosingNesting(40000) + "</plist>");
+
+    TestManager manager(gui.Controller());
+    const auto entries = manager.ScanSessions(Q(Room()), ScanFolderSizes, -1);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].Name, "Good");
+    EXPECT_EQ(entries[0].Path, good + "/Good.ntJednani");
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        EXPECT_TRUE(entries[i].Name.empty()) << entries[i].Name;
+        EXPECT_TRUE(entries[i].Path.empty()) << entries[i].Path;
+    }
 }
 
 TEST_F(ScanTest, MissingOrEmptyFolderLeavesTheCacheAlone)

@@ -13,11 +13,17 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Engine/VTXEngineSettings.h"
 #include "GuiFixtures.h"
@@ -232,6 +238,104 @@ TEST_F(ProgramTest, TheChannelCutsLongMessagesAndSurvivesADeadOwner)
     EXPECT_FALSE(next.isRunning());
 }
 
+// Without a runtime folder of the user's own, the lock and socket go to a
+// folder made for them under the user's cache folder, never to the shared
+// temporary folder.
+TEST_F(ProgramTest, WithoutAPrivateRuntimeFolderTheChannelUsesTheCacheFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string root = settings.Root();
+    const std::string cache = root + "/home/.cache";
+    settings.SetEnv("XDG_CACHE_HOME", cache);
+    const std::string shared = root + "/shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    const std::string othersFolder = root + "/others";
+    fs::create_directories(othersFolder);
+    fs::permissions(othersFolder, fs::perms::owner_all);
+    ASSERT_EQ(::chown(othersFolder.c_str(), 65534, 65534), 0);
+    std::ofstream(root + "/a-file") << "";
+    const QString key = QStringLiteral("Fallback Test");
+    const std::string fallback = cache + "/kalx-runtime";
+    for (const std::string& runtime : {std::string(), root + "/missing", root + "/a-file", shared, othersFolder}) {
+        settings.SetEnv("XDG_RUNTIME_DIR", runtime);
+        const QString lock = CVTXSingleInstanceChannel::LockFilePath(key);
+        EXPECT_EQ(lock.toStdString(), fallback + "/Fallback_Test-" + std::to_string(::getuid()) + ".lock") << runtime;
+        EXPECT_TRUE(CVTXSingleInstanceChannel::ServerName(key).startsWith(QString::fromStdString(fallback + "/")));
+    }
+    EXPECT_EQ(fs::status(fallback).permissions() & fs::perms::all, fs::perms::owner_all);
+    // A folder of ours left open to others is narrowed again.
+    fs::permissions(fallback, fs::perms::all);
+    EXPECT_FALSE(CVTXSingleInstanceChannel::LockFilePath(key).isEmpty());
+    EXPECT_EQ(fs::status(fallback).permissions() & fs::perms::all, fs::perms::owner_all);
+    {
+        CVTXSingleInstanceChannel first(key);
+        CVTXSingleInstanceChannel second(key);
+        EXPECT_FALSE(first.isRunning());
+        EXPECT_TRUE(second.isRunning());
+        EXPECT_TRUE(fs::exists(fallback + "/Fallback_Test-" + std::to_string(::getuid()) + ".lock"));
+    }
+    // Someone else's folder in its place is not used, and nothing goes elsewhere.
+    fs::remove_all(fallback);
+    fs::create_directories(fallback);
+    ASSERT_EQ(::chown(fallback.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(CVTXSingleInstanceChannel::LockFilePath(key).isEmpty());
+    CVTXSingleInstanceChannel alone(key);
+    EXPECT_FALSE(alone.isRunning());
+    EXPECT_FALSE(alone.sendMessage("externalDnD/x"));
+    // A cache folder that cannot be made.
+    fs::remove_all(cache);
+    std::ofstream(cache) << "";
+    EXPECT_TRUE(CVTXSingleInstanceChannel::LockFilePath(key).isEmpty());
+    // The private runtime folder is used when there is one.
+    settings.SetEnv("XDG_RUNTIME_DIR", root + "/run");
+    EXPECT_EQ(CVTXSingleInstanceChannel::LockFilePath(key).toStdString(),
+              root + "/run/Fallback_Test-" + std::to_string(::getuid()) + ".lock");
+}
+
+// One connection that never stops sending is cut off after 64 KiB; the
+// channel goes on taking messages.
+TEST_F(ProgramTest, TheHandOverReadStopsAt64KiB)
+{
+    const QString key = QStringLiteral("Cap Test");
+    CVTXSingleInstanceChannel first(key);
+    ASSERT_FALSE(first.isRunning());
+    QSignalSpy received(&first, &CVTXSingleInstanceChannel::messageAvailable);
+    const QByteArray server = QFile::encodeName(CVTXSingleInstanceChannel::ServerName(key));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(server.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, server.constData(), server.size());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    // 16 MiB of "a", sent until the other end closes.
+    std::atomic<std::size_t> sent{0};
+    std::thread writer([fd, &sent] {
+        const std::string chunk(64 * 1024, 'a');
+        while (sent < 16u * 1024 * 1024) {
+            const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::shutdown(fd, SHUT_WR);
+    });
+    EXPECT_TRUE(received.wait(20000));
+    writer.join();
+    ::close(fd);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received[0][0].toString(), QString(CVTXSingleInstanceChannel::kMaxMessageBytes, 'a'));
+    // What the system's socket buffers hold besides; far from the 16 MiB.
+    EXPECT_LT(sent.load(), 4u * 1024 * 1024);
+
+    CVTXSingleInstanceChannel second(key);
+    ASSERT_TRUE(second.sendMessage("externalDnD/after"));
+    EXPECT_TRUE(received.wait(5000));
+    ASSERT_EQ(received.count(), 2);
+    EXPECT_EQ(received[1][0].toString(), "externalDnD/after");
+}
+
 TEST_F(ProgramTest, ACrashLeavesTheDiagnosticsLineAndAUtcNamedDump)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -256,6 +360,42 @@ TEST_F(ProgramTest, ACrashLeavesTheDiagnosticsLineAndAUtcNamedDump)
     utc.setTimeSpec(Qt::UTC);
     EXPECT_GE(utc.toSecsSinceEpoch(), before.toSecsSinceEpoch() - 1);
     EXPECT_LE(utc.toSecsSinceEpoch(), after.toSecsSinceEpoch() + 1);
+    const QString dump = Read(documents + "/" + dumps[0]);
+    EXPECT_TRUE(dump.startsWith("signal 11\naddress 0x")) << dump.left(100).toStdString();
+    EXPECT_TRUE(dump.contains("backtrace:"));
+}
+
+// Deeper and deeper until the stack runs out; the frame's bytes keep the
+// compiler from turning the call into a loop.
+int Overflow(volatile char* above, long depth)
+{
+    volatile char frame[512];
+    frame[0] = above ? static_cast<char>(above[0] + 1) : 0;
+    if (depth > (1L << 40))
+        return frame[0];
+    return Overflow(frame, depth + 1) + frame[1];
+}
+
+// With the crash handler installed, on a small stack, until it runs out.
+void OverflowWithHandler()
+{
+    rlimit small;
+    small.rlim_cur = small.rlim_max = 1024 * 1024;
+    setrlimit(RLIMIT_STACK, &small);
+    InstallCrashHandler("/opt/kalx/bin/NotaviKALX");
+    Overflow(nullptr, 0);
+}
+
+// The handler has a stack of its own: a stack overflow leaves its dump too.
+TEST_F(ProgramTest, AStackOverflowLeavesADump)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString documents = QString::fromStdString(settings.Documents());
+    QDir().mkpath(documents);
+    EXPECT_EXIT(OverflowWithHandler(), testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_TRUE(Read(documents + "/Notavi_messages.txt").contains("APP - making minidump\n"));
+    const QStringList dumps = QDir(documents).entryList({"CrashDump_NotaviKALX_*.dmp"}, QDir::Files);
+    ASSERT_EQ(dumps.size(), 1) << dumps.join(",").toStdString();
     const QString dump = Read(documents + "/" + dumps[0]);
     EXPECT_TRUE(dump.startsWith("signal 11\naddress 0x")) << dump.left(100).toStdString();
     EXPECT_TRUE(dump.contains("backtrace:"));
