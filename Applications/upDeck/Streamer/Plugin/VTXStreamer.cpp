@@ -121,8 +121,10 @@ tresult CVTXStreamer::setState(IBStream* state)
     {
         std::lock_guard<std::mutex> lock(m_engine->GetConfigLock());
         CVTXAudioStreamerCfg& record = *m_engine->GetConfig();
+        // A text that does not load is refused; the record stays as it was.
+        if (!VTXStateTextLoads(record, text))
+            return kResultFalse;
         record.setDefaults();
-        // A text that does not load leaves the defaults; not reported.
         record.getDictionary()->LoadFromString(text);
     }
     m_engine->UpdateEnabled();
