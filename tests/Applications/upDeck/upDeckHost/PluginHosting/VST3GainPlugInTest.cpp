@@ -422,16 +422,16 @@ TEST(VST3FrameworkPlugIn, SeesTheCallsTheInterfacesWant)
     ASSERT_LT(active, calls.size());
     EXPECT_LT(at("activateBus 0 0 0 1"), active);
     EXPECT_LT(at("activateBus 0 1 0 1"), active);
-    // Each set-up is followed by one latency question before anything else.
-    std::size_t setups = 0;
+    // Each activation is followed by one latency question before anything else.
+    std::size_t activations = 0;
     for (std::size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].rfind("setupProcessing ", 0) == 0) {
-            ++setups;
+        if (calls[i] == "setActive 1") {
+            ++activations;
             ASSERT_LT(i + 1, calls.size());
             EXPECT_EQ(calls[i + 1], "latency");
         }
-    EXPECT_GE(setups, 1u);
-    EXPECT_EQ(std::size_t(std::count(calls.begin(), calls.end(), "latency")), setups);
+    EXPECT_GE(activations, 1u);
+    EXPECT_EQ(std::size_t(std::count(calls.begin(), calls.end(), "latency")), activations);
     EXPECT_LT(at("blocks 3 noContext 0 wrongRate 0 wrongPosition 0"), calls.size());
 }
 
