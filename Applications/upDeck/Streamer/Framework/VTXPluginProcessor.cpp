@@ -124,13 +124,25 @@ bool CVTXPluginProcessor::ProcessInPieces(ProcessData& data, IParameterChanges* 
             ++accurate;
             continue;
         }
-        // Every point in order: the block's last value is what stays.
+        // Every point is read; the block's last one (the highest offset, the
+        // later of equal ones) is what the engine takes: these parameters
+        // switch or set up, they move no gain within a block.
+        bool found = false;
+        int32 lastOffset = 0;
+        ParamValue lastValue = 0;
         for (int32 i = 0; i < points; ++i) {
             int32 offset = 0;
             ParamValue value = 0;
-            if (queue->getPoint(i, offset, value) == kResultOk)
-                SetEngineParameter(id, value);
+            if (queue->getPoint(i, offset, value) != kResultOk)
+                continue;
+            if (!found || offset >= lastOffset) {
+                lastOffset = offset;
+                lastValue = value;
+                found = true;
+            }
         }
+        if (found)
+            SetEngineParameter(id, lastValue);
     }
     if (accurate == 0)
         return ProcessAudio(data);

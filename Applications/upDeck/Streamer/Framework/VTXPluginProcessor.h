@@ -41,8 +41,9 @@ public:
     // plug-in did not write, then the engine's reports as points at sample
     // offset 0 in the output changes. Parameters the plug-in names sample
     // accurate take effect at their points' offsets (the block runs in
-    // pieces between them); the others take their last point before the
-    // block. Allocates nothing of its own.
+    // pieces between them); of the others every point is read and the last
+    // (highest offset) goes to the engine before the block. Allocates
+    // nothing of its own.
     vst3::tresult process(vst3::ProcessData& data) override;
     // The state record as its one-line plist text, without a terminating zero.
     vst3::tresult getState(vst3::IBStream* state) override;

@@ -65,7 +65,7 @@ protected:
     float lastOutput = 0;
 };
 
-TEST_F(PluginProcessor, EveryPointOfABlockReachesTheEngineInOrder)
+TEST_F(PluginProcessor, OnlyTheLastPointOfABlockReachesTheEngine)
 {
     ListChanges in;
     ListQueue* gain = in.Add(kalxfw::kGain);
@@ -78,10 +78,14 @@ TEST_F(PluginProcessor, EveryPointOfABlockReachesTheEngineInOrder)
     unreadable->addPoint(0, 0.7, index);
     unreadable->unreadable = true;
     in.Add(kalxfw::kMeter);  // no points at all
+    // A host that does not sort: the highest offset is the last point.
+    ListQueue* echo = in.Add(kalxfw::kEcho);
+    echo->addPoint(100, 0.3, index);
+    echo->addPoint(0, 0.9, index);
 
     ASSERT_EQ(Run(1, 1, &in, nullptr), kResultOk);
-    // Both gain points, in order, and the transport's; the unreadable one not.
     EXPECT_EQ(engine->parameterCalls, 3);
+    EXPECT_EQ(engine->lastValue[kalxfw::kEcho], 0.3);
     EXPECT_EQ(engine->lastValue[kalxfw::kGain], 0.0);
     EXPECT_EQ(engine->lastValue[kalxfw::kTransport], 0.5);
     EXPECT_EQ(engine->lastValue[kalxfw::kElapsed], 0.0);
