@@ -481,11 +481,12 @@ TEST(VST3FrameworkPlugIn, StateRestartAndLatencyAsThePlugInAsks)
     const std::string digest = calls[given].substr(std::string("setState ").size());
     const std::size_t read = at("setComponentState " + digest, given);
     ASSERT_LT(read, calls.size());
+    // The request is logged once answered: the new activation lies between.
     const std::size_t restart = at("restartComponent 8 0", read);
     ASSERT_LT(restart, calls.size());
-    const std::size_t inactive = at("setActive 0", restart);
+    const std::size_t inactive = at("setActive 0", read);
     const std::size_t active = at("setActive 1", inactive);
-    ASSERT_LT(active + 1, calls.size());
+    ASSERT_LT(active, restart);
     EXPECT_EQ(calls[active + 1], "latency");
     for (std::size_t i = 0; i + 1 < calls.size(); ++i)
         if (calls[i] == "setActive 1")
