@@ -212,6 +212,28 @@ bool CVTXPluginProcessor::ProcessPiece(ProcessData& data, int32 from, int32 to)
     return ran;
 }
 
+void CVTXPluginProcessor::PassInputThrough(ProcessData& data)
+{
+    if (data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs || data.numSamples <= 0 ||
+        data.symbolicSampleSize != kSample32)
+        return;
+    const AudioBusBuffers& in = data.inputs[0];
+    AudioBusBuffers& out = data.outputs[0];
+    if (!in.channelBuffers32 || !out.channelBuffers32)
+        return;
+    const int32 channels = std::min(in.numChannels, out.numChannels);
+    int32 written = 0;
+    for (; written < channels; ++written) {
+        const float* x = in.channelBuffers32[written];
+        float* y = out.channelBuffers32[written];
+        if (!x || !y)
+            break;
+        if (x != y)
+            std::memcpy(y, x, std::size_t(data.numSamples) * sizeof(float));
+    }
+    m_outputChannelsWritten = written;
+}
+
 void CVTXPluginProcessor::SilenceUnwritten(ProcessData& data, int32 written)
 {
     if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0 || data.symbolicSampleSize != kSample32)

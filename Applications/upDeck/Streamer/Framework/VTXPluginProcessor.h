@@ -76,6 +76,10 @@ protected:
     // bus 0 sets m_outputChannelsWritten to the channels it wrote (from
     // channel 0 on); every other output channel is silenced afterwards.
     virtual bool ProcessAudio(vst3::ProcessData& data) = 0;
+    // For a plug-in that sits in a chain and lets the audio go on: input bus
+    // 0 into output bus 0, the channels both carry (nothing to copy where a
+    // host hands the same buffers), counted as written.
+    void PassInputThrough(vst3::ProcessData& data);
     // Whether points of that parameter take effect at their sample offsets.
     virtual bool IsSampleAccurate(vst3::ParamID) const { return false; }
     virtual CVTXReportQueue* GetReportQueue() = 0;

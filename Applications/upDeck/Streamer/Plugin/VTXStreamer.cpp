@@ -87,6 +87,8 @@ bool CVTXStreamer::ProcessAudio(ProcessData& data)
         const AudioBusBuffers& out = data.outputs[0];
         m_engine->QueueInputAudio(in.channelBuffers32, out.channelBuffers32, in.channelBuffers32 ? in.numChannels : 0,
                                   data.numSamples);
+        // The stream is taken, the audio goes on down the chain.
+        PassInputThrough(data);
     }
     return true;
 }

@@ -228,9 +228,9 @@ std::vector<float> ReadSamples(const std::string& path)
 
 // Whatever the host leaves in the output buffers never comes back: a plug-in
 // writes each output channel, or it is silenced. With tones in, the output
-// does not depend on what the buffers held before; a plug-in without an
-// audio output of its own (recorder, player at rest, streamer, exporter)
-// gives silence. The second run also starts with a state that is no state of
+// does not depend on what the buffers held before: the recorder, streamer
+// and exporter pass the tones on, the effects process them, the player at
+// rest gives silence. The second run also starts with a state that is no state of
 // the plug-in: both halves refuse it and it changes nothing, so the state at
 // the end is that of the first run.
 TEST(Conformance, EveryOwnPlugInWritesItsOutputsAndRefusesAStateItCannotRead)
@@ -240,9 +240,7 @@ TEST(Conformance, EveryOwnPlugInWritesItsOutputsAndRefusesAStateItCannotRead)
     ASSERT_TRUE(WriteTones(tones, 8, 3 * 512));
     for (const std::string& plugin : OwnPlugins()) {
         SCOPED_TRACE(plugin);
-        const bool effect = plugin.find("Tremola_U") != std::string::npos ||
-                            plugin.find("Kestrin_U") != std::string::npos ||
-                            plugin.find("Orbanix_U") != std::string::npos;
+        const bool player = plugin.find("Solvane_U") != std::string::npos;
         const std::string plain = dir.file("plain.wav"), filled = dir.file("filled.wav");
         const HostRun first({"--plugin", plugin, "--in", tones, "--rate", "48000", "--out", plain, "--out-channels",
                              "8"});
@@ -255,10 +253,10 @@ TEST(Conformance, EveryOwnPlugInWritesItsOutputsAndRefusesAStateItCannotRead)
         ASSERT_EQ(a.size(), 3u * 512u * 8u);
         EXPECT_EQ(a, b);
         const auto silent = std::count(b.begin(), b.end(), 0.0f);
-        if (effect)
-            EXPECT_LT(silent, std::ptrdiff_t(b.size()));
-        else
+        if (player)
             EXPECT_EQ(silent, std::ptrdiff_t(b.size()));
+        else
+            EXPECT_LT(silent, std::ptrdiff_t(b.size()));
 
         const QJsonObject set = second.First("setState");
         EXPECT_EQ(set["component"].toInt(), 1);
