@@ -34,6 +34,22 @@ struct ParameterInfo {
     int32 flags;
 };
 
+// What a plug-in asks its host to read again (IComponentHandler::restartComponent).
+enum RestartFlags : int32 {
+    kReloadComponent = 1 << 0,
+    kIoChanged = 1 << 1,
+    kParamValuesChanged = 1 << 2,
+    kLatencyChanged = 1 << 3,
+    kParamTitlesChanged = 1 << 4,
+    kMidiCCAssignmentChanged = 1 << 5,
+    kNoteExpressionChanged = 1 << 6,
+    kIoTitlesChanged = 1 << 7,
+    kPrefetchableSupportChanged = 1 << 8,
+    kRoutingInfoChanged = 1 << 9,
+    kKeyswitchChanged = 1 << 10,
+    kParamIDMappingChanged = 1 << 11,
+};
+
 class IComponentHandler : public FUnknown {
 public:
     virtual tresult beginEdit(ParamID id) = 0;

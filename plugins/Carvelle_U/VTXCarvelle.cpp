@@ -52,6 +52,8 @@ bool CVTXCarvelle::ProcessAudio(ProcessData& data)
     if (data.numInputs == 1) {
         const AudioBusBuffers& in = data.inputs[0];
         m_engine->Process(in.channelBuffers32, in.channelBuffers32 ? in.numChannels : 0, data.numSamples);
+        // The recording is taken, the audio goes on down the chain.
+        PassInputThrough(data);
     }
     return true;
 }

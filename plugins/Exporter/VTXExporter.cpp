@@ -52,6 +52,8 @@ bool CVTXExporter::ProcessAudio(ProcessData& data)
         const AudioBusBuffers& out = data.outputs[0];
         m_engine->Process(in.channelBuffers32, out.channelBuffers32, in.channelBuffers32 ? in.numChannels : 0,
                           data.numSamples);
+        // The export is taken, the audio goes on down the chain.
+        PassInputThrough(data);
     }
     return true;
 }

@@ -50,6 +50,9 @@ public:
 
 protected:
     void DeclareUnits() override;
+    // The exporter's record: no parameter lives in it, but a text that is no
+    // such record is refused.
+    CVTXSerializableClass* NewComponentRecord() const override { return new CVTXAudioExporterCfg(); }
 };
 
 }  // namespace Veltrix

@@ -25,6 +25,9 @@ public:
     int ChannelCount() const { return m_channelCount; }
 
 protected:
+    // The make-up gain moves at its points; the gain computer's settings
+    // per block.
+    bool IsSampleAccurate(vst3::ParamID id) const override { return id == vst3::ParamID(kKestrinMakeupId); }
     // Its buffers are there before the first block, even for a host that
     // never sets up processing.
     std::unique_ptr<CVTXKestrinEngine> MakeEngine(double sampleRate, vst3::int32 maxSamplesPerBlock) override;

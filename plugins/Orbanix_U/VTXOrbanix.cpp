@@ -58,6 +58,8 @@ bool CVTXOrbanix::ProcessAudio(ProcessData& data)
     const int32 n = std::max<int32>(0, data.numSamples);
     m_engine->Process(in.channelBuffers32, in.channelBuffers32 ? in.numChannels : 0, out.channelBuffers32,
                       out.channelBuffers32 ? out.numChannels : 0, n);
+    // The mixer writes every output channel it has.
+    m_outputChannelsWritten = out.channelBuffers32 ? std::clamp<int32>(out.numChannels, 0, kOrbanixChannels) : 0;
     CVTXOrbanixMixer::IndicatorPoints points;
     const int count = m_engine->UpdateIndicators(n, points);
     if (data.outputParameterChanges)
@@ -65,6 +67,11 @@ bool CVTXOrbanix::ProcessAudio(ProcessData& data)
             AddReportPoint(*data.outputParameterChanges, static_cast<ParamID>(points[std::size_t(i)].id),
                            points[std::size_t(i)].value);
     return true;
+}
+
+bool CVTXOrbanix::IsSampleAccurate(ParamID id) const
+{
+    return id >= ParamID(kOrbanixVolumeId) && id < ParamID(kOrbanixVolumeId + kOrbanixChannels);
 }
 
 tresult CVTXOrbanix::setState(IBStream* state)
@@ -75,8 +82,9 @@ tresult CVTXOrbanix::setState(IBStream* state)
     if (text.empty())
         return kResultOk;
     CVTXAMGainIndicatorsCfg read;
-    if (read.getDictionary()->LoadFromString(text) == 0)
-        m_engine->Request(read);
+    if (read.getDictionary()->LoadFromString(text) != 0)
+        return kResultFalse;
+    m_engine->Request(read);
     return kResultOk;
 }
 

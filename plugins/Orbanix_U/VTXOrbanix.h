@@ -21,7 +21,8 @@ public:
 
     vst3::tresult initialize(vst3::FUnknown* context) override;
     // Reads the text into a fresh record; when it reads, the record becomes
-    // the requested indicator settings, which the next block applies.
+    // the requested indicator settings, which the next block applies. A text
+    // that does not read is refused and changes nothing.
     vst3::tresult setState(vst3::IBStream* state) override;
     // The indicator settings asked for last, as one-line plist text.
     vst3::tresult getState(vst3::IBStream* state) override;
@@ -36,6 +37,8 @@ protected:
     // meter values go out. Otherwise only the parameters were taken.
     bool ProcessAudio(vst3::ProcessData& data) override;
     CVTXReportQueue* GetReportQueue() override { return nullptr; }
+    // The output volumes are gains: they move at their points.
+    bool IsSampleAccurate(vst3::ParamID id) const override;
 };
 
 class CVTXOrbanixEditController : public CVTXPluginController {
@@ -47,6 +50,9 @@ public:
 
 protected:
     void DeclareUnits() override;
+    // The indicator settings: no parameter lives in them, but a text that is
+    // no such record is refused.
+    CVTXSerializableClass* NewComponentRecord() const override { return new CVTXAMGainIndicatorsCfg(); }
 };
 
 }  // namespace Veltrix

@@ -1,5 +1,6 @@
 #include "VTXSolvane.h"
 
+#include <algorithm>
 #include <new>
 
 #include <boost/make_shared.hpp>
@@ -52,8 +53,16 @@ bool CVTXSolvane::ProcessAudio(ProcessData& data)
 {
     if (data.numOutputs == 0 || !data.outputs)
         return false;
-    if (data.numOutputs == 1)
-        m_engine->Process(data.outputs[0].channelBuffers32, data.numSamples, data.outputs[0].numChannels);
+    if (data.numOutputs == 1 && data.outputs[0].channelBuffers32 && data.numSamples > 0) {
+        // The player writes only what it plays: silence first, so a stopped
+        // player or a short block leaves zeros, not the host's old values.
+        AudioBusBuffers& out = data.outputs[0];
+        for (int32 c = 0; c < out.numChannels; ++c)
+            if (out.channelBuffers32[c])
+                std::fill(out.channelBuffers32[c], out.channelBuffers32[c] + data.numSamples, 0.0f);
+        m_engine->Process(out.channelBuffers32, data.numSamples, out.numChannels);
+        m_outputChannelsWritten = out.numChannels;
+    }
     return true;
 }
 

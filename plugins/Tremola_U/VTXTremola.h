@@ -11,6 +11,10 @@ namespace Veltrix {
 class CVTXTremola : public CVTXEffectProcessor<CVTXTremolaEngine> {
 public:
     CVTXTremola() : CVTXEffectProcessor<CVTXTremolaEngine>(kVTXTremolaLibrary) {}
+
+protected:
+    // Every band gain moves at its points; the bypass switch per block.
+    bool IsSampleAccurate(vst3::ParamID id) const override { return id != kEffectBypassId; }
 };
 
 class CVTXTremolaEditController : public CVTXEffectController {

@@ -1,6 +1,8 @@
 #include "FwTestPlugin.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -154,6 +156,24 @@ tresult CVTXFwTestProcessor::initialize(FUnknown* context)
 
 void CVTXFwTestProcessor::LogCall(const std::string& line)
 {
+    FwLogCall(line);
+}
+
+std::string FwStreamDigest(IBStream* stream)
+{
+    int64 start = 0;
+    if (!stream || stream->tell(&start) != kResultOk)
+        return "unreadable";
+    const std::string bytes = VTXReadStreamText(stream);
+    stream->seek(start, kIBSeekSet, nullptr);
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 16777619u;
+    return std::to_string(bytes.size()) + " " + std::to_string(hash);
+}
+
+void FwLogCall(const std::string& line)
+{
     const char* path = std::getenv(kCallLogVariable);
     if (!path || !*path)
         return;
@@ -172,10 +192,12 @@ tresult CVTXFwTestProcessor::activateBus(MediaType type, BusDirection dir, int32
 
 tresult CVTXFwTestProcessor::setActive(TBool state)
 {
-    if (!state)
+    if (!state) {
         LogCall("blocks " + std::to_string(m_checks.blocks) + " noContext " + std::to_string(m_checks.noContext) +
                 " wrongRate " + std::to_string(m_checks.wrongRate) + " wrongPosition " +
                 std::to_string(m_checks.wrongPosition));
+        LogCall("unwritten " + std::to_string(m_checks.unwritten) + " unsorted " + std::to_string(m_checks.unsorted));
+    }
     m_checks = BlockChecks();
     LogCall("setActive " + std::to_string(int(state)));
     return CVTXPluginProcessor::setActive(state);
@@ -192,7 +214,15 @@ tresult CVTXFwTestProcessor::setupProcessing(ProcessSetup& setup)
 uint32 CVTXFwTestProcessor::getLatencySamples()
 {
     LogCall("latency");
+    if (m_engine && m_engine->state.name == kRestartName && m_engine->state.count > 0)
+        return uint32(m_engine->state.count);
     return CVTXPluginProcessor::getLatencySamples();
+}
+
+tresult CVTXFwTestProcessor::setState(IBStream* state)
+{
+    LogCall("setState " + FwStreamDigest(state));
+    return CVTXPluginProcessor::setState(state);
 }
 
 tresult CVTXFwTestProcessor::process(ProcessData& data)
@@ -210,7 +240,42 @@ tresult CVTXFwTestProcessor::process(ProcessData& data)
     } else {
         ++c.noContext;
     }
-    return CVTXPluginProcessor::process(data);
+    if (IParameterChanges* in = data.inputParameterChanges)
+        for (int32 q = 0; q < in->getParameterCount(); ++q) {
+            IParamValueQueue* queue = in->getParameterData(q);
+            int32 last = -1;
+            for (int32 i = 0; queue && i < queue->getPointCount(); ++i) {
+                int32 offset = 0;
+                ParamValue value = 0;
+                if (queue->getPoint(i, offset, value) != kResultOk)
+                    continue;
+                if (offset < last) {
+                    ++c.unsorted;
+                    break;
+                }
+                last = offset;
+            }
+        }
+    // A NaN in every output channel that is no input channel as well: one
+    // that comes back was left as the host gave it.
+    const bool floats = data.symbolicSampleSize == kSample32 && data.numSamples > 0;
+    auto aliased = [&data](const float* p) {
+        for (int32 b = 0; b < data.numInputs && data.inputs; ++b)
+            for (int32 c = 0; c < data.inputs[b].numChannels && data.inputs[b].channelBuffers32; ++c)
+                if (data.inputs[b].channelBuffers32[c] == p)
+                    return true;
+        return false;
+    };
+    for (int32 b = 0; floats && b < data.numOutputs && data.outputs; ++b)
+        for (int32 ch = 0; ch < data.outputs[b].numChannels && data.outputs[b].channelBuffers32; ++ch)
+            if (float* p = data.outputs[b].channelBuffers32[ch]; p && !aliased(p))
+                p[0] = std::nanf("");
+    const tresult result = CVTXPluginProcessor::process(data);
+    for (int32 b = 0; floats && b < data.numOutputs && data.outputs; ++b)
+        for (int32 ch = 0; ch < data.outputs[b].numChannels && data.outputs[b].channelBuffers32; ++ch)
+            if (const float* p = data.outputs[b].channelBuffers32[ch]; p && std::isnan(p[0]))
+                ++c.unwritten;
+    return result;
 }
 
 void CVTXFwTestProcessor::SetEngineFormat(double sampleRate, int32 maxSamplesPerBlock)
@@ -227,9 +292,12 @@ bool CVTXFwTestProcessor::ProcessAudio(ProcessData& data)
 {
     if (data.numOutputs == 0)
         return false;
-    if (data.numInputs == 1 && data.numOutputs == 1 && data.inputs && data.outputs)
-        m_engine->Process(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32,
-                          std::min(data.inputs[0].numChannels, data.outputs[0].numChannels), data.numSamples);
+    if (data.numInputs == 1 && data.numOutputs == 1 && data.inputs && data.outputs) {
+        const int32 channels = std::min(data.inputs[0].numChannels, data.outputs[0].numChannels);
+        m_engine->Process(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32, channels,
+                          data.numSamples);
+        m_outputChannelsWritten = channels;
+    }
     return true;
 }
 
@@ -291,6 +359,22 @@ tresult CVTXFwTestProcessor::HandleConfigMessage(const boost::shared_ptr<CVTXCon
 // ------------------------------------------------------------ controller
 
 CVTXFwTestController::CVTXFwTestController() : CVTXPluginController(BuildParameters()) {}
+
+tresult CVTXFwTestController::setComponentState(IBStream* state)
+{
+    FwLogCall("setComponentState " + FwStreamDigest(state));
+    return CVTXPluginController::setComponentState(state);
+}
+
+void CVTXFwTestController::ComponentStateRead(const CVTXSerializableClass& record)
+{
+    const auto* state = dynamic_cast<const CVTXFwTestCfg*>(&record);
+    IComponentHandler* handler = GetComponentHandler();
+    if (!state || state->name != kRestartName || !handler)
+        return;
+    const tresult answer = handler->restartComponent(kLatencyChanged);
+    FwLogCall("restartComponent " + std::to_string(int(kLatencyChanged)) + " " + std::to_string(answer));
+}
 
 void CVTXFwTestController::DeclareUnits()
 {

@@ -31,12 +31,20 @@ constexpr double kThrowRate = 11111.0;
 constexpr const char* kThrowName = "throw";
 // A configuration message to this address throws in its handler.
 constexpr const char* kThrowAddress = "Throw";
+// A state of this "Name" makes the controller ask its host to read the
+// latency again; the processor then reports the state's "Count".
+constexpr const char* kRestartName = "restart";
 // When set, the processor writes the host's calls to the file it names, one
 // per line: "initialize <IPlugInterfaceSupport answer, or none>",
 // "activateBus <type> <direction> <index> <state>", "setActive <state>",
 // "setupProcessing <rate>", "latency", and at setActive 0 "blocks <n>
-// noContext <n> wrongRate <n> wrongPosition <n>" over the blocks since the
-// last setActive 1.
+// noContext <n> wrongRate <n> wrongPosition <n>" and "unwritten <n> unsorted
+// <n>" over the blocks since the last setActive 1 (output channels that kept
+// what the host left in them; queues whose points were not in offset order).
+// The processor's setState writes "setState <bytes> <hash>", the controller's
+// setComponentState "setComponentState <bytes> <hash>" (FNV-1a of the bytes)
+// and, for a state named kRestartName, "restartComponent <flags> <answer>".
+// Such a state's "Count" is the latency the processor reports.
 constexpr const char* kCallLogVariable = "KALX_FW_CALL_LOG";
 constexpr int kParameterSlots = 8;
 
@@ -113,6 +121,7 @@ public:
     vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
     vst3::uint32 getLatencySamples() override;
     vst3::tresult process(vst3::ProcessData& data) override;
+    vst3::tresult setState(vst3::IBStream* state) override;
 
     CVTXFwTestEngine* Engine() const { return m_engine.get(); }
     static constexpr double kInitialRate = 44100.0;
@@ -132,7 +141,7 @@ private:
 
     // What process saw since the last setActive 1; audio thread only.
     struct BlockChecks {
-        long blocks = 0, noContext = 0, wrongRate = 0, wrongPosition = 0;
+        long blocks = 0, noContext = 0, wrongRate = 0, wrongPosition = 0, unwritten = 0, unsorted = 0;
         long long nextPosition = -1;
     } m_checks;
 
@@ -146,8 +155,16 @@ class CVTXFwTestController : public CVTXPluginController {
 public:
     CVTXFwTestController();
 
+    vst3::tresult setComponentState(vst3::IBStream* state) override;
+
 protected:
     void DeclareUnits() override;
+    CVTXSerializableClass* NewComponentRecord() const override { return new CVTXFwTestCfg(); }
+    void ComponentStateRead(const CVTXSerializableClass& record) override;
 };
+
+// The bytes of a stream from where it stands, then back there: "<size> <FNV-1a>".
+std::string FwStreamDigest(vst3::IBStream* stream);
+void FwLogCall(const std::string& line);
 
 }  // namespace kalxfw

@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -51,7 +52,8 @@ const char kUsage[] =
     "usage: KalxPluginHost --plugin <bundle or library> [options]\n"
     "  --class <name>              processor class (default: the first audio module class)\n"
     "  --list                      log the factory, classes, buses, units and parameters\n"
-    "  --state <text>              state handed to the component and the controller\n"
+    "  --state <text>              the component's state: its setState, then the\n"
+    "                              controller's setComponentState with the same bytes\n"
     "  --state-file <path>         the same, from a file\n"
     "  --state-out <path>          write the component's state at the end\n"
     "  --in <file.wav>             audio fed block by block\n"
@@ -428,6 +430,36 @@ void LogHostEvent(const IVTXMessagePtr& event)
             .Str("data", config->GetConfigText()));
 }
 
+// The controller's handler: edits and restart requests are logged; the
+// requests are acted on between blocks (Run), where the host may go
+// inactive and active again.
+class HostHandler final : public CVTXVST3Object<IComponentHandler> {
+public:
+    tresult beginEdit(ParamID id) override
+    {
+        Log(JsonLine("beginEdit").Int("block", g_block).Int("id", id));
+        return kResultOk;
+    }
+    tresult performEdit(ParamID id, ParamValue value) override
+    {
+        Log(JsonLine("performEdit").Int("block", g_block).Int("id", id).Num("value", value));
+        return kResultOk;
+    }
+    tresult endEdit(ParamID id) override
+    {
+        Log(JsonLine("endEdit").Int("block", g_block).Int("id", id));
+        return kResultOk;
+    }
+    tresult restartComponent(int32 flags) override
+    {
+        Log(JsonLine("restartComponent").Int("block", g_block).Int("flags", flags));
+        pending.fetch_or(flags);
+        return kResultOk;
+    }
+
+    std::atomic<int32> pending{0};
+};
+
 // --------------------------------------------------------------- plug-in
 
 struct Plugin {
@@ -439,6 +471,7 @@ struct Plugin {
     IPtr<IConnectionPoint> componentPoint, controllerPoint;
     std::unique_ptr<CVTXVST3EditorConnectionPoint> hostPoint;
     std::unique_ptr<MessageTap> tap;
+    IPtr<HostHandler> handler = IPtr<HostHandler>::adopt(new HostHandler);
     bool processing = false;
 
     ~Plugin()
@@ -457,6 +490,8 @@ struct Plugin {
             hostPoint->disconnect(controllerPoint.get());
         componentPoint.reset();
         controllerPoint.reset();
+        if (controller)
+            controller->setComponentHandler(nullptr);
         if (controller && !singleComponent) {
             controller->terminate();
         }
@@ -626,6 +661,8 @@ bool OpenPlugin(const Options& o, Plugin& p)
         p.controller = QueryInterface<IEditController>(p.component.get());
         p.singleComponent = static_cast<bool>(p.controller);
     }
+    if (p.controller)
+        p.controller->setComponentHandler(p.handler.get());
 
     // Controller to component, host to controller, component to host (through the tap).
     p.componentPoint = QueryInterface<IConnectionPoint>(p.component.get());
@@ -641,13 +678,15 @@ bool OpenPlugin(const Options& o, Plugin& p)
         p.componentPoint->connect(p.tap.get());
 
     if (o.haveState) {
+        // The bytes are the component's state: the component's setState,
+        // then the controller's setComponentState with the same bytes.
         const std::vector<char> bytes(o.stateText.begin(), o.stateText.end());
         auto forComponent = IPtr<CVTXStream>::adopt(new CVTXStream(bytes));
         auto forController = IPtr<CVTXStream>::adopt(new CVTXStream(bytes));
         JsonLine line("setState");
         line.Int("bytes", long(bytes.size())).Int("component", p.component->setState(forComponent.get()));
-        if (p.controller && !p.singleComponent)
-            line.Int("controller", p.controller->setState(forController.get()));
+        if (p.controller)
+            line.Int("controller", p.controller->setComponentState(forController.get()));
         Log(line);
     }
     if (o.list)
@@ -711,7 +750,7 @@ bool Run(const Options& o, Plugin& p)
     const long blocks = long((totalFrames + frames - 1) / frames);
 
     // As a host should: the context requirements before the set-up, the
-    // latency after it and before processing.
+    // latency after each activation.
     JsonLine setupLine("setup");
     setupLine.Num("rate", rate).Int("block", frames);
     if (IPtr<IProcessContextRequirements> needs = QueryInterface<IProcessContextRequirements>(p.processor.get()))
@@ -720,8 +759,6 @@ bool Run(const Options& o, Plugin& p)
     setupLine.Int("canProcess32", p.processor->canProcessSampleSize(kSample32));
     const tresult setupResult = p.processor->setupProcessing(setup);
     setupLine.Int("result", setupResult);
-    if (setupResult == kResultOk)
-        setupLine.Int("latency", p.processor->getLatencySamples());
     Log(setupLine);
     if (setupResult != kResultOk) {
         // A refused format: nothing is processed, the rest goes on.
@@ -772,9 +809,17 @@ bool Run(const Options& o, Plugin& p)
             if (p.component->getBusInfo(kAudio, dir, i, info) == kResultOk && (info.flags & BusInfo::kDefaultActive))
                 p.component->activateBus(kAudio, dir, i, 1);
         }
-    p.component->setActive(1);
-    p.processor->setProcessing(1);
-    p.processing = true;
+    auto activate = [&p](const char* why) {
+        const tresult r = p.component->setActive(1);
+        Log(JsonLine("activate")
+                .Int("block", g_block)
+                .Str("why", why)
+                .Int("result", r)
+                .Int("latency", p.processor->getLatencySamples()));
+        p.processor->setProcessing(1);
+        p.processing = true;
+    };
+    activate("start");
     CVTXVST3Transport transport;
     transport.Reset(rate);
 
@@ -788,6 +833,26 @@ bool Run(const Options& o, Plugin& p)
 
     for (long b = 0; b < blocks; ++b) {
         g_block = int(b);
+        // What the plug-in asked for since the last block.
+        if (const int32 flags = p.handler->pending.exchange(0)) {
+            if (flags & (kReloadComponent | kIoChanged | kLatencyChanged)) {
+                p.processor->setProcessing(0);
+                p.component->setActive(0);
+                p.processing = false;
+                activate("restart");
+            }
+            if (flags & (kParamValuesChanged | kParamTitlesChanged))
+                for (int32 i = 0; p.controller && i < p.controller->getParameterCount(); ++i) {
+                    ParameterInfo info;
+                    std::memset(&info, 0, sizeof info);
+                    if (p.controller->getParameterInfo(i, info) == kResultOk)
+                        Log(JsonLine("parameterNow")
+                                .Int("block", g_block)
+                                .Int("id", info.id)
+                                .Str("title", Text16(info.title))
+                                .Num("value", p.controller->getParamNormalized(info.id)));
+                }
+        }
         if (o.pace > 0) {
             // Block b is due when b blocks' worth of audio has played at that pace.
             const double due = double(b) * frames / rate / o.pace;

@@ -168,7 +168,7 @@ TEST(CarvelleHost, ParametersAsTheHostSeesThem)
         {"Writing Error", "No Error", 3, 1, 2, 0, 3, 0},
     };
     for (int i = 0; i < 8; ++i)
-        rows.push_back({"Level Meter #0", "dB", 2399, 2, 2, -120, 120, -120});
+        rows.push_back({"Level Meter #0", "dB", 2400, 2, 2, -120, 120, -120});
     const auto parameters = host.Lines("parameter");
     ASSERT_EQ(parameters.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

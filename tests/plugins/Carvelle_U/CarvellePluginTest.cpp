@@ -114,13 +114,14 @@ TEST_F(CarvelleProcessor, StatesThatSayNothingUsable)
     EXPECT_EQ(processor->setState(nullptr), kResultFalse);
     EXPECT_EQ(Record().currentFilePath, path);
 
-    // Text that does not parse: the record is at its defaults and no file is named.
+    // Text that does not parse is refused: the record stays, no other file is named.
     const std::string other = dir.file("T.w64");
-    EXPECT_EQ(SetState("<dict><key>Current File Path</key><string>" + other), kResultOk);
-    EXPECT_EQ(Record().currentFilePath, "");
-    EXPECT_EQ(Record().currentChannelsNumber, kVTXUnsetLong);
+    const std::string before = GetState();
+    EXPECT_EQ(SetState("<dict><key>Current File Path</key><string>" + other), kResultFalse);
+    EXPECT_EQ(Record().currentFilePath, path);
+    EXPECT_EQ(Record().currentChannelsNumber, 2);
     EXPECT_FALSE(std::filesystem::exists(other));
-    EXPECT_EQ(GetState(), "<dict />");
+    EXPECT_EQ(GetState(), before);
 }
 
 TEST_F(CarvelleProcessor, ConfigurationMessagesUpdateTheRecordAndAreNeverAnswered)
@@ -245,14 +246,21 @@ TEST(CarvelleController, KeepsItsOwnRecord)
     EXPECT_EQ(set("<dict><key>Current Channels Number</key><integer>2</integer></dict>"), kResultOk);
     EXPECT_EQ(controller->GetRecord()->currentFilePath, "/x/S.w64");
     EXPECT_EQ(controller->GetRecord()->currentChannelsNumber, 2);
-    // A text that does not load resets the record.
+    // A text that does not load is refused and leaves the record.
     EXPECT_EQ(set("<dict><key>Other</key><integer>2</integer></dict>"), kResultFalse);
-    EXPECT_EQ(controller->GetRecord()->currentFilePath, "");
-    EXPECT_EQ(controller->GetRecord()->currentChannelsNumber, kVTXUnsetLong);
+    EXPECT_EQ(controller->GetRecord()->currentFilePath, "/x/S.w64");
+    EXPECT_EQ(controller->GetRecord()->currentChannelsNumber, 2);
     EXPECT_EQ(controller->setState(nullptr), kResultFalse);
-    auto component = IPtr<ChunkStream>::adopt(new ChunkStream(StateText("/x/S.w64", 4)));
-    EXPECT_EQ(controller->setComponentState(component.get()), kResultFalse);
-    EXPECT_TRUE(component->asked.empty());
+    // The component's state is the same record: the controller's copy follows it.
+    auto component = IPtr<ChunkStream>::adopt(new ChunkStream(StateText("/y/T.w64", 4)));
+    EXPECT_EQ(controller->setComponentState(component.get()), kResultOk);
+    EXPECT_EQ(controller->GetRecord()->currentFilePath, "/y/T.w64");
+    EXPECT_EQ(controller->GetRecord()->currentChannelsNumber, 4);
+    auto garbage = IPtr<ChunkStream>::adopt(new ChunkStream("garbage"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(controller->setComponentState(garbage.get()), kResultFalse);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(controller->GetRecord()->currentFilePath, "/y/T.w64");
     controller->terminate();
 }
 

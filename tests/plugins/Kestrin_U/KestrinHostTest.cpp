@@ -56,11 +56,11 @@ TEST_F(KestrinHost, ListsItsClassesAndParameters)
     } want[] = {
         {"Bypass", "Off", 1, 0, 0},
         {"Active", "Off", 1, 1, 0},
-        {"Threshold", "dB", 399, 0.85, 1e-15},
-        {"Ratio", "-", 209, 4.0 / 19, 1e-15},
-        {"Attack", "ms", 2001, (4.0 - double(0.2f)) / (200.0 - double(0.2f)), 1e-15},
-        {"Release", "ms", 20199, 1.0 / 11, 1e-15},
-        {"Makeup", "dB", 199, 0.5, 0},
+        {"Threshold", "dB", 400, 0.85, 1e-15},
+        {"Ratio", "-", 190, 4.0 / 19, 1e-15},
+        {"Attack", "ms", 1998, (4.0 - double(0.2f)) / (200.0 - double(0.2f)), 1e-15},
+        {"Release", "ms", 19800, 1.0 / 11, 1e-15},
+        {"Makeup", "dB", 200, 0.5, 0},
         {"Knee", "Soft", 1, 0, 0},
     };
     const auto parameters = run.All("parameter");

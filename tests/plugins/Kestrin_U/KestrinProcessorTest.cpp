@@ -155,10 +155,39 @@ TEST_F(KestrinProcessor, ACallWithoutBusesTakesOnlyTheParameterChanges)
     EXPECT_EQ(out, in);
 }
 
-TEST_F(KestrinProcessor, AcceptsStateCallsAndKeepsNoState)
+// The state is the bypass switch: kept from the parameter, given back, taken
+// from a stream; what is not such a state is refused and changes nothing.
+TEST_F(KestrinProcessor, KeepsItsBypassAsItsState)
 {
-    EXPECT_EQ(processor->setState(nullptr), kResultOk);
-    EXPECT_EQ(processor->getState(nullptr), kResultOk);
+    EXPECT_EQ(processor->setState(nullptr), kResultFalse);
+    EXPECT_EQ(processor->getState(nullptr), kResultFalse);
+    auto saved = [this] {
+        auto stream = IPtr<CVTXStream>::adopt(new CVTXStream);
+        EXPECT_EQ(processor->getState(stream.get()), kResultOk);
+        return std::string(stream->Bytes().begin(), stream->Bytes().end());
+    };
+    Setup(48000, 512);
+    const std::string off = saved();
+    changes->AddPoint(kKestrinBypassId, 0, 1.0);
+    Block(512, 0.5f, false);
+    EXPECT_TRUE(processor->IsBypassed());
+    const std::string on = saved();
+    EXPECT_NE(on, off);
+    for (const std::string& bad : {std::string("garbage"), std::string("<dict><key>Bypass</key><integer>7</integer></dict>")}) {
+        auto stream = IPtr<CVTXStream>::adopt(new CVTXStream(std::vector<char>(bad.begin(), bad.end())));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(processor->setState(stream.get()), kResultFalse) << bad;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved(), on) << bad;
+    }
+    auto stream = IPtr<CVTXStream>::adopt(new CVTXStream(std::vector<char>(off.begin(), off.end())));
+    EXPECT_EQ(processor->setState(stream.get()), kResultOk);
+    EXPECT_FALSE(processor->IsBypassed());
+    EXPECT_EQ(saved(), off);
+}
+
+TEST_F(KestrinProcessor, AnswersTheHostsQuestions)
+{
     EXPECT_EQ(processor->setActive(1), kResultOk);
     EXPECT_EQ(processor->canProcessSampleSize(kSample64), kResultFalse);
     EXPECT_EQ(processor->getLatencySamples(), 0u);

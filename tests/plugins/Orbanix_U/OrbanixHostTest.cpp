@@ -115,12 +115,12 @@ TEST_F(OrbanixHost, ClassesAndParameters)
         int steps, unit, flags;
         double min, max, defaultPlain;
     } kinds[] = {
-        {0, 8, "Output Volume", "dB", 779, 6, 1, -60, 18, 0},
+        {0, 8, "Output Volume", "dB", 780, 6, 1, -60, 18, 0},
         {8, 8, "Solo", "", 1, 6, 1, 0, 1, 0},
         {16, 8, "Routing", "Out1", 3, 6, 1, 0, 3, 0},
         {24, 4, "AutoMix", "", 1, 6, 1, 0, 1, 0},
         {28, 12, "Level Meter #0", " ", 200000, 5, 2, 0, 20, 0},
-        {40, 1, "Headroom", "dB", 2100, 6, 1, 3, 18, 12},
+        {40, 1, "Headroom", "dB", 1500, 6, 1, 3, 18, 12},
     };
     const auto parameters = run.All("parameter");
     ASSERT_EQ(parameters.size(), 41u);

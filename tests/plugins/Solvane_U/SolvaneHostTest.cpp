@@ -79,7 +79,8 @@ TEST_F(SolvaneHost, PlaysAWavWithItsFadeInThenTheExactSamples)
     EXPECT_EQ(answered.path, wav);
 
     const WrittenStream w = Written(ReadWav(out), kBlock, 2, kFill);
-    EXPECT_EQ(w.untouchedChannelsTouched, 0) << "channels 2 to 7 must stay untouched";
+    EXPECT_EQ(w.untouchedChannelsTouched, 0) << "channels 2 to 7 must stay silent";
+    EXPECT_EQ(w.fillsLeft, 0);
     // Every frame of the file, then the rest of its last block as silence.
     ASSERT_EQ(w.blocks.size(), std::size_t((frames + kBlock - 1) / kBlock));
     for (std::size_t b = 1; b < w.blocks.size(); ++b)
@@ -159,7 +160,8 @@ TEST_F(SolvaneHost, MultiMonoSetPlaysEachToneOnItsChannel)
     EXPECT_EQ(answered.channels, 3);
 
     const WrittenStream w = Written(ReadWav(out), kBlock, 3, kFill);
-    EXPECT_EQ(w.untouchedChannelsTouched, 0) << "channels 3 to 7 must stay untouched";
+    EXPECT_EQ(w.untouchedChannelsTouched, 0) << "channels 3 to 7 must stay silent";
+    EXPECT_EQ(w.fillsLeft, 0);
     // The longest file sets the length: three seconds and the coder's frames.
     ASSERT_GE(w.channels[0].size(), std::size_t(3.0 * kRate));
     ASSERT_LE(w.channels[0].size(), std::size_t(3.0 * kRate) + 4 * 1152);
@@ -356,16 +358,14 @@ TEST_F(SolvaneHost, StatesItKeeps)
     ASSERT_EQ(fresh.All("state").size(), 1u);
     EXPECT_EQ(fresh.All("state")[0]["text"].toString().toStdString(), expected);
 
-    // An empty dict: the track at its defaults, no reader, no channels.
+    // An empty dict names nothing the player reads: both halves refuse it and
+    // the state stays as it was.
     const HostRun empty(Args({"--state", "<dict></dict>"}));
     ASSERT_EQ(empty.code, 0) << empty.stderrText;
-    CVTXAudioPlayerLiteCfg state;
-    ASSERT_EQ(state.getDictionary()->LoadFromString(empty.All("state")[0]["text"].toString().toStdString()), 0);
-    EXPECT_EQ(state.AudioTrack().channels, 0);
-    EXPECT_EQ(state.AudioTrack().path, "");
-    EXPECT_EQ(state.AudioTrack().format, "WAV (Microsoft)");
-    // The controller keeps what it was given and takes it.
+    EXPECT_EQ(empty.All("setState")[0]["component"].toInt(), 1);
     EXPECT_EQ(empty.All("setState")[0]["controller"].toInt(), 1);
+    EXPECT_EQ(empty.All("state")[0]["text"].toString().toStdString(), expected);
+    // A state of the player: both halves take it.
     const HostRun given(Args({"--state", StateWithPath("/nowhere/x.wav")}));
     EXPECT_EQ(given.All("setState")[0]["controller"].toInt(), 0);
     EXPECT_EQ(given.All("setState")[0]["component"].toInt(), 0);
@@ -390,9 +390,9 @@ TEST_F(SolvaneHost, ParametersAsTheHostReadsThem)
         {2, "Elapsed Time", "s", 0, 2, 1, 0, kMax, 0},
         {3, "Remaining Time", "s", 0, 2, 1, 0, kMax, 0},
         // The table's unit 4 is not declared: the root unit.
-        {4, "Speed", "%", 200, 0, 1, 50, 150, 100},
-        {5, "Level Meter #0", "dB", 2399, 3, 2, -120, 120, -120},
-        {12, "Level Meter #0", "dB", 2399, 3, 2, -120, 120, -120},
+        {4, "Speed", "%", 100, 0, 1, 50, 150, 100},
+        {5, "Level Meter #0", "dB", 2400, 3, 2, -120, 120, -120},
+        {12, "Level Meter #0", "dB", 2400, 3, 2, -120, 120, -120},
     };
     const std::vector<QJsonObject> parameters = run.All("parameter");
     ASSERT_EQ(parameters.size(), 13u);

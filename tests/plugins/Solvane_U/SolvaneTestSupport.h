@@ -231,12 +231,15 @@ private:
     TempDir m_dir;
 };
 
-// The blocks of a host output file that the plug-in wrote (any channel not
-// holding the fill value), joined, with the indexes of those blocks.
+// The blocks of a host output file in which the plug-in played (any of the
+// first `channels` channels not silent), joined, with the indexes of those
+// blocks. The player writes every output channel: silence where it plays
+// nothing, never the value the host filled the buffers with.
 struct WrittenStream {
     std::vector<std::vector<float>> channels;
     std::vector<int> blocks;
-    int untouchedChannelsTouched = 0;  // blocks in which a channel at or past `channels` was written
+    int untouchedChannelsTouched = 0;  // blocks in which a channel at or past `channels` was not silent
+    int fillsLeft = 0;                 // samples still holding the host's fill value
 };
 
 inline WrittenStream Written(const WavContent& out, int block, int channels, float fill)
@@ -249,7 +252,10 @@ inline WrittenStream Written(const WavContent& out, int block, int channels, flo
         bool otherWritten = false;
         for (int k = 0; k < block; ++k)
             for (int c = 0; c < out.channels; ++c) {
-                if (out.At(b * block + k, c) == fill)
+                const float x = out.At(b * block + k, c);
+                if (fill != 0.0f && x == fill)
+                    ++w.fillsLeft;
+                if (x == 0.0f)
                     continue;
                 (c < channels ? written : otherWritten) = true;
             }

@@ -81,7 +81,7 @@ TEST_F(TremolaHost, ListsItsClassesAndParameters)
         } else {
             EXPECT_EQ(p["title"].toString(), bands[(id - 1) / 8]);
             EXPECT_EQ(p["units"].toString(), "dB");
-            EXPECT_EQ(p["stepCount"].toInt(), 299);
+            EXPECT_EQ(p["stepCount"].toInt(), 300);
             EXPECT_EQ(p["default"].toDouble(), 0.5);
             EXPECT_EQ(p["flags"].toInt(), 1);
             EXPECT_EQ(p["min"].toDouble(), -15.0);

@@ -96,8 +96,8 @@ public:
     vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
     vst3::tresult setProcessing(vst3::TBool) override { return vst3::kResultOk; }
     vst3::uint32 getTailSamples() override { return 0; }
-    // None of the context's optional fields: the own plug-ins read only its
-    // sample rate and position, which a host always fills.
+    // No own plug-in reads the process context (rates come with the set-up,
+    // positions from the engines' own counts), so none of it is needed.
     vst3::uint32 getProcessContextRequirements() override { return 0; }
 
     // The controller class a host creates for this processor.

@@ -76,14 +76,15 @@ public:
     {
     }
 
-    vst3::tresult setComponentState(vst3::IBStream*) override { return vst3::kResultFalse; }
-
-    // Loads the text into the record without defaults first.
+    // Loads the text into the record without defaults first; a text that
+    // does not load is refused and leaves the record as it was.
     vst3::tresult setState(vst3::IBStream* state) override
     {
         if (!state || !m_record)
             return vst3::kResultFalse;
         const std::string text = VTXReadStreamText(state);
+        if (!VTXStateTextLoads(*m_record, text))
+            return vst3::kResultFalse;
         if (m_record->getDictionary()->LoadFromString(text) == 0)
             return vst3::kResultOk;
         if (m_resetOnFailedLoad)
@@ -105,6 +106,14 @@ public:
 
 protected:
     void CreateStateRecord() override { m_record.reset(new TRecord()); }
+    // The component keeps a record of the same class: the controller's copy
+    // follows it.
+    CVTXSerializableClass* NewComponentRecord() const override { return new TRecord(); }
+    void ComponentStateRead(const CVTXSerializableClass& record) override
+    {
+        if (m_record)
+            m_record->copyFrom(&record);
+    }
 
 private:
     boost::shared_ptr<TRecord> m_record;

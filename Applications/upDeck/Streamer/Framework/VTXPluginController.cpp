@@ -3,6 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+
+#include "VTXDictionary.h"
+#include "VTXPluginProcessor.h"
 
 #include "VTXUtf8.h"
 
@@ -33,10 +37,27 @@ int32 CVTXPluginController::StepCount(const CVTXPluginParameter& parameter)
 {
     if (parameter.step == 0.0)
         return 0;
-    const double count = std::trunc((std::fabs(parameter.minimum) + std::fabs(parameter.maximum)) / parameter.step);
+    const double count = std::round((parameter.maximum - parameter.minimum) / parameter.step);
     if (!(count >= 0.0) || count > double(INT_MAX))
         return 0;
     return static_cast<int32>(count);
+}
+
+tresult CVTXPluginController::setComponentState(IBStream* state)
+{
+    if (!state)
+        return kInvalidArgument;
+    const std::string text = VTXReadStreamText(state);
+    if (text.empty())
+        return kResultOk;
+    std::unique_ptr<CVTXSerializableClass> record(NewComponentRecord());
+    if (!record)
+        return kResultOk;
+    record->setDefaults();
+    if (record->getDictionary()->LoadFromString(text) != 0)
+        return kResultFalse;
+    ComponentStateRead(*record);
+    return kResultOk;
 }
 
 void CVTXPluginController::RegisterParameters()

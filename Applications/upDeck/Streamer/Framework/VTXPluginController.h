@@ -9,6 +9,7 @@
 
 #include "VTXEditControllerBase.h"
 #include "VTXPluginParameter.h"
+#include "VTXSerializableClass.h"
 
 namespace Veltrix {
 
@@ -27,8 +28,11 @@ public:
     // units, the parameters and the plug-in's state record.
     vst3::tresult initialize(vst3::FUnknown* context) override;
 
-    // Reads nothing; plug-ins with a controller state answer otherwise.
-    vst3::tresult setComponentState(vst3::IBStream*) override { return vst3::kResultOk; }
+    // The component's state, as the processor wrote it: a text that does
+    // not load into the component's record is refused with kResultFalse and
+    // changes nothing; an empty one changes nothing either.
+    vst3::tresult setComponentState(vst3::IBStream* state) override;
+    // Plug-ins with a controller state answer otherwise.
     vst3::tresult setState(vst3::IBStream*) override { return vst3::kResultOk; }
     vst3::tresult getState(vst3::IBStream*) override { return vst3::kResultOk; }
 
@@ -45,14 +49,20 @@ public:
     void RegisterParameters();
     VTXParameterTable& GetParameterTable() { return m_table; }
 
-    // (|minimum| + |maximum|) / step, truncated; 0 for a zero step and for a
-    // count that does not fit the 32-bit field (time ranges: the host then
-    // treats the value as continuous).
+    // (maximum - minimum) / step, rounded to the nearest whole number (a step
+    // kept in single precision does not divide the range exactly); 0 for a
+    // zero step and for a count that does not fit the 32-bit field (time
+    // ranges: the host then treats the value as continuous).
     static vst3::int32 StepCount(const CVTXPluginParameter& parameter);
 
 protected:
     virtual void DeclareUnits() {}
     virtual void CreateStateRecord() {}
+    // A new, unset record of the class the processor keeps as its state;
+    // null: the controller has nothing to read in it.
+    virtual CVTXSerializableClass* NewComponentRecord() const { return nullptr; }
+    // A component state that loaded; what it says about the parameters.
+    virtual void ComponentStateRead(const CVTXSerializableClass&) {}
 
 private:
     VTXParameterTable m_table;

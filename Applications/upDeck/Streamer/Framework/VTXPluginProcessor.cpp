@@ -1,7 +1,9 @@
 #include "VTXPluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <boost/make_shared.hpp>
@@ -28,6 +30,15 @@ std::string VTXReadStreamText(IBStream* stream)
         text.append(chunk, static_cast<std::size_t>(got > kChunk ? kChunk : got));
     }
     return text;
+}
+
+bool VTXStateTextLoads(const CVTXSerializableClass& record, const std::string& text)
+{
+    std::unique_ptr<CVTXSerializableClass> scratch(record.Clone());
+    if (!scratch)
+        return true;
+    scratch->setDefaults();
+    return scratch->getDictionary()->LoadFromString(text) == 0;
 }
 
 CVTXPluginProcessor::~CVTXPluginProcessor()
@@ -78,26 +89,170 @@ tresult CVTXPluginProcessor::setupProcessing(ProcessSetup& setup)
 
 tresult CVTXPluginProcessor::process(ProcessData& data)
 {
-    if (!HasEngine())
+    m_outputChannelsWritten = 0;
+    if (!HasEngine()) {
+        SilenceUnwritten(data, 0);
         return kResultOk;
-    if (IParameterChanges* in = data.inputParameterChanges) {
-        const int32 queues = in->getParameterCount();
-        for (int32 q = 0; q < queues; ++q) {
-            IParamValueQueue* queue = in->getParameterData(q);
-            if (!queue)
-                continue;
-            // Only the block's last value counts.
-            int32 offset = 0;
-            ParamValue value = 0;
-            if (queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
-                SetEngineParameter(queue->getParameterId(), value);
-        }
     }
-    if (!ProcessAudio(data))
+    const bool ran = ProcessInPieces(data, data.inputParameterChanges);
+    SilenceUnwritten(data, m_outputChannelsWritten);
+    if (!ran)
         return kResultOk;
     if (data.outputParameterChanges)
         DrainReports(*data.outputParameterChanges);
     return kResultOk;
+}
+
+bool CVTXPluginProcessor::ProcessInPieces(ProcessData& data, IParameterChanges* in)
+{
+    const int32 frames = std::max<int32>(0, data.numSamples);
+    // Pieces need one bus each way at most, with channels we have room for.
+    const bool canSplit = frames > 1 && data.numInputs <= 1 && data.numOutputs <= 1 &&
+                          (data.numInputs == 0 || (data.inputs && data.inputs[0].numChannels <= kMaxPieceChannels)) &&
+                          (data.numOutputs == 0 || (data.outputs && data.outputs[0].numChannels <= kMaxPieceChannels));
+    int accurate = 0;
+    const int32 queues = in ? in->getParameterCount() : 0;
+    for (int32 q = 0; q < queues; ++q) {
+        IParamValueQueue* queue = in->getParameterData(q);
+        if (!queue)
+            continue;
+        const ParamID id = queue->getParameterId();
+        const int32 points = queue->getPointCount();
+        if (canSplit && accurate < kMaxSampleAccurateQueues && points > 0 && IsSampleAccurate(id)) {
+            m_accurate[accurate] = queue;
+            m_accurateNext[accurate] = 0;
+            ++accurate;
+            continue;
+        }
+        // Every point is read; the block's last one (the highest offset, the
+        // later of equal ones) is what the engine takes: these parameters
+        // switch or set up, they move no gain within a block.
+        bool found = false;
+        int32 lastOffset = 0;
+        ParamValue lastValue = 0;
+        for (int32 i = 0; i < points; ++i) {
+            int32 offset = 0;
+            ParamValue value = 0;
+            if (queue->getPoint(i, offset, value) != kResultOk)
+                continue;
+            if (!found || offset >= lastOffset) {
+                lastOffset = offset;
+                lastValue = value;
+                found = true;
+            }
+        }
+        if (found)
+            SetEngineParameter(id, lastValue);
+    }
+    if (accurate == 0)
+        return ProcessAudio(data);
+
+    bool ran = true;
+    int32 from = 0;
+    for (;;) {
+        // Points due by `from` take effect; the next piece ends at the first
+        // point after it.
+        int32 to = frames;
+        for (int k = 0; k < accurate; ++k) {
+            IParamValueQueue* queue = m_accurate[k];
+            const int32 points = queue->getPointCount();
+            while (m_accurateNext[k] < points) {
+                int32 offset = 0;
+                ParamValue value = 0;
+                if (queue->getPoint(m_accurateNext[k], offset, value) != kResultOk) {
+                    ++m_accurateNext[k];
+                    continue;
+                }
+                if (offset > from && from < frames) {
+                    to = std::min(to, offset);
+                    break;
+                }
+                SetEngineParameter(queue->getParameterId(), value);
+                ++m_accurateNext[k];
+            }
+        }
+        if (from >= frames)
+            break;
+        ran = ProcessPiece(data, from, to) && ran;
+        from = to;
+    }
+    for (int k = 0; k < accurate; ++k)
+        m_accurate[k] = nullptr;
+    return ran;
+}
+
+bool CVTXPluginProcessor::ProcessPiece(ProcessData& data, int32 from, int32 to)
+{
+    if (from == 0 && to >= data.numSamples)
+        return ProcessAudio(data);
+    ProcessData piece = data;
+    piece.numSamples = to - from;
+    auto shift = [from](const AudioBusBuffers& bus, float** room, AudioBusBuffers& out) {
+        out = bus;
+        if (!bus.channelBuffers32)
+            return;
+        for (int32 c = 0; c < bus.numChannels; ++c)
+            room[c] = bus.channelBuffers32[c] ? bus.channelBuffers32[c] + from : nullptr;
+        out.channelBuffers32 = room;
+    };
+    if (data.numInputs == 1) {
+        shift(data.inputs[0], m_pieceInputs, m_pieceIn);
+        piece.inputs = &m_pieceIn;
+    }
+    if (data.numOutputs == 1) {
+        shift(data.outputs[0], m_pieceOutputs, m_pieceOut);
+        piece.outputs = &m_pieceOut;
+    }
+    const int32 before = m_outputChannelsWritten;
+    m_outputChannelsWritten = 0;
+    const bool ran = ProcessAudio(piece);
+    // A channel counts as written when every piece wrote it.
+    if (from > 0)
+        m_outputChannelsWritten = std::min(before, m_outputChannelsWritten);
+    return ran;
+}
+
+void CVTXPluginProcessor::PassInputThrough(ProcessData& data)
+{
+    if (data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs || data.numSamples <= 0 ||
+        data.symbolicSampleSize != kSample32)
+        return;
+    const AudioBusBuffers& in = data.inputs[0];
+    AudioBusBuffers& out = data.outputs[0];
+    if (!in.channelBuffers32 || !out.channelBuffers32)
+        return;
+    const int32 channels = std::min(in.numChannels, out.numChannels);
+    int32 written = 0;
+    for (; written < channels; ++written) {
+        const float* x = in.channelBuffers32[written];
+        float* y = out.channelBuffers32[written];
+        if (!x || !y)
+            break;
+        if (x != y)
+            std::memcpy(y, x, std::size_t(data.numSamples) * sizeof(float));
+    }
+    m_outputChannelsWritten = written;
+}
+
+void CVTXPluginProcessor::SilenceUnwritten(ProcessData& data, int32 written)
+{
+    if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0 || data.symbolicSampleSize != kSample32)
+        return;
+    const std::size_t bytes = std::size_t(data.numSamples) * sizeof(float);
+    for (int32 b = 0; b < data.numOutputs; ++b) {
+        AudioBusBuffers& bus = data.outputs[b];
+        const int32 kept = b == 0 ? std::max<int32>(0, written) : 0;
+        for (int32 c = 0; c < bus.numChannels; ++c) {
+            const uint64 bit = c < 64 ? (uint64(1) << c) : 0;
+            if (c < kept) {
+                bus.silenceFlags &= ~bit;
+                continue;
+            }
+            if (bus.channelBuffers32 && bus.channelBuffers32[c])
+                std::memset(bus.channelBuffers32[c], 0, bytes);
+            bus.silenceFlags |= bit;
+        }
+    }
 }
 
 void CVTXPluginProcessor::DrainReports(IParameterChanges& out)
@@ -141,6 +296,8 @@ tresult CVTXPluginProcessor::setState(IBStream* state)
         return kResultFalse;
     const std::string text = VTXReadStreamText(state);
     if (!text.empty()) {
+        if (!VTXStateTextLoads(*record, text))
+            return kResultFalse;
         record->setDefaults();
         record->getDictionary()->LoadFromString(text);
     }

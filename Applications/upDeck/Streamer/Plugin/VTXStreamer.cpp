@@ -87,6 +87,8 @@ bool CVTXStreamer::ProcessAudio(ProcessData& data)
         const AudioBusBuffers& out = data.outputs[0];
         m_engine->QueueInputAudio(in.channelBuffers32, out.channelBuffers32, in.channelBuffers32 ? in.numChannels : 0,
                                   data.numSamples);
+        // The stream is taken, the audio goes on down the chain.
+        PassInputThrough(data);
     }
     return true;
 }
@@ -121,8 +123,10 @@ tresult CVTXStreamer::setState(IBStream* state)
     {
         std::lock_guard<std::mutex> lock(m_engine->GetConfigLock());
         CVTXAudioStreamerCfg& record = *m_engine->GetConfig();
+        // A text that does not load is refused; the record stays as it was.
+        if (!VTXStateTextLoads(record, text))
+            return kResultFalse;
         record.setDefaults();
-        // A text that does not load leaves the defaults; not reported.
         record.getDictionary()->LoadFromString(text);
     }
     m_engine->UpdateEnabled();

@@ -65,6 +65,11 @@ public:
 
     // The engine's table: the controller publishes what the engine reports.
     static VTXParameterTable BuildParameters();
+
+protected:
+    // The streamer's record: no parameter lives in it, but a text that is
+    // no such record is refused.
+    CVTXSerializableClass* NewComponentRecord() const override { return new CVTXAudioStreamerCfg(); }
 };
 
 }  // namespace Veltrix

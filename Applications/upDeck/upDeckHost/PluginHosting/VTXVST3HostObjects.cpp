@@ -60,7 +60,7 @@ tresult CVTXVST3Host::queryInterface(const TUID iid, void** obj)
         return kResultOk;
     }
     *obj = nullptr;
-    return kResultFalse;
+    return kNoInterface;
 }
 
 tresult CVTXVST3InterfaceSupport::queryInterface(const TUID iid, void** obj)

@@ -52,20 +52,27 @@ tresult CVTXVST3ParamValueQueue::getPoint(int32 index, int32& sampleOffset, Para
 
 tresult CVTXVST3ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
 {
+    // Plug-ins walk the points in order and read each until the next one's
+    // offset: the list stays sorted by offset.
+    std::size_t at = m_points.size();
     for (std::size_t i = 0; i < m_points.size(); ++i) {
         if (m_points[i].offset == sampleOffset) {
             m_points[i].value = value;
             index = static_cast<int32>(i);
             return kResultOk;
         }
+        if (m_points[i].offset > sampleOffset) {
+            at = i;
+            break;
+        }
     }
     // Past the room made up front the list grows, which may fail.
     if (!NoThrow(false, [&] {
-            m_points.push_back({sampleOffset, value});
+            m_points.insert(m_points.begin() + static_cast<std::ptrdiff_t>(at), Point{sampleOffset, value});
             return true;
         }))
         return kOutOfMemory;
-    index = static_cast<int32>(m_points.size() - 1);
+    index = static_cast<int32>(at);
     return kResultOk;
 }
 
@@ -192,9 +199,22 @@ bool CVTXVST3ParameterChanges::TransferTo(IParameterChanges* target)
 
 // ---------------------------------------------------- component handler
 
-CVTXVST3ComponentHandler::CVTXVST3ComponentHandler(EditSink onEdit)
-    : m_onEdit(std::move(onEdit)), m_pending(new (std::nothrow) CVTXVST3ParameterChanges)
+CVTXVST3ComponentHandler::CVTXVST3ComponentHandler(EditSink onEdit, RestartSink onRestart)
+    : m_onEdit(std::move(onEdit)), m_onRestart(std::move(onRestart)),
+      m_pending(new (std::nothrow) CVTXVST3ParameterChanges)
 {
+}
+
+tresult CVTXVST3ComponentHandler::restartComponent(int32 flags)
+{
+    if (!m_onRestart)
+        return kResultOk;
+    // Called by plug-in code: nothing may be thrown back into it.
+    try {
+        return m_onRestart(flags);
+    } catch (...) {
+        return kInternalError;
+    }
 }
 
 CVTXVST3ComponentHandler::~CVTXVST3ComponentHandler()

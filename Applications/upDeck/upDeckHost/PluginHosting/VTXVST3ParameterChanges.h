@@ -28,8 +28,8 @@ private:
     std::size_t m_capacity;
 };
 
-// Points of one parameter in insertion order; a point at a sample offset that
-// is already there replaces that point's value.
+// Points of one parameter ordered by sample offset; a point at a sample offset
+// that is already there replaces that point's value.
 class CVTXVST3ParamValueQueue final : public CVTXVST3Object<vst3::IParamValueQueue> {
 public:
     explicit CVTXVST3ParamValueQueue(vst3::ParamID id);
@@ -93,14 +93,17 @@ private:
 class CVTXVST3ComponentHandler final : public CVTXVST3Object<vst3::IComponentHandler> {
 public:
     using EditSink = std::function<void(vst3::ParamID id, vst3::ParamValue value)>;
+    // What the owner does about a restart request; its answer is restartComponent's.
+    using RestartSink = std::function<vst3::tresult(vst3::int32 flags)>;
 
-    explicit CVTXVST3ComponentHandler(EditSink onEdit = EditSink());
+    explicit CVTXVST3ComponentHandler(EditSink onEdit = EditSink(), RestartSink onRestart = RestartSink());
     ~CVTXVST3ComponentHandler() override;
 
     vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
     vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue valueNormalized) override;
     vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
-    vst3::tresult restartComponent(vst3::int32) override { return vst3::kResultOk; }
+    // To the owner; kResultOk without one.
+    vst3::tresult restartComponent(vst3::int32 flags) override;
 
     // Adds a point at sample offset 0 to the pending list: 0, or 1 without one.
     int AddPoint(vst3::ParamID id, vst3::ParamValue value);
@@ -110,6 +113,7 @@ public:
 
 private:
     EditSink m_onEdit;
+    RestartSink m_onRestart;
     CVTXVST3ParameterChanges* m_pending;
 };
 

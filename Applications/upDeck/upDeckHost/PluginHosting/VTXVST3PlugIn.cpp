@@ -148,7 +148,8 @@ CVTXVST3PlugIn::CVTXVST3PlugIn(std::shared_ptr<vst3::Module> library, GetFactory
     m_inputChanges = IPtr<CVTXVST3ParameterChanges>::adopt(new CVTXVST3ParameterChanges);
     m_outputChanges = IPtr<CVTXVST3ParameterChanges>::adopt(new CVTXVST3ParameterChanges);
     m_handler = IPtr<CVTXVST3ComponentHandler>::adopt(
-        new CVTXVST3ComponentHandler([this](ParamID id, ParamValue value) { Edited(id, value); }));
+        new CVTXVST3ComponentHandler([this](ParamID id, ParamValue value) { Edited(id, value); },
+                                     [this](int32 flags) { return Restart(flags); }));
     m_hostPoint.reset(new CVTXVST3EditorConnectionPoint(
         [this](const IVTXMessagePtr& event) {
             if (auto c = GetController())
@@ -477,6 +478,7 @@ int CVTXVST3PlugIn::Open(const std::string& className)
 
     try {
         LoadStateInto(m_component.get());
+        LoadStateInto(m_controller.get());
     } catch (...) {
     }
     m_className = className;
@@ -516,6 +518,10 @@ int CVTXVST3PlugIn::OpenClass(const TUID classId)
         return 1;
     if (!m_controllerInitialized)
         m_controllerInitialized = m_controller->initialize(&host) == kResultOk;
+    // From the start, so that what the plug-in asks of its host (edits,
+    // restarts) is heard also without an editor.
+    if (m_controllerInitialized && m_controller->setComponentHandler(m_handler.get()) == kResultOk)
+        m_handlerGiven = true;
     BuildParameterTable();
 
     RestoreProgramNumber();
@@ -613,6 +619,9 @@ int CVTXVST3PlugIn::Resume()
     if (m_active)
         return 0;
     m_active = m_component->setActive(1) == kResultOk;
+    // Asked after every activation: a plug-in may change it while inactive.
+    if (m_active && m_processor)
+        m_latencySamples = m_processor->getLatencySamples();
     return m_active ? 0 : 1;
 }
 
@@ -662,9 +671,6 @@ int CVTXVST3PlugIn::SetAudioProperties(CVTXAudioPropertiesCfg properties)
         if (m_processor->canProcessSampleSize(m_setup.symbolicSampleSize) != kResultOk ||
             m_processor->setupProcessing(m_setup) != kResultOk)
             return 1;
-        // Asked once per set-up, as the interface wants it: after the set-up,
-        // before processing.
-        m_latencySamples = m_processor->getLatencySamples();
         m_transport.Reset(m_setup.sampleRate);
         m_data.processContext = m_transport.Context();
         m_data.processMode = kRealtime;
@@ -967,6 +973,8 @@ int CVTXVST3PlugIn::GetParameterProperties(int index, boost::shared_ptr<CVTXAudi
 
 int CVTXVST3PlugIn::StoreState()
 {
+    if (m_pendingRestart.load() != 0)
+        Restart(0);
     StoreProgramNumber();
     if (!m_effect)
         return 1;
@@ -1041,8 +1049,44 @@ void CVTXVST3PlugIn::LoadStateInto(IEditController* controller)
 {
     if (!m_effect || !controller)
         return;
+    // The bytes are the component's: the controller reads them as such.
     IPtr<CVTXStream> stream = StateStream(m_effect->state);
-    controller->setState(stream.get());
+    controller->setComponentState(stream.get());
+}
+
+tresult CVTXVST3PlugIn::Restart(int32 flags)
+{
+    if (!OnOwnerThread()) {
+        // Acted on by the configuring thread, at its next state call.
+        m_pendingRestart.fetch_or(flags);
+        return kResultOk;
+    }
+    flags |= m_pendingRestart.exchange(0);
+    if (flags == 0 || !m_component)
+        return kResultOk;
+    if (flags & (kReloadComponent | kIoChanged | kLatencyChanged)) {
+        // Buses and latency are read again around a new activation.
+        const bool wasPrepared = m_prepared;
+        Stop();
+        if (m_processor && wasPrepared && (flags & (kReloadComponent | kIoChanged))) {
+            try {
+                m_data.Prepare(m_component.get());
+                PrepareBuses();
+            } catch (...) {
+            }
+        }
+        Start();
+    }
+    if (flags & kParamTitlesChanged)
+        BuildParameterTable();
+    if ((flags & (kParamValuesChanged | kReloadComponent)) && m_effect && m_controller) {
+        std::vector<double> values;
+        if (GetParameters(&values) == 0)
+            for (std::size_t i = 0; i < m_effect->parameters.size() && i < values.size(); ++i)
+                if (auto p = m_effect->GetParameter(i))
+                    p->value = values[i];
+    }
+    return kResultOk;
 }
 
 // =============================================================== descriptions

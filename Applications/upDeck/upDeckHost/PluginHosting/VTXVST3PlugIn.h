@@ -150,12 +150,17 @@ public:
     void ProcessSideChains(CVTXAudioBus<float>*, CVTXAudioBus<float>*, const VTXSideChainMap&) override {}
     void Process(CVTXAudioBus<float>* input, CVTXAudioBus<float>* output) override;
 
-    // The state bytes go to the component or the controller through a stream
-    // made for the call.
+    // The component's state bytes through a stream made for the call: to the
+    // component's setState, or to the controller's setComponentState.
     void LoadStateInto(vst3::IComponent* component);
     void LoadStateInto(vst3::IEditController* controller);
+    // A restart request of the plug-in: I/O, latency or reload: inactive and
+    // active again, with buses (and the latency) read anew; titles: the
+    // parameter table again; values: the record takes the controller's.
+    // Off the configuring thread it waits for that thread's next StoreState.
+    vst3::tresult Restart(vst3::int32 flags);
 
-    // The delay the plug-in reported after its last set-up, in samples.
+    // The delay the plug-in reported after its last activation, in samples.
     vst3::uint32 GetLatencySamples() const { return m_latencySamples; }
 
     // For the tests.
@@ -258,6 +263,7 @@ private:
     std::atomic<bool> m_processingOn{true};
     std::atomic<bool> m_solo{false};
     std::atomic<int> m_waitingSwitches{0};
+    std::atomic<vst3::int32> m_pendingRestart{0};
     // Written only on the audio thread; its strings keep their room.
     sParameterChange m_outputReport;
 };

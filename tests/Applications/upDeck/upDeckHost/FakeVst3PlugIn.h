@@ -50,6 +50,7 @@ struct Setup {
     tresult processResult = kResultOk;
     std::vector<Param> params = {{100, "A", 0.0, 1.0}, {200, "B", 0.0, 1.0}};
     int32 stateSize = 0;                               // bytes getState writes
+    uint32 latency = 0;                                // what getLatencySamples answers
     std::vector<std::pair<ParamID, double>> reports;   // output points of every block
 };
 
@@ -61,6 +62,15 @@ struct Journal {
     std::vector<std::vector<std::pair<ParamID, double>>> blocks;
     std::vector<int32> componentStateSizes;
     std::vector<int32> controllerStateSizes;
+    // The bytes the component's setState and the controller's
+    // setComponentState received, in call order.
+    std::vector<std::vector<char>> componentStates;
+    std::vector<std::vector<char>> controllerComponentStates;
+    // Per process call: the offsets of the input points, queue by queue.
+    std::vector<std::vector<std::vector<int32>>> offsets;
+    // Output channels the host gave no buffer to write into.
+    int unwritableOutputs = 0;
+    IComponentHandler* handler = nullptr;  // the controller's, as given
     std::map<ParamID, double> controllerValues;
     std::vector<std::string> notified;  // message ids the component's point received
     std::atomic<int> processCalls{0};
@@ -167,7 +177,13 @@ public:
         Log().Note("controller terminate");
         return kResultOk;
     }
-    tresult setComponentState(IBStream*) override { return kResultOk; }
+    tresult setComponentState(IBStream* state) override
+    {
+        std::vector<char> bytes = Bytes(state);
+        Log().Note("controller setComponentState " + std::to_string(bytes.size()));
+        Log().controllerComponentStates.push_back(std::move(bytes));
+        return kResultOk;
+    }
     tresult setState(IBStream* state) override
     {
         Log().controllerStateSizes.push_back(Size(state));
@@ -212,13 +228,27 @@ public:
         Log().controllerValues[id] = value;
         return kResultOk;
     }
-    tresult setComponentHandler(IComponentHandler*) override { return kResultOk; }
+    tresult setComponentHandler(IComponentHandler* handler) override
+    {
+        std::lock_guard<std::mutex> lock(Log().mutex);
+        Log().handler = handler;
+        return kResultOk;
+    }
     IPlugView* createView(FIDString) override { return nullptr; }
 
     tresult connect(IConnectionPoint*) override { return kResultOk; }
     tresult disconnect(IConnectionPoint*) override { return kResultOk; }
     tresult notify(IMessage*) override { return kResultOk; }
 
+    static std::vector<char> Bytes(IBStream* stream)
+    {
+        std::vector<char> bytes;
+        char buffer[256];
+        int32 got = 0;
+        while (stream && stream->read(buffer, sizeof buffer, &got) == kResultOk && got > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        return bytes;
+    }
     static int32 Size(IBStream* stream)
     {
         int32 total = 0;
@@ -308,7 +338,10 @@ public:
     }
     tresult setState(IBStream* state) override
     {
-        Log().componentStateSizes.push_back(Controller::Size(state));
+        std::vector<char> bytes = Controller::Bytes(state);
+        Log().Note("component setState " + std::to_string(bytes.size()));
+        Log().componentStateSizes.push_back(static_cast<int32>(bytes.size()));
+        Log().componentStates.push_back(std::move(bytes));
         return kResultOk;
     }
     tresult getState(IBStream* state) override
@@ -332,7 +365,11 @@ public:
         return kResultOk;
     }
     tresult canProcessSampleSize(int32 size) override { return size == kSample32 ? kResultOk : kResultFalse; }
-    uint32 getLatencySamples() override { return 0; }
+    uint32 getLatencySamples() override
+    {
+        Log().Note(std::string("getLatencySamples ") + (Log().active ? "active" : "inactive"));
+        return Current().latency;
+    }
     tresult setupProcessing(ProcessSetup& setup) override
     {
         Log().Note(std::string("setupProcessing ") + (Log().active ? "active" : "inactive") + " " +
@@ -354,20 +391,29 @@ public:
         if (!log.active || !log.processing)
             ++log.processedInactive;
         std::vector<std::pair<ParamID, double>> points;
+        std::vector<std::vector<int32>> offsets;
         if (IParameterChanges* changes = data.inputParameterChanges) {
             for (int32 q = 0; q < changes->getParameterCount(); ++q) {
                 IParamValueQueue* queue = changes->getParameterData(q);
+                offsets.emplace_back();
                 for (int32 p = 0; queue && p < queue->getPointCount(); ++p) {
                     int32 offset = 0;
                     ParamValue value = 0;
                     queue->getPoint(p, offset, value);
                     points.emplace_back(queue->getParameterId(), value);
+                    offsets.back().push_back(offset);
                 }
             }
         }
+        int unwritable = 0;
+        for (int32 b = 0; b < data.numOutputs && data.outputs; ++b)
+            for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
+                unwritable += !data.outputs[b].channelBuffers32 || !data.outputs[b].channelBuffers32[c] ? 1 : 0;
         {
             std::lock_guard<std::mutex> lock(log.mutex);
             log.blocks.push_back(points);
+            log.offsets.push_back(offsets);
+            log.unwritableOutputs += unwritable;
         }
         if (data.numOutputs > 0 && data.outputs) {
             AudioBusBuffers& out = data.outputs[0];

@@ -88,9 +88,12 @@ TEST(PluginControllerStepCount, FromRangeAndStep)
         {"0..2 by 1", 0, 2, 1, 2},
         {"zero step", -12, 12, 0, 0},
         {"symmetric", -12, 12, 6, 4},
-        {"truncated", 0, 10, 3, 3},
-        // The sum of the magnitudes, as published (not the width of the range).
-        {"range not starting at zero", 20, 100, 20, 6},
+        {"rounded down", 0, 10, 3, 3},
+        {"rounded up", 0, 10, 4, 3},
+        // The width of the range, not the sum of the magnitudes.
+        {"range not starting at zero", 20, 100, 20, 4},
+        {"release", 20, 2000, 0.1, 19800},
+        {"single-precision step", -15, 15, double(0.1f), 300},
         {"meter", -60, 0, 0.5, 120},
         {"too many steps", 0, 9007199254740992.0, 1, 0},
         {"just fits", 0, 2147483647.0, 1, 2147483647},
@@ -164,10 +167,28 @@ TEST_F(PluginController, UnitsAndNoEditor)
     EXPECT_EQ(controller->createView(nullptr), nullptr);
 }
 
-TEST_F(PluginController, StateCallsReadNothing)
+// The component's state is read as the component's record: what is no such
+// record is refused. The controller's own state calls read nothing.
+TEST_F(PluginController, ComponentStateIsReadControllerStateIsNot)
 {
+    const struct {
+        std::string text;
+        tresult result;
+    } cases[] = {
+        {"xy", kResultFalse},
+        {"<dict><key>Other</key><integer>1</integer></dict>", kResultFalse},
+        {"<dict><key>Count</key><integer>3</integer></dict>", kResultOk},
+        {"", kResultOk},
+    };
+    for (const auto& c : cases) {
+        CVTXStream stream(std::vector<char>(c.text.begin(), c.text.end()));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(controller->setComponentState(&stream), c.result) << c.text;
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(controller->setComponentState(nullptr), kInvalidArgument);
+
     CVTXStream stream(std::vector<char>{'x', 'y'});
-    EXPECT_EQ(controller->setComponentState(&stream), kResultOk);
     EXPECT_EQ(controller->setState(&stream), kResultOk);
     int64 at = -1;
     stream.tell(&at);

@@ -78,9 +78,14 @@ TEST_F(PluginProcessor, OnlyTheLastPointOfABlockReachesTheEngine)
     unreadable->addPoint(0, 0.7, index);
     unreadable->unreadable = true;
     in.Add(kalxfw::kMeter);  // no points at all
+    // A host that does not sort: the highest offset is the last point.
+    ListQueue* echo = in.Add(kalxfw::kEcho);
+    echo->addPoint(100, 0.3, index);
+    echo->addPoint(0, 0.9, index);
 
     ASSERT_EQ(Run(1, 1, &in, nullptr), kResultOk);
-    EXPECT_EQ(engine->parameterCalls, 2);
+    EXPECT_EQ(engine->parameterCalls, 3);
+    EXPECT_EQ(engine->lastValue[kalxfw::kEcho], 0.3);
     EXPECT_EQ(engine->lastValue[kalxfw::kGain], 0.0);
     EXPECT_EQ(engine->lastValue[kalxfw::kTransport], 0.5);
     EXPECT_EQ(engine->lastValue[kalxfw::kElapsed], 0.0);
@@ -338,15 +343,19 @@ TEST_F(PluginProcessor, StateTextsAndTheirEffect)
     const StateCase cases[] = {
         {"empty stream leaves the record", "", "old", 5, false},
         {"missing keys take the defaults", "<dict><key>Count</key><integer>9</integer></dict>", "", 9, true},
-        {"text that does not parse leaves the defaults", "<dict><key>Count</key", "", 0, true},
-        {"empty dict", "<dict />", "", 0, true},
+        // A text it cannot read is refused and leaves the record as it was.
+        {"text that does not parse is refused", "<dict><key>Count</key", "old", 5, false},
+        {"empty dict is refused", "<dict />", "old", 5, false},
+        {"other keys only are refused", "<dict><key>Other</key><integer>1</integer></dict>", "old", 5, false},
     };
     for (const StateCase& c : cases) {
         engine->state.name = "old";
         engine->state.count = 5;
+        engine->lastStateHadText = false;
         ChunkStream in(c.text);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(processor->setState(&in), kResultOk) << c.name;
+        const bool refused = c.name_ == "old" && !c.text.empty();
+        EXPECT_EQ(processor->setState(&in), refused ? kResultFalse : kResultOk) << c.name;
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(engine->state.name, c.name_) << c.name;
         EXPECT_EQ(engine->state.count, c.count) << c.name;

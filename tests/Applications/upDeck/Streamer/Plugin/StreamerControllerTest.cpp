@@ -18,12 +18,18 @@ TEST(StreamerController, KeepsNoStateAndShowsNothing)
     auto controller = IPtr<CVTXStreamerEditController>::adopt(new CVTXStreamerEditController);
     ASSERT_EQ(controller->initialize(&CVTXVST3Host::Instance()), kResultOk);
 
+    // The component's state is read as the streamer's record (no parameter
+    // lives in it); what is no such record is refused. Its own state: nothing.
     const std::string record = "<dict><key>SessionName</key><string>S</string></dict>";
-    for (auto call : {&CVTXStreamerEditController::setComponentState, &CVTXStreamerEditController::setState}) {
-        auto in = IPtr<ChunkStream>::adopt(new ChunkStream(record));
-        EXPECT_EQ((controller.get()->*call)(in.get()), kResultOk);
-        EXPECT_TRUE(in->asked.empty());
-    }
+    auto component = IPtr<ChunkStream>::adopt(new ChunkStream(record));
+    EXPECT_EQ(controller->setComponentState(component.get()), kResultOk);
+    auto garbage = IPtr<ChunkStream>::adopt(new ChunkStream("garbage"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(controller->setComponentState(garbage.get()), kResultFalse);
+    testing::internal::GetCapturedStderr();
+    auto in = IPtr<ChunkStream>::adopt(new ChunkStream(record));
+    EXPECT_EQ(controller->setState(in.get()), kResultOk);
+    EXPECT_TRUE(in->asked.empty());
     auto out = IPtr<ChunkStream>::adopt(new ChunkStream);
     EXPECT_EQ(controller->getState(out.get()), kResultOk);
     EXPECT_EQ(out->writes, 0);

@@ -412,9 +412,9 @@ TEST_F(StreamerProcessor, StatesThatSayNothingUsable)
     EXPECT_TRUE(Record().projectIds.empty());
     EXPECT_EQ(Record().enabled, false);
 
-    // A text that does not parse leaves the defaults.
-    EXPECT_EQ(SetState("<dict><key>SessionName</key><string>Broken"), kResultOk);
-    EXPECT_EQ(Record().sessionName, "");
+    // A text that does not parse is refused and leaves the record.
+    EXPECT_EQ(SetState("<dict><key>SessionName</key><string>Broken"), kResultFalse);
+    EXPECT_EQ(Record().sessionName, "Only");
     EXPECT_EQ(Record().enabled, false);
 }
 

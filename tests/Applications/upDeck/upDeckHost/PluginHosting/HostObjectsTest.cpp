@@ -38,8 +38,8 @@ TEST(VST3Host, NameAndInterfaces)
     EXPECT_EQ(host.queryInterface(FUnknown::iid, &obj), kResultOk);
     EXPECT_EQ(obj, static_cast<IHostApplication*>(&host));
     EXPECT_EQ(host.queryInterface(IHostApplication::iid, &obj), kResultOk);
-    // Not kNoInterface: the host context answers a plain false.
-    EXPECT_EQ(host.queryInterface(IMessage::iid, &obj), kResultFalse);
+    // An interface it does not have, as the interface says: kNoInterface.
+    EXPECT_EQ(host.queryInterface(IMessage::iid, &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
 
     // The one static object keeps no count.

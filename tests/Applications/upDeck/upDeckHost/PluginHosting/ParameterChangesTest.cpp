@@ -30,7 +30,7 @@ std::vector<PointValue> Points(IParamValueQueue* q)
     return points;
 }
 
-TEST(VST3ValueQueue, SameOffsetReplacesOthersAppend)
+TEST(VST3ValueQueue, SameOffsetReplacesOthersKeepOffsetOrder)
 {
     CVTXVST3ParamValueQueue queue(0);
     for (double v : {0.1, 0.5, 0.2}) {
@@ -41,23 +41,29 @@ TEST(VST3ValueQueue, SameOffsetReplacesOthersAppend)
     ASSERT_EQ(queue.getPointCount(), 1);
     EXPECT_EQ(Points(&queue)[0].value, 0.2);
 
-    // Not sorted: insertion order.
+    // Sorted by offset whatever the order of adding: 300 then 100 reads 100
+    // first, as plug-ins that ramp between points need.
     int32 index = -1;
-    ASSERT_EQ(queue.addPoint(100, 0.7, index), kResultOk);
+    ASSERT_EQ(queue.addPoint(300, 0.7, index), kResultOk);
     EXPECT_EQ(index, 1);
-    ASSERT_EQ(queue.addPoint(10, 0.9, index), kResultOk);
+    ASSERT_EQ(queue.addPoint(100, 0.9, index), kResultOk);
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(queue.addPoint(300, 0.8, index), kResultOk);
     EXPECT_EQ(index, 2);
-    ASSERT_EQ(queue.addPoint(100, 0.8, index), kResultOk);
-    EXPECT_EQ(index, 1);
+    ASSERT_EQ(queue.addPoint(500, 0.3, index), kResultOk);
+    EXPECT_EQ(index, 3);
     const std::vector<PointValue> points = Points(&queue);
-    ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(points[1].offset, 100);
-    EXPECT_EQ(points[1].value, 0.8);
-    EXPECT_EQ(points[2].offset, 10);
+    ASSERT_EQ(points.size(), 4u);
+    const int32 offsets[] = {0, 100, 300, 500};
+    const double values[] = {0.2, 0.9, 0.8, 0.3};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].offset, offsets[i]) << i;
+        EXPECT_EQ(points[i].value, values[i]) << i;
+    }
 
     int32 offset = 0;
     double value = 0;
-    EXPECT_EQ(queue.getPoint(3, offset, value), kResultFalse);
+    EXPECT_EQ(queue.getPoint(4, offset, value), kResultFalse);
     EXPECT_EQ(queue.getPoint(-1, offset, value), kResultFalse);
 }
 
@@ -129,8 +135,10 @@ TEST(VST3ComponentHandler, EditsGoToTheOwnerAndWaitForTheNextBlock)
     EXPECT_EQ(target->getParameterData(0)->getParameterId(), 5u);
     const std::vector<PointValue> five = Points(target->getParameterData(0));
     ASSERT_EQ(five.size(), 2u);
-    EXPECT_EQ(five[1].offset, 0);
-    EXPECT_EQ(five[1].value, 1.0);
+    // In offset order: the transferred point at 0 comes first.
+    EXPECT_EQ(five[0].offset, 0);
+    EXPECT_EQ(five[0].value, 1.0);
+    EXPECT_EQ(five[1].offset, 64);
     IParamValueQueue* two = target->getParameterData(1);
     EXPECT_EQ(two->getParameterId(), 2u);
     ASSERT_EQ(two->getPointCount(), 1);

@@ -422,17 +422,78 @@ TEST(VST3FrameworkPlugIn, SeesTheCallsTheInterfacesWant)
     ASSERT_LT(active, calls.size());
     EXPECT_LT(at("activateBus 0 0 0 1"), active);
     EXPECT_LT(at("activateBus 0 1 0 1"), active);
-    // Each set-up is followed by one latency question before anything else.
-    std::size_t setups = 0;
+    // Each activation is followed by one latency question before anything else.
+    std::size_t activations = 0;
     for (std::size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].rfind("setupProcessing ", 0) == 0) {
-            ++setups;
+        if (calls[i] == "setActive 1") {
+            ++activations;
             ASSERT_LT(i + 1, calls.size());
             EXPECT_EQ(calls[i + 1], "latency");
         }
-    EXPECT_GE(setups, 1u);
-    EXPECT_EQ(std::size_t(std::count(calls.begin(), calls.end(), "latency")), setups);
+    EXPECT_GE(activations, 1u);
+    EXPECT_EQ(std::size_t(std::count(calls.begin(), calls.end(), "latency")), activations);
     EXPECT_LT(at("blocks 3 noContext 0 wrongRate 0 wrongPosition 0"), calls.size());
+}
+
+// The engine as the call-recording plug-in sees it when a stored state comes
+// back: the component's bytes to its setState, then the same bytes to the
+// controller's setComponentState; the controller asks for a restart (its
+// latency changed with the state), and the engine goes inactive and active
+// again and reads the latency after the activation. Every output channel
+// comes back written, and no queue arrives out of order.
+TEST(VST3FrameworkPlugIn, StateRestartAndLatencyAsThePlugInAsks)
+{
+    TempDir dir;
+    const std::string log = dir.file("calls.txt");
+    const std::string state = "<dict><key>Name</key><string>restart</string><key>Count</key><integer>77</integer></dict>";
+    setenv("KALX_FW_CALL_LOG", log.c_str(), 1);
+    {
+        GainEngine e;
+        e.AddScanned("Carvelle U", Bundle("KalxFw_Carvelle_U"));
+        auto record = e.Effect(1, 0, "Carvelle U");
+        e.Apply();
+        ASSERT_TRUE(e.Content(1));
+        e.Content(1)->SetChannelMapping({0, 1}, {0, 1});
+        CVTXVST3PlugIn* plugin = e.Gain(1);
+        ASSERT_TRUE(plugin);
+        EXPECT_EQ(plugin->GetLatencySamples(), 0u);
+        e.Block(1);
+        record->state.assign(state.begin(), state.end());
+        plugin->ApplyConfig(record);
+        EXPECT_EQ(plugin->GetLatencySamples(), 77u);
+        e.Block(1);
+    }
+    unsetenv("KALX_FW_CALL_LOG");
+
+    std::vector<std::string> calls;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        calls.push_back(line);
+    auto at = [&calls](const std::string& line, std::size_t from = 0) {
+        return std::size_t(std::find(calls.begin() + std::ptrdiff_t(std::min(from, calls.size())), calls.end(), line) -
+                           calls.begin());
+    };
+    std::size_t given = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].rfind("setState " + std::to_string(state.size()) + " ", 0) == 0)
+            given = i;
+    ASSERT_LT(given, calls.size());
+    const std::string digest = calls[given].substr(std::string("setState ").size());
+    const std::size_t read = at("setComponentState " + digest, given);
+    ASSERT_LT(read, calls.size());
+    // The request is logged once answered: the new activation lies between.
+    const std::size_t restart = at("restartComponent 8 0", read);
+    ASSERT_LT(restart, calls.size());
+    const std::size_t inactive = at("setActive 0", read);
+    const std::size_t active = at("setActive 1", inactive);
+    ASSERT_LT(active, restart);
+    EXPECT_EQ(calls[active + 1], "latency");
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+        if (calls[i] == "setActive 1")
+            EXPECT_EQ(calls[i + 1], "latency") << i;
+    for (const std::string& line : calls)
+        if (line.rfind("unwritten ", 0) == 0)
+            EXPECT_EQ(line, "unwritten 0 unsorted 0");
 }
 
 TEST(VST3GainPlugIn, BlocksWithParameterChangesAllocateNothing)

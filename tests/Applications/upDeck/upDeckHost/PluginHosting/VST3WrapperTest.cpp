@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 
 #include "FakeVst3PlugIn.h"
@@ -162,17 +164,19 @@ TEST(VST3Wrapper, SetUpAndArrangementsOnlyWhileTheComponentIsInactive)
     setup.inputs = {2, 2};
     Wrapper w(setup);
     ASSERT_EQ(w.opened, 0);
+    auto& log = fakevst3::Log();
+    log.calls.clear();
     ASSERT_EQ(w.Prepare(), 0);
     EXPECT_TRUE(w.plugIn->IsReady());
-    auto& log = fakevst3::Log();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"setupProcessing inactive 64", "activateBus 0 1 1", "setActive 1",
-                                                    "setProcessing 1"}));
+                                                    "getLatencySamples active", "setProcessing 1"}));
 
     // The set-up again: processing stops and the component goes inactive first.
     log.calls.clear();
     ASSERT_EQ(w.Prepare(128), 0);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"setProcessing 0", "setActive 0", "setupProcessing inactive 128",
-                                                    "activateBus 0 1 1", "setActive 1", "setProcessing 1"}));
+                                                    "activateBus 0 1 1", "setActive 1", "getLatencySamples active",
+                                                    "setProcessing 1"}));
 
     const struct {
         std::vector<VTXLong> inputs;
@@ -191,7 +195,7 @@ TEST(VST3Wrapper, SetUpAndArrangementsOnlyWhileTheComponentIsInactive)
         std::vector<std::string> expected = {"setProcessing 0", "setActive 0"};
         if (m.arrangement)
             expected.insert(expected.end(), {m.arrangement, "activateBus 0 1 1"});  // buses made again
-        expected.insert(expected.end(), {"setActive 1", "setProcessing 1"});
+        expected.insert(expected.end(), {"setActive 1", "getLatencySamples active", "setProcessing 1"});
         EXPECT_EQ(log.calls, expected) << (m.arrangement ? m.arrangement : "no arrangement");
         EXPECT_TRUE(w.plugIn->IsReady());
     }
@@ -482,19 +486,100 @@ TEST(VST3Wrapper, StateBytesReachComponentAndControllerAsStored)
     plugIn.Initialize(effect);
     ASSERT_EQ(plugIn.Open("Fake"), 0);
     EXPECT_EQ(log.componentStateSizes, std::vector<int32_t>{1300});
+    // The controller reads the component's bytes as such, after the component.
     EXPECT_TRUE(log.controllerStateSizes.empty());
+    ASSERT_EQ(log.controllerComponentStates.size(), 1u);
+    EXPECT_EQ(log.controllerComponentStates[0], log.componentStates[0]);
+    EXPECT_EQ(log.controllerComponentStates[0], std::vector<char>(1300, 'k'));
 
     // An empty state is still handed over, as an empty stream.
     effect->state.clear();
     plugIn.ApplyConfig(effect);
     EXPECT_EQ(log.componentStateSizes, (std::vector<int32_t>{1300, 0}));
-    EXPECT_EQ(log.controllerStateSizes, std::vector<int32_t>{0});
+    EXPECT_TRUE(log.controllerStateSizes.empty());
+    ASSERT_EQ(log.controllerComponentStates.size(), 2u);
+    EXPECT_TRUE(log.controllerComponentStates[1].empty());
+    // Each time the component first, then the controller.
+    std::vector<std::string> order;
+    for (const std::string& c : log.calls)
+        if (c.find("setState") != std::string::npos || c.find("setComponentState") != std::string::npos)
+            order.push_back(c);
+    EXPECT_EQ(order, (std::vector<std::string>{"component setState 1300", "controller setComponentState 1300",
+                                               "component setState 0", "controller setComponentState 0"}));
 
     // Without a record nothing is stored or restored.
     CVTXVST3PlugIn unbound(nullptr, &fakevst3::Entry, engine.Controller(), MakeEffectModuleAddress(0, 1),
                            kEngineConnection);
     EXPECT_EQ(unbound.StoreState(), 1);
     EXPECT_EQ(unbound.RestoreState(), 1);
+}
+
+// What a plug-in asks of its host through the handler it is given at
+// opening: a new latency is read after the component is active again, the
+// buses are made again for new I/O, and the record takes changed values.
+TEST(VST3Wrapper, RestartRequestsAreActedOn)
+{
+    fakevst3::Setup setup;
+    setup.latency = 32;
+    setup.inputs = {2, 2};  // the aux bus shows when the buses are made again
+    Wrapper w(setup);
+    ASSERT_EQ(w.opened, 0);
+    w.Entries({0.5, 0.5});
+    ASSERT_EQ(w.Prepare(), 0);
+    EXPECT_EQ(w.plugIn->GetLatencySamples(), 32u);
+    auto& log = fakevst3::Log();
+    vst3::IComponentHandler* handler = log.handler;
+    ASSERT_NE(handler, nullptr);
+
+    fakevst3::Current().latency = 480;
+    log.calls.clear();
+    EXPECT_EQ(handler->restartComponent(vst3::kLatencyChanged), vst3::kResultOk);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"setProcessing 0", "setActive 0", "setActive 1",
+                                                    "getLatencySamples active", "setProcessing 1"}));
+    EXPECT_EQ(w.plugIn->GetLatencySamples(), 480u);
+    EXPECT_TRUE(w.plugIn->IsReady());
+
+    log.calls.clear();
+    EXPECT_EQ(handler->restartComponent(vst3::kIoChanged), vst3::kResultOk);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"setProcessing 0", "setActive 0", "activateBus 0 1 1",
+                                                    "setActive 1", "getLatencySamples active", "setProcessing 1"}));
+
+    {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        log.controllerValues = {{100, 0.125}, {200, 0.75}};
+    }
+    EXPECT_EQ(handler->restartComponent(vst3::kParamValuesChanged), vst3::kResultOk);
+    EXPECT_EQ(w.Value(0), 0.125);
+    EXPECT_EQ(w.Value(1), 0.75);
+
+    // From another thread the request waits for the configuring thread.
+    fakevst3::Current().latency = 64;
+    std::thread([&] { handler->restartComponent(vst3::kLatencyChanged); }).join();
+    EXPECT_EQ(w.plugIn->GetLatencySamples(), 480u);
+    w.plugIn->StoreState();
+    EXPECT_EQ(w.plugIn->GetLatencySamples(), 64u);
+}
+
+// Every queue the plug-in gets is ordered by sample offset, and every output
+// channel has a buffer to write into.
+TEST(VST3Wrapper, PointsArriveSortedAndOutputsAreWritable)
+{
+    fakevst3::Setup setup;
+    setup.outputs = {2, 2};
+    Wrapper w(setup);
+    ASSERT_EQ(w.opened, 0);
+    ASSERT_EQ(w.Prepare(), 0);
+    auto& log = fakevst3::Log();
+    // Points a controller hands over out of order, through the handler.
+    vst3::IComponentHandler* handler = log.handler;
+    ASSERT_NE(handler, nullptr);
+    handler->performEdit(100, 0.25);
+    w.Block();
+    ASSERT_FALSE(log.offsets.empty());
+    for (const auto& block : log.offsets)
+        for (const auto& queue : block)
+            EXPECT_TRUE(std::is_sorted(queue.begin(), queue.end()));
+    EXPECT_EQ(log.unwritableOutputs, 0);
 }
 
 TEST(VST3Wrapper, RecordValuesGoBackToThePlugIn)
