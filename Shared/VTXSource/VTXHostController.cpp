@@ -477,6 +477,14 @@ void CVTXHostController::ProcessParameterQueue()
     m_parameterQueue.Drain([this](const sParameterChange& change) { DispatchParameterChange(change); });
 }
 
+bool CVTXHostController::HasQueuedWork()
+{
+    if (m_modulesDirty.load() || !m_parameterQueue.Empty())
+        return true;
+    std::lock_guard<std::mutex> lock(m_messageMutex);
+    return !m_messageQueue.empty();
+}
+
 // ------------------------------------------------------- configuration access
 
 CVTXSerializablePtr CVTXHostController::GetConfig(const std::string& address)

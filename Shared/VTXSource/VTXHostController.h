@@ -78,6 +78,9 @@ public:
     // The parameter changes only; on any thread, without allocating or taking a
     // lock that another thread holds for longer than a push.
     virtual void ProcessParameterQueue() = 0;
+    // Whether a drain would find anything (messages, parameter changes or
+    // registrations to publish); a controller that cannot tell says yes.
+    virtual bool HasQueuedWork() { return true; }
     virtual std::vector<IVTXConnection*>& GetConnections() = 0;
     virtual void PostParameterChange(const sParameterChange& change) = 0;
     virtual void PostMessage(IVTXMessagePtr message) = 0;
@@ -120,6 +123,7 @@ public:
     void ProcessQueues() override;
     void ProcessMessageQueue() override;
     void ProcessParameterQueue() override;
+    bool HasQueuedWork() override;
     std::vector<IVTXConnection*>& GetConnections() override;
     void PostParameterChange(const sParameterChange& change) override;
     void PostMessage(IVTXMessagePtr message) override;

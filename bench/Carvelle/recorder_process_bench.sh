@@ -20,7 +20,8 @@ build=${1:-build/release}
 seconds=${2:-60}
 pace=${3:-20}
 host="$build/tests/tools/KalxPluginHost"
-plugin="$build/plugins/Carvelle_U/Carvelle_U.vst3"
+# Bundles land beside the programs in <build>/bin.
+plugin="$build/bin/Carvelle_U.vst3"
 for f in "$host" "$plugin"; do
   if [ ! -e "$f" ]; then
     echo "missing $f: build with -DKALX_BUILD_TESTS=ON" >&2

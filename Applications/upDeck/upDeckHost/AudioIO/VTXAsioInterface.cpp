@@ -23,6 +23,12 @@ namespace {
 std::atomic<IVTXAsioInterfaceOwner*> g_owner{nullptr};
 std::atomic<CVTXAsioInterface*> g_interface{nullptr};
 
+// The drain's pace while anything moves, and once nothing has for a while:
+// an idle program then wakes its GUI thread 20 times a second for it, not 500.
+constexpr int kBusyIdleInterval = 2;
+constexpr int kQuietIdleInterval = 50;
+constexpr int kQuietIdlesBeforeSlowing = 100;
+
 }  // namespace
 
 CVTXAsioInterface::CVTXAsioInterface(IVTXAsioInterfaceOwner* owner, boost::shared_ptr<IVTXController> controller,
@@ -45,7 +51,7 @@ CVTXAsioInterface::CVTXAsioInterface(IVTXAsioInterfaceOwner* owner, boost::share
     g_interface = this;
     AddEventType(EventType::AudioInterfaceEvent);
     connect(&m_idleTimer, &QTimer::timeout, this, &CVTXAsioInterface::Idle);
-    m_idleTimer.setInterval(2);
+    m_idleTimer.setInterval(kBusyIdleInterval);
     m_idleTimer.start();
     connect(&m_statusTimer, &QTimer::timeout, this, &CVTXAsioInterface::CheckDriverStatus);
     m_statusTimer.setInterval(3000);
@@ -243,17 +249,35 @@ void CVTXAsioInterface::OnDriverPrepareToExit()
 
 void CVTXAsioInterface::Idle()
 {
-    PerformDeferredRequests();
+    const boost::shared_ptr<IVTXController> controller = GetController();
+    // Looked at before the drain: what a drain finds may queue more.
+    bool busy = (controller && controller->HasQueuedWork()) || m_pendingResyncs.load() > 0 ||
+                m_pendingResets.load() > 0;
+    busy = PerformDeferredRequests() > 0 || busy;
     SendPendingRequests();
     if (const int error = TakeThreadRefusal())
         std::fprintf(stderr, "The audio thread runs without real-time set-up: %s\n", std::strerror(error));
-    const boost::shared_ptr<IVTXController> controller = GetController();
-    if (!controller)
-        return;
-    if (IsRunning())
-        controller->ProcessMessageQueue();
-    else
-        controller->ProcessQueues();
+    if (controller) {
+        if (IsRunning())
+            controller->ProcessMessageQueue();
+        else
+            controller->ProcessQueues();
+    }
+    // A running driver or an offline render hands work over at the period's pace.
+    PaceIdle(busy || IsRunning() || IsOfflineProgramEngine());
+}
+
+void CVTXAsioInterface::PaceIdle(bool busy)
+{
+    if (busy) {
+        m_quietIdles = 0;
+        if (m_idleTimer.interval() != kBusyIdleInterval)
+            m_idleTimer.setInterval(kBusyIdleInterval);
+    } else if (m_quietIdles < kQuietIdlesBeforeSlowing) {
+        ++m_quietIdles;
+    } else if (m_idleTimer.interval() != kQuietIdleInterval) {
+        m_idleTimer.setInterval(kQuietIdleInterval);
+    }
 }
 
 void CVTXAsioInterface::CheckDriverStatus() { m_alive = !m_alive.load(); }

@@ -89,6 +89,7 @@ public:
     bool IsAlive() const { return m_alive.load(); }
     bool IsStatusTimerActive() const { return m_statusTimer.isActive(); }
     bool IsIdleTimerActive() const { return m_idleTimer.isActive(); }
+    int IdleTimerInterval() const { return m_idleTimer.interval(); }
 
 public slots:
     // Carries out what other threads asked for, sends the driver's requests
@@ -152,6 +153,10 @@ private:
     void SendResyncEvent();
     void SendPendingRequests();
     void TestInputSignal();
+    // The drain's pace: every 2 ms while there is anything to do, slower once
+    // a while has passed with nothing queued, no driver running and no
+    // offline render.
+    void PaceIdle(bool busy);
 
     IVTXAsioInterfaceOwner* m_owner;
     // Read by the audio thread only to tell whether there is one.
@@ -172,6 +177,7 @@ private:
     bool m_paused = false;
     std::atomic<bool> m_alive{false};
     QTimer m_idleTimer;
+    int m_quietIdles = 0;
     QTimer m_statusTimer;
 };
 

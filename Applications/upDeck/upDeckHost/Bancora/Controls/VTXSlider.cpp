@@ -84,13 +84,16 @@ void CVTXSlider::setLevelMeterValue(double level)
 
 void CVTXSlider::decrease()
 {
+    // A meter at rest is not drawn again.
+    if (m_levelMeterValue == 0.0)
+        return;
     m_levelMeterValue = m_levelMeterValue < m_decayStep ? 0.0 : m_levelMeterValue - m_decayStep;
     update();
 }
 
 void CVTXSlider::erasePeak()
 {
-    if (m_peakRaised)
+    if (m_peakRaised || m_peak == 0.0)
         return;
     m_peak = 0.0;
     update();

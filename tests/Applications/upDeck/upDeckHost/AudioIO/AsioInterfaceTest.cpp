@@ -431,6 +431,50 @@ TEST_F(AsioInterfaceTest, ParameterMessagesFromTheGuiSide)
     EXPECT_FALSE(Step());
 }
 
+// With nothing queued and no driver running the drain slows down, so that an
+// idle program does not wake every 2 ms; the first thing queued, or a running
+// driver, brings the 2 ms pace back.
+TEST_F(AsioInterfaceTest, IdleSlowsDownOnlyWhileNothingMoves)
+{
+    Install({{"Stepped", DriverScript()}});
+    Loaded();
+    EXPECT_EQ(module->IdleTimerInterval(), 2);
+    auto quietIdles = [this](int n) {
+        for (int i = 0; i < n; ++i)
+            module->Idle();
+    };
+    quietIdles(50);
+    EXPECT_EQ(module->IdleTimerInterval(), 2) << "slowed down at once";
+    quietIdles(200);
+    EXPECT_EQ(module->IdleTimerInterval(), 50);
+    EXPECT_TRUE(module->IsIdleTimerActive());
+
+    // A message sent on another thread waits in the queue: the next Idle
+    // delivers it and speeds up.
+    std::thread([this] { SendEvent("NothingToDo"); }).join();
+    module->Idle();
+    EXPECT_EQ(module->IdleTimerInterval(), 2);
+    Forget();
+
+    // A running driver keeps the pace however quiet the queues are.
+    quietIdles(200);
+    EXPECT_EQ(module->IdleTimerInterval(), 50);
+    gui.NotifyParameterChange(0, 0.5);
+    module->Idle();
+    ASSERT_TRUE(module->IsRunning());
+    quietIdles(200);
+    EXPECT_EQ(module->IdleTimerInterval(), 2);
+
+    // Stopped again: slow once quiet.
+    gui.NotifyParameterChange(0, 0.0);
+    module->Idle();
+    ASSERT_TRUE(Step());
+    module->Idle();
+    ASSERT_FALSE(module->IsRunning());
+    quietIdles(200);
+    EXPECT_EQ(module->IdleTimerInterval(), 50);
+}
+
 TEST_F(AsioInterfaceTest, StatusTimerRunsWithTheDriverAndTogglesAlive)
 {
     Install({{"Stepped", DriverScript()}});
