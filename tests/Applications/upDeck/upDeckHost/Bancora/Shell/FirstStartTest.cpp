@@ -312,7 +312,7 @@ TEST_F(FirstStart, FreshProfileLogsTheHearingAndArmsTheFourTrackExport)
 // program's JACK server stopped. SIGKILL: the server goes within 2 s all the same.
 class SignalWhileRecording : public FirstStart {
 protected:
-    void Record(int sig)
+    void Record(int sig, const char* recordingMs = "3000")
     {
         server = UniqueJackServerName("signal");
         Machine(server, "jackd --no-realtime -t 5000 -n " + server + " -d dummy -r 48000 -p 512");
@@ -329,7 +329,7 @@ protected:
         fs::create_directories(profile);
         ASSERT_EQ(preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist"), 0);
 
-        Run(server, {"3000", "signal"}, [&](const std::string& fact, pid_t pid) {
+        Run(server, {recordingMs, "signal"}, [&](const std::string& fact, pid_t pid) {
             if (fact.rfind("recording for ", 0) == 0 && pid > 0) {
                 kill(pid, sig);
                 signalled = true;
@@ -366,6 +366,18 @@ TEST_F(SignalWhileRecording, TermClosesAsExitDoes)
         EXPECT_NE(std::find(log.begin(), log.end(), step), log.end()) << step;
 }
 
-TEST_F(SignalWhileRecording, KillTakesTheJackServerAlong) { Record(SIGKILL); }
+// Killed about five seconds after the recording's first marker: the main
+// file on disk already holds it, as a reopening reads it.
+TEST_F(SignalWhileRecording, KillTakesTheJackServerAlongAndLeavesTheMarkersOnDisk)
+{
+    Record(SIGKILL, "6000");
+    const std::string folder = SessionFolder();
+    ASSERT_FALSE(folder.empty()) << trace;
+    std::ifstream in(folder + "/" + name + ".ntJednani");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string marker = Shown("Veltrix::CVTXBancoraTransportControlWdg", "Recording Started");
+    EXPECT_NE(text.str().find(marker + " "), std::string::npos) << marker << "\n" << text.str().substr(0, 4000);
+}
 
 }  // namespace
