@@ -142,7 +142,12 @@ TEST_F(JackLifecycle, AServerThatNeverComesUpEndsWithoutHanging)
     auto clock = std::make_shared<FakeClock>();
     CVTXJackServerControl control(std::move(layer), clock);
     EXPECT_FALSE(control.StartJackServer());
-    EXPECT_EQ(clock->waits.size(), 1u + 21 + 2 + 21);
+    // A start command whose process lives is waited for up to 20 s after the start, no longer.
+    int waited = 0;
+    for (int ms : clock->waits)
+        waited += ms;
+    EXPECT_GE(waited, 20000);
+    EXPECT_LT(waited, 25000);
     const pid_t child = own->ServerPid();
     EXPECT_TRUE(ProcessAlive(child));
 

@@ -133,9 +133,10 @@ TEST_F(ScanTest, DeeplyNestedMainFilesAreUnreadable)
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].Name, "Good");
     EXPECT_EQ(entries[0].Path, good + "/Good.ntJednani");
+    // Listed by name with a reason, nothing else taken from them.
     for (std::size_t i = 1; i < entries.size(); ++i) {
-        EXPECT_TRUE(entries[i].Name.empty()) << entries[i].Name;
-        EXPECT_TRUE(entries[i].Path.empty()) << entries[i].Path;
+        EXPECT_NE(entries[i].Problem, kSessionFileRead) << entries[i].Name;
+        EXPECT_TRUE(entries[i].Author.empty()) << entries[i].Name;
     }
 }
 

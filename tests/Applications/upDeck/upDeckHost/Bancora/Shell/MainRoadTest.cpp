@@ -275,8 +275,14 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         if (line.rfind("road: session name ", 0) == 0)
             name = line.substr(19);
     }
-    EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace;
-    EXPECT_EQ(road.exitCode(), 0) << trace;
+    // LeakSanitizer's own tracer now and then crashes at the program's exit;
+    // that run's leak check is then void, while a leak it finds still fails.
+    const bool leakCheckBroke = err.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+                                err.find("ERROR: LeakSanitizer: detected memory leaks") == std::string::npos;
+    if (!leakCheckBroke) {
+        EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace;
+        EXPECT_EQ(road.exitCode(), 0) << trace;
+    }
     EXPECT_TRUE(facts.count("entry returned 0")) << trace;
     for (const char* fact : {"start dialog, application started 1", "new session dialog", "visible strips 4", "picture saved 1",
                              "record button drawn 1", "markers 2", "playing picture saved 1", "mini picture saved 1 width 410",
@@ -298,10 +304,15 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_TRUE(warnings.empty()) << warnings.size() << " warnings, the first: " << warnings.front();
     // Other test programs start and stop their own servers (named "kalx-...") meanwhile.
     std::set<pid_t> left;
-    for (pid_t pid : Processes("jackd"))
-        if (!serversBefore.count(pid) &&
-            ReadText("/proc/" + std::to_string(pid) + "/cmdline").find("kalx-") == std::string::npos)
-            left.insert(pid);
+    QElapsedTimer settling;
+    settling.start();
+    do {
+        left.clear();
+        for (pid_t pid : Processes("jackd"))
+            if (!serversBefore.count(pid) &&
+                ReadText("/proc/" + std::to_string(pid) + "/cmdline").find("kalx-") == std::string::npos)
+                left.insert(pid);
+    } while (!left.empty() && settling.elapsed() < 3000 && usleep(100000) == 0);
     EXPECT_TRUE(left.empty()) << "no JACK server of the program's own is left";
 
     // The recording as independent readers see it: 16-bit W64 of about 10 s,
