@@ -17,7 +17,7 @@ PACKAGES=(
   libasound2-dev
   xvfb xauth xdotool iputils-ping libqt5svg5 libxcb1-dev
   libqt5multimedia5-plugins gstreamer1.0-plugins-good gstreamer1.0-alsa
-  xorriso genisoimage python3 mold
+  xorriso genisoimage python3 mold iproute2
 )
 
 # The foot pedals are opened without root through this rule; only root can install it.

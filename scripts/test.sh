@@ -43,7 +43,7 @@ fi
 # Tests reach no address but loopback: they run in a network namespace of
 # their own in which only loopback is up, so a connection anywhere else fails
 # at once. Where no namespace can be made the tests run as they are.
-if unshare --net true 2> /dev/null; then
+if command -v ip > /dev/null && unshare --net true 2> /dev/null; then
   echo "Network seal: on, the tests run in a private network namespace with loopback only" >&2
   stage tests unshare --net -- bash -c 'ip link set lo up && export KALX_NETWORK_SEALED=1 && exec bash scripts/run-tests.sh "$@"' \
     run-tests "$@"
