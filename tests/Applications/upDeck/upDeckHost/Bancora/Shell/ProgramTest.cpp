@@ -433,7 +433,15 @@ TEST_F(ProgramTest, StartsUnderXAfterAKilledInstanceAndExitsOnAltF4)
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const char* script = R"sh(
         program=$1
-        window() { timeout 90 xdotool search --sync --onlyvisible --name '^Notavi KALX$' | head -n 1; }
+        # Asked again and again: a window that goes while xdotool looks at it
+        # (the splash screen) ends that search with an X error.
+        window() {
+            for i in $(seq 900); do
+                w=$(xdotool search --onlyvisible --name '^Notavi KALX$' 2>/dev/null | head -n 1)
+                [ -n "$w" ] && { echo "$w"; return; }
+                sleep 0.1
+            done
+        }
         "$program" & first=$!
         [ -n "$(window)" ] || { kill $first; exit 101; }
         kill -9 $first; wait $first
