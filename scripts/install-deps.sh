@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xauth xdotool iputils-ping libqt5svg5 libxcb1-dev
   libqt5multimedia5-plugins gstreamer1.0-plugins-good gstreamer1.0-alsa
   xorriso genisoimage python3 mold iproute2
+  clang libclang-rt-14-dev
 )
 
 # The foot pedals are opened without root through this rule; only root can install it.

@@ -10,6 +10,10 @@ TSAN_DIR=${TSAN_DIR:-build/tsan}
 # nproc follows the processor affinity, so a run pinned with taskset builds on its cores only.
 JOBS=${JOBS:-$(nproc)}
 export BUILD_DIR TSAN_DIR JOBS
+# clang builds the sanitized trees in about half of g++'s time; KALX_TEST_CXX=g++ (with
+# KALX_TEST_CC=gcc) builds them with GNU's compilers instead.
+TEST_CC=${KALX_TEST_CC:-clang}
+TEST_CXX=${KALX_TEST_CXX:-clang++}
 
 # Each stage's wall and processor time, for the budget of the whole command.
 stage() {
@@ -24,14 +28,16 @@ stage() {
 }
 
 build_asan() {
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_SANITIZE=ON -DKALX_BUILD_BENCH=OFF
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_SANITIZE=ON -DKALX_BUILD_BENCH=OFF \
+    -DCMAKE_C_COMPILER="$TEST_CC" -DCMAKE_CXX_COMPILER="$TEST_CXX"
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
 # The threaded tests once more under ThreadSanitizer: a separate build of the
 # test programs of tests/tsan-tests.txt. KALX_TSAN=0 skips it.
 build_tsan() {
-  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF -DKALX_TSAN=ON > /dev/null
+  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF -DKALX_TSAN=ON \
+    -DCMAKE_C_COMPILER="$TEST_CC" -DCMAKE_CXX_COMPILER="$TEST_CXX" > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target $(grep -E '^[A-Za-z]' tests/tsan-tests.txt | cut -d' ' -f1)
 }
 
