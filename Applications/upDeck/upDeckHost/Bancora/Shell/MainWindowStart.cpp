@@ -41,12 +41,6 @@
 
 namespace Veltrix {
 
-namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("CVTXBancoraMainWnd", text); }
-
-}  // namespace
-
 // ---------------------------------------------------------- application start
 
 int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)

@@ -152,14 +152,12 @@ protected:
     }
 
     // The machine-wide values an installation sets: the JACK server and the
-    // unit's address, here one the link refuses, so that it reaches nothing.
+    // unit's address, loopback where no unit answers (a court whose unit is off).
     void Machine(const std::string& server, const std::string& startCommand)
     {
         settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + server +
-                                      "\nJackStartCommand=" + startCommand + "\nKALXUnitAddress=" + unitAddress +
-                                      "\n");
+                                      "\nJackStartCommand=" + startCommand + "\nKALXUnitAddress=127.0.0.1\n");
     }
-    std::string unitAddress = "no-unit";
 
     // Runs the road; `onLine` sees each "road: " fact as it comes and the road's process id.
     void Run(const std::string& server, const QStringList& roadArguments,
@@ -304,7 +302,10 @@ TEST_F(FirstStart, FreshProfileLogsTheHearingAndArmsTheFourTrackExport)
         else
             submix = file;
     }
+    // Each file holds the whole recording, not only its header.
     EXPECT_EQ(tracks.size(), 4u) << folder;
+    for (const std::string& track : tracks)
+        EXPECT_NEAR(Mp3Seconds(track), recorded, 0.2) << track;
     ASSERT_FALSE(submix.empty()) << folder;
     EXPECT_NEAR(Mp3Seconds(submix), recorded, 0.2) << submix;
 }

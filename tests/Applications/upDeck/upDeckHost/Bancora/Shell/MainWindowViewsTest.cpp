@@ -159,15 +159,19 @@ TEST(PreferencesLock, WrongPasswordDelayKeepsTheGuiThreadRunning)
     });
     drain.start(10);
 
-    const int delay = PasswordFailureDelayMs(1);
-    ASSERT_GT(delay, 100);
+    // Three wrong guesses in a row (answered at once): the third one's delay is
+    // long enough to be seen on a loaded machine.
+    const int delay = PasswordFailureDelayMs(3);
+    ASSERT_GE(delay, 1000);
     QElapsedTimer sinceWrong;
-    f.boxes.AnswerDialog([&](QDialog& d) {
-        qobject_cast<QInputDialog*>(&d)->setTextValue(QStringLiteral("wrong"));
-        sinceWrong.start();
-        return int(QDialog::Accepted);
-    });
-    f.boxes.Answer(QMessageBox::Retry);
+    for (int guess = 0; guess < 3; ++guess) {
+        f.boxes.AnswerDialog([&](QDialog& d) {
+            qobject_cast<QInputDialog*>(&d)->setTextValue(QStringLiteral("wrong"));
+            sinceWrong.start();
+            return int(QDialog::Accepted);
+        });
+        f.boxes.Answer(QMessageBox::Retry);
+    }
     qint64 untilAskedAgain = -1;
     f.boxes.AnswerDialog([&](QDialog& d) {
         untilAskedAgain = sinceWrong.elapsed();
