@@ -191,7 +191,8 @@ TEST(ExportHandOver, JobAndFinishMessagesWhileTheAudioThreadRecords)
 
 // Thousands of arm / process / stop cycles on the engine itself: the
 // message side re-arms and finishes while the audio side starts, pauses,
-// processes and finishes; a few seconds at most.
+// processes and finishes; each cycle waits for a block processed since the
+// one before, so every arming meets the audio side at work.
 TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
 {
     TempDir dir;
@@ -225,10 +226,11 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
         }
     });
 
-    const auto begin = std::chrono::steady_clock::now();
     int cycles = 0;
-    // Bounded by time as well, so a slow (sanitized) build keeps it short.
-    for (; cycles < 3000 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(4); ++cycles) {
+    for (long seen = 0; cycles < 3000; ++cycles) {
+        while (blocks.load() == seen)
+            std::this_thread::yield();
+        seen = blocks.load();
         engine.Quiesce();
         *engine.GetCfg() = job;
         engine.Prepare();
@@ -239,12 +241,13 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
     audio.join();
     EXPECT_TRUE(engine.FinishFiles(0, nullptr));
     std::printf("%d arm cycles, %ld blocks processed\n", cycles, blocks.load());
-    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GE(blocks.load(), cycles);
+    // Starts fell into armed runs: both files hold whole blocks.
     for (const char* name : {"a.wav", "b.w64"}) {
         bool readable = false;
         const sf_count_t frames = Frames(dir.file(name), readable);
-        if (readable)
-            EXPECT_EQ(frames % kBlock, 0) << name;
+        EXPECT_TRUE(readable) << name;
+        EXPECT_EQ(frames % kBlock, 0) << name;
     }
 }
 
