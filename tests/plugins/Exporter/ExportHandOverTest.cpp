@@ -209,10 +209,20 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
 
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
+    std::atomic<int> cycle{0};
     std::thread audio([&] {
         std::vector<float> channel(kBlock, 0.5f);
         float* inputs[2] = {channel.data(), channel.data()};
+        // At most a few blocks per cycle: the hand-over is under test, not the disk.
+        int seenCycle = -1, inCycle = 0;
         for (long i = 0; !stop.load(); ++i) {
+            while (inCycle >= 8 && cycle.load() == seenCycle && !stop.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (cycle.load() != seenCycle) {
+                seenCycle = cycle.load();
+                inCycle = 0;
+            }
+            ++inCycle;
             if (i % 5 == 0)
                 engine.SetParameter(kExporterProcessingId, 1.0);
             else if (i % 31 == 30)
@@ -236,6 +246,7 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
         engine.Prepare();
         if (cycles % 4 == 3)
             EXPECT_TRUE(engine.FinishFiles(0, nullptr));
+        cycle.fetch_add(1);
     }
     stop = true;
     audio.join();

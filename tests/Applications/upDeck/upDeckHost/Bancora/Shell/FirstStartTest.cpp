@@ -28,6 +28,7 @@
 #include "JackSineSource.h"
 #include "JackTestServer.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXApplicationCfg.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraSessionManager.h"
@@ -36,6 +37,7 @@
 #include "VTXDictionary.h"
 #include "VTXNetworkCfg.h"
 #include "VTXProcessUtils.h"
+#include "VTXProgramCfg.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
