@@ -250,9 +250,7 @@ int CVTXAudioExporter::ClassifyWriteFailure(const IVTXAudioFile* file) const
 void CVTXAudioExporter::Quiesce()
 {
     // The published run stays: the audio thread may go on queueing into it.
-    if (m_writer.joinable())
-        FinishLiveRun(m_finishTimeoutMs, false);
-    StopWriter();
+    ParkWriter();
 }
 
 void CVTXAudioExporter::Disarm()
@@ -277,6 +275,9 @@ void CVTXAudioExporter::Prepare()
         Disarm();
     if (!m_live)
         CloseFiles();
+    // Offline the render call owns the files: no writer, not even a parked one.
+    if (!live)
+        StopWriter();
     m_files.clear();
     m_filesOpen = false;
     m_offlineRunning = false;
@@ -295,7 +296,7 @@ void CVTXAudioExporter::Prepare()
 
 void CVTXAudioExporter::SetProcessing(double sampleRate, int blockSize)
 {
-    if (m_live && m_writer.joinable() && sampleRate == m_sampleRate && blockSize == m_blockSize)
+    if (m_live && WriterRunning() && sampleRate == m_sampleRate && blockSize == m_blockSize)
         return;
     Disarm();
     Stop();
@@ -391,7 +392,7 @@ void CVTXAudioExporter::Cancel()
 
 bool CVTXAudioExporter::FinishFiles(VTXLong code, const CVTXAudioMarkersCfg* markers)
 {
-    const bool finished = !m_writer.joinable() || FinishLiveRun(m_finishTimeoutMs);
+    const bool finished = !WriterRunning() || FinishLiveRun(m_finishTimeoutMs);
     // Live, the parameter table belongs to the audio thread: only the switch.
     if (m_live)
         m_accepting = false;
@@ -646,7 +647,7 @@ void CVTXAudioExporter::WriteTags(bool report)
 
 void CVTXAudioExporter::ArmLive()
 {
-    StopWriter();
+    ParkWriter();
     m_pending.clear();
     m_pathCount = static_cast<int>(std::min<std::size_t>(m_cfg->outputFilePaths.size(), 255));
     if (m_pathCount < 1 || m_blockSize <= 0 || m_sampleRate <= 0) {
@@ -692,14 +693,33 @@ void CVTXAudioExporter::ArmLive()
         m_openRequest = true;
 }
 
+// A parked writer goes on: it starts as a new one does, without the requests
+// made while no run was armed.
 void CVTXAudioExporter::StartWriter()
 {
-    if (m_writer.joinable())
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_writerMutex);
+            if (!m_parkRequest)
+                return;
+            m_openRequest = false;
+            m_finishRequest = false;
+            m_cancelRequest = false;
+            // Cleared here, not by the writer: a park asked again before the
+            // writer woke must wait for a run end of its own.
+            m_parkRequest = false;
+            m_parked = false;
+            ++m_unparks;
+        }
+        m_writerWake.notify_all();
         return;
+    }
     m_writerQuit = false;
     m_openRequest = false;
     m_finishRequest = false;
     m_cancelRequest = false;
+    m_parkRequest = false;
+    m_parked = false;
     m_writer = std::thread([this] { WriterLoop(); });
 }
 
@@ -713,6 +733,27 @@ void CVTXAudioExporter::StopWriter()
     }
     m_writerWake.notify_all();
     m_writer.join();
+}
+
+// The writer ends its run as a stop would (files drained and closed) and then
+// waits, touching nothing, until the next arming lets it go on: a re-arming
+// costs one hand-over instead of a thread's end and start.
+void CVTXAudioExporter::ParkWriter()
+{
+    if (!m_writer.joinable())
+        return;
+    std::unique_lock<std::mutex> lock(m_writerMutex);
+    m_parkRequest = true;
+    m_writerWake.notify_all();
+    m_runEnded.wait(lock, [&] { return m_parked; });
+}
+
+bool CVTXAudioExporter::WriterRunning()
+{
+    if (!m_writer.joinable())
+        return false;
+    std::lock_guard<std::mutex> lock(m_writerMutex);
+    return !m_parkRequest;
 }
 
 bool CVTXAudioExporter::FinishLiveRun(int timeoutMs, bool stopAccepting)
@@ -827,11 +868,13 @@ void CVTXAudioExporter::OpenRequestedFiles()
 void CVTXAudioExporter::WriterLoop()
 {
     for (;;) {
+        bool park = false;
         {
             std::unique_lock<std::mutex> lock(m_writerMutex);
             m_writerWake.wait_for(lock, std::chrono::milliseconds(100), [&] {
-                return m_writerQuit.load() || m_finishRequest.load() || m_cancelRequest.load();
+                return m_writerQuit.load() || m_finishRequest.load() || m_cancelRequest.load() || m_parkRequest;
             });
+            park = m_parkRequest;
         }
         if (m_cancelRequest.exchange(false)) {
             EndRun(false);
@@ -840,7 +883,7 @@ void CVTXAudioExporter::WriterLoop()
         // Opened before a finish is carried out, so blocks queued after a
         // start always reach a file; a start after a finish reopens next pass.
         OpenRequestedFiles();
-        if (m_finishRequest.load() || m_writerQuit.load()) {
+        if (m_finishRequest.load() || m_writerQuit.load() || park) {
             std::uint64_t serving = 0;
             {
                 std::lock_guard<std::mutex> lock(m_writerMutex);
@@ -860,6 +903,16 @@ void CVTXAudioExporter::WriterLoop()
             m_runEnded.notify_all();
             if (m_writerQuit.load())
                 return;
+            if (park) {
+                std::unique_lock<std::mutex> lock(m_writerMutex);
+                m_parked = true;
+                const std::uint64_t unparks = m_unparks;
+                m_runEnded.notify_all();
+                m_writerWake.wait(lock, [&] { return m_unparks != unparks || m_writerQuit.load(); });
+                // Quit while parked: the run has ended already.
+                if (m_writerQuit.load())
+                    return;
+            }
             continue;
         }
         TakeFilled();

@@ -136,6 +136,9 @@ private:
     void ArmLive();
     void StartWriter();
     void StopWriter();
+    void ParkWriter();
+    // A writer that is not parked (message side).
+    bool WriterRunning();
     bool FinishLiveRun(int timeoutMs, bool stopAccepting = true);
     void WriterLoop();
     void TakeFilled();
@@ -177,6 +180,9 @@ private:
     std::condition_variable m_writerWake;
     std::condition_variable m_runEnded;
     std::atomic<bool> m_writerQuit{false};
+    bool m_parkRequest = false;  // under m_writerMutex
+    bool m_parked = false;       // under m_writerMutex
+    std::uint64_t m_unparks = 0; // under m_writerMutex
     std::atomic<bool> m_openRequest{false};
     std::atomic<bool> m_finishRequest{false};
     std::atomic<bool> m_cancelRequest{false};

@@ -5,11 +5,14 @@
 // the playback, the mini and the micro view go beside <picture.png>.
 // It lies beside the program, so the entry finds what the program finds there.
 //
-//   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | <presses>]]
+//   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | marker | <presses>]]
 //
 // The recording lasts about ten seconds unless given. With "signal" the road
 // stops while recording and waits for the test to end the program by a signal;
-// with a number it presses record that many times, each recording as long.
+// with "marker" it first inserts a marker as the clerk does (insert button,
+// name, OK) a second into the recording, says "marker set <name>", and waits
+// for the signal the given time after that; with a number it presses record
+// that many times, each recording as long.
 //
 // The machine-wide settings (the JACK server to use) come from the given file,
 // as a test sandbox keeps them; everything else is the program's own start.
@@ -24,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -60,6 +64,8 @@ QString g_picture;
 int g_presses = 1;
 int g_recordingMs = 10000;
 bool g_waitForSignal = false;
+bool g_clerkMarker = false;
+const char* const kClerkMarker = "Clerk marker";
 double g_recordedSeconds = 0.0;
 
 void Say(const QString& fact)
@@ -214,6 +220,13 @@ private:
             Next();
             return;
         case 4:  // about the recording's length, the stop hold included
+            if (g_clerkMarker && !m_markerSet) {
+                if (!InsertClerkMarker())
+                    return;
+                m_markerSet = true;
+                // The wait for the signal counts from the marker.
+                m_recorded.restart();
+            }
             if (m_recorded.elapsed() < g_recordingMs - 400)
                 return;
             if (g_waitForSignal) {
@@ -309,6 +322,43 @@ private:
         }
     }
 
+    // The insert button, the marker's name typed into its dialog, OK; true
+    // once the marker is in the table.
+    bool InsertClerkMarker()
+    {
+        if (m_recorded.elapsed() < 1000)
+            return false;
+        auto markers = m_window->GetMarkersControl();
+        auto* table = markers ? markers->findChild<QTableWidget*>("MarkersTable") : nullptr;
+        if (table)
+            for (int row = 0; row < table->rowCount(); ++row)
+                if (table->item(row, 2) && table->item(row, 2)->text() == kClerkMarker) {
+                    Say(QString("marker set %1").arg(kClerkMarker));
+                    return true;
+                }
+        QDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "markerEditDlg" && widget->isVisible())
+                dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog) {
+            if (m_markerAsked) {
+                Late(10000, "clerk marker");
+                return false;
+            }
+            if (auto* insert = markers ? markers->findChild<QPushButton*>("insertSvg") : nullptr)
+                QTest::mouseClick(insert, Qt::LeftButton);
+            return false;
+        }
+        if (!m_markerAsked) {
+            m_markerAsked = true;
+            if (auto* name = dialog->findChild<QLineEdit*>("lineEditMarkerName"))
+                QTest::keyClicks(name, kClerkMarker);
+            dialog->accept();
+        }
+        Late(10000, "clerk marker");
+        return false;
+    }
+
     // A picture of `window` beside the recording's, named `name`.
     static bool Save(QWidget* window, const char* name)
     {
@@ -328,6 +378,8 @@ private:
     QElapsedTimer m_recorded;
     int m_step = 0;
     int m_press = 0;
+    bool m_markerAsked = false;
+    bool m_markerSet = false;
     CVTXBancoraMainWnd* m_window = nullptr;
 };
 
@@ -348,7 +400,8 @@ int main(int argc, char** argv)
         Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, argv[2]);
     if (argc > 3)
         g_recordingMs = std::max(600, std::atoi(argv[3]));
-    g_waitForSignal = argc > 4 && std::string(argv[4]) == "signal";
+    g_clerkMarker = argc > 4 && std::string(argv[4]) == "marker";
+    g_waitForSignal = argc > 4 && (std::string(argv[4]) == "signal" || g_clerkMarker);
     if (argc > 4 && !g_waitForSignal)
         g_presses = std::max(1, std::atoi(argv[4]));
     Say(QString("pid %1").arg(getpid()));

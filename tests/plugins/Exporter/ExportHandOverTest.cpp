@@ -191,7 +191,8 @@ TEST(ExportHandOver, JobAndFinishMessagesWhileTheAudioThreadRecords)
 
 // Thousands of arm / process / stop cycles on the engine itself: the
 // message side re-arms and finishes while the audio side starts, pauses,
-// processes and finishes; a few seconds at most.
+// processes and finishes; each cycle waits for a block processed since the
+// one before, so every arming meets the audio side at work.
 TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
 {
     TempDir dir;
@@ -208,10 +209,20 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
 
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
+    std::atomic<int> cycle{0};
     std::thread audio([&] {
         std::vector<float> channel(kBlock, 0.5f);
         float* inputs[2] = {channel.data(), channel.data()};
+        // At most a few blocks per cycle: the hand-over is under test, not the disk.
+        int seenCycle = -1, inCycle = 0;
         for (long i = 0; !stop.load(); ++i) {
+            while (inCycle >= 8 && cycle.load() == seenCycle && !stop.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (cycle.load() != seenCycle) {
+                seenCycle = cycle.load();
+                inCycle = 0;
+            }
+            ++inCycle;
             if (i % 5 == 0)
                 engine.SetParameter(kExporterProcessingId, 1.0);
             else if (i % 31 == 30)
@@ -225,26 +236,29 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
         }
     });
 
-    const auto begin = std::chrono::steady_clock::now();
     int cycles = 0;
-    // Bounded by time as well, so a slow (sanitized) build keeps it short.
-    for (; cycles < 3000 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(4); ++cycles) {
+    for (long seen = 0; cycles < 3000; ++cycles) {
+        while (blocks.load() == seen)
+            std::this_thread::yield();
+        seen = blocks.load();
         engine.Quiesce();
         *engine.GetCfg() = job;
         engine.Prepare();
         if (cycles % 4 == 3)
             EXPECT_TRUE(engine.FinishFiles(0, nullptr));
+        cycle.fetch_add(1);
     }
     stop = true;
     audio.join();
     EXPECT_TRUE(engine.FinishFiles(0, nullptr));
     std::printf("%d arm cycles, %ld blocks processed\n", cycles, blocks.load());
-    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GE(blocks.load(), cycles);
+    // Starts fell into armed runs: both files hold whole blocks.
     for (const char* name : {"a.wav", "b.w64"}) {
         bool readable = false;
         const sf_count_t frames = Frames(dir.file(name), readable);
-        if (readable)
-            EXPECT_EQ(frames % kBlock, 0) << name;
+        EXPECT_TRUE(readable) << name;
+        EXPECT_EQ(frames % kBlock, 0) << name;
     }
 }
 

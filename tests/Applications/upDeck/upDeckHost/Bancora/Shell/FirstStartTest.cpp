@@ -1,7 +1,8 @@
 // The program from a fresh profile (nothing stored for the user) under Xvfb,
 // driven from inside by tests/tools/KalxMainRoad.cpp: a short recording that
 // is closed and exited, and one that a signal ends (SIGTERM: closed as Exit
-// closes; SIGKILL: the program's own JACK server goes with it).
+// closes; SIGKILL: the program's own JACK server goes with it, and the
+// markers set before it are in the session's main file).
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,17 @@
 #include "GuiFixtures.h"
 #include "JackSineSource.h"
 #include "JackTestServer.h"
+#include "PlayingRecording/VTXAudioPlayerCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXApplicationCfg.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraStateCfg.h"
+#include "VTXChainCfg.h"
 #include "VTXDictionary.h"
 #include "VTXNetworkCfg.h"
 #include "VTXProcessUtils.h"
+#include "VTXProgramCfg.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -315,7 +320,9 @@ TEST_F(FirstStart, FreshProfileLogsTheHearingAndArmsTheFourTrackExport)
 // program's JACK server stopped. SIGKILL: the server goes within 2 s all the same.
 class SignalWhileRecording : public FirstStart {
 protected:
-    void Record(int sig)
+    // `roadMode` "signal", or "marker": the road inserts a marker first and
+    // the signal comes `recordingMs` after it.
+    void Record(int sig, const char* roadMode = "signal", const char* recordingMs = "3000")
     {
         server = UniqueJackServerName("signal");
         Machine(server, "jackd --no-realtime -t 5000 -n " + server + " -d dummy -r 48000 -p 512");
@@ -332,7 +339,7 @@ protected:
         fs::create_directories(profile);
         ASSERT_EQ(preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist"), 0);
 
-        Run(server, {"3000", "signal"}, [&](const std::string& fact, pid_t pid) {
+        Run(server, {recordingMs, roadMode}, [&](const std::string& fact, pid_t pid) {
             if (fact.rfind("recording for ", 0) == 0 && pid > 0) {
                 kill(pid, sig);
                 signalled = true;
@@ -369,6 +376,42 @@ TEST_F(SignalWhileRecording, TermClosesAsExitDoes)
         EXPECT_NE(std::find(log.begin(), log.end(), step), log.end()) << step;
 }
 
-TEST_F(SignalWhileRecording, KillTakesTheJackServerAlong) { Record(SIGKILL); }
+// Marker names of the session's main file on disk, read as opening the
+// session reads them: the player's track in the program record.
+std::vector<std::string> MarkersInMainFile(const std::string& mainFile)
+{
+    std::vector<std::string> names;
+    CVTXProgramCfg stored;
+    if (stored.getDictionary()->LoadFromFile(mainFile) != 0)
+        return names;
+    const auto content = stored.ChainContents().GetContent(1);
+    const auto effect = content ? content->GetEffect(0) : boost::shared_ptr<CVTXEffectModuleCfg>();
+    CVTXAudioPlayerLiteCfg player;
+    if (effect && player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())) == 0)
+        for (const auto& entry : player.AudioTrack().Markers().markers)
+            if (auto marker = boost::dynamic_pointer_cast<CVTXAudioMarkerCfg>(entry.second))
+                names.push_back(marker->name);
+    return names;
+}
+
+// Killed 5 s after the clerk's marker (6 s after the automatic one that the
+// start of the recording set): both are in the main file on disk.
+TEST_F(SignalWhileRecording, KillTakesTheJackServerAlongAndLeavesTheMarkersOnDisk)
+{
+    Record(SIGKILL, "marker", "5400");
+    EXPECT_FALSE(normalExit) << trace;
+    ASSERT_TRUE(facts.count("marker set Clerk marker")) << trace;
+    const std::string folder = SessionFolder();
+    ASSERT_FALSE(folder.empty()) << trace;
+    const std::vector<std::string> names = MarkersInMainFile(folder + "/" + name + ".ntJednani");
+    std::string listed;
+    for (const std::string& n : names)
+        listed += "\n  " + n;
+    const std::string started = Shown("Veltrix::CVTXBancoraTransportControlWdg", "Recording Started") + " ";
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(started, 0) == 0; }),
+              1)
+        << started << " in:" << listed;
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("Clerk marker")), 1) << listed;
+}
 
 }  // namespace
