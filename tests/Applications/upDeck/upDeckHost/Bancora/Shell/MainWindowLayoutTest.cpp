@@ -88,7 +88,13 @@ QStringList CaptionFaults(CVTXSlider* fader)
                           .arg(at)
                           .arg(qMax(caption.width(), caption.height()))
                           .arg(qMax(fader->width(), fader->height()));
-        else if (caption.intersects(fader->handleRect()))
+        // The handle is drawn across the whole fader.
+        QRect handle = fader->handleRect();
+        if (fader->orientation() == Qt::Vertical)
+            handle = QRect(0, handle.top(), fader->width(), handle.height());
+        else
+            handle = QRect(handle.left(), 0, handle.width(), fader->height());
+        if (caption.isValid() && fader->rect().contains(caption) && caption.intersects(handle))
             faults << QStringLiteral("%1 under the handle").arg(at);
     }
     fader->setNormalizedValue(was);
