@@ -159,8 +159,9 @@ CVTXBancoraTransportControlWdg::CVTXBancoraTransportControlWdg(boost::shared_ptr
     connect(m_diskWarningBlinkTimer, &QTimer::timeout, this, &CVTXBancoraTransportControlWdg::WarningBlinkr);
 
     for (CVTXSlider* slider : {ui->customSlider1, ui->customSlider2}) {
-        slider->setOrientation(Qt::Vertical);
-        slider->setHandleRect(QRect(0, 0, slider->handleRect().width(), 23));
+        // Lying down, the two faders share one row with the button and the mini view keeps its height.
+        slider->setOrientation(Qt::Horizontal);
+        slider->setHandleRect(QRect(0, 0, 23, slider->handleRect().height()));
         slider->setMaxValueTooltipChars(5);
         slider->setValueTooltipText(QStringLiteral("    "));
         slider->setValueTooltipText(QStringLiteral("80 %"));

@@ -1,6 +1,7 @@
 #include "VTXSlider.h"
 #include "VTXNormalized.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -242,6 +243,62 @@ void CVTXSlider::PlaceHandle()
     }
 }
 
+QRect CVTXSlider::captionRect() const
+{
+    QFont font;
+    return PlaceCaption(font, nullptr);
+}
+
+QFont CVTXSlider::captionFont() const
+{
+    QFont font;
+    PlaceCaption(font, nullptr);
+    return font;
+}
+
+namespace {
+constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextDontClip;
+constexpr qreal kSmallestCaptionPoints = 6.0;
+}  // namespace
+
+// The caption is centred on the fader unless the handle would cover it; then it
+// is centred in the longer stretch the handle leaves free, wrapped and in a
+// smaller font where that stretch is too short for it, so the name stays whole.
+QRect CVTXSlider::PlaceCaption(QFont& font, QRect* drawIn) const
+{
+    font = this->font();
+    if (m_text.isEmpty())
+        return QRect();
+    const bool vertical = m_orientation == Qt::Vertical;
+    const int length = vertical ? height() : width();
+    const int across = vertical ? width() : height();
+    const int handleFrom = vertical ? m_handleRect.top() : m_handleRect.left();
+    const int handleTo = (vertical ? m_handleRect.bottom() : m_handleRect.right()) + 1;
+    // Along the fader: where the text is laid out, and the part of it the text takes.
+    int spanFrom = 0;
+    int span = length;
+    QSize need(QFontMetrics(font).horizontalAdvance(m_text), QFontMetrics(font).height());
+    const int centred = (length - need.width()) / 2;
+    if (need.width() > length || (centred < handleTo && centred + need.width() > handleFrom)) {
+        const bool before = handleFrom >= length - handleTo;
+        spanFrom = before ? 0 : handleTo;
+        span = std::max(0, before ? handleFrom : length - handleTo);
+        for (;;) {
+            need = QFontMetrics(font).boundingRect(QRect(0, 0, span, across), kCaptionFlags, m_text).size();
+            if ((need.width() <= span && need.height() <= across) || font.pointSizeF() <= kSmallestCaptionPoints)
+                break;
+            font.setPointSizeF(std::max(kSmallestCaptionPoints, font.pointSizeF() - 0.5));
+        }
+    }
+    const int from = spanFrom + (span - need.width()) / 2;
+    const int side = (across - need.height()) / 2;
+    if (drawIn)
+        *drawIn = vertical ? QRect(height() - spanFrom - span, 0, span, across) : QRect(spanFrom, 0, span, across);
+    if (vertical)
+        return QRect(side, from, need.height(), need.width());
+    return QRect(from, side, need.width(), need.height());
+}
+
 void CVTXSlider::ValueFromPointer(const QPoint& pos)
 {
     if (m_orientation == Qt::Vertical) {
@@ -435,13 +492,15 @@ void CVTXSlider::paintEvent(QPaintEvent*)
 
     if (!m_text.isEmpty()) {
         painter.save();
+        QFont font;
+        QRect drawIn;
+        PlaceCaption(font, &drawIn);
+        painter.setFont(font);
         if (m_orientation == Qt::Vertical) {
             painter.translate(0, height());
             painter.rotate(-90);
-            painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, m_text);
-        } else {
-            painter.drawText(rect(), Qt::AlignCenter, m_text);
         }
+        painter.drawText(drawIn, kCaptionFlags, m_text);
         painter.restore();
     }
 

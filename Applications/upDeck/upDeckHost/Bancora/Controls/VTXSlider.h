@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -75,6 +76,10 @@ public:
     QRect handleRect() const { return m_handleRect; }
     // A drawn handle of another size than the default 10 x 10.
     void setHandleRect(const QRect& rect);
+    // Where the caption is drawn, as seen on the screen; empty without a caption.
+    QRect captionRect() const;
+    // The caption's font: the widget's, smaller where the handle leaves too little room.
+    QFont captionFont() const;
 
     QSize sizeHint() const override;
 
@@ -108,6 +113,7 @@ protected:
 
 private:
     void PlaceHandle();
+    QRect PlaceCaption(QFont& font, QRect* drawIn) const;
     void ValueFromPointer(const QPoint& pos);
     void EmitWhenChanged();
     void SetToDefault();

@@ -220,7 +220,7 @@ TEST(TransportControl, FormAndStartState)
     for (const char* name : {"recordButton", "stopRecordingButton", "playSvg_d", "stopSvg_d", "rewindSvg", "forwardSvg"})
         EXPECT_FALSE(t.Button(name)->isEnabled()) << name;
     CVTXSlider* fader = t.Child<CVTXSlider>("customSlider1");
-    EXPECT_EQ(fader->orientation(), Qt::Vertical);
+    EXPECT_EQ(fader->orientation(), Qt::Horizontal);
     EXPECT_DOUBLE_EQ(fader->normalizedValue(), 0.8);
     for (const char* name : {"blinkTimer", "forwardTimer", "rewindTimer", "diskWarningBlinkTimer"})
         EXPECT_EQ(t.Timer(name)->interval(), 500) << name;

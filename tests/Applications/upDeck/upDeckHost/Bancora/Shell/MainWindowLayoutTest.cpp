@@ -25,7 +25,9 @@
 #include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraTransportControlWdg.h"
+#include "VTXChainCfg.h"
 #include "VTXProgramCfg.h"
+#include "VTXSlider.h"
 #include "ui_bancoraMainWnd.h"
 
 using namespace Veltrix;
@@ -69,6 +71,36 @@ int TextRoom(const QWidget* w)
     return room;
 }
 
+// A fader paints its caption (a channel's name) itself: wherever the handle
+// stands, the whole name lies on the fader, clear of the handle, at a size one reads.
+QStringList CaptionFaults(CVTXSlider* fader)
+{
+    QStringList faults;
+    if (fader->text().isEmpty())
+        return faults;
+    const double was = fader->normalizedValue();
+    for (double value : {was, 0.0, fader->defaultNormalizedValue(), 0.5, 1.0}) {
+        fader->setNormalizedValue(value);
+        const QRect caption = fader->captionRect();
+        const QString at = QStringLiteral("%1 caption \"%2\" at %3").arg(Name(fader), fader->text()).arg(value);
+        if (!fader->rect().contains(caption))
+            faults << QStringLiteral("%1 cut: %2 long on a %3 px fader")
+                          .arg(at)
+                          .arg(qMax(caption.width(), caption.height()))
+                          .arg(qMax(fader->width(), fader->height()));
+        // The handle is drawn across the whole fader.
+        QRect handle = fader->handleRect();
+        if (fader->orientation() == Qt::Vertical)
+            handle = QRect(0, handle.top(), fader->width(), handle.height());
+        else
+            handle = QRect(handle.left(), 0, handle.width(), fader->height());
+        if (caption.isValid() && fader->rect().contains(caption) && caption.intersects(handle))
+            faults << QStringLiteral("%1 under the handle").arg(at);
+    }
+    fader->setNormalizedValue(was);
+    return faults;
+}
+
 // Pairs of siblings a form puts on top of each other on purpose.
 bool MayOverlap(const QWidget*, const QWidget*) { return false; }
 
@@ -108,6 +140,12 @@ QStringList AuditLayout(QWidget* top)
                               .arg(need)
                               .arg(TextRoom(w));
         }
+        if (auto* fader = qobject_cast<CVTXSlider*>(w))
+            faults << CaptionFaults(fader);
+        if (auto* bar = qobject_cast<QMenuBar*>(w))
+            for (QAction* menu : bar->actions())
+                if (menu->isVisible() && !bar->rect().contains(bar->actionGeometry(menu)))
+                    faults << QStringLiteral("%1 menu \"%2\" folded away").arg(Name(bar), menu->text());
         QList<QWidget*> siblings;
         for (QObject* o : w->children())
             if (auto* child = qobject_cast<QWidget*>(o))
@@ -172,8 +210,14 @@ TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
             // A session of that many channels, its width fixed anew.
             w.SetSessionOpened(false);
             w.updateWindowSize();
-            f.app->Preferences().currentProgram =
+            auto program =
                 BuildSessionChains(boost::dynamic_pointer_cast<CVTXHostController>(f.gui.Controller()), channels);
+            // With eight channels the last one and the output bear names as long as the track dialog takes.
+            if (channels == 8)
+                for (int chain : {1, 4})
+                    if (auto cfg = boost::dynamic_pointer_cast<CVTXChainCfg>(program->ChainConfigs().chains[chain]))
+                        cfg->channelNames.back() = u8"Obhajoba obžalovaného 12";
+            f.app->Preferences().currentProgram = program;
             w.GetTransportControl()->GetSessionNameField()->setText(QStringLiteral("12_T_345_2023_103_0001"));
             w.SetSessionOpened(true);
             w.OnConfigReply(kCurrentProgramAddress);
@@ -211,6 +255,8 @@ TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
                                           .arg(QLatin1String(language))
                                           .arg(channels)
                                           .arg(QLatin1String(view.name));
+                if (w.height() != kMainWindowHeight)
+                    faults << where + QStringLiteral("window %1 high, not %2").arg(w.height()).arg(kMainWindowHeight);
                 if (w.height() < w.minimumSizeHint().height())
                     faults << where + QStringLiteral("window %1 high, its contents need %2")
                                           .arg(w.height())
