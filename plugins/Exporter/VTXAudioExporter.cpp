@@ -499,6 +499,7 @@ void CVTXAudioExporter::Process(float* const* inputs, float* const*, int inputCh
             return;
         }
     }
+    FlushFiles(false);
 }
 
 // ------------------------------------------------------------------- files
@@ -863,9 +864,22 @@ void CVTXAudioExporter::WriterLoop()
             continue;
         }
         TakeFilled();
-        if (m_filesOpen)
+        if (m_filesOpen) {
             WritePending(false);
+            FlushFiles(false);
+        }
     }
+}
+
+void CVTXAudioExporter::FlushFiles(bool now)
+{
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - m_lastFlush < std::chrono::seconds(1))
+        return;
+    m_lastFlush = time;
+    for (auto& entry : m_files)
+        if (auto* sndfile = dynamic_cast<CVTXSndFileEngine*>(entry.second.get()))
+            sndfile->FlushWrites();
 }
 
 }  // namespace Veltrix

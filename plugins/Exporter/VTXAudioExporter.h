@@ -143,6 +143,11 @@ private:
     // resting after a refusal. Always true.
     bool WritePending(bool lastPass);
     void ReleaseBlock(SBlock* block);
+    // Brings the files' headers up to date when the last time was a second or
+    // more ago (or always with `now`): a killed export leaves files that open
+    // with what was written up to then. The writer in live mode, the render's
+    // calls offline.
+    void FlushFiles(bool now);
     void EndRun(bool keepFiles);
     void OpenRequestedFiles();
 
@@ -189,6 +194,7 @@ private:
     std::vector<bool> m_fileReported;
     std::vector<std::chrono::steady_clock::time_point> m_fileRetryAt;
     int m_finishTimeoutMs = 10000;
+    std::chrono::steady_clock::time_point m_lastFlush;
 };
 
 }  // namespace Veltrix
