@@ -65,6 +65,8 @@ public:
     // The file's frame count in full, gathered frames included; the record's
     // "Samples" holds only its low 32 bits.
     std::int64_t GetFrameCount() const { return m_info.frames + m_gatheredFrames; }
+    // The frames handed to the file so far, without the gathered ones.
+    std::int64_t GetWrittenFrames() const { return m_info.frames; }
     std::int64_t GetPosition() const { return m_position; }
     std::int64_t GetRemaining() const { return m_remaining; }
     std::int64_t GetFileFramesPerBlock() const { return m_fileFramesPerBlock; }
