@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include <openssl/evp.h>
 
 #include <tinyxml.h>
 
@@ -32,6 +35,8 @@ constexpr int kDefaultWaitLimitSeconds = 600;
 // The owner touches its lock this often while it reads a long recording, so
 // that nobody takes it for stale.
 constexpr auto kLockRefresh = std::chrono::seconds(10);
+
+constexpr std::size_t kReadSize = std::size_t(1) << 20;
 
 std::atomic<int> g_waitLimitSeconds{kDefaultWaitLimitSeconds};
 
@@ -84,28 +89,39 @@ bool TakeLock(const QByteArray& path)
 }
 
 // Lower-case hexadecimal SHA-256 of the whole file; empty when it cannot be read.
+// OpenSSL's digest uses the processor's SHA instructions where it has them;
+// reads of 1 MiB keep the system calls few.
 QString DigestOf(const QString& audioPath, const QByteArray& lockPath)
 {
-    QFile file(audioPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(audioPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    std::vector<unsigned char> buffer(ok ? kReadSize : 0);
     auto lastTouch = std::chrono::steady_clock::now();
-    while (true) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return QString();
-        if (n == 0)
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
-        hash.addData(buffer.constData(), static_cast<int>(n));
+        }
+        ok = EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n)) == 1;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastTouch >= kLockRefresh) {
             ::utimensat(AT_FDCWD, lockPath.constData(), nullptr, 0);
             lastTouch = now;
         }
     }
-    return QString::fromLatin1(hash.result().toHex());
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!ok || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex());
 }
 
 bool WriteRecord(const QString& audioPath, const QString& recordPath, const std::string& recordingInformation,

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace Veltrix {
 
@@ -42,6 +44,55 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CopyByReading(int in, int out)
+{
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n)))
+            return false;
+    }
+}
+
+// 1 when the kernel copied everything, 0 when it cannot copy between these two
+// files at all (nothing was written then), -1 on an error.
+int CopyInKernel(int in, int out, off_t size)
+{
+    off_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - done), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && done == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF))
+            return 0;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            return done == 0 ? 0 : -1;  // a file that claims a size it does not have, or shrank
+        done += n;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -132,6 +183,38 @@ bool CopyFileTask(const QString& source, const QString& target)
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return false;
     return QFile::copy(source, target);
+}
+
+bool CopyFileData(const std::string& source, const std::string& target, bool sync, bool* inKernel)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat from {};
+    if (::fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    int kernel = CopyInKernel(in, out, from.st_size);
+    bool ok = kernel == 1 || (kernel == 0 && ::lseek(in, 0, SEEK_SET) == 0 && ::lseek(out, 0, SEEK_SET) == 0 &&
+                              ::ftruncate(out, 0) == 0 && CopyByReading(in, out));
+    if (inKernel)
+        *inKernel = kernel == 1;
+    struct stat to {};
+    ok = ok && ::fstat(out, &to) == 0 && to.st_size == from.st_size && ::fchmod(out, from.st_mode & 07777) == 0;
+    if (ok && sync)
+        ok = SyncFileDescriptor(out, target);
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok)
+        ::unlink(target.c_str());
+    return ok;
 }
 
 QString HashStringHex(const QString& text, QCryptographicHash::Algorithm algorithm)

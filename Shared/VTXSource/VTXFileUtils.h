@@ -26,6 +26,13 @@ QString ReplaceFileSuffix(const QString& path, const QString& newSuffix);
 std::uint64_t GetDirectorySize(const QString& folder);
 // Copies one file; false when the target exists already or the copy fails.
 bool CopyFileTask(const QString& source, const QString& target);
+// Writes the source's bytes into the target (made or truncated, with the
+// source's permission bits): inside the kernel with copy_file_range(2), or by
+// reads and writes of 1 MiB where the kernel cannot (another file system);
+// with `sync` the copy is synced once before it is closed. False when any step
+// fails or the copy's size differs from the source's; a partial target is then
+// removed. `inKernel`, when given, tells which way the bytes went.
+bool CopyFileData(const std::string& source, const std::string& target, bool sync, bool* inKernel = nullptr);
 // A file's data on the disc before it is renamed into place, and the folder
 // after the rename, so that a power cut leaves neither a missing nor an empty
 // file that was reported written. A file system that cannot sync a folder

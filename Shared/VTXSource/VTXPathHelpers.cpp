@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "VTXFileUtils.h"
 #include "VTXPlatformFolders.h"
 #include "VTXPlatformProcess.h"
 #include "VTXUtf8.h"
@@ -225,47 +226,20 @@ std::string NumberPrefix(int startNumber, std::size_t index)
     return std::string(k < 100 ? "0" : "") + text + "_";
 }
 
-bool SameFile(std::FILE* a, const std::string& bPath)
+bool SameFile(const std::string& aPath, const std::string& bPath)
 {
     struct stat sa {}, sb {};
-    return fstat(fileno(a), &sa) == 0 && stat(bPath.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return stat(aPath.c_str(), &sa) == 0 && stat(bPath.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
 bool CopyOne(const std::string& source, const std::string& target)
 {
-    std::FILE* in = OpenFileUtf8(source, "rb");
-    if (!in)
-        return false;
+    CheckUtf8(source);
     // Truncating the target would destroy a source that is the very same file.
-    if (SameFile(in, target)) {
-        std::fclose(in);
+    if (SameFile(source, target))
         return false;
-    }
-    std::FILE* out = OpenFileUtf8(target, "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, in);
-        if (n > 0 && std::fwrite(buffer, 1, n, out) != n) {
-            ok = false;
-            break;
-        }
-        if (n < sizeof buffer) {
-            ok = !std::ferror(in);
-            break;
-        }
-    }
-    std::fclose(in);
-    if (std::fclose(out) != 0)
-        ok = false;
-    if (!ok)
-        std::remove(target.c_str());
-    return ok;
+    return CopyFileData(source, target, true);
 }
 
 }  // namespace

@@ -111,12 +111,22 @@ int main(int argc, char** argv)
         std::vector<double> us;
         us.reserve(std::size_t(blocks));
         recorder->SetParameter(kRecorderTransportId, 1.0);
+        // How close the writer came to losing audio: the fewest free blocks
+        // left in the pool, and when (seconds of audio).
+        const std::size_t pool = recorder->GetFreeBlocks();
+        std::size_t fewest = pool;
+        std::int64_t fewestAt = 0;
         const auto start = Clock::now();
         for (std::int64_t b = 0; b < blocks; ++b) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(b * kPeriodUs / 20.0)));
             const auto t = Clock::now();
             recorder->Process(noise.At(b), kChannels, kBlock);
             us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+            const std::size_t free = recorder->GetFreeBlocks();
+            if (free < fewest) {
+                fewest = free;
+                fewestAt = b;
+            }
         }
         recorder->SetParameter(kRecorderTransportId, 0.0);
         recorder->Process(noise.At(0), kChannels, kBlock);
@@ -127,6 +137,10 @@ int main(int argc, char** argv)
             const double v = Percentile(us, p);
             std::printf("  %-8s %9.2f us  %7.3f %% of the period\n", name, v, 100.0 * v / kPeriodUs);
         }
+        std::printf("  pool: %zu blocks (%.1f s of audio); fewest free %zu (the writer %.2f s of audio behind) at "
+                    "%.0f s; %llu blocks dropped\n",
+                    pool, pool * kBlock / kRate, fewest, (pool - fewest) * kBlock / kRate, fewestAt * kBlock / kRate,
+                    static_cast<unsigned long long>(recorder->GetDroppedBlocks()));
         if (recorder->GetDroppedBlocks() != 0 || FramesIn(path) != blocks * kBlock) {
             std::fprintf(stderr, "paced run: %llu blocks dropped, %lld frames in the file\n",
                          static_cast<unsigned long long>(recorder->GetDroppedBlocks()),

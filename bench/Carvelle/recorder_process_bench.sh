@@ -69,4 +69,5 @@ rec=$(cat "$dir/cpu.rec")
 idle=$(cat "$dir/cpu.idle")
 soxcpu=$(cat "$dir/cpu.sox")
 echo "recording's own share (recording - not recording): $(awk -v r="$rec" -v i="$idle" 'BEGIN { print r - i }') s; sox: $soxcpu s"
+echo "ratio (recording's own share / sox): $(awk -v r="$rec" -v i="$idle" -v s="$soxcpu" 'BEGIN { if (s > 0) printf "%.2f", (r - i) / s; else print "n/a" }')"
 echo "frames: recording $(soxi -s "$dir/rec.w64"), sox $(soxi -s "$dir/sox.w64")"

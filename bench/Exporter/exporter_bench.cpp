@@ -1,6 +1,7 @@
 // Offline export speed as multiples of real time: 2-channel 48 kHz audio into
 // one stereo and four mono MP3s at 128 kbit/s, beside lame encoding the same
-// audio the same way; and into one W64 beside sox converting it.
+// audio the same way; and into one W64 of 16-bit and one of 32-bit samples
+// beside sox converting it to each.
 //
 //   exporter_bench [seconds of audio, 600] [work folder]
 
@@ -36,14 +37,16 @@ float Sample(long frame, int channel)
 }
 
 // The engine offline on one job; the audio's channels repeated up to `inputs`.
+// Quality index 2 is 128 kbit/s for MP3s and 32-bit samples for PCM files;
+// index 0 gives 16-bit samples.
 double Export(const std::vector<std::string>& paths, int channels, int inputs, long frames,
-              const std::vector<std::vector<float>>& audio)
+              const std::vector<std::vector<float>>& audio, int quality = 2)
 {
     CVTXAudioExporter engine(kRate, kBlock);
     CVTXAudioExporterCfg& job = *engine.GetCfg();
     job.outputFilePaths = paths;
     job.channelsNumber = channels;
-    job.exportQualityIndex = 2;
+    job.exportQualityIndex = quality;
     job.liveMode = false;
     job.name = "__";
     engine.Prepare();
@@ -129,8 +132,11 @@ int main(int argc, char** argv)
     }
     Line("four mono MP3s 128 kbit/s", mono, lameMono, length);
 
-    const double w64 = Export({folder.file("s.w64")}, 2, 2, frames, audio);
-    const double sox = Run("sox " + wav + " -b 16 " + folder.file("sox.w64"));
+    const double w64 = Export({folder.file("s16.w64")}, 2, 2, frames, audio, 0);
+    const double sox = Run("sox " + wav + " -b 16 " + folder.file("sox16.w64"));
     Line("stereo W64 16 bit", w64, sox, length);
+    const double w64wide = Export({folder.file("s32.w64")}, 2, 2, frames, audio, 2);
+    const double soxWide = Run("sox " + wav + " -b 32 " + folder.file("sox32.w64"));
+    Line("stereo W64 32 bit", w64wide, soxWide, length);
     return 0;
 }

@@ -1,5 +1,7 @@
 // Hash records of recordings: HashAudioFile on one recording-sized file, in
-// MB/s, beside sha256sum reading the same file; the ratio is ours over theirs.
+// MB/s, and the Hasher program (a process of its own, as the main program
+// starts it) on the same file, beside sha256sum reading it; the ratios are
+// ours over theirs (throughput).
 // The file is read once first, so both come from the page cache; best of three.
 // Usage: hashing_bench [megabytes, default 512] [folder, default a temporary one]
 #include <algorithm>
@@ -51,8 +53,13 @@ int main(int argc, char** argv)
     RunAndCapture("cat", {audio}, 600000, ignored);  // into the page cache
 
     // Best of three rounds, taken in turns, so that neither side pays for the other.
-    double ours = 1e300, theirs = 1e300;
+    double ours = 1e300, theirs = 1e300, program = 1e300;
     bool ok = true;
+#ifdef KALX_HASHER
+    const std::string hasher = KALX_HASHER;
+#else
+    const std::string hasher;
+#endif
     for (int round = 0; round < 3; ++round) {
         auto start = Clock::now();
         ok = HashAudioFile(QString::fromStdString(audio), QString(), std::string()) && ok;
@@ -61,11 +68,24 @@ int main(int argc, char** argv)
         std::string out;
         RunAndCapture("sha256sum", {audio}, 600000, out);
         theirs = std::min(theirs, Seconds(start));
+        if (!hasher.empty()) {
+            // Exit code 1: the record was written.
+            start = Clock::now();
+            std::string nothing;
+            int code = -1;
+            RunAndCapture(hasher, {audio, folder.file("by-hasher.xml")}, 600000, nothing, &code);
+            program = std::min(program, Seconds(start));
+            ok = code == 1 && ok;
+        }
     }
 
     std::printf("HashAudioFile  %6zu MB  %8.3f s  %8.1f MB/s%s\n", megabytes, ours, megabytes / ours,
                 ok ? "" : "  (failed)");
+    if (!hasher.empty())
+        std::printf("Hasher program %6zu MB  %8.3f s  %8.1f MB/s\n", megabytes, program, megabytes / program);
     std::printf("sha256sum      %6zu MB  %8.3f s  %8.1f MB/s\n", megabytes, theirs, megabytes / theirs);
     std::printf("ratio (ours / sha256sum throughput)   %6.2f\n", theirs / ours);
+    if (!hasher.empty())
+        std::printf("ratio (Hasher / sha256sum throughput) %6.2f\n", theirs / program);
     return ok ? 0 : 1;
 }

@@ -234,14 +234,28 @@ std::int64_t PlayedFramesAtSpeed150(const std::string& path)
     return frames;
 }
 
-void Report(const char* what, double audioSeconds, double wallSeconds)
+void Report(const char* what, double audioSeconds, double wallSeconds, double cpuSeconds = -1)
 {
-    std::printf("%-58s %8.3f s  %9.1f x real time\n", what, wallSeconds, audioSeconds / wallSeconds);
+    if (cpuSeconds >= 0)
+        std::printf("%-58s %8.3f s  %9.1f x real time  CPU %8.3f s  %9.1f x real time\n", what, wallSeconds,
+                    audioSeconds / wallSeconds, cpuSeconds, audioSeconds / cpuSeconds);
+    else
+        std::printf("%-58s %8.3f s  %9.1f x real time\n", what, wallSeconds, audioSeconds / wallSeconds);
 }
 
-double DecodeWithReader(boost::shared_ptr<IVTXAudioFile> reader, int channels, double& audioSeconds)
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall time; `cpu` the processor time of this thread (the reader decodes on it).
+double DecodeWithReader(boost::shared_ptr<IVTXAudioFile> reader, int channels, double& audioSeconds,
+                        double* cpu = nullptr)
 {
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     if (reader->Open(1, 0, false) != 0)
         return -1;
     CVTXAudioBus<float> bus(0, kRate);
@@ -250,18 +264,26 @@ double DecodeWithReader(boost::shared_ptr<IVTXAudioFile> reader, int channels, d
     while (reader->Read(bus) == kVTXReadBlock)
         frames += bus.GetValidFrames();
     audioSeconds = double(frames) / kRate;
+    if (cpu)
+        *cpu = ThreadCpuSeconds() - cpuStart;
     return Seconds(start);
 }
 
-void RunCommand(const char* what, const std::string& command, double audioSeconds)
+// The processor time of the command (its children included) in seconds; -1
+// when it failed.
+double RunCommand(const char* what, const std::string& command, double audioSeconds)
 {
     const auto start = Clock::now();
+    const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
     const int rc = std::system(command.c_str());
     const double wall = Seconds(start);
-    if (rc != 0)
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
+    if (rc != 0) {
         std::printf("%-58s failed (%d)\n", what, rc);
-    else
-        Report(what, audioSeconds, wall);
+        return -1;
+    }
+    Report(what, audioSeconds, wall, cpu);
+    return cpu;
 }
 
 }  // namespace
@@ -328,14 +350,19 @@ int main(int argc, char** argv)
         std::printf("MP3 decoding, %.0f s of audio:\n", seconds);
         boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
         track->path = stereo;
-        double audio = 0;
+        double audio = 0, cpu = 0;
         const double wall = DecodeWithReader(boost::shared_ptr<IVTXAudioFile>(new CVTXMp3File(track, kRate, kBlock)),
-                                             2, audio);
-        Report("  stereo 128 kbit/s, MP3 reader", audio, wall);
-        if (Installed("mpg123"))
-            RunCommand("  stereo 128 kbit/s, mpg123 -w /dev/null", "mpg123 -q -w /dev/null '" + stereo + "'", audio);
-        else
+                                             2, audio, &cpu);
+        Report("  stereo 128 kbit/s, MP3 reader", audio, wall, cpu);
+        if (Installed("mpg123")) {
+            const double theirs =
+                RunCommand("  stereo 128 kbit/s, mpg123 -w /dev/null", "mpg123 -q -w /dev/null '" + stereo + "'", audio);
+            // Processor time: what a loaded machine does to wall times falls on both alike.
+            if (theirs > 0 && cpu > 0)
+                std::printf("  MP3 reader's pace / mpg123's (processor time)  %6.2f\n", theirs / cpu);
+        } else {
             std::printf("  mpg123 is not installed\n");
+        }
         if (Installed("ffmpeg"))
             RunCommand("  stereo 128 kbit/s, ffmpeg -f null",
                        "ffmpeg -loglevel error -threads 1 -i '" + stereo + "' -f null -", audio);

@@ -5,7 +5,8 @@
 //  - HashMultiMonoExport of four mono files of a given length, beside
 //    `sha256sum` hashing the same four files;
 //  - CopyFilesToFolder archiving an export set (one large stereo file and its
-//    small companions), beside `cp` copying the same files.
+//    small companions), beside `cp` copying the same files, and beside `cp`
+//    followed by `sync` of the copies (the archive copy is synced).
 // Each figure is the best of three; ratios are ours over theirs (time).
 // Usage: sessions_bench [sessions, default 2000] [minutes per file, default 60] [folder]
 //                       [archived megabytes, default 2048]
@@ -181,9 +182,22 @@ int main(int argc, char** argv)
         fs::create_directories(plain);
         benchrig::RunProgram(cp);
     });
+    // The archive copy is on the disk when it is reported: the peer is cp
+    // followed by sync of the copies.
+    std::vector<std::string> sync = {"sync"};
+    for (const auto& file : set)
+        sync.push_back(plain + "/" + fs::path(file).filename().string());
+    const double copyingSynced = Best([&] {
+        fs::remove_all(plain);
+        fs::create_directories(plain);
+        benchrig::RunProgram(cp);
+        benchrig::RunProgram(sync);
+    });
     std::printf("CopyFilesToFolder   %d MB export set     %8.3f s%s\n", archived, archiving,
                 copied ? "" : "  (failed)");
     std::printf("cp                  the same files         %8.3f s   ours / cp       %6.2f\n", copying,
                 archiving / copying);
+    std::printf("cp, then sync       the same files         %8.3f s   ours / cp+sync  %6.2f\n", copyingSynced,
+                archiving / copyingSynced);
     return ok && copied && listed == std::size_t(sessions) ? 0 : 1;
 }

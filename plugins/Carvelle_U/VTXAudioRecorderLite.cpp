@@ -59,21 +59,6 @@ bool FolderExists(const std::string& path)
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Full scale is the most a 16-bit sample can hold: louder input is clipped
-// instead of wrapping to the opposite sign.
-void Saturate(float* samples, int frames)
-{
-    for (int i = 0; i < frames; ++i) {
-        const float x = samples[i];
-        if (x > 1.0f)
-            samples[i] = 1.0f;
-        else if (x < -1.0f)
-            samples[i] = -1.0f;
-        else if (std::isnan(x))
-            samples[i] = 0.0f;
-    }
-}
-
 // A file that a failed open or first write left without a single byte is no
 // recording that any tool opens: it goes.
 void RemoveIfEmpty(const std::string& path)
@@ -612,6 +597,9 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
     // by the header: the file on the disk is whole at every moment. A file
     // that is converted is written block by block.
     m_file->SetWriteGathering(std::int64_t(m_sampleRate * kGatherSeconds));
+    // Full scale is the most a 16-bit sample can hold: louder input is clipped
+    // (as it is converted) instead of wrapping to the opposite sign.
+    m_file->SetWriteClipping(true);
 }
 
 void CVTXAudioRecorderLite::BeginTake(std::uint32_t take)
@@ -707,13 +695,8 @@ void CVTXAudioRecorderLite::WriteBlock(Block& block)
     CVTXAudioBus<float>& bus = *block.bus;
     const int frames = std::max<VTXLong>(bus.GetValidFrames(), 0);
     const int channels = std::min<int>(int(m_file->GetConfig()->channels), int(bus.GetChannelCount()));
-    for (int c = 0; c < channels; ++c) {
-        float* data = bus.GetChannel(std::size_t(c)).GetData();
-        if (c < block.filled)
-            Saturate(data, frames);
-        else
-            std::memset(data, 0, sizeof(float) * std::size_t(frames));
-    }
+    for (int c = block.filled; c < channels; ++c)
+        std::memset(bus.GetChannel(std::size_t(c)).GetData(), 0, sizeof(float) * std::size_t(frames));
     if (m_file->Write(bus) != 0) {
         FailWriting(m_file->GetSystemError());
         return;

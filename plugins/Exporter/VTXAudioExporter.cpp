@@ -78,6 +78,10 @@ bool IsFolder(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Frames a render gathers per file before it hands them over: few system
+// calls, and little to lose.
+constexpr std::int64_t kRenderGatherFrames = 16384;
+
 bool Exists(const std::string& path)
 {
     struct stat st {};
@@ -97,10 +101,16 @@ int SystemErrorOf(const IVTXAudioFile* file)
 // the same: it counts as refused.
 int WriteReaching(IVTXAudioFile& file, CVTXAudioBus<float>& bus)
 {
+    if (auto* sndfile = dynamic_cast<const CVTXSndFileEngine*>(&file)) {
+        // Only a write that reached the file can have gone astray; gathered
+        // frames are looked at when they are flushed.
+        const std::int64_t before = sndfile->GetWrittenFrames();
+        if (file.Write(bus) != 0)
+            return 1;
+        return sndfile->GetWrittenFrames() == before || sndfile->IsReachable() ? 0 : 1;
+    }
     if (file.Write(bus) != 0)
         return 1;
-    if (auto* sndfile = dynamic_cast<const CVTXSndFileEngine*>(&file))
-        return sndfile->IsReachable() ? 0 : 1;
     if (auto* mp3 = dynamic_cast<const CVTXLameMp3Encoder*>(&file))
         return mp3->IsReachable() ? 0 : 1;
     return 0;
@@ -373,13 +383,25 @@ void CVTXAudioExporter::Stop()
         m_accepting = false;
         return;
     }
+    const bool ending = m_offlineRunning;
     m_offlineRunning = false;
     m_parameters.at(kExporterProcessingId).SetValue(0.0);
+    // What is still gathered goes to the files now, where a failure can be
+    // told as any write's is.
+    if (ending) {
+        if (IVTXAudioFile* failed = FlushFiles(true)) {
+            QueueOutputParameter(kExporterWritingErrorId, ClassifyWriteFailure(failed));
+            CloseFiles();
+            DeleteFiles();
+            return;
+        }
+    }
     CloseFiles();
 }
 
 void CVTXAudioExporter::Cancel()
 {
+    m_offlineRunning = false;  // nothing to hand to the files: they go
     Stop();
     for (std::int32_t id : {kExporterFinishDoneId, kExporterMetaProcessingDoneId, kExporterCancelProcessingId})
         m_parameters.at(id).SetValue(0.0);
@@ -493,13 +515,19 @@ void CVTXAudioExporter::Process(float* const* inputs, float* const*, int inputCh
                 continue;
             if (WriteReaching(*it->second, *m_offlineBuses[i]) == 0)
                 continue;
-            m_offlineRunning = false;
-            const int code = ClassifyWriteFailure(it->second.get());
-            QueueOutputParameter(kExporterWritingErrorId, code);
-            Cancel();
+            FailOffline(it->second.get());
             return;
         }
     }
+    if (IVTXAudioFile* failed = FlushFiles(false))
+        FailOffline(failed);
+}
+
+void CVTXAudioExporter::FailOffline(const IVTXAudioFile* file)
+{
+    m_offlineRunning = false;
+    QueueOutputParameter(kExporterWritingErrorId, ClassifyWriteFailure(file));
+    Cancel();
 }
 
 // ------------------------------------------------------------------- files
@@ -592,6 +620,10 @@ int CVTXAudioExporter::OpenFiles()
                     engine->SeekToEnd();
             } else {
                 result = engine->Open(2, 0, false);
+                // A render writes in pieces of many blocks; the files get
+                // them at the latest with the flush each second.
+                if (result == 0)
+                    engine->SetWriteGathering(kRenderGatherFrames);
             }
         }
         if (result != 0) {
@@ -916,9 +948,25 @@ void CVTXAudioExporter::WriterLoop()
             continue;
         }
         TakeFilled();
-        if (m_filesOpen)
+        if (m_filesOpen) {
             WritePending(false);
+            FlushFiles(false);
+        }
     }
+}
+
+IVTXAudioFile* CVTXAudioExporter::FlushFiles(bool now)
+{
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - m_lastFlush < std::chrono::seconds(1))
+        return nullptr;
+    m_lastFlush = time;
+    IVTXAudioFile* failed = nullptr;
+    for (auto& entry : m_files)
+        if (auto* sndfile = dynamic_cast<CVTXSndFileEngine*>(entry.second.get()))
+            if ((sndfile->FlushWrites() != 0 || !sndfile->IsReachable()) && !failed)
+                failed = sndfile;
+    return failed;
 }
 
 }  // namespace Veltrix

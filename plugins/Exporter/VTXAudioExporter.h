@@ -146,6 +146,14 @@ private:
     // resting after a refusal. Always true.
     bool WritePending(bool lastPass);
     void ReleaseBlock(SBlock* block);
+    // Hands gathered frames to the files and brings their headers up to date
+    // when the last time was a second or more ago (or always with `now`): a
+    // killed export leaves files that open with what was written up to then.
+    // The writer in live mode, the render's calls offline. The first file that
+    // failed (or went out of reach), or null.
+    IVTXAudioFile* FlushFiles(bool now);
+    // A render's write failed: told, the run ended, the files deleted.
+    void FailOffline(const IVTXAudioFile* file);
     void EndRun(bool keepFiles);
     void OpenRequestedFiles();
 
@@ -195,6 +203,7 @@ private:
     std::vector<bool> m_fileReported;
     std::vector<std::chrono::steady_clock::time_point> m_fileRetryAt;
     int m_finishTimeoutMs = 10000;
+    std::chrono::steady_clock::time_point m_lastFlush;
 };
 
 }  // namespace Veltrix

@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "VTXAudioHashing.h"
 #include "VTXDictionary.h"
+#include "VTXProcessUtils.h"
 
 using namespace Veltrix;
 
@@ -113,6 +114,28 @@ TEST(AudioHashing, AnExistingRecordIsReplacedNotMerged)
         std::ifstream after(r.record, std::ios::binary);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), kept)
             << information;
+    }
+}
+
+// The file is read in pieces of 1 MiB: sizes around and across that piece
+// give sha256sum's digest.
+TEST(AudioHashing, DigestIsSha256sumsAtEverySizeAroundTheReadPiece)
+{
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    TempDir dir;
+    unsigned state = 7;
+    std::string bytes(3 * kMiB + 17, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), kMiB - 1, kMiB, kMiB + 1, bytes.size()}) {
+        const std::string audio = dir.file("a.w64");
+        Write(audio, bytes.substr(0, size));
+        ASSERT_TRUE(HashAudioFile(Q(audio), "", "")) << size;
+        CVTXAudioHashedFileInfo record;
+        ASSERT_EQ(record.getDictionary()->LoadFromFile(dir.file("a.xml")), 0);
+        std::string out;
+        ASSERT_TRUE(RunAndCapture("sha256sum", {audio}, 10000, out));
+        EXPECT_EQ(record.hashValue, out.substr(0, 64)) << size;
     }
 }
 

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +123,85 @@ TEST(FileUtils, CopyFileTaskNeverOverwrites)
     EXPECT_EQ(std::filesystem::file_size(dir.file("b")), 3u);
     EXPECT_FALSE(CopyFileTask(Q(dir.file("missing")), Q(dir.file("d"))));
     EXPECT_FALSE(std::filesystem::exists(dir.file("d")));
+}
+
+// Within one file system the kernel copies; from another (a tmpfs) the bytes
+// are read and written. Either way the copy is whole, keeps the source's mode,
+// is synced once when asked, and a failed copy leaves nothing behind.
+TEST(FileUtils, CopyFileDataInTheKernelOrByReadingGivesTheWholeFile)
+{
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    TempDir dir;
+    TempDir other("/dev/shm");
+    struct stat here {}, there {};
+    const bool twoFileSystems = ::stat(dir.path().c_str(), &here) == 0 && ::stat(other.path().c_str(), &there) == 0 &&
+                                here.st_dev != there.st_dev;
+    std::string bytes(5 * kMiB + 3, '\0');
+    unsigned state = 11;
+    for (char& c : bytes)
+        c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+
+    const struct {
+        const char* what;
+        bool fromOtherFileSystem;
+        std::size_t size;
+        bool sync;
+    } cases[] = {
+        {"empty", false, 0, true},
+        {"one byte", false, 1, false},
+        {"beyond a read piece", false, kMiB + 3, true},
+        {"several pieces", false, bytes.size(), true},
+        {"other file system, beyond a read piece", true, kMiB + 3, false},
+        {"other file system, several pieces", true, bytes.size(), true},
+    };
+    for (const auto& c : cases) {
+        if (c.fromOtherFileSystem && !twoFileSystems)
+            continue;
+        const std::string source = (c.fromOtherFileSystem ? other : dir).file("in.w64");
+        std::ofstream(source, std::ios::binary) << bytes.substr(0, c.size);
+        ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+        const std::string target = dir.file("out.w64");
+        std::vector<std::string> events;
+        SetFileSyncTrace([&](const std::string& e) { events.push_back(e); });
+        bool inKernel = !c.fromOtherFileSystem;
+        const bool copied = CopyFileData(source, target, c.sync, &inKernel);
+        SetFileSyncTrace(nullptr);
+        ASSERT_TRUE(copied) << c.what;
+        EXPECT_EQ(inKernel, !c.fromOtherFileSystem) << c.what;
+        std::ifstream in(target, std::ios::binary);
+        const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(back == bytes.substr(0, c.size)) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
+        EXPECT_EQ(events, c.sync ? std::vector<std::string>{"fsync " + target} : std::vector<std::string>{})
+            << c.what;
+    }
+
+    // A file size limit makes the writes fail the way a full disk does, in
+    // the kernel's copy and in the written one.
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    for (const bool fromOther : {false, true}) {
+        if (fromOther && !twoFileSystems)
+            continue;
+        const std::string source = (fromOther ? other : dir).file("big.w64");
+        std::ofstream(source, std::ios::binary) << bytes.substr(0, 200 * 1024);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool copied = CopyFileData(source, dir.file("cut.w64"), true);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(copied) << fromOther;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cut.w64"))) << fromOther;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+
+    // No file to copy: a missing source, a folder.
+    EXPECT_FALSE(CopyFileData(dir.file("missing"), dir.file("x"), true));
+    EXPECT_FALSE(CopyFileData(dir.path(), dir.file("x"), true));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x")));
 }
 
 TEST(FileUtils, HashStringHexMatchesSha256sum)

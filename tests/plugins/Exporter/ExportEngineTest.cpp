@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cmath>
 #include <cstdio>
@@ -231,6 +237,71 @@ TEST(ExportOffline, FormatsByExtension)
     std::ifstream in(dir.file("b.w64"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find("Case 12"), std::string::npos);
+}
+
+// An export killed with SIGKILL while it renders leaves W64 and WAV files that
+// open with every frame up to its last flush: the headers are brought up to
+// date about once a second, not after every write.
+TEST(ExportOffline, AKilledExportLeavesReadableFilesUpToItsLastFlush)
+{
+    TempDir dir;
+    const std::vector<std::string> paths{dir.file("a.w64"), dir.file("b.wav")};
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        Rig rig;
+        rig.Load({paths, 0, 1, false});
+        rig.engine.SetParameter(kExporterProcessingId, 1.0);
+        const auto start = std::chrono::steady_clock::now();
+        for (std::int32_t b = 1;; ++b) {
+            rig.Blocks(1, 2);
+            // Blocks done and the milliseconds since the first, by this clock.
+            const std::int32_t report[2] = {
+                b, std::int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                       start).count())};
+            if (write(fds[1], report, sizeof report) != sizeof report)
+                _exit(4);
+            ::usleep(1000);  // about ten times real time: files of a few MB
+        }
+    }
+    close(fds[1]);
+    // The most blocks the writer had done before a second of its time had
+    // passed: its flush after that second covers them.
+    std::int32_t beforeOneSecond = 0, elapsed = 0;
+    while (elapsed < 2500) {
+        std::int32_t report[2] = {0, 0};
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0 || read(fds[0], report, sizeof report) != sizeof report)
+            break;
+        elapsed = report[1];
+        if (elapsed < 1000)
+            beforeOneSecond = report[0];
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    ASSERT_GE(elapsed, 2500) << "the export did not get going";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(beforeOneSecond, 0);
+
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(paths[i].c_str(), SFM_READ, &info);
+        ASSERT_TRUE(f) << paths[i] << ": " << sf_strerror(nullptr);
+        EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+        EXPECT_GE(info.frames, sf_count_t(beforeOneSecond) * kBlock) << paths[i];
+        EXPECT_LE(info.frames * 2, sf_count_t(std::filesystem::file_size(paths[i]))) << paths[i];
+        std::vector<short> samples(static_cast<std::size_t>(info.frames));
+        EXPECT_EQ(sf_readf_short(f, samples.data(), info.frames), info.frames);
+        sf_close(f);
+        // Input channel i carries 0.1 × (i + 1).
+        const short level = short(std::lrint(0.1 * double(i + 1) * 32767.0));
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), level), std::ptrdiff_t(samples.size())) << paths[i];
+    }
 }
 
 TEST(ExportOffline, Mp3IsConstantRatePlainStereoWithAnInfoFrame)

@@ -12,10 +12,54 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace Veltrix {
 
 namespace {
+
+// The sample as the file's 16-bit value: scaled, rounded to the nearest (ties
+// to even, as lrintf in the default rounding mode, and libsndfile's own
+// conversion), the low 16 bits kept. Inline, so that converting is part of
+// the one pass that interleaves.
+inline short ToShort(float x)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    return static_cast<short>(_mm_cvtss_si32(_mm_set_ss(x * 32767.0f)));
+#else
+    return static_cast<short>(std::lrintf(x * 32767.0f));
+#endif
+}
+
+// Full scale at most; a NaN is silence.
+inline float Clipped(float x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : (x == x ? x : 0.0f)); }
+
+template <class Sample>
+inline Sample FileSample(float x);
+template <>
+inline short FileSample<short>(float x) { return ToShort(x); }
+template <>
+inline float FileSample<float>(float x) { return x; }
+
+// The bus's channels interleaved into `to` in one pass per sample, clipped on
+// the way when asked.
+template <class Sample>
+void Interleave(CVTXAudioBus<float>& bus, size_t channels, std::int64_t frames, bool clipping, Sample* to)
+{
+    for (size_t c = 0; c < channels; ++c) {
+        const float* from = bus.GetChannel(c).GetData();
+        Sample* out = to + c;
+        if (clipping) {
+            for (std::int64_t f = 0; f < frames; ++f)
+                out[static_cast<size_t>(f) * channels] = FileSample<Sample>(Clipped(from[f]));
+        } else {
+            for (std::int64_t f = 0; f < frames; ++f)
+                out[static_cast<size_t>(f) * channels] = FileSample<Sample>(from[f]);
+        }
+    }
+}
 
 struct FormatName {
     int code;
@@ -214,12 +258,11 @@ int CVTXSndFileEngine::OpenFile(int mode, int modeVariant, bool infoOnly, bool m
         return 1;
     }
     if (mode == 2 || mode == 3) {
-        // Keep the header true while the file grows: a killed writer leaves a
-        // file that every reader opens with what was written.
-        // Ogg has no header to keep true, and libsndfile's attempt to update
-        // one after each write leaks a stream state every time.
-        if ((m_info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG)
-            sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        // The header is brought up to date at FlushWrites, Sync and Close, not
+        // after every write (two seeks and a write each time): a killed writer
+        // leaves a file that readers open with what was written up to its last
+        // flush.
+        m_headerFrames = m_info.frames;
         m_syncFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     m_open = true;
@@ -490,8 +533,10 @@ int CVTXSndFileEngine::WriteConverted(std::int64_t frames)
     }
     n = std::min(n, m_bufferFrames);
     for (std::int64_t f = 0; f < n; ++f)
-        for (size_t c = 0; c < count; ++c)
-            m_interleaved[static_cast<size_t>(f) * count + c] = m_channelBuffers[c][static_cast<size_t>(f)];
+        for (size_t c = 0; c < count; ++c) {
+            const float x = m_channelBuffers[c][static_cast<size_t>(f)];
+            m_interleaved[static_cast<size_t>(f) * count + c] = m_clipping ? Clipped(x) : x;
+        }
     const std::int64_t samples = n * static_cast<std::int64_t>(count);
     errno = 0;
     const std::int64_t written = samples > 0 ? sf_write_float(m_handle, m_interleaved.data(), samples) : 0;
@@ -529,18 +574,15 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
     if (m_gatherFrames > 0 && m_gatherFrames >= frames) {
         if (m_gatheredFrames + frames > m_gatherFrames && FlushWrites() != 0)
             return 1;
-        float* to = m_gathered.data() + static_cast<size_t>(m_gatheredFrames) * channels;
-        for (size_t c = 0; c < channels; ++c) {
-            const float* from = bus.GetChannel(c).GetData();
-            for (std::int64_t f = 0; f < frames; ++f)
-                to[static_cast<size_t>(f) * channels + c] = from[f];
-        }
+        const size_t at = static_cast<size_t>(m_gatheredFrames) * channels;
+        if (!m_gatheredShorts.empty())
+            Interleave(bus, channels, frames, m_clipping, m_gatheredShorts.data() + at);
+        else
+            Interleave(bus, channels, frames, m_clipping, m_gathered.data() + at);
         m_gatheredFrames += frames;
         return 0;
     }
-    for (std::int64_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < channels; ++c)
-            m_interleaved[static_cast<size_t>(f) * channels + c] = bus.GetChannel(c).GetData()[f];
+    Interleave(bus, channels, frames, m_clipping, m_interleaved.data());
     const int result = WriteInterleaved(m_interleaved.data(), frames);
     if (m_gatherFrames > 0)
         UpdateHeader();
@@ -549,8 +591,12 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
 
 void CVTXSndFileEngine::UpdateHeader()
 {
-    if (m_handle)
-        sf_command(m_handle, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    // Ogg has no header to bring up to date, and libsndfile's attempt leaks a
+    // stream state every time.
+    if (!m_handle || m_headerFrames == m_info.frames || (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
+        return;
+    sf_command(m_handle, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    m_headerFrames = m_info.frames;
 }
 
 int CVTXSndFileEngine::WriteInterleaved(const float* samples, std::int64_t frames)
@@ -558,17 +604,19 @@ int CVTXSndFileEngine::WriteInterleaved(const float* samples, std::int64_t frame
     const std::int64_t channels = std::max(m_fileChannels, 1);
     const std::int64_t count = frames * channels;
     errno = 0;
-    std::int64_t written = 0;
-    if (count > 0 && count <= static_cast<std::int64_t>(m_gatheredShorts.size())) {
-        // libsndfile's own conversion, done here: its small buffer would cut
-        // one write into many.
-        short* to = m_gatheredShorts.data();
-        for (std::int64_t i = 0; i < count; ++i)
-            to[i] = static_cast<short>(std::lrintf(samples[i] * static_cast<float>(0x7FFF)));
-        written = sf_write_short(m_handle, to, count);
-    } else if (count > 0) {
-        written = sf_write_float(m_handle, samples, count);
-    }
+    const std::int64_t written = count > 0 ? sf_write_float(m_handle, samples, count) : 0;
+    if (written < count)
+        m_systemError = errno;
+    CountWritten(written / channels);
+    return written == count ? 0 : 1;
+}
+
+int CVTXSndFileEngine::WriteShorts(const short* samples, std::int64_t frames)
+{
+    const std::int64_t channels = std::max(m_fileChannels, 1);
+    const std::int64_t count = frames * channels;
+    errno = 0;
+    const std::int64_t written = count > 0 ? sf_write_short(m_handle, samples, count) : 0;
     if (written < count)
         m_systemError = errno;
     CountWritten(written / channels);
@@ -588,8 +636,6 @@ int CVTXSndFileEngine::SetWriteGathering(std::int64_t frames)
         return 1;
     if (frames <= 0) {
         DropGathering();
-        if (m_handle)
-            sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
         return 0;
     }
     if (!m_open || !m_handle || (m_mode != 2 && m_mode != 3) || !m_converters.empty() || m_fileChannels <= 0)
@@ -597,17 +643,19 @@ int CVTXSndFileEngine::SetWriteGathering(std::int64_t frames)
     frames = std::max<std::int64_t>(frames, std::max<std::int64_t>(m_blockSize, 1));
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_fileChannels);
     try {
-        m_gathered.assign(samples, 0.0f);
-        if ((m_info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16)
+        // 16-bit files gather the file's own samples, converted as they come.
+        if ((m_info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16) {
             m_gatheredShorts.assign(samples, 0);
-        else
+            std::vector<float>().swap(m_gathered);
+        } else {
+            m_gathered.assign(samples, 0.0f);
             std::vector<short>().swap(m_gatheredShorts);
+        }
     } catch (const std::bad_alloc&) {
         DropGathering();
         return 1;
     }
     m_gatherFrames = frames;
-    sf_command(m_handle, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_FALSE);
     return 0;
 }
 
@@ -621,13 +669,17 @@ void CVTXSndFileEngine::DropGathering()
 
 int CVTXSndFileEngine::FlushWrites()
 {
-    if (m_gatheredFrames == 0 || !m_handle)
+    if (!m_handle)
         return 0;
-    const std::int64_t frames = m_gatheredFrames;
-    m_gatheredFrames = 0;
-    const int result = WriteInterleaved(m_gathered.data(), frames);
-    // Right behind the data: the file on the disk never holds more than its
-    // header says, which some readers refuse.
+    int result = 0;
+    if (m_gatheredFrames > 0) {
+        const std::int64_t frames = m_gatheredFrames;
+        m_gatheredFrames = 0;
+        result = m_gatheredShorts.empty() ? WriteInterleaved(m_gathered.data(), frames)
+                                          : WriteShorts(m_gatheredShorts.data(), frames);
+    }
+    // Right behind the data: with gathering the file on the disk never holds
+    // more than its header says, which some readers refuse.
     UpdateHeader();
     return result;
 }

@@ -44,12 +44,18 @@ public:
     // With `frames` above 0, Write gathers up to that many frames and hands
     // them to the file in one piece, with the header brought up to date right
     // after, when the gathering is full, at FlushWrites, Sync and Close. 0 (the
-    // default) writes, and updates the header, on every Write. 0 on success;
-    // 1 when the file is not open for writing without converters or the
-    // memory is not there.
+    // default) writes on every Write and brings the header up to date only at
+    // FlushWrites, Sync and Close. 0 on success; 1 when the file is not open
+    // for writing without converters or the memory is not there.
     int SetWriteGathering(std::int64_t frames);
-    // Hands what is gathered to the file. 0 on success; 1 when the file took
-    // less (the cause in GetSystemError).
+    // With `on`, samples beyond full scale are written as full scale (and a
+    // NaN as silence) instead of wrapping around in integer formats. Off by
+    // default.
+    void SetWriteClipping(bool on) { m_clipping = on; }
+    // Hands what is gathered to the file and brings its header up to date, so
+    // that a reader (or a writer killed later) sees every frame written so
+    // far. 0 on success; 1 when the file took less (the cause in
+    // GetSystemError).
     int FlushWrites();
     // errno of the last open, write or sync that failed; 0 when that failure
     // had no cause in the system.
@@ -59,6 +65,8 @@ public:
     // The file's frame count in full, gathered frames included; the record's
     // "Samples" holds only its low 32 bits.
     std::int64_t GetFrameCount() const { return m_info.frames + m_gatheredFrames; }
+    // The frames handed to the file so far, without the gathered ones.
+    std::int64_t GetWrittenFrames() const { return m_info.frames; }
     std::int64_t GetPosition() const { return m_position; }
     std::int64_t GetRemaining() const { return m_remaining; }
     std::int64_t GetFileFramesPerBlock() const { return m_fileFramesPerBlock; }
@@ -78,6 +86,7 @@ private:
     void CloseSyncDescriptor();
     int WriteConverted(std::int64_t frames);
     int WriteInterleaved(const float* samples, std::int64_t frames);
+    int WriteShorts(const short* samples, std::int64_t frames);
     void CountWritten(std::int64_t frames);
     void DropGathering();
     void UpdateHeader();
@@ -108,12 +117,15 @@ private:
     int m_fileChannels = 0;
     // Buffers and converters fit the current rate and block size.
     bool m_ready = false;
-    // Interleaved frames gathered for one write, and the 16-bit samples they
-    // become for files of that format.
+    // Interleaved frames gathered for one write: the file's 16-bit samples for
+    // files of that format, floats for the others.
     std::vector<float> m_gathered;
     std::vector<short> m_gatheredShorts;
     std::int64_t m_gatherFrames = 0;
     std::int64_t m_gatheredFrames = 0;
+    bool m_clipping = false;
+    // Frames the file's header on the disk counts.
+    std::int64_t m_headerFrames = 0;
 };
 
 }  // namespace Veltrix

@@ -677,25 +677,39 @@ void CVTXMp3File::ClearBuffers()
     m_carry.count = 0;
 }
 
-void CVTXMp3File::RingPush(float value)
+void CVTXMp3File::RingPush(const float* samples, std::size_t count)
 {
     const std::size_t capacity = m_ring.size();
-    if (capacity == 0)
+    if (capacity == 0 || count == 0)
         return;
+    if (count > capacity) {
+        // Only the newest fit.
+        samples += count - capacity;
+        count = capacity;
+    }
+    const std::size_t room = capacity - m_ringCount;
+    if (count > room) {
+        // Full: the oldest go.
+        m_ringHead = (m_ringHead + count - room) % capacity;
+        m_ringCount -= count - room;
+    }
     const std::size_t tail = (m_ringHead + m_ringCount) % capacity;
-    m_ring[tail] = value;
-    if (m_ringCount < capacity)
-        ++m_ringCount;
-    else
-        m_ringHead = (m_ringHead + 1) % capacity;  // full: the oldest goes
+    const std::size_t first = std::min(count, capacity - tail);
+    std::memcpy(m_ring.data() + tail, samples, first * sizeof(float));
+    std::memcpy(m_ring.data(), samples + first, (count - first) * sizeof(float));
+    m_ringCount += count;
 }
 
-float CVTXMp3File::RingPop()
+void CVTXMp3File::RingPop(float* destination, std::size_t count)
 {
-    const float value = m_ring[m_ringHead];
-    m_ringHead = (m_ringHead + 1) % m_ring.size();
-    --m_ringCount;
-    return value;
+    const std::size_t capacity = m_ring.size();
+    if (count == 0 || capacity == 0)
+        return;
+    const std::size_t first = std::min(count, capacity - m_ringHead);
+    std::memcpy(destination, m_ring.data() + m_ringHead, first * sizeof(float));
+    std::memcpy(destination + first, m_ring.data(), (count - first) * sizeof(float));
+    m_ringHead = (m_ringHead + count) % capacity;
+    m_ringCount -= count;
 }
 
 std::int64_t CVTXMp3File::DecodeSamples(float* destination, std::int64_t count)
@@ -705,11 +719,16 @@ std::int64_t CVTXMp3File::DecodeSamples(float* destination, std::int64_t count)
     const std::size_t wanted = static_cast<std::size_t>(count);
     if (m_ring.size() < 2 * wanted) {
         std::vector<float> grown(2 * wanted, 0.0f);
-        for (std::size_t i = 0; i < m_ringCount; ++i)
-            grown[i] = m_ring[(m_ringHead + i) % m_ring.size()];
+        const std::size_t kept = m_ringCount;
+        if (kept > 0)
+            RingPop(grown.data(), kept);
         m_ring.swap(grown);
         m_ringHead = 0;
+        m_ringCount = kept;
     }
+    const std::size_t frameSamples = 1152 * static_cast<std::size_t>(std::max(m_outputChannels, 0));
+    if (m_frameSamples.size() < frameSamples)
+        m_frameSamples.assign(frameSamples, 0.0f);
 
     const int contextChannels = m_lame ? lame_get_num_channels(m_lame) : 0;
     const int contextRate = m_lame ? lame_get_in_samplerate(m_lame) : 0;
@@ -743,15 +762,26 @@ std::int64_t CVTXMp3File::DecodeSamples(float* destination, std::int64_t count)
             ended = true;  // after this frame
         const int frames = std::min(n, 1152);
         const bool monoFrame = m_info.channels == 1;
-        for (int i = 0; i < frames; ++i)
-            for (int c = 0; c < m_outputChannels; ++c) {
-                const short s = (c == 0 || monoFrame) ? m_pcmLeft[i] : m_pcmRight[i];
-                RingPush(static_cast<float>(s) * kSampleScale);
+        const std::size_t channels = static_cast<std::size_t>(std::max(m_outputChannels, 0));
+        // The decoded frame interleaved as floats, then into the ring in at
+        // most two copies.
+        float* to = m_frameSamples.data();
+        if (channels == 2 && !monoFrame) {
+            for (int i = 0; i < frames; ++i) {
+                to[2 * i] = static_cast<float>(m_pcmLeft[i]) * kSampleScale;
+                to[2 * i + 1] = static_cast<float>(m_pcmRight[i]) * kSampleScale;
             }
+        } else {
+            for (int i = 0; i < frames; ++i)
+                for (std::size_t c = 0; c < channels; ++c) {
+                    const short s = (c == 0 || monoFrame) ? m_pcmLeft[i] : m_pcmRight[i];
+                    to[static_cast<std::size_t>(i) * channels + c] = static_cast<float>(s) * kSampleScale;
+                }
+        }
+        RingPush(to, static_cast<std::size_t>(frames) * channels);
     }
     const std::size_t take = std::min(wanted, m_ringCount);
-    for (std::size_t i = 0; i < take; ++i)
-        destination[i] = RingPop();
+    RingPop(destination, take);
     return static_cast<std::int64_t>(take);
 }
 

@@ -103,8 +103,10 @@ private:
     bool PrepareResamplers(bool freeOnly);
     void ClearBuffers();
     std::int64_t DecodeSamples(float* destination, std::int64_t count);
-    void RingPush(float value);
-    float RingPop();
+    // Appends samples (the oldest go when the ring is full); takes `count`
+    // samples (at most what it holds) out in order.
+    void RingPush(const float* samples, std::size_t count);
+    void RingPop(float* destination, std::size_t count);
     float XingAverageBitRate() const;
     float VbriAverageBitRate() const;
     bool XingSeekPoint(float seconds, std::int64_t& point) const;
@@ -122,6 +124,7 @@ private:
     std::vector<float> m_ring;
     std::size_t m_ringHead = 0;
     std::size_t m_ringCount = 0;
+    std::vector<float> m_frameSamples;  // one decoded frame, interleaved
     std::FILE* m_stream = nullptr;
     bool m_streamIsStdin = false;
     int m_inputKind = kInputUnknown;

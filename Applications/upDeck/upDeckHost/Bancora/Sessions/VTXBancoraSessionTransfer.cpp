@@ -54,9 +54,9 @@ QString ChooseFolder(const QString& caption, const QString& start)
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
-// One file into `target`: written beside it under a temporary name, checked
-// against the source's size, synced and only then renamed over it; the folder
-// is synced after the rename.
+// One file into `target`: written beside it under a temporary name (synced
+// once, its size checked against the source's), only then renamed over it;
+// the folder is synced after the rename.
 bool CopyOneFile(const QString& source, const QString& target)
 {
     const QFileInfo from(source);
@@ -64,12 +64,10 @@ bool CopyOneFile(const QString& source, const QString& target)
         return false;
     const QString temporary = QFileInfo(target).absolutePath() + "/." + QFileInfo(target).fileName() + ".copying";
     QFile::remove(temporary);
-    if (!QFile::copy(source, temporary)) {
-        QFile::remove(temporary);
-        return false;
-    }
     const std::string temporaryPath = QFile::encodeName(temporary).toStdString();
-    if (QFileInfo(temporary).size() != from.size() || !SyncFile(temporaryPath) ||
+    if (!CopyFileData(QFile::encodeName(source).toStdString(), temporaryPath, true))
+        return false;
+    if (QFileInfo(temporary).size() != from.size() ||
         !RenameDurably(temporaryPath, QFile::encodeName(target).toStdString())) {
         QFile::remove(temporary);
         return false;

@@ -101,7 +101,8 @@ TEST(GrowingW64, OtherToolsReadWhatTheEngineWrote)
 }
 
 // A writer killed in the middle of a recording leaves a file whose header
-// covers every block it had finished.
+// covers every block up to its last flush (the header is brought up to date
+// at flushes, not after every write).
 TEST(GrowingW64, KilledWriterLeavesAReadableFile)
 {
     TempDir dir;
@@ -121,6 +122,10 @@ TEST(GrowingW64, KilledWriterLeavesAReadableFile)
             FillBlock(bus, static_cast<std::int64_t>(b - 1) * 512);
             if (engine.Write(bus) != 0)
                 _exit(3);
+            if (b % 8 != 0)
+                continue;
+            if (engine.FlushWrites() != 0)
+                _exit(5);
             if (write(fds[1], &b, sizeof(b)) != sizeof(b))
                 _exit(4);
         }
@@ -140,7 +145,7 @@ TEST(GrowingW64, KilledWriterLeavesAReadableFile)
     ASSERT_TRUE(WIFSIGNALED(status));
 
     // The sizes in the header itself, not only what a lenient reader makes of
-    // them: they agree with each other and cover every finished block.
+    // them: they agree with each other and cover every flushed block.
     const std::string bytes = FileText(path);
     const size_t at = bytes.find(std::string(kDataGuid, 16));
     ASSERT_NE(at, std::string::npos);

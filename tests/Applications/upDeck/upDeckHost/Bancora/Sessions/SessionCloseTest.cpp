@@ -1180,11 +1180,13 @@ TEST_F(CloseTest, ManualTransferCopiesTheStereoExportOrSaysWhy)
         }
         EXPECT_EQ(shown, c.boxes);
         if (!c.copiedTo.empty()) {
-            // The manual copies are not waited for.
+            // The manual copies are not waited for; a copy still under way
+            // shows under its temporary name.
+            const std::vector<std::string> copied{"N.mp3", "N.xml"};
             const auto until = Clock::now() + std::chrono::seconds(20);
-            while (FilesIn(c.copiedTo).size() < 2 && Clock::now() < until)
+            while (FilesIn(c.copiedTo) != copied && Clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_EQ(FilesIn(c.copiedTo), (std::vector<std::string>{"N.mp3", "N.xml"}));
+            EXPECT_EQ(FilesIn(c.copiedTo), copied);
             EXPECT_EQ(ReadText(c.copiedTo + "/N.mp3"), "stereo export");
             fs::remove_all(c.copiedTo);
         }
