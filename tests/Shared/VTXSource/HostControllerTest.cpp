@@ -295,11 +295,14 @@ TEST(ParameterChanges, EveryChangeReachesTheModuleAWalkOfTheRegistryFinds)
         auto query = Config(kGUIConnection, "gui", name, CmdQuery, CVTXSerializablePtr(new TestChild()));
         StderrCapture err;  // "None" names no module and no record
         sides.gui.controller()->SendMessage(query);
-        for (std::size_t i = 0; i < modules.size(); ++i)
-            if (modules[i])
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            if (modules[i]) {
                 EXPECT_EQ(GotMessage(*modules[i], query), modules[i].get() == want) << name << ", module " << i;
-        if (want)
+            }
+        }
+        if (want) {
             EXPECT_EQ(sides.engine.controller()->FindModule(name), want);
+        }
     }
     EXPECT_EQ(sides.engine.controller()->FindModule("None"), nullptr);
 }
