@@ -1,6 +1,8 @@
 // Cost of one parameter change from SendParameterChange to delivery, and of
-// draining 1,000 queued changes, with the heap allocations counted on the
-// draining side (the audio thread drains the engine side and must not allocate).
+// draining 1,000 queued changes (also as a share of a 512-frame period at
+// 48 kHz), with the heap allocations counted on the draining side (the audio
+// thread drains the engine side and must not allocate). Every change targets
+// the module registered last.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +83,11 @@ std::string Address(int n)
 
 }  // namespace
 
+// The budget the audio thread drains within: one period of the engine's usual setup.
+constexpr int kPeriodFrames = 512;
+constexpr int kRate = 48000;
+constexpr double kPeriodSeconds = double(kPeriodFrames) / kRate;
+
 int main()
 {
     Side gui(kGUIConnection, kGUIController);
@@ -118,9 +125,10 @@ int main()
             gui.controller()->SendParameterChange(change);
         const double sendSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sendStart).count();
         const auto [drainSeconds, allocations] = drainOnWorker();
-        std::printf("modules=%4d send %.3f us/change, drain of %d: %.1f us (%.3f us/change), allocations while draining: %ld\n",
+        std::printf("modules=%4d send %.3f us/change, drain of %d: %.1f us (%.3f us/change, %.2f %% of a %d-frame "
+                    "period at %d Hz), allocations while draining: %ld\n",
                     modules, sendSeconds / kBatch * 1e6, kBatch, drainSeconds * 1e6, drainSeconds / kBatch * 1e6,
-                    allocations);
+                    100.0 * drainSeconds / kPeriodSeconds, kPeriodFrames, kRate, allocations);
         gui.controller()->ProcessQueues();
     }
     return 0;

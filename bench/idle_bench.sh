@@ -35,7 +35,10 @@ trap cleanup EXIT
 
 mkdir -p "$dir/home" "$dir/config" "$dir/xdg/Veltrona" "$dir/data" "$dir/cache" "$dir/run"
 chmod 700 "$dir/run"
-printf '[Software\\Veltrona\\Notavi KALX]\nKALXUnitAddress=127.0.0.1\n' >"$dir/xdg/Veltrona/Registry.ini"
+# No JACK server is reachable: the program's server has a name of its own and
+# its start command fails at once.
+printf '[Software\\Veltrona\\Notavi KALX]\nKALXUnitAddress=127.0.0.1\nJackServerName=kalx-idle-%s\nJackStartCommand=/bin/false\n' \
+  "$$" >"$dir/xdg/Veltrona/Registry.ini"
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_CONFIG_DIRS="$dir/xdg" XDG_DATA_HOME="$dir/data" \
   XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/run" KALX_NONINTERACTIVE=1
 

@@ -253,7 +253,7 @@ void CVTDNetworkDevice::SendIdentificationRequests(const VTDConnectionInfo& info
         record.data.assign(wire.begin(), wire.end());
         record.targetAddress = info.address;
         record.targetPort = static_cast<std::int32_t>(info.port);
-        m_network->Send(record);
+        m_network->Send(std::move(record));
     };
     CVTDNetworkDeviceCfg card;
     card.ipAddress = info.address;
@@ -480,7 +480,7 @@ int CVTDNetworkDevice::Send(const std::shared_ptr<VTDMessage>& message, const VT
         record.data.assign(wire.begin(), wire.end());
         record.targetAddress = e.address;
         record.targetPort = static_cast<std::int32_t>(e.port);
-        m_network->Send(record);
+        m_network->Send(std::move(record));
     }
     return 0;
 }

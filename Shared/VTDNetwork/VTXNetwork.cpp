@@ -156,13 +156,15 @@ void CVTXNetwork::CallConnectionHook()
     }
 }
 
-void CVTXNetwork::Send(const VTXTCPMessage& message)
+void CVTXNetwork::Send(const VTXTCPMessage& message) { Send(VTXTCPMessage(message)); }
+
+void CVTXNetwork::Send(VTXTCPMessage&& message)
 {
     std::lock_guard<std::mutex> lock(m_linkMutex);
     if (m_server && m_serverRunning.load())
-        m_server->Send(message);
+        m_server->Send(std::move(message));
     else if (m_client && m_clientConnected.load())
-        m_client->Send(message);
+        m_client->Send(std::move(message));
 }
 
 std::size_t CVTXNetwork::GetConnectionCount() const

@@ -62,6 +62,8 @@ public:
     virtual void StartClient() = 0;
     virtual std::size_t GetConnectionCount() const = 0;
     virtual void Send(const VTXTCPMessage& message) = 0;
+    // The same, taking the record's texts instead of copying them.
+    virtual void Send(VTXTCPMessage&& message) { Send(static_cast<const VTXTCPMessage&>(message)); }
     virtual void SetEventCallback(VTXEventCallback callback) = 0;
     virtual void SetConnectionHook(VTXConnectionHook hook) = 0;
     virtual void SetAcceptFilter(VTXAcceptFilter) {}
@@ -95,6 +97,7 @@ public:
     void StartClient() override;
     std::size_t GetConnectionCount() const override;
     void Send(const VTXTCPMessage& message) override;
+    void Send(VTXTCPMessage&& message) override;
     void SetEventCallback(VTXEventCallback callback) override;
     void SetConnectionHook(VTXConnectionHook hook) override;
     void SetAcceptFilter(VTXAcceptFilter filter) override;

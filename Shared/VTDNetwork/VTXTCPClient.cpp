@@ -119,7 +119,7 @@ void CVTXTCPClient::OnRead(const error_code& ec, std::size_t)
     }
 }
 
-void CVTXTCPClient::Send(const VTXTCPMessage& record)
+void CVTXTCPClient::Send(VTXTCPMessage&& record)
 {
     if (m_overflowed.load())
         return;
@@ -129,7 +129,7 @@ void CVTXTCPClient::Send(const VTXTCPMessage& record)
             net::post(m_ioc, [self = shared_from_this()]() { self->Overflow(); });
         return;
     }
-    net::post(m_ioc, [self = shared_from_this(), record]() mutable {
+    net::post(m_ioc, [self = shared_from_this(), record = std::move(record)]() mutable {
         self->m_handedOver.fetch_sub(1);
         self->Enqueue(std::move(record));
     });

@@ -24,7 +24,7 @@ public:
 
     void Connect(const std::string& host, const std::string& port);
     // Any thread: queue a copy of the record.
-    void Send(const VTXTCPMessage& record);
+    void Send(VTXTCPMessage&& record);
     // Any thread: write what is queued within the flush limit, close with 1000, end the loop.
     void RequestStop();
     // Worker thread, loop no longer running: drop the socket so that every

@@ -106,7 +106,7 @@ void CVTDWSConnection::OnRead(const error_code& ec, std::size_t)
         DoRead();
 }
 
-void CVTDWSConnection::Send(const VTXTCPMessage& record)
+void CVTDWSConnection::Send(std::string&& data)
 {
     if (m_ended)
         return;
@@ -115,7 +115,7 @@ void CVTDWSConnection::Send(const VTXTCPMessage& record)
         Failed(make_error_code(boost::system::errc::no_buffer_space));
         return;
     }
-    m_queue.push_back(record);
+    m_queue.push_back(std::move(data));
     if (m_accepted && !m_writing)
         DoWrite();
 }
@@ -123,7 +123,7 @@ void CVTDWSConnection::Send(const VTXTCPMessage& record)
 void CVTDWSConnection::DoWrite()
 {
     m_writing = true;
-    m_ws.async_write(net::buffer(m_queue.front().data),
+    m_ws.async_write(net::buffer(m_queue.front()),
                      [self = shared_from_this()](const error_code& ec, std::size_t n) { self->OnWrite(ec, n); });
 }
 
@@ -259,6 +259,7 @@ void CVTXTCPServer::OnAccept(const error_code& ec, tcp::socket socket)
     auto connection =
         std::make_shared<CVTDWSConnection>(id, std::move(socket), address, port, weak_from_this(), m_limits);
     m_connections[id] = connection;
+    m_byPort.emplace(port, connection.get());
     m_connectionCount.store(m_connections.size());
     connection->run();
     WriteOutputLine("Total connections: " + std::to_string(m_connections.size()));
@@ -269,6 +270,11 @@ void CVTXTCPServer::OnAccept(const error_code& ec, tcp::socket socket)
 void CVTXTCPServer::Forget(std::map<int, std::shared_ptr<CVTDWSConnection>>::iterator it, bool close)
 {
     std::shared_ptr<CVTDWSConnection> connection = it->second;
+    for (auto [at, end] = m_byPort.equal_range(connection->Port()); at != end; ++at)
+        if (at->second == connection.get()) {
+            m_byPort.erase(at);
+            break;
+        }
     m_connections.erase(it);
     m_connectionCount.store(m_connections.size());
     if (close)
@@ -279,7 +285,15 @@ void CVTXTCPServer::Forget(std::map<int, std::shared_ptr<CVTDWSConnection>>::ite
     }
 }
 
-void CVTXTCPServer::Send(const VTXTCPMessage& record)
+CVTDWSConnection* CVTXTCPServer::FindPeer(const std::string& address, int port) const
+{
+    for (auto [at, end] = m_byPort.equal_range(port); at != end; ++at)
+        if (at->second->Address() == address)
+            return at->second;
+    return nullptr;
+}
+
+void CVTXTCPServer::Send(VTXTCPMessage&& record)
 {
     // An owner that sends faster than the worker routes loses records, not memory.
     if (m_handedOver.fetch_add(1) >= m_limits.sendQueueMax) {
@@ -287,11 +301,11 @@ void CVTXTCPServer::Send(const VTXTCPMessage& record)
         WriteErrorLine("Send queue full, record dropped");
         return;
     }
-    net::post(m_ioc, [self = shared_from_this(), record]() {
+    net::post(m_ioc, [self = shared_from_this(), address = std::move(record.targetAddress), port = record.targetPort,
+                      data = std::move(record.data)]() mutable {
         self->m_handedOver.fetch_sub(1);
-        for (auto& entry : self->m_connections)
-            if (entry.second->Address() == record.targetAddress && entry.second->Port() == record.targetPort)
-                entry.second->Send(record);
+        if (CVTDWSConnection* connection = self->FindPeer(address, port))
+            connection->Send(std::move(data));
     });
 }
 
@@ -310,18 +324,15 @@ void CVTXTCPServer::Abandon()
     for (auto& entry : m_connections)
         entry.second->Drop();
     m_connections.clear();
+    m_byPort.clear();
     m_connectionCount.store(0);
 }
 
 void CVTXTCPServer::DisconnectClient(const std::string& address, int port)
 {
     net::post(m_ioc, [self = shared_from_this(), address, port]() {
-        for (auto it = self->m_connections.begin(); it != self->m_connections.end(); ++it) {
-            if (it->second->Address() == address && it->second->Port() == port) {
-                self->Forget(it, true);
-                return;
-            }
-        }
+        if (CVTDWSConnection* connection = self->FindPeer(address, port))
+            self->RemoveConnection(connection->Id());
     });
 }
 

@@ -27,7 +27,8 @@ public:
     virtual ~CVTDWSConnection();
 
     void run();
-    void Send(const VTXTCPMessage& record);
+    // The bytes of one record, written as one message.
+    void Send(std::string&& data);
     // Close 1000 within the handshake time limit, then drop the socket.
     void Close();
     // Drop the socket without a close frame.
@@ -53,7 +54,7 @@ private:
     int m_port;
     std::weak_ptr<CVTXTCPServer> m_server;
     SVTXNetworkLimits m_limits;
-    std::deque<VTXTCPMessage> m_queue;
+    std::deque<std::string> m_queue;
     bool m_accepted = false;
     bool m_reported = false;
     bool m_writing = false;
@@ -70,7 +71,7 @@ public:
     void Start();
     std::uint16_t LocalPort() const;
     // Any thread: these post to the worker thread.
-    void Send(const VTXTCPMessage& record);
+    void Send(VTXTCPMessage&& record);
     void Stop();
     void DisconnectClient(const std::string& address, int port);
     std::size_t ConnectionCount() const { return m_connectionCount.load(); }
@@ -87,12 +88,17 @@ private:
     void DoAccept();
     void OnAccept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket);
     void Forget(std::map<int, std::shared_ptr<CVTDWSConnection>>::iterator it, bool close);
+    // The listed connection of a peer, or null.
+    CVTDWSConnection* FindPeer(const std::string& address, int port) const;
 
     CVTXNetwork& m_owner;
     boost::asio::io_context& m_ioc;
     SVTXNetworkLimits m_limits;
     boost::asio::ip::tcp::acceptor m_acceptor;
     std::map<int, std::shared_ptr<CVTDWSConnection>> m_connections;
+    // The same connections by peer port (then address): records are routed
+    // without walking every connection.
+    std::multimap<int, CVTDWSConnection*> m_byPort;
     std::atomic<std::size_t> m_connectionCount{0};
     // Records handed over by Send and not yet routed; bounded like a link's queue.
     std::atomic<std::size_t> m_handedOver{0};

@@ -70,7 +70,7 @@ CVTXHostController::CVTXHostController(IVTXConnection* owner, const std::string&
       m_parameterQueue(1024, QueueSlotPrototype()),
       m_creatorThread(std::this_thread::get_id()),
       m_answersConfiguration(answersConfiguration),
-      m_moduleSnapshot(std::make_shared<ModuleSnapshot>()),
+      m_moduleSnapshot(std::make_shared<const ModuleSnapshot>()),
       m_connectionSnapshot(std::make_shared<ConnectionSnapshot>())
 {
     m_moduleSnapshotRaw.store(m_moduleSnapshot.get());
@@ -89,13 +89,30 @@ CVTXHostController::~CVTXHostController()
 
 // ------------------------------------------------------------------ snapshots
 
+std::shared_ptr<const CVTXHostController::ModuleSnapshot> CVTXHostController::MakeSnapshot(
+    const std::list<sModuleEntryPtr>& modules)
+{
+    auto next = std::make_shared<ModuleSnapshot>();
+    next->entries.assign(modules.begin(), modules.end());
+    for (std::size_t i = 0; i < next->entries.size(); ++i)
+        if (IVTXModule* module = next->entries[i]->module.load(std::memory_order_acquire))
+            next->byName[module->GetName()].push_back(static_cast<std::uint32_t>(i));
+    return next;
+}
+
+const std::vector<std::uint32_t>* CVTXHostController::Named(const ModuleSnapshot& modules, const std::string& name)
+{
+    const auto found = modules.byName.find(name);
+    return found == modules.byName.end() ? nullptr : &found->second;
+}
+
 std::shared_ptr<const CVTXHostController::ModuleSnapshot> CVTXHostController::Modules() const
 {
-    if (OnCreatorThread()) {
+    if (OnCreatorThread() && m_modulesDirty.load()) {
         // The creator thread sees every registration at once, also those of
         // modules whose construction is still running on this very thread.
         std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-        return std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end());
+        return MakeSnapshot(m_modules);
     }
     return std::atomic_load(&m_moduleSnapshot);
 }
@@ -109,7 +126,7 @@ void CVTXHostController::PublishModules()
 {
     std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
     m_modulesDirty = false;
-    SetModuleSnapshot(std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end()));
+    SetModuleSnapshot(MakeSnapshot(m_modules));
 }
 
 // Under the registry lock. The replaced snapshot is retired, not dropped: a
@@ -176,7 +193,7 @@ void CVTXHostController::RemoveEntry(const std::function<bool(const sModuleEntry
         (*it)->module.store(nullptr, std::memory_order_release);
         m_modules.erase(it);
         // Removal is published at once; only additions wait for the next drain.
-        SetModuleSnapshot(std::make_shared<ModuleSnapshot>(m_modules.begin(), m_modules.end()));
+        SetModuleSnapshot(MakeSnapshot(m_modules));
     }
     WaitForParameterReaders();
 }
@@ -191,14 +208,21 @@ void CVTXHostController::UnregisterModuleEntry(sModuleEntryPtr entry)
     RemoveEntry([&entry](const sModuleEntryPtr& e) { return e == entry; });
 }
 
+void CVTXHostController::ModuleRenamed()
+{
+    PublishModules();
+    WaitForParameterReaders();
+}
+
 IVTXModule* CVTXHostController::FindModule(const std::string& name)
 {
     const auto modules = Modules();
-    for (const auto& entry : *modules) {
-        IVTXModule* module = entry->module.load(std::memory_order_acquire);
-        if (module && module->GetName() == name)
-            return module;
-    }
+    if (const auto* named = Named(*modules, name))
+        for (std::uint32_t i : *named) {
+            IVTXModule* module = modules->entries[i]->module.load(std::memory_order_acquire);
+            if (module && module->GetName() == name)
+                return module;
+        }
     return nullptr;
 }
 
@@ -287,16 +311,24 @@ void CVTXHostController::DispatchMessage(IVTXMessagePtr message)
     const bool broadcast = message->GetAddress() == kBroadcastAddress;
     bool delivered = false;
     const auto modules = Modules();
-    for (const auto& entry : *modules) {
-        IVTXModule* module = entry->module.load(std::memory_order_acquire);
-        if (!module || module->GetModuleID() == message->GetSenderID())
-            continue;
-        if (!broadcast && module->GetName() != message->GetAddress())
-            continue;
-        module->ProcessMessage(message);
-        delivered = true;
-        if (!broadcast)
+    if (broadcast) {
+        for (const auto& entry : modules->entries) {
+            IVTXModule* module = entry->module.load(std::memory_order_acquire);
+            if (!module || module->GetModuleID() == message->GetSenderID())
+                continue;
+            module->ProcessMessage(message);
+            delivered = true;
+        }
+    } else if (const auto* named = Named(*modules, message->GetAddress())) {
+        for (std::uint32_t i : *named) {
+            IVTXModule* module = modules->entries[i]->module.load(std::memory_order_acquire);
+            if (!module || module->GetModuleID() == message->GetSenderID() ||
+                module->GetName() != message->GetAddress())
+                continue;
+            module->ProcessMessage(message);
+            delivered = true;
             break;
+        }
     }
     if (!delivered && message->GetMessageType() == MessageTypeConfig)
         ApplyToConfiguration(message);
@@ -424,8 +456,11 @@ void CVTXHostController::DispatchParameterChange(const sParameterChange& change)
     } else {
         modules = m_moduleSnapshotRaw.load();
     }
-    for (const auto& entry : *modules) {
-        IVTXModule* module = entry->module.load(std::memory_order_acquire);
+    const auto* named = Named(*modules, change.targetModuleName);
+    if (!named)
+        return;
+    for (std::uint32_t i : *named) {
+        IVTXModule* module = modules->entries[i]->module.load(std::memory_order_acquire);
         if (!module || module->GetName() != change.targetModuleName || module->GetModuleID() == change.senderID)
             continue;
         module->OnParameterChange(change.connectionName, change.index, change.value);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -59,6 +61,9 @@ public:
     virtual void RegisterModule(sModuleEntryPtr entry) = 0;
     virtual void UnregisterModule(IVTXModule* module) = 0;
     virtual void UnregisterModuleEntry(sModuleEntryPtr entry) = 0;
+    // A registered module changed its name; a controller that indexes names
+    // takes the new one before this returns.
+    virtual void ModuleRenamed() {}
     virtual IVTXModule* FindModule(const std::string& name) = 0;
     virtual CVTXSerializablePtr GetConfig(const std::string& address) = 0;
     virtual int GetModuleParameter(const std::string& moduleName, VTXLong index, double* value) = 0;
@@ -110,6 +115,7 @@ public:
     void RegisterModule(sModuleEntryPtr entry) override;
     void UnregisterModule(IVTXModule* module) override;
     void UnregisterModuleEntry(sModuleEntryPtr entry) override;
+    void ModuleRenamed() override;
     IVTXModule* FindModule(const std::string& name) override;
     CVTXSerializablePtr GetConfig(const std::string& address) override;
     int GetModuleParameter(const std::string& moduleName, VTXLong index, double* value) override;
@@ -139,8 +145,17 @@ public:
     bool OnCreatorThread() const { return std::this_thread::get_id() == m_creatorThread; }
 
 private:
-    using ModuleSnapshot = std::vector<sModuleEntryPtr>;
+    // The registered modules in registration order, with their positions by
+    // name: a change or a message finds its module without walking them all.
+    struct ModuleSnapshot {
+        std::vector<sModuleEntryPtr> entries;
+        std::unordered_map<std::string, std::vector<std::uint32_t>> byName;
+    };
     using ConnectionSnapshot = std::vector<IVTXConnection*>;
+
+    static std::shared_ptr<const ModuleSnapshot> MakeSnapshot(const std::list<sModuleEntryPtr>& modules);
+    // The modules named `name`, in registration order; null when there is none.
+    static const std::vector<std::uint32_t>* Named(const ModuleSnapshot& modules, const std::string& name);
 
     std::shared_ptr<const ModuleSnapshot> Modules() const;
     std::shared_ptr<const ConnectionSnapshot> Connections() const;

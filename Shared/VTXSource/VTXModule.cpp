@@ -46,6 +46,16 @@ CVTXModule::CVTXModule(boost::shared_ptr<IVTXController> controller, const std::
 
 CVTXModule::~CVTXModule() { Shutdown(); }
 
+void CVTXModule::SetName(const std::string& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    // The controller finds modules by name through an index of its own.
+    if (m_registered)
+        m_controller->ModuleRenamed();
+}
+
 void CVTXModule::Shutdown()
 {
     if (!m_registered)

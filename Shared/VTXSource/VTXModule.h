@@ -52,7 +52,7 @@ public:
 
     boost::shared_ptr<IVTXController> GetController() override { return m_controller; }
     const std::string& GetName() const override { return m_name; }
-    void SetName(const std::string& name) override { m_name = name; }
+    void SetName(const std::string& name) override;
     CVTXSerializablePtr GetConfig() override { return m_config; }
     int OnParameterChange(const std::string& connectionName, int index, double value) override { return 3; }
     int GetParameter(int index, double* value) override { return 3; }

@@ -73,8 +73,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < 3; ++round) {
         auto start = Clock::now();
         window.SetStartParameters(QString::fromStdString(logs), QString(), QString());
+        // Sleeps until the load's end is posted: a polling loop here would take
+        // processor time from the loading thread.
         while (window.IsLoading() || !window.isEnabled())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ours = std::min(ours, Seconds(start));
         ok = ok && table->rowCount() == count;
         start = Clock::now();

@@ -3,10 +3,12 @@
 // library carrying the same frames in the same run (the ratio is endpoint /
 // bare). Inbound: every client writes alive frames as fast as its link takes
 // them. Outbound: one owner thread sends records to the clients in turn,
-// keeping a bounded number in flight. All on 127.0.0.1.
+// keeping a bounded number in flight. All on 127.0.0.1. Each figure is the
+// best of three rounds, the two servers taking turns.
 // Usage: network_bench [seconds per phase, default 2] [client counts, default 100 500]
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -268,37 +270,43 @@ int main(int argc, char** argv)
     dprintf(results, "%8s %14s %14s %8s %14s %14s %8s\n", "clients", "in endpoint/s", "in bare/s", "ratio",
             "out endpoint/s", "out bare/s", "ratio");
     for (int clients : counts) {
-        std::atomic<long> endpointReceived{0};
-        CVTXNetwork endpoint;
-        endpoint.SetEventCallback([&](VTXTCPMessage* r) {
-            if (r->type == VTXTCPMessage::Message)
-                ++endpointReceived;
-        });
-        endpoint.SetPort(0);
-        if (endpoint.StartServer() != 0) {
-            dprintf(results, "server did not start\n");
-            return 1;
-        }
-        const Rates viaEndpoint = Measure(endpoint.GetPort(), clients, seconds, endpointReceived,
-                                          [&](std::uint16_t port, const std::string& data) {
-                                              VTXTCPMessage record;
-                                              record.targetAddress = "127.0.0.1";
-                                              record.targetPort = port;
-                                              record.data = data;
-                                              endpoint.Send(record);
-                                          });
-        endpoint.StopServer();
+        // Best of three rounds each, taken in turns, so that a busy moment of
+        // the machine does not fall on one side only.
+        Rates viaEndpoint, bare;
+        for (int round = 0; round < 3; ++round) {
+            std::atomic<long> endpointReceived{0};
+            CVTXNetwork endpoint;
+            endpoint.SetEventCallback([&](VTXTCPMessage* r) {
+                if (r->type == VTXTCPMessage::Message)
+                    ++endpointReceived;
+            });
+            endpoint.SetPort(0);
+            if (endpoint.StartServer() != 0) {
+                dprintf(results, "server did not start\n");
+                return 1;
+            }
+            const Rates e = Measure(endpoint.GetPort(), clients, seconds, endpointReceived,
+                                    [&](std::uint16_t port, const std::string& data) {
+                                        VTXTCPMessage record;
+                                        record.targetAddress = "127.0.0.1";
+                                        record.targetPort = port;
+                                        record.data = data;
+                                        endpoint.Send(std::move(record));
+                                    });
+            endpoint.StopServer();
+            viaEndpoint.inbound = std::max(viaEndpoint.inbound, e.inbound);
+            viaEndpoint.outbound = std::max(viaEndpoint.outbound, e.outbound);
 
-        std::atomic<long> bareReceived{0};
-        Rates bare;
-        {
+            std::atomic<long> bareReceived{0};
             BareServer server(bareReceived);
-            bare = Measure(server.Port(), clients, seconds, bareReceived,
-                           [&](std::uint16_t port, const std::string& data) { server.Send(port, data); });
+            const Rates b = Measure(server.Port(), clients, seconds, bareReceived,
+                                    [&](std::uint16_t port, const std::string& data) { server.Send(port, data); });
+            bare.inbound = std::max(bare.inbound, b.inbound);
+            bare.outbound = std::max(bare.outbound, b.outbound);
         }
         dprintf(results, "%8d %14.0f %14.0f %8.2f %14.0f %14.0f %8.2f\n", clients, viaEndpoint.inbound, bare.inbound,
-                    bare.inbound > 0 ? viaEndpoint.inbound / bare.inbound : 0.0, viaEndpoint.outbound, bare.outbound,
-                    bare.outbound > 0 ? viaEndpoint.outbound / bare.outbound : 0.0);
+                bare.inbound > 0 ? viaEndpoint.inbound / bare.inbound : 0.0, viaEndpoint.outbound, bare.outbound,
+                bare.outbound > 0 ? viaEndpoint.outbound / bare.outbound : 0.0);
     }
     return 0;
 }

@@ -263,6 +263,8 @@ void NotaviLogReader::ReportRefusedFiles(const std::vector<sRefusedLogFile>& ref
 void NotaviLogReader::FillInTable()
 {
     QTableWidget* table = ui->tableWidget;
+    // Filled whole, then painted once.
+    table->setUpdatesEnabled(false);
     table->setSortingEnabled(false);
     table->clearContents();
     table->setRowCount(0);
@@ -286,6 +288,7 @@ void NotaviLogReader::FillInTable()
         ++row;
     }
     table->setSortingEnabled(true);
+    table->setUpdatesEnabled(true);
 }
 
 void NotaviLogReader::OnTableSelectionChanged() {}

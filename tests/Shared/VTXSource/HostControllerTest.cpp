@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -231,6 +232,79 @@ TEST(ParameterChanges, AudioThreadSeesModulesRegisteredBeforeTheChangeWasQueued)
     sides.engine.controller()->PostParameterChange(sParameterChange("Fx", kGUIConnection, "gui", 0, 1.0));
     std::thread([&] { sides.engine.controller()->ProcessQueues(); }).join();
     EXPECT_EQ(second->parameterCount, 1);
+}
+
+// Routing by name finds the module a walk of the registry in registration
+// order would: the first live one of that name that is not the sender. Modules
+// share names, some are gone, one is renamed; changes are drained on the audio
+// thread and on the creator thread, messages on the creator thread.
+TEST(ParameterChanges, EveryChangeReachesTheModuleAWalkOfTheRegistryFinds)
+{
+    TwoSides sides;
+    std::vector<std::unique_ptr<TestModule>> modules;
+    for (int i = 0; i < 24; ++i)
+        modules.push_back(std::make_unique<TestModule>(sides.engine, "M" + std::to_string(i % 5)));
+    modules[0].reset();  // the first "M0" and a later "M3" are gone
+    modules[8].reset();
+    modules[6]->SetName("M4");  // an "M1" renamed: now the second "M4"
+    modules[2]->SetName("M2");  // the same name again changes nothing
+    sides.Drain();
+
+    std::vector<std::string> names = {"M0", "M1", "M2", "M3", "M4", "None"};
+    // Reference: the walk.
+    auto expected = [&](const std::string& name, const std::string& sender) -> TestModule* {
+        std::vector<TestModule*> order;
+        for (auto& m : modules)
+            if (m)
+                order.push_back(m.get());
+        for (TestModule* m : order)
+            if (m->GetName() == name && m->GetModuleID() != sender)
+                return m;
+        return nullptr;
+    };
+    struct Round {
+        const char* how;
+        std::function<void()> drain;
+    };
+    const std::vector<Round> rounds = {
+        {"audio thread", [&] { std::thread([&] { sides.engine.controller()->ProcessParameterQueue(); }).join(); }},
+        {"creator thread", [&] { sides.engine.controller()->ProcessParameterQueue(); }},
+    };
+    for (const Round& round : rounds) {
+        for (const std::string& name : names) {
+            TestModule* first = expected(name, "gui");
+            for (const std::string& sender : {std::string("gui"), first ? first->GetModuleID() : std::string("x")}) {
+                std::vector<int> before;
+                for (auto& m : modules)
+                    before.push_back(m ? m->parameterCount.load() : 0);
+                sides.engine.controller()->PostParameterChange(sParameterChange(name, kGUIConnection, sender, 1, 0.5));
+                round.drain();
+                TestModule* want = expected(name, sender);
+                for (std::size_t i = 0; i < modules.size(); ++i) {
+                    if (!modules[i])
+                        continue;
+                    const int got = modules[i]->parameterCount.load() - before[i];
+                    EXPECT_EQ(got, modules[i].get() == want ? 1 : 0)
+                        << round.how << ": " << name << " from " << sender << ", module " << i;
+                }
+            }
+        }
+    }
+    for (const std::string& name : names) {
+        TestModule* want = expected(name, "gui");
+        auto query = Config(kGUIConnection, "gui", name, CmdQuery, CVTXSerializablePtr(new TestChild()));
+        StderrCapture err;  // "None" names no module and no record
+        sides.gui.controller()->SendMessage(query);
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            if (modules[i]) {
+                EXPECT_EQ(GotMessage(*modules[i], query), modules[i].get() == want) << name << ", module " << i;
+            }
+        }
+        if (want) {
+            EXPECT_EQ(sides.engine.controller()->FindModule(name), want);
+        }
+    }
+    EXPECT_EQ(sides.engine.controller()->FindModule("None"), nullptr);
 }
 
 // The GUI thread's timer takes the messages while the audio thread takes the

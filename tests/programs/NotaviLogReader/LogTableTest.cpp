@@ -101,6 +101,23 @@ TEST_F(LogTable, ListsLogFilesNewestFirstColouredBySeverity)
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Level 1 text");
 }
 
+// Entries written within the same millisecond keep an order: by file name.
+TEST_F(LogTable, EntriesOfTheSameTimeAreKeyedByFileName)
+{
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"b.plist", "c.plist", "a.plist"}) {
+        WriteEntry(Log(name), {name, "2024-05-01-10-00-00"}, 0);
+        std::filesystem::last_write_time(Log(name), when);
+    }
+    WriteEntry(Log("new.plist"), {"new.plist", "2024-05-01-11-00-00"}, 0);
+    Load(*window, logs.path());
+    ASSERT_EQ(table->rowCount(), 4);
+    std::map<std::string, int> keys;
+    for (int row = 0; row < 4; ++row)
+        keys[table->item(row, 1)->text().toStdString()] = table->item(row, 0)->data(NotaviLogReader::kKeyRole).toInt();
+    EXPECT_EQ(keys, (std::map<std::string, int>{{"new.plist", 0}, {"a.plist", 1}, {"b.plist", 2}, {"c.plist", 3}}));
+}
+
 // A device behind a log file name and a huge file are not read: the load
 // ends with the entries that are there and names the two files.
 TEST_F(LogTable, FilesThatAreNoLogEntryAreReportedAndTheLoadGoesOn)

@@ -38,7 +38,6 @@ CVTXSlider::CVTXSlider(QWidget* parent) : QWidget(parent), m_decayTimer(this), m
     connect(&m_decayTimer, &QTimer::timeout, this, &CVTXSlider::decrease);
     connect(&m_peakTimer, &QTimer::timeout, this, &CVTXSlider::erasePeak);
     ComputeDecayStep();
-    m_peakTimer.start();
 }
 
 CVTXSlider::~CVTXSlider()
@@ -71,6 +70,8 @@ void CVTXSlider::setNormalizedValue(double value)
     update();
 }
 
+// The decay and peak timers run only while there is a level to lower or a
+// peak to clear: a meter at rest wakes nobody.
 void CVTXSlider::setLevelMeterValue(double level)
 {
     m_levelMeterValue = level;
@@ -80,24 +81,32 @@ void CVTXSlider::setLevelMeterValue(double level)
     } else {
         m_peakRaised = false;
     }
+    if (m_peak > 0.0 && !m_peakTimer.isActive())
+        m_peakTimer.start();
+    if (!m_enableMetering && m_levelMeterValue > 0.0 && !m_decayTimer.isActive())
+        m_decayTimer.start();
     update();
 }
 
 void CVTXSlider::decrease()
 {
-    // A meter at rest is not drawn again.
-    if (m_levelMeterValue == 0.0)
-        return;
-    m_levelMeterValue = m_levelMeterValue < m_decayStep ? 0.0 : m_levelMeterValue - m_decayStep;
-    update();
+    if (m_levelMeterValue > 0.0) {
+        m_levelMeterValue = m_levelMeterValue < m_decayStep ? 0.0 : m_levelMeterValue - m_decayStep;
+        update();
+    }
+    if (m_levelMeterValue <= 0.0)
+        m_decayTimer.stop();
 }
 
 void CVTXSlider::erasePeak()
 {
-    if (m_peakRaised || m_peak == 0.0)
+    if (m_peakRaised && m_peak > 0.0)
         return;
-    m_peak = 0.0;
-    update();
+    if (m_peak != 0.0) {
+        m_peak = 0.0;
+        update();
+    }
+    m_peakTimer.stop();
 }
 
 void CVTXSlider::setEnableMetering(bool on)
@@ -106,7 +115,8 @@ void CVTXSlider::setEnableMetering(bool on)
     if (on) {
         m_decayTimer.stop();
     } else {
-        m_decayTimer.start();
+        if (m_levelMeterValue > 0.0)
+            m_decayTimer.start();
         m_peak = 0.0;
         ComputeDecayStep();
     }

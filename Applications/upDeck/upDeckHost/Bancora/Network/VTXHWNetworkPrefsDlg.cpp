@@ -167,7 +167,9 @@ CVTXHWNetworkPrefsDlg::CVTXHWNetworkPrefsDlg(QWidget* parent, Qt::WindowFlags fl
         return timer;
     };
     m_supervisionTimer = makeTimer(m_timings.supervision, false, &CVTXHWNetworkPrefsDlg::onTimer);
-    m_faderTimer = makeTimer(m_timings.faderSender, false, &CVTXHWNetworkPrefsDlg::CheckSendTriggeredSliders);
+    // Started by a fader change: values moved together go out together, and an
+    // idle program does not wake for faders that did not move.
+    m_faderTimer = makeTimer(m_timings.faderSender, true, &CVTXHWNetworkPrefsDlg::CheckSendTriggeredSliders);
     m_statusReplyTimer = makeTimer(m_timings.statusReply, true, &CVTXHWNetworkPrefsDlg::BackupTimerSlot);
     m_backupRetryTimer = makeTimer(m_timings.backupRetry, true, &CVTXHWNetworkPrefsDlg::onBackupTimer);
     m_recordReplyTimer = makeTimer(m_timings.recordRequestReply, true, &CVTXHWNetworkPrefsDlg::onBRrecReqTmeOut);
@@ -176,7 +178,6 @@ CVTXHWNetworkPrefsDlg::CVTXHWNetworkPrefsDlg(QWidget* parent, Qt::WindowFlags fl
         makeTimer(m_timings.periodicReply, true, &CVTXHWNetworkPrefsDlg::OnPeriodicBRcheckerTimeOut);
     m_backupAddressTimer =
         makeTimer(m_timings.backupAddressRetry, true, &CVTXHWNetworkPrefsDlg::RequestBackupAddress);
-    m_faderTimer->start();
 
     {
         std::lock_guard<std::mutex> lock(m_deviceLock);
@@ -748,6 +749,8 @@ void CVTXHWNetworkPrefsDlg::SetCustomSliderValue(int index, double value)
         return;
     m_faderValue[index - 1] = value;
     m_faderPending[index - 1] = true;
+    if (!m_faderTimer->isActive())
+        m_faderTimer->start();
 }
 
 void CVTXHWNetworkPrefsDlg::CheckSendTriggeredSliders()

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -75,6 +77,65 @@ std::string IsoText(const QDateTime& when)
     return when.isValid() ? ToStd(when.toString("yyyy-MM-ddTHH:mm:ss")) : std::string();
 }
 
+// A file's modification time in whole seconds without a Qt date: each local
+// date Qt makes reads the zone file again, which costs more than the scan's
+// own work for a session the cache answers.
+bool ModificationTime(const QString& path, std::time_t& out)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    out = st.st_mtime;
+    return true;
+}
+
+bool IsStatted(const QString& path, mode_t type, std::time_t* modified = nullptr)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & S_IFMT) != type)
+        return false;
+    if (modified)
+        *modified = st.st_mtime;
+    return true;
+}
+
+// The session test of a folder known to be one, with the main file's time.
+bool SessionFolderHolds(const QString& folder, const QString& name, std::time_t& mainModified)
+{
+    return IsStatted(folder + "/Audio", S_IFDIR) && IsStatted(folder + "/Export", S_IFDIR) &&
+           IsStatted(folder + "/" + name + ".ntJednani", S_IFREG, &mainModified);
+}
+
+// The record's time is the file's when it reads as the same local time; the
+// slower comparison with its tolerance is left for the others.
+bool CachedTimeMatches(const CVTXCachedSessionCfg& record, std::time_t modified)
+{
+    return record.lastModTime == FormatIsoLocalDateTime(modified) || IsCachedSessionCurrent(record, modified);
+}
+
+// "yyyy-MM-ddTHH:mm:ss" as written by IsoText, read as local time; any other
+// text is read as before.
+QDateTime FromIsoText(const std::string& text)
+{
+    static const char kPattern[] = "dddd-dd-ddTdd:dd:dd";
+    bool plain = text.size() == sizeof kPattern - 1;
+    for (std::size_t i = 0; plain && i < text.size(); ++i)
+        plain = kPattern[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == kPattern[i];
+    auto number = [&](std::size_t at, std::size_t digits) {
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    if (plain) {
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::LocalTime);
+    }
+    return QDateTime::fromString(FromStd(text), "yyyy-MM-ddTHH:mm:ss");
+}
+
 void FillFromProperties(ScannedSessionInfo& entry, const CVTXSessionPropertiesCfg& properties)
 {
     entry.Author = properties.author;
@@ -83,7 +144,7 @@ void FillFromProperties(ScannedSessionInfo& entry, const CVTXSessionPropertiesCf
 }
 
 void StoreCacheRecord(CVTXCachedSessionsDBCfg& cache, const std::string& key, const ScannedSessionInfo& entry,
-                      const QDateTime& modified, bool hasStereoExport)
+                      std::time_t modified, bool hasStereoExport)
 {
     boost::shared_ptr<CVTXCachedSessionCfg> record(new CVTXCachedSessionCfg());
     record->setDefaults();
@@ -91,7 +152,7 @@ void StoreCacheRecord(CVTXCachedSessionsDBCfg& cache, const std::string& key, co
     record->author = entry.Author;
     record->createdDateTime = IsoText(entry.Created);
     record->length = entry.Length;
-    record->lastModTime = IsoText(modified);
+    record->lastModTime = FormatIsoLocalDateTime(modified);
     record->hasStereoExport = hasStereoExport;
     cache.sessions[key] = record;
 }
@@ -175,13 +236,23 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
     std::lock_guard<std::mutex> cacheLock(CacheFileLock(cachePath));
     CVTXCachedSessionsDBCfg cache;
     const bool cacheRead = LoadCacheFile(cache, cachePath);
+    // A missing or damaged cache file is written anew; a read one only when a
+    // record changed.
+    bool cacheChanged = !cacheRead;
     const bool cacheOnly =
         (flags & ScanSubfolders) && (flags & ScanCacheOnly) && !(flags & ScanIgnoreCacheOnly) && cacheRead;
     const QDate cutOff = QDate::currentDate().addDays(-days);
     auto recentDate = [&](const QDate& date) { return days == -1 || !(date < cutOff); };
     const QString suffix = exported ? ".ntMMono" : ".ntJednani";
 
-    std::map<QString, bool> candidates;
+    // Candidate path to "recent", with the main file's time where the listing
+    // already looked at the file.
+    struct sCandidate {
+        bool recent = true;
+        bool dated = false;
+        std::time_t modified = 0;
+    };
+    std::map<QString, sCandidate> candidates;
     const QString rootPath = root.absolutePath();
     if ((flags & ScanSubfolders) && cacheOnly) {
         // A prefix with the separator: "Sessions" must not take "Sessions2".
@@ -193,7 +264,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             std::time_t modified;
             const bool dated = record && ParseIsoDateTime(record->lastModTime, modified);
             candidates.emplace(FromStd(c.first),
-                               days == -1 || (dated && recentDate(QDateTime::fromSecsSinceEpoch(modified).date())));
+                               sCandidate{days == -1 || (dated && recentDate(QDateTime::fromSecsSinceEpoch(modified).date()))});
         }
     } else if (flags & ScanSubfolders) {
         // Symbolic links are neither listed nor followed.
@@ -207,7 +278,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             const QFileInfo info = walk.fileInfo();
             const bool recent = recentDate(info.lastModified().date());
             if (exported || IsValidSessionFolder(info.absolutePath(), info.completeBaseName()))
-                candidates.emplace(path, recent);
+                candidates.emplace(path, sCandidate{recent});
         }
     } else {
         QDir::SortFlags sort = days == -1 ? QDir::NoSort : QDir::Time;
@@ -221,15 +292,25 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             const QString name = sub.fileName();
             const QString path = rootPath + "/" + name;
             bool singleFile = false;
-            if (exported ? CheckExportedSessionFolder(path, name, singleFile) : IsValidSessionFolder(path, name))
-                candidates.emplace(path + "/" + name + suffix, true);
+            if (exported) {
+                if (CheckExportedSessionFolder(path, name, singleFile))
+                    candidates.emplace(path + "/" + name + suffix, sCandidate{});
+                continue;
+            }
+            // The listing found a folder: its two subfolders and its main file
+            // make it a session, and the main file's time is kept for the cache.
+            sCandidate found;
+            if (SessionFolderHolds(path, name, found.modified)) {
+                found.dated = true;
+                candidates.emplace(path + "/" + name + suffix, found);
+            }
         }
     }
 
     for (const auto& candidate : candidates) {
         if (ScanCancelled())
             return result;
-        if (!candidate.second && !exported)
+        if (!candidate.second.recent && !exported)
             continue;
         const QString path = candidate.first;
         const QFileInfo info(path);
@@ -237,15 +318,17 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
         ScannedSessionInfo entry;
         bool read = false;
         bool hasStereo = false;
+        std::time_t modified = candidate.second.modified;
+        const bool dated = candidate.second.dated || ModificationTime(path, modified);
 
         const auto found = cache.sessions.find(key);
         const auto record = found == cache.sessions.end()
                                 ? boost::shared_ptr<CVTXCachedSessionCfg>()
                                 : boost::dynamic_pointer_cast<CVTXCachedSessionCfg>(found->second);
-        if (record && (cacheOnly || IsCachedSessionCurrent(*record, info.lastModified().toSecsSinceEpoch()))) {
+        if (record && (cacheOnly || (dated && CachedTimeMatches(*record, modified)))) {
             entry.Name = record->name;
             entry.Author = record->author;
-            entry.Created = QDateTime::fromString(FromStd(record->createdDateTime), "yyyy-MM-ddTHH:mm:ss");
+            entry.Created = FromIsoText(record->createdDateTime);
             entry.Length = record->length;
             entry.Path = key;
             if (exported)
@@ -261,7 +344,8 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 FillFromProperties(entry, properties);
                 entry.Path = key;
                 entry.SizeOrKind = hasStereo ? 3 : 1;
-                StoreCacheRecord(cache, key, entry, info.lastModified(), hasStereo);
+                StoreCacheRecord(cache, key, entry, modified, hasStereo);
+                cacheChanged = true;
                 read = true;
             }
         } else {
@@ -272,7 +356,8 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 entry.Path = key;
                 if (program.properties)
                     FillFromProperties(entry, program.Properties());
-                StoreCacheRecord(cache, key, entry, info.lastModified(), false);
+                StoreCacheRecord(cache, key, entry, modified, false);
+                cacheChanged = true;
                 read = true;
             }
         }
@@ -295,10 +380,11 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                     entry.ExportResult = log.logName;
             }
         }
-        if (candidate.second)
+        if (candidate.second.recent)
             result.push_back(entry);
     }
-    SaveCacheFile(cache, cachePath);
+    if (cacheChanged)
+        SaveCacheFile(cache, cachePath);
     return result;
 }
 

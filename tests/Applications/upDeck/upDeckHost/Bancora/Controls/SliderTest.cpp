@@ -166,27 +166,36 @@ TEST(Slider, MeterDecaysToZeroInThirtyTicksAndPeakHolds)
     QTimer* peak = TimerWithInterval(slider, 750);
     ASSERT_NE(decay, nullptr);
     ASSERT_NE(peak, nullptr);
+    // At rest neither timer runs.
     EXPECT_FALSE(decay->isActive());
-    EXPECT_TRUE(peak->isActive());
+    EXPECT_FALSE(peak->isActive());
 
     slider.setEnableMetering(false);
-    EXPECT_TRUE(decay->isActive());
+    EXPECT_FALSE(decay->isActive()) << "nothing to lower yet";
     slider.setLevelMeterValue(1.0);
+    EXPECT_TRUE(decay->isActive());
+    EXPECT_TRUE(peak->isActive());
     for (int tick = 1; tick <= 29; ++tick) {
         slider.decrease();
         EXPECT_GT(slider.levelMeterValue(), 0.0) << tick;
     }
     slider.decrease();
     EXPECT_EQ(slider.levelMeterValue(), 0.0);
+    EXPECT_FALSE(decay->isActive()) << "stops at rest";
+    slider.setLevelMeterValue(0.5);
+    EXPECT_TRUE(decay->isActive());
     slider.setEnableMetering(true);
     EXPECT_FALSE(decay->isActive());
 
+    slider.setLevelMeterValue(1.0);
     QMetaObject::invokeMethod(peak, "timeout");
     EXPECT_EQ(slider.peak(), 1.0) << "held while the last level raised it";
     slider.setLevelMeterValue(0.0);
     QMetaObject::invokeMethod(peak, "timeout");
     EXPECT_EQ(slider.peak(), 0.0);
+    EXPECT_FALSE(peak->isActive()) << "no peak left to clear";
     slider.setLevelMeterValue(0.5);
+    EXPECT_TRUE(peak->isActive());
     QMetaObject::invokeMethod(peak, "timeout");
     EXPECT_EQ(slider.peak(), 0.5) << "a peak just raised is held over the tick";
     slider.setLevelMeterValue(0.3);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -171,6 +172,54 @@ TEST_F(ScanTest, CacheStandsForAFileWhoseTimeMovedAtMostTwoSeconds)
         ASSERT_EQ(utimensat(AT_FDCWD, main.c_str(), times, 0), 0);
         EXPECT_EQ(manager.ScanSessions(Q(Room()), 0, -1).at(0).Author, c.expected) << c.offset;
     }
+}
+
+// The cache file is replaced (a new file renamed over it) only when a record
+// was made or refreshed, or when the file was missing or damaged.
+TEST_F(ScanTest, CacheIsWrittenOnlyWhenARecordChanged)
+{
+    const std::string a = MakeSession(Room(), "A", "First");
+    MakeSession(Room(), "B");
+    TestManager manager(gui.Controller());
+    auto identity = [&] {
+        struct stat st {};
+        return stat(Cache().c_str(), &st) == 0 ? std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) +
+                                                     "." + std::to_string(st.st_mtim.tv_nsec)
+                                               : std::string("missing");
+    };
+    ASSERT_EQ(manager.ScanSessions(Q(Room()), 0, -1).size(), 2u);
+    std::string last = identity();
+    ASSERT_NE(last, "missing");
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool rewritten;
+        std::size_t listed;
+    } cases[] = {
+        {"nothing changed", [] {}, false, 2},
+        {"folder sizes asked for", [] {}, false, 2},
+        {"a session's main file changed",
+         [&] {
+             WriteMainFile(a + "/A.ntJednani", "Second");
+             ASSERT_TRUE(SetFileAge(a + "/A.ntJednani", 60));
+         },
+         true, 2},
+        {"a session gone", [&] { fs::remove_all(Room() + "/B"); }, false, 1},
+        {"a new session", [&] { MakeSession(Room(), "C"); }, true, 2},
+        {"the cache file damaged", [&] { Write(Cache(), "<plist><dict><key>Sessions"); }, true, 2},
+        {"the cache file gone", [&] { fs::remove(Cache()); }, true, 2},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const int flags = std::string(c.what) == "folder sizes asked for" ? int(ScanFolderSizes) : 0;
+        EXPECT_EQ(manager.ScanSessions(Q(Room()), flags, -1).size(), c.listed) << c.what;
+        const std::string now = identity();
+        EXPECT_EQ(now != last, c.rewritten) << c.what;
+        EXPECT_TRUE(XmlIsValid(Cache())) << c.what;
+        last = now;
+    }
+    EXPECT_EQ(manager.ScanSessions(Q(Room()), 0, -1).at(0).Author, "Second");
 }
 
 TEST_F(ScanTest, AgeLimitCountsWholeDays)
