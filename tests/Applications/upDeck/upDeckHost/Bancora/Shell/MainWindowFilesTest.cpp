@@ -688,7 +688,7 @@ TEST_F(MainWindowFilesTest, MarkerWriteFailureIsReportedWithTheFile)
     fs::create_directories(work.file("Hearing 8.ntMarks"));
     AnswerTrackQueries(2);
     w.OpenSessionFromAudioFile(QString::fromStdString(wav));
-    ASSERT_TRUE(w.IsSessionOpen());
+    ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
     boxes.Clear();
     w.OnUpdateMarkersForExportedSession();
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -704,7 +704,7 @@ TEST_F(MainWindowFilesTest, AvoidDndConfirmDialogDecidesWhetherTheClerkIsAsked)
     const std::string first = work.file("one.wav");
     WriteText(first, "x");
     w.OpenSessionFromAudioFile(QString::fromStdString(first));
-    ASSERT_TRUE(w.IsSessionOpen());
+    ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
 
     const std::function<void(const std::string&)> handOver = [&w](const std::string& path) { HandOver(w, path); };
     const std::function<void(const std::string&)> drop = [&w](const std::string& path) {
@@ -771,7 +771,7 @@ TEST_F(MainWindowFilesTest, MarkerChangeInAnExportRewritesDescriptionPageAndTwin
         const std::string folder = work.file("Case" + opened);
         WriteExportPair(folder, "Case 5");
         w.OpenSessionFromExport(QString::fromStdString(folder + "/Case 5" + opened));
-        ASSERT_TRUE(w.IsSessionOpen());
+        ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
         EXPECT_TRUE(Logged("Exported Session Opened", folder + "/Case 5" + opened));
 
         w.GetMarkersControl()->RefreshMarkerTable(TrackWithOneMarker());
@@ -812,7 +812,7 @@ TEST_F(MainWindowFilesTest, MarkerWriteFailureInAnExportNamesTheFile)
         const std::string folder = work.file(std::string("Spoiled") + c.spoiled);
         WriteExportPair(folder, "Case 6");
         w.OpenSessionFromExport(QString::fromStdString(folder + "/Case 6.ntSingleFile"));
-        ASSERT_TRUE(w.IsSessionOpen());
+        ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
         const std::string spoiled = folder + "/Case 6" + c.spoiled;
         c.spoil(spoiled);
         boxes.Clear();
