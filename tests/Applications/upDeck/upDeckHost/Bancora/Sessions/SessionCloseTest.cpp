@@ -1203,9 +1203,11 @@ TEST_F(CloseTest, ManualTransferCopiesTheStereoExportOrSaysWhy)
         if (!c.copiedTo.empty()) {
             // The manual copies are not waited for.
             const auto until = Clock::now() + std::chrono::seconds(20);
-            while (FilesIn(c.copiedTo).size() < 2 && Clock::now() < until)
+            // A copy in the making lies beside under a temporary name.
+            const std::vector<std::string> copied{"N.mp3", "N.xml"};
+            while (FilesIn(c.copiedTo) != copied && Clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_EQ(FilesIn(c.copiedTo), (std::vector<std::string>{"N.mp3", "N.xml"}));
+            EXPECT_EQ(FilesIn(c.copiedTo), copied);
             EXPECT_EQ(ReadText(c.copiedTo + "/N.mp3"), "stereo export");
             fs::remove_all(c.copiedTo);
         }

@@ -669,9 +669,17 @@ TEST_F(MainWindowFilesTest, EachOpenedFileFixesTheWindowWidthAnew)
     for (const char* name : {"Hearing 8.wav", "Hearing 9.wav"}) {
         const std::string wav = work.file(name);
         WriteText(wav, "x");
+        // The opening ends after the player's answer, with events run meanwhile:
+        // the flag is read as the window tells of the opened file.
+        bool sizedWhenOpened = true;
+        const auto heard = QObject::connect(&w, &CVTXBancoraMainWnd::SessionOpened, &w, [&](bool open) {
+            if (open)
+                sizedWhenOpened = w.IsSized();
+        });
         w.OpenSessionFromAudioFile(QString::fromStdString(wav));
         ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000)) << name;
-        EXPECT_FALSE(w.IsSized()) << name << ": the last session's width would stay";
+        QObject::disconnect(heard);
+        EXPECT_FALSE(sizedWhenOpened) << name << ": the last session's width would stay";
         w.updateWindowSize();
         EXPECT_TRUE(w.IsSized()) << name;
     }
