@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -415,6 +416,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_NEAR(originalSeconds, seconds, 1.0);
     EXPECT_NEAR(copySeconds - originalSeconds, 5.0, 1.0) << originalSeconds << " s, then " << copySeconds << " s";
     const std::string copiedDigest = Tool("sha256sum", {copied}).substr(0, 64);
+    std::printf("copy of the session: original export %.3f s, the copy's %.3f s, recording %.3f s\n",
+                originalSeconds, copySeconds, seconds);
     EXPECT_NE(ReadText(copies + "/" + name + "/Export/" + name + ".xml").find("<string>" + copiedDigest + "</string>"),
               std::string::npos);
     const std::string copiedInfo = Tool("sndfile-info", {copies + "/" + name + "/Audio/" + name + ".w64"});
