@@ -21,13 +21,24 @@
 // stop it prints "road: press <n> recorded <ms> file <path of the W64>", the
 // time between the recorder reporting recording and reporting stopped.
 //
+// With KALX_ROAD_COPY_TO set to a folder, after the close the session folder
+// is copied there once its export's hash record is written, the copy opened
+// and recorded into about five seconds more, and closed again; it prints
+// "road: original <file> <sha256>" for the original's export and its record
+// as they were before the copy was opened, and "road: copy recorded".
+//
 // Prints "road: <fact>" lines for the test that runs it, then
 // "road: entry returned <code>", and ends with the entry's code (2 when a step
 // did not come within its time).
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -76,6 +87,30 @@ void Say(const QString& fact)
 
 void StartRoad();
 CVTXBancoraMainWnd* MainWindow();
+
+QString Sha256Of(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Copies the folder with everything in it; false when anything failed.
+bool CopyFolder(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    bool copied = true;
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(file);
+        copied = QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(file, target) && copied;
+    }
+    return copied;
+}
 
 // The start dialog's Create and the new-session dialog's OK, as the clerk
 // clicks them; every other box or dialog is refused and told.
@@ -173,7 +208,7 @@ private:
                 Late(90000, "session and stream");
                 return;
             }
-            if (m_press == 0) {
+            if (m_press == 0 && !m_copyRound) {
                 Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
                 // The recorded time as the transport last showed it, told when the program ends.
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
@@ -209,7 +244,7 @@ private:
             Next();
             return;
         case 3:  // a picture while recording, its buttons drawn
-            if (m_press > 0) {
+            if (m_press > 0 || m_copyRound) {
                 Next();
                 return;
             }
@@ -265,6 +300,12 @@ private:
                     return;
                 }
             }
+            if (m_copyRound) {
+                Say("copy recorded");
+                m_step = 11;
+                m_since.restart();
+                return;
+            }
             if (auto* markers = m_window->findChild<QTableWidget*>("MarkersTable"))
                 Say(QString("markers %1").arg(markers->rowCount()));
             QTest::mouseClick(Button("playSvg_d"), Qt::LeftButton);
@@ -311,10 +352,58 @@ private:
         case 11:
             if (m_since.elapsed() < 500)
                 return;
+            m_folder = m_window->GetSessionManager()->GetExistingSessionFolderPath();
+            m_name = m_window->GetSessionManager()->GetSessionName();
+            m_closed = QDateTime::currentDateTime();
+            m_transferEnded = false;
+            if (!m_phasesHeard) {
+                m_phasesHeard = true;
+                connect(m_window->GetSessionManager().get(), &CVTXBancoraSessionManager::ExportPhaseFinished, this,
+                        [this](int phase) { m_transferEnded = m_transferEnded || phase == 5; });
+            }
             m_window->Form()->actionClose->trigger();
+            Next();
+            return;
+        case 12:  // the close ends once the exporters have finished their files
+            if (m_window->IsSessionOpen()) {
+                Late(90000, "close");
+                return;
+            }
             Say(QString("session open after close %1").arg(m_window->IsSessionOpen()));
             Next();
             return;
+        case 13: {  // the export's hash record, written after the close
+            const QString copyTo = qEnvironmentVariable("KALX_ROAD_COPY_TO");
+            if (!m_copyRound && copyTo.isEmpty()) {
+                m_step = 20;
+                return;
+            }
+            const QFileInfo record(m_folder + "Export/" + m_name + ".xml");
+            // The archive job of the close has ended too: nothing writes the files any more.
+            if (!record.isFile() || record.lastModified() < m_closed.addSecs(-1) || record.size() == 0 ||
+                !m_transferEnded) {
+                Late(60000, "export hash record and archive job");
+                return;
+            }
+            if (m_since.elapsed() < 500)
+                return;
+            if (m_copyRound) {
+                m_step = 20;
+                return;
+            }
+            for (const char* suffix : {".mp3", ".xml"}) {
+                const QString file = m_folder + "Export/" + m_name + suffix;
+                Say(QString("original %1 %2").arg(QFileInfo(file).fileName(), Sha256Of(file)));
+            }
+            Say(QString("copied %1").arg(CopyFolder(m_folder, copyTo + "/" + m_name)));
+            m_copyRound = true;
+            m_window->OpenSession(m_name, copyTo);
+            m_press = 0;
+            g_recordingMs = 5000;
+            m_step = 0;
+            m_since.restart();
+            return;
+        }
         default:  // Exit
             m_timer.stop();
             m_window->Form()->actionExit->trigger();
@@ -380,6 +469,11 @@ private:
     int m_press = 0;
     bool m_markerAsked = false;
     bool m_markerSet = false;
+    bool m_copyRound = false;
+    bool m_transferEnded = false;
+    bool m_phasesHeard = false;
+    QString m_folder, m_name;
+    QDateTime m_closed;
     CVTXBancoraMainWnd* m_window = nullptr;
 };
 

@@ -1,13 +1,10 @@
 // Single audio files and exported sessions played in the player-only program,
 // and where their last play position is kept.
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
-#include <QThread>
 
 #include <limits>
 
@@ -78,8 +75,15 @@ bool ClassifyOpenableFile(const std::string& path, int* kind)
     return true;
 }
 
-int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode)
+int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode, std::function<void(int)> done)
 {
+    auto fail = [&done](int result) {
+        if (done)
+            done(result);
+        return result;
+    };
+    if (IsWaiting())
+        return fail(1);
     m_openErrors.clear();
     m_openErrorCode = 0;
     CVTXExportedSessionDesc description;
@@ -92,7 +96,7 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
     if (!valid) {
         m_openErrors << Tr("Invalid Description File");
         m_openErrorCode = 1;
-        return 1;
+        return fail(1);
     }
 
     std::vector<std::string> paths;
@@ -105,7 +109,7 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
         for (std::size_t i = 0; i < description.files.size(); ++i) {
             const QFileInfo audio(folder + "/" + FromStd(description.files[i]));
             if (!audio.isFile())
-                return 1;
+                return fail(1);
             paths.push_back(ToStd(QDir::toNativeSeparators(audio.filePath())));
             channels += int(description.filesChannels[i]);
         }
@@ -122,6 +126,7 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
     }
     description.files = paths;
     m_channelCount = channels;
+    m_openingName = description.SessionProperties().sessionName;
 
     SendDriverEvent(EventID::DriverStop);
     m_audioFile = true;
@@ -133,16 +138,25 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
                         std::vector<std::string>());
     const std::string player = MakeEffectModuleAddress(1, 0);
     SendToPlugIn(m_host, m_sender, player, kPlayerTrackAddress, CVTXSerializablePtr(), CmdQuery);
-    QElapsedTimer waited;
-    waited.start();
-    m_waiting = true;
-    while (!UsableTrack(m_trackCfg) && waited.elapsed() < m_trackWaitMs) {
+    // The player's report usually comes with the send; else it is awaited
+    // as a state of the manager, and `done` hears the result then.
+    if (!UsableTrack(m_trackCfg))
         m_host->ProcessQueues();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!UsableTrack(m_trackCfg))
-            QThread::msleep(5);
-    }
-    m_waiting = false;
+    if (UsableTrack(m_trackCfg) || m_closeWithoutWaiting)
+        return fail(FinishOpenAudioFile(player));
+    m_openDone = std::move(done);
+    BeginWait(kWaitPlayerTrack, m_trackWaitMs, [this] { return UsableTrack(m_trackCfg); }, [this, player] {
+        const int result = FinishOpenAudioFile(player);
+        if (auto told = std::move(m_openDone)) {
+            m_openDone = nullptr;
+            told(result);
+        }
+    });
+    return kCommandPending;
+}
+
+int CVTXBancoraSessionManager::FinishOpenAudioFile(const std::string& player)
+{
     if (!UsableTrack(m_trackCfg)) {
         boost::shared_ptr<CVTXProgramCfg> empty(new CVTXProgramCfg());
         empty->setDefaults();
@@ -165,7 +179,7 @@ int CVTXBancoraSessionManager::OpenAudioFile(const std::string& source, int mode
         m_host->SendParameterChange(
             sParameterChange(mixer, kGUIConnection, m_sender, i, i < 8 ? ValueToNormalized(0.0, 5, -60.0, 18.0) : 0.0));
     SendGainIndicatorsCfg(m_host, m_sender, mixer, false, m_channelCount);
-    m_sessionName = FromStd(description.SessionProperties().sessionName);
+    m_sessionName = FromStd(m_openingName);
     m_sessionOpen = true;
     SendDriverEvent(EventID::DriverStart);
 

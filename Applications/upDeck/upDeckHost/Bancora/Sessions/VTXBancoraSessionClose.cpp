@@ -2,13 +2,14 @@
 // job for the exporter program, the session saved and the program unloaded.
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "PlayingRecording/VTXAudioExporterCfg.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
@@ -193,7 +194,8 @@ void CVTXBancoraSessionManager::WriteExportDescriptions()
 
 bool CVTXBancoraSessionManager::FinishLiveExportFiles()
 {
-    if (!m_sessionOpen)
+    m_liveFilesConfirmed = false;
+    if (!m_sessionOpen || IsWaiting())
         return false;
     const double seconds = RecordedSeconds();
     boost::shared_ptr<CVTXAudioTrackCfg> multiMonoTrack(new CVTXAudioTrackCfg());
@@ -215,37 +217,132 @@ bool CVTXBancoraSessionManager::FinishLiveExportFiles()
     }
 
     m_finishDone = false;
+    m_multiMonoFinishDone = false;
     SendFinish(m_host, m_sender, 2, multiMonoTrack);
     SendFinish(m_host, m_sender, 3, stereoTrack);
 
-    // An empty slot never answers. Otherwise the GUI thread keeps draining
-    // the controller, so the listener that confirms runs here, on this thread.
+    // An empty slot never answers: only loaded exporters are awaited.
+    const auto multiMono = EffectCfg(m_host, 2, 0);
     const auto stereo = EffectCfg(m_host, 3, 0);
-    if (stereo && bool(stereo->loaded) && !m_finishDone) {
-        QEventLoop loop;
-        QTimer drain;
-        drain.setInterval(50);
-        connect(&drain, &QTimer::timeout, &loop, [this, &loop] {
-            m_host->ProcessQueues();
-            if (m_finishDone)
-                loop.quit();
-        });
-        QTimer limit;
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        drain.start();
-        limit.start(m_finishTimeoutMs);
-        m_waiting = true;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_waiting = false;
-        if (!m_finishDone)
-            ReportError("Live export files were not finished in time!");
+    const bool awaitStereo = stereo && bool(stereo->loaded);
+    m_awaitMultiMono = multiMono && bool(multiMono->loaded);
+    auto confirmed = [this, awaitStereo] {
+        return (!awaitStereo || m_finishDone) && (!m_awaitMultiMono || m_multiMonoFinishDone);
+    };
+    if (!awaitStereo && !m_awaitMultiMono) {
+        EndLiveExportWait();
+        return false;
     }
+    if (m_closeWithoutWaiting || confirmed()) {
+        if (!confirmed())
+            ReportError("Live export files were not finished in time!");
+        EndLiveExportWait();
+        return false;
+    }
+    // The listeners that confirm run on this thread whenever the controller
+    // is drained; the wait ends at the first poll that finds both answers.
+    BeginWait(kWaitLiveExports, m_finishTimeoutMs, confirmed, [this, confirmed] {
+        if (!confirmed())
+            ReportError("Live export files were not finished in time!");
+        EndLiveExportWait();
+        if (m_closeAfterExports) {
+            m_closeAfterExports = false;
+            FinishClose(m_liveFilesConfirmed);
+        }
+    });
+    return true;
+}
+
+void CVTXBancoraSessionManager::EndLiveExportWait()
+{
     HashExportFiles(0);
-    return m_finishDone && !m_stereoExportFile.empty() && QFileInfo(FromStd(m_stereoExportFile)).isFile();
+    m_liveFilesConfirmed = m_finishDone && (!m_awaitMultiMono || m_multiMonoFinishDone) &&
+                           !m_stereoExportFile.empty() && QFileInfo(FromStd(m_stereoExportFile)).isFile();
+    emit LiveExportFilesEnded(m_liveFilesConfirmed);
+}
+
+// ------------------------------------------------------ waits as states
+
+void CVTXBancoraSessionManager::BeginWait(int kind, int limitMs, std::function<bool()> poll,
+                                          std::function<void()> then)
+{
+    if (!m_waitPoll) {
+        m_waitPoll = new QTimer(this);
+        m_waitPoll->setInterval(20);
+        connect(m_waitPoll, &QTimer::timeout, this, [this] {
+            if (m_host)
+                m_host->ProcessQueues();
+            if (m_wait != kWaitNone && m_waitPollFn && m_waitPollFn())
+                EndWait();
+        });
+        m_waitLimit = new QTimer(this);
+        m_waitLimit->setSingleShot(true);
+        connect(m_waitLimit, &QTimer::timeout, this, [this] {
+            if (m_wait != kWaitNone)
+                EndWait();
+        });
+    }
+    m_wait = kind;
+    m_continuations = 0;
+    m_waitPollFn = std::move(poll);
+    m_afterWait = std::move(then);
+    m_waitPoll->start();
+    m_waitLimit->start(std::max(limitMs, 0));
+}
+
+void CVTXBancoraSessionManager::EndWait()
+{
+    m_waitPoll->stop();
+    m_waitLimit->stop();
+    m_waitPollFn = nullptr;
+    auto then = std::move(m_afterWait);
+    m_afterWait = nullptr;
+    m_wait = kWaitNone;
+    if (then)
+        then();
+    // What came meanwhile runs after this timer's event, one command at a time.
+    if (m_wait == kWaitNone && !m_queued.empty())
+        QTimer::singleShot(0, this, &CVTXBancoraSessionManager::RunQueued);
+}
+
+void CVTXBancoraSessionManager::RunWhenIdle(std::function<void()> command)
+{
+    if (!IsBusy()) {
+        command();
+        return;
+    }
+    m_queued.push_back(std::move(command));
+}
+
+void CVTXBancoraSessionManager::ContinueAfterWait(std::function<void()> command)
+{
+    if (!IsWaiting()) {
+        command();
+        return;
+    }
+    // Before what came from outside, in the order the running command gave them.
+    m_queued.insert(m_queued.begin() + std::min<std::size_t>(m_continuations, m_queued.size()), std::move(command));
+    ++m_continuations;
+}
+
+void CVTXBancoraSessionManager::RunQueued()
+{
+    if (m_runningQueued)
+        return;
+    m_runningQueued = true;
+    while (m_wait == kWaitNone && !m_queued.empty()) {
+        auto command = std::move(m_queued.front());
+        m_queued.pop_front();
+        if (m_continuations > 0)
+            --m_continuations;
+        command();
+    }
+    m_runningQueued = false;
 }
 
 void CVTXBancoraSessionManager::RealTimeFinishDone(bool) { m_finishDone = true; }
+
+void CVTXBancoraSessionManager::MultiMonoFinishDone() { m_multiMonoFinishDone = true; }
 
 // ------------------------------------------------------ save and close
 
@@ -313,13 +410,25 @@ void CVTXBancoraSessionManager::UnloadSessionProgram()
 
 void CVTXBancoraSessionManager::CloseSession()
 {
+    // A close or an opening is under way: callers queue behind it.
+    if (IsWaiting())
+        return;
     m_openedExportFiles.clear();
     SendDriverEvent(EventID::DriverStop);
-    bool liveFilesFinished = false;
-    if (!m_audioFile) {
-        liveFilesFinished = FinishLiveExportFiles();
-        WriteExportDescriptions();
+    if (!m_audioFile && m_sessionOpen) {
+        m_closeAfterExports = true;
+        if (FinishLiveExportFiles())
+            return;
+        m_closeAfterExports = false;
     }
+    FinishClose(!m_audioFile && m_liveFilesConfirmed);
+}
+
+void CVTXBancoraSessionManager::FinishClose(bool liveFilesFinished)
+{
+    m_liveFilesConfirmed = false;
+    if (!m_audioFile)
+        WriteExportDescriptions();
     if (!m_cacheInWorkingFolder && m_audioFile && m_owner)
         RememberPlayPosition();
     StopSessionPlugIns(m_host, m_sender);
@@ -348,6 +457,7 @@ void CVTXBancoraSessionManager::CloseSession()
     m_sessionName.clear();
     if (m_notes)
         m_notes->setHtml(QString());
+    emit SessionClosed();
 }
 
 }  // namespace Veltrix

@@ -450,6 +450,13 @@ CVTXBancoraSessionManager::~CVTXBancoraSessionManager()
     StopBackgroundJob();
     // Whoever listens may be going as well: nothing is told from here on.
     blockSignals(true);
+    // Nothing is awaited any more: a running wait ends here, what was queued
+    // behind it belongs to a window that is going.
+    m_closeWithoutWaiting = true;
+    m_queued.clear();
+    m_openDone = nullptr;
+    if (m_wait != kWaitNone)
+        EndWait();
     // Only this class's close runs here: a derived class closes in its own destructor.
     CVTXBancoraSessionManager::CloseSession();
     // The archive copies of the last hearing are finished, not cut off.

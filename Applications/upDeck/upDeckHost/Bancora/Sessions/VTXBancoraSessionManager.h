@@ -26,6 +26,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "VTXLastPosition.h"
 
 class QTextDocument;
+class QTimer;
 
 namespace Veltrix {
 
@@ -239,7 +241,11 @@ public:
     // The session folder ending in "/" when it exists, else empty.
     QString GetExistingSessionFolderPath() const;
 
-    // ---- creating and opening; 0 when the session is open, 1 not
+    // A command that goes on after a running wait (see IsWaiting).
+    enum : int { kCommandPending = 2 };
+
+    // ---- creating and opening; 0 when the session is open, 1 not,
+    // kCommandPending when the open session's close waits and they follow it
     int CreateSession(const CVTXSessionPropertiesCfg& properties);
     // An empty folder means the expanded working folder.
     int OpenSession(const QString& name, const QString& folder);
@@ -254,21 +260,35 @@ public:
 
     // ---- audio files and exports in the player-only program. Mode 0: the
     // path of a description file; mode 1: a description's text with full paths.
-    int OpenAudioFile(const std::string& source, int mode);
+    // 0 opened, 1 not, kCommandPending while the player's track is awaited;
+    // `done` gets the final result either way.
+    int OpenAudioFile(const std::string& source, int mode, std::function<void(int)> done = {});
     QStringList GetOpenErrors() const { return m_openErrors; }
     int GetOpenErrorCode() const { return m_openErrorCode; }
     // The stereo export, its description, and the .xml and .html beside it.
     std::vector<std::string> ListExportFiles(const std::string& path) const;
 
-    // True while a command waits for the engine (the exporters' confirmation,
-    // the player's track) and events run meanwhile: another session command
-    // must wait until the running one has ended.
-    bool IsWaiting() const { return m_waiting; }
+    // True while a command waits for the engine (the exporters'
+    // confirmations on close, the player's track on opening a file). The
+    // wait is a state of the manager, not a loop: events run on meanwhile,
+    // and another session command must wait until the running one has ended.
+    bool IsWaiting() const { return m_wait != kWaitNone; }
+    // Waiting, or commands that waited still to run.
+    // A queued command that runs is not kept waiting by those behind it.
+    bool IsBusy() const { return IsWaiting() || (!m_queued.empty() && !m_runningQueued); }
+    // Runs the command now when the manager is not busy; else after the
+    // running command and those queued before it, in order.
+    void RunWhenIdle(std::function<void()> command);
+    // The rest of a command that started a wait: runs when the wait has
+    // ended, before anything that arrived meanwhile; at once when none runs.
+    void ContinueAfterWait(std::function<void()> command);
     // How many errors the manager has told the clerk of so far.
     int ReportedErrorCount() const { return m_reportedErrors; }
 
     // Stops the driver, lets the live exports finish, saves and hashes, then
-    // unloads the program; replaced by programs that close differently.
+    // unloads the program; replaced by programs that close differently. While
+    // the exporters are awaited it returns waiting (IsWaiting) and ends later
+    // with SessionClosed; without a wait it has ended on return.
     virtual void CloseSession();
     // 0 saved (or nothing to save for an opened audio file), 1 no session.
     int SaveSession();
@@ -283,10 +303,12 @@ public:
     // Phase id to translated name; `skipRendering` comes back as 0 or 1.
     static std::map<int, QString> GetExportPhases(const boost::shared_ptr<CVTXBancoraStateCfg>& state,
                                                   int& skipRendering);
-    // Tells both live exporters to finish their files and waits for the
-    // stereo one (bounded), then starts hashing the exports. True when the
-    // stereo exporter confirmed and its file is there.
+    // Tells both live exporters to finish their files; each loaded one is
+    // awaited (bounded, as a state: IsWaiting), then the exports are hashed
+    // and LiveExportFilesEnded tells whether both confirmed and the stereo
+    // file is there. False when nothing is awaited (it has ended on return).
     bool FinishLiveExportFiles();
+    bool LiveExportFilesConfirmed() const { return m_liveFilesConfirmed; }
 
     boost::shared_ptr<CVTXProgramCfg> BuildSessionProgram(const CVTXSessionPropertiesCfg& properties);
     boost::shared_ptr<CVTXProgramCfg> BuildPlayerProgram(const CVTXExportedSessionDesc& description);
@@ -369,8 +391,9 @@ public:
     // ---- a copy of the open session under new court data
     // Saves and closes the session, then makes W/N (N the record's
     // "SessionName") with the recording, the mp3 exports and the records that
-    // name the session rewritten for N. 0 done, 1 not (the clerk was told).
-    int SaveSessionAs(const CVTXSessionPropertiesCfg& properties);
+    // name the session rewritten for N. 0 done, 1 not (the clerk was told),
+    // kCommandPending while the close waits; `done` gets the final result.
+    int SaveSessionAs(const CVTXSessionPropertiesCfg& properties, std::function<void(int)> done = {});
     // The copy's hash record being written (finished when none is).
     QFuture<bool> SaveAsHashTask() const { return m_saveAsHash; }
 
@@ -393,12 +416,18 @@ signals:
     // Closing a recorded session: both live exporters have finished their
     // files, which are described and saved; the session is still loaded.
     void LiveExportFilesFinished();
+    // The live exporters' wait has ended (confirmed or not).
+    void LiveExportFilesEnded(bool confirmed);
+    // A close has ended: nothing is open and the program is unloaded.
+    void SessionClosed();
     void ExportPhaseStarted(int phase);
     void ExportPhaseFinished(int phase, bool result, QStringList errors);
     void SendLog(sLogDescription desc);
 
 public slots:
+    // The stereo exporter's confirmation (the argument is ignored).
     void RealTimeFinishDone(bool result);
+    void MultiMonoFinishDone();
     void SetRecordingLength(double _sec);
 
 protected:
@@ -421,6 +450,22 @@ protected:
     int MakeSessionFolders(bool checkOnly, const QString& name, const QString& root);
     // After the close pause, the engine's current program becomes the empty one.
     void UnloadSessionProgram();
+    // Enters a wait: `poll` runs every few milliseconds until it returns true
+    // or `limitMs` passes; then `then` runs and queued commands follow.
+    void BeginWait(int kind, int limitMs, std::function<bool()> poll, std::function<void()> then);
+    void EndWait();
+    void RunQueued();
+    void EndLiveExportWait();
+    // The close after the exporters: descriptions, save, hashes, unload.
+    void FinishClose(bool liveFilesFinished);
+    // The opening of an audio file after the player's track came (or not).
+    int FinishOpenAudioFile(const std::string& player);
+    std::function<bool()> m_waitPollFn;
+    std::function<void(int)> m_openDone;
+    std::string m_openingName;
+    // The copy's part of a save under a new name, after the close.
+    int CopySessionAs(const CVTXSessionPropertiesCfg& properties, const QString& work, const QString& oldName,
+                      const QString& oldFolder, const boost::shared_ptr<CVTXProgramCfg>& program);
     // Elapsed recording time the recorder reports, in seconds.
     double RecordedSeconds() const;
     void RememberPlayPosition();
@@ -447,8 +492,24 @@ protected:
     std::string m_currentFilePath;
     std::unique_ptr<CVTXBancoraHistoryFileCfg> m_history;
     QString m_exporterWorkingFolder;
+    enum : int { kWaitNone = 0, kWaitLiveExports, kWaitPlayerTrack };
+    int m_wait = kWaitNone;
+    // Drains the controller and bounds the running wait.
+    QTimer* m_waitPoll = nullptr;
+    QTimer* m_waitLimit = nullptr;
+    std::deque<std::function<void()>> m_queued;
+    bool m_runningQueued = false;
+    // Continuations at the front of the queue, kept in their own order.
+    std::size_t m_continuations = 0;
+    bool m_closeAfterExports = false;
+    // What the running wait goes on with when it ends.
+    std::function<void()> m_afterWait;
     bool m_finishDone = false;
-    bool m_waiting = false;
+    bool m_multiMonoFinishDone = false;
+    bool m_awaitMultiMono = false;
+    bool m_liveFilesConfirmed = false;
+    // The destructor's close: nothing may be awaited any more.
+    bool m_closeWithoutWaiting = false;
     int m_reportedErrors = 0;
     // How long closing waits for the stereo exporter, and the pause before
     // the program is unloaded.

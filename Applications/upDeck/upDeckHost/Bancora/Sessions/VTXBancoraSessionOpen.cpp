@@ -134,6 +134,10 @@ int CVTXBancoraSessionManager::RestartDriverAndFail()
 
 int CVTXBancoraSessionManager::CreateSession(const CVTXSessionPropertiesCfg& properties)
 {
+    if (IsWaiting()) {
+        RunWhenIdle([this, properties] { CreateSession(properties); });
+        return kCommandPending;
+    }
     const QString name = FromStd(properties.sessionName);
     if (m_sessionOpen && name == m_sessionName)
         return 0;
@@ -153,8 +157,12 @@ int CVTXBancoraSessionManager::CreateSession(const CVTXSessionPropertiesCfg& pro
     if (m_sessionOpen)
         CloseSession();
     const auto running = GetCurrentProgramCfg(m_host);
-    if (running && !running->programName.empty())
+    if (!IsWaiting() && running && !running->programName.empty())
         CloseSession();
+    if (IsWaiting()) {
+        ContinueAfterWait([this, properties] { CreateSession(properties); });
+        return kCommandPending;
+    }
     m_sessionName = name;
 
     const bool etr = properties.macrosSetup && IsTrue(properties.MacrosSetup().etrEnabled) &&
@@ -298,10 +306,18 @@ bool CVTXBancoraSessionManager::AdaptProgramToSessionFolder(const boost::shared_
 
 int CVTXBancoraSessionManager::OpenSession(const QString& name, const QString& folder)
 {
+    if (IsWaiting()) {
+        RunWhenIdle([this, name, folder] { OpenSession(name, folder); });
+        return kCommandPending;
+    }
     if (m_sessionOpen) {
         if (name == m_sessionName)
             return 0;
         CloseSession();
+        if (IsWaiting()) {
+            ContinueAfterWait([this, name, folder] { OpenSession(name, folder); });
+            return kCommandPending;
+        }
     }
     m_sessionName = name;
     if (CreateSessionFolders(true, QString(), folder) == 1) {

@@ -369,17 +369,25 @@ bool RewriteHashRecord(const QString& from, const QString& to, const std::string
 
 }  // namespace
 
-int CVTXBancoraSessionManager::SaveSessionAs(const CVTXSessionPropertiesCfg& properties)
+int CVTXBancoraSessionManager::SaveSessionAs(const CVTXSessionPropertiesCfg& properties,
+                                             std::function<void(int)> done)
 {
+    auto told = [&done](int result) {
+        if (done)
+            done(result);
+        return result;
+    };
+    if (IsWaiting())
+        return told(1);
     const QString work = FromStd(GetWorkingDirectory(m_host));
     if (work.isEmpty())
-        return 1;
+        return told(1);
     const QString oldName = m_sessionName;
     const QString newName = FromStd(properties.sessionName);
     if (QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(newName, Qt::CaseSensitive)) {
         Warn("Solution with this name already exists.",
              "Solution with this name already exists. Please retry with different name.");
-        return 1;
+        return told(1);
     }
     const QString newFolder = work + "/" + newName;
     // The name becomes one folder of the working folder, never a path.
@@ -389,7 +397,7 @@ int CVTXBancoraSessionManager::SaveSessionAs(const CVTXSessionPropertiesCfg& pro
     made = oneName && QDir(newFolder).mkdir("Export") && made;
     if (!made) {
         Warn("Can not make the directory.", "Can not create the target directory.");
-        return 1;
+        return told(1);
     }
 
     boost::shared_ptr<CVTXProgramCfg> program(new CVTXProgramCfg());
@@ -404,6 +412,24 @@ int CVTXBancoraSessionManager::SaveSessionAs(const CVTXSessionPropertiesCfg& pro
     const QString oldFolder = m_sessionDir ? m_sessionDir->absolutePath() : work + "/" + oldName;
     SaveSession();
     CloseSession();
+    // The exports are copied only once the exporters have finished them.
+    if (IsWaiting()) {
+        ContinueAfterWait([this, properties, work, oldName, oldFolder, program, done] {
+            const int result = CopySessionAs(properties, work, oldName, oldFolder, program);
+            if (done)
+                done(result);
+        });
+        return kCommandPending;
+    }
+    return told(CopySessionAs(properties, work, oldName, oldFolder, program));
+}
+
+int CVTXBancoraSessionManager::CopySessionAs(const CVTXSessionPropertiesCfg& properties, const QString& work,
+                                             const QString& oldName, const QString& oldFolder,
+                                             const boost::shared_ptr<CVTXProgramCfg>& program)
+{
+    const QString newName = FromStd(properties.sessionName);
+    const QString newFolder = work + "/" + newName;
 
     bool copied = true;
     auto copyChecked = [&copied](const QString& from, const QString& to) {

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
 #include <QSettings>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -325,13 +326,33 @@ bool CVTXBancoraMainWnd::CloseWithoutQuestions()
 
 void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
 {
+    // The window goes only after a session command that waits has ended
+    // (its rest is queued first), and asks again then.
+    auto closeAfterTheWait = [this, event] {
+        event->ignore();
+        if (!m_closeQueued) {
+            m_closeQueued = true;
+            m_sessionManager->ContinueAfterWait([this] {
+                m_closeQueued = false;
+                QTimer::singleShot(0, this, &QWidget::close);
+            });
+        }
+    };
+    if (m_sessionManager && m_sessionManager->IsWaiting()) {
+        // Without questions (a signal) it goes without asking afterwards too.
+        m_quitAfterClose = m_quitAfterClose || m_closeWithoutQuestions;
+        closeAfterTheWait();
+        return;
+    }
+    const bool closedBefore = m_quitAfterClose;
+    m_quitAfterClose = false;
     const double running = RunningState();
     const bool recording = ReadModuleState(MakeEffectModuleAddress(0, 1)) == running;
     const bool playing = ReadModuleState(MakeEffectModuleAddress(1, 0)) == running;
     // Without questions every answer is yes: the recording is stopped and kept.
     bool asked = m_closeWithoutQuestions;
     bool yes = true;
-    if (m_closeWithoutQuestions)
+    if (m_closeWithoutQuestions || closedBefore)
         ;
     else if (recording) {
         asked = true;
@@ -347,19 +368,31 @@ void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_transcriptionWindow)
-        m_transcriptionWindow->close();
-    if (asked)
-        m_closing = true;
-    SendDriverEvent(EventID::DriverPrepareToExit);
-    if (GetController())
-        GetController()->SendParameterChange(
-            sParameterChange(kOfflineProcessorAddress, kGUIConnection, "Export Dialog", 0, 0.0));
+    if (!closedBefore) {
+        if (m_transcriptionWindow)
+            m_transcriptionWindow->close();
+        if (asked)
+            m_closing = true;
+        SendDriverEvent(EventID::DriverPrepareToExit);
+        if (GetController())
+            GetController()->SendParameterChange(
+                sParameterChange(kOfflineProcessorAddress, kGUIConnection, "Export Dialog", 0, 0.0));
+    }
+    bool closedHere = false;
     if (m_sessionOpen && !m_offlineProcessing) {
         OnCloseSessionAction();
+        closedHere = true;
+        // The exporters finish their files: the window closes after them,
+        // without asking again.
+        if (m_sessionManager && m_sessionManager->IsWaiting()) {
+            m_quitAfterClose = true;
+            closeAfterTheWait();
+            return;
+        }
+    }
+    if (closedHere || closedBefore)
         if (auto* app = qobject_cast<CVTXQtApplicationBancora*>(QCoreApplication::instance()))
             app->StopIdleTimer();
-    }
     event->accept();
 }
 
@@ -644,6 +677,10 @@ void CVTXBancoraMainWnd::CreateGuiListeners()
     m_inputChainListener = boost::make_shared<CVTXGUIInputChainListener>(c, MakeChainConfigAddress(0), conn);
     m_offlineListener = boost::make_shared<CVTXGUIOfflineProcessorListener>(c, kOfflineProcessorAddress, conn);
     m_exporterListener = boost::make_shared<CVTXGUIExporterFxListener>(c, MakeEffectModuleAddress(3, 0), conn);
+    m_multiMonoExporterListener =
+        boost::make_shared<CVTXGUIExporterFxListener>(c, MakeEffectModuleAddress(2, 0), conn);
+    m_multiMonoExporterListener->SetMultiMono(true);
+    m_multiMonoExporterListener->SetMainWindow(this);
     m_stateListener = boost::make_shared<CVTXGUIApplicationStateListener>(c, kApplicationStateAddress, conn);
     m_stateListener->SetTransportControl(m_transport);
     m_offlineListener->SetMainWindow(this);
@@ -687,6 +724,7 @@ void CVTXBancoraMainWnd::InitializeGuiListeners()
         initEffect(m_fxListenerB.get(), 2, 1);
         initEffect(m_streamerListener.get(), 2, 3);
         initEffect(m_exporterListener.get(), 3, 0);
+        initEffect(m_multiMonoExporterListener.get(), 2, 0);
     }
     if (m_stateListener)
         m_stateListener->Initialize(preferences->applicationState);

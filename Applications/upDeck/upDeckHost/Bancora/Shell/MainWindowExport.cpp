@@ -134,7 +134,8 @@ void CVTXBancoraMainWnd::ShowExportDialog()
     description->forceRender = dialog.SettingsChanged() || levelsChanged;
     CloseSession(description);
     // The clerk kept the session open (playback question): it records again.
-    if (m_sessionOpen)
+    // A close that waits for the exporters is no refusal.
+    if (m_sessionOpen && !(m_sessionManager && m_sessionManager->IsWaiting()))
         SendDriverEvent(EventID::DriverStart);
     if (audioPage)
         audioPage->SetExportDialogOpened(false);

@@ -91,8 +91,6 @@ void CVTXBancoraMainWnd::ShowOpenImportDialog()
     if (!Openable(path, &kind))
         return;
     if (kind == 2) {
-        if (!CloseForNextSession())
-            return;
         const QFileInfo file(path);
         OpenSession(file.completeBaseName(), SessionRootOf(file));
     } else if (kind == 3) {
@@ -142,9 +140,8 @@ void CVTXBancoraMainWnd::ShowOpenedSessionName()
 
 void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
 {
-    if (DeferWhileSessionWaits([this, path] { OpenSessionFromAudioFile(path); }))
-        return;
-    if (!CloseForNextSession())
+    auto again = [this, path] { OpenSessionFromAudioFile(path); };
+    if (DeferWhileSessionWaits(again) || !CloseForNextSession(again))
         return;
     m_readOnlySession = true;
     const QFileInfo file(path);
@@ -181,7 +178,16 @@ void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
         giveUp();
         return;
     }
-    if (m_sessionManager->OpenAudioFile(text, 1) != 0) {
+    // The player's track may come later: the rest follows the opening.
+    m_sessionManager->OpenAudioFile(text, 1, [this, giveUp, markersRead, markerFile, path, file](int result) {
+        OpenedAudioFile(result, giveUp, markersRead, markerFile, path, file);
+    });
+}
+
+void CVTXBancoraMainWnd::OpenedAudioFile(int result, const std::function<void()>& giveUp, bool markersRead,
+                                         const QString& markerFile, const QString& path, const QFileInfo& file)
+{
+    if (result != 0) {
         QString message = Tr("Cannot open selected file!");
         for (const QString& error : m_sessionManager->GetOpenErrors())
             message += "\n" + error;
@@ -213,12 +219,20 @@ void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
 
 void CVTXBancoraMainWnd::OpenSessionFromExport(QString path)
 {
-    if (DeferWhileSessionWaits([this, path] { OpenSessionFromExport(path); }))
-        return;
-    if (!CloseForNextSession())
+    auto again = [this, path] { OpenSessionFromExport(path); };
+    if (DeferWhileSessionWaits(again) || !CloseForNextSession(again))
         return;
     m_readOnlySession = true;
-    if (!m_sessionManager || m_sessionManager->OpenAudioFile(path.toStdString(), 0) != 0) {
+    if (!m_sessionManager) {
+        OpenedExport(1, path);
+        return;
+    }
+    m_sessionManager->OpenAudioFile(path.toStdString(), 0, [this, path](int result) { OpenedExport(result, path); });
+}
+
+void CVTXBancoraMainWnd::OpenedExport(int result, const QString& path)
+{
+    if (result != 0) {
         if (m_markers)
             m_markers->ClearMarkers();
         QString message = Tr("Cannot open exported session: ") + path;
@@ -310,7 +324,10 @@ void CVTXBancoraMainWnd::HandleOpenDnDFiles()
         m_pendingDroppedFile = path;
         // The import needs no session manager, only the open session gone.
         if (m_sessionOpen)
+            if (m_sessionOpen)
             OnCloseSessionAction();
+        if (AfterRunningClose([this] { QTimer::singleShot(100, this, &CVTXBancoraMainWnd::ShowImportDSSDialog); }))
+            return;
         if (m_sessionOpen)
             return;
         QTimer::singleShot(100, this, &CVTXBancoraMainWnd::ShowImportDSSDialog);
@@ -348,6 +365,12 @@ void CVTXBancoraMainWnd::HandleMessageFromOtherInstance(const QString& message)
                 return;
         }
         OnCloseSessionAction();
+        // A close that waits for the exporters takes the file after it.
+        if (AfterRunningClose([this, path] {
+                m_pendingDroppedFile = path;
+                QTimer::singleShot(200, this, &CVTXBancoraMainWnd::HandleOpenDnDFiles);
+            }))
+            return;
         if (m_sessionOpen)
             return;
     }

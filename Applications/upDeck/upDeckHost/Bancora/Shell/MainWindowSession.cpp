@@ -125,36 +125,29 @@ void CVTXBancoraMainWnd::SetSessionReadOnly(bool readOnly)
 
 bool CVTXBancoraMainWnd::DeferWhileSessionWaits(std::function<void()> command)
 {
-    if (!m_sessionManager || !m_sessionManager->IsWaiting())
+    if (!m_sessionManager || !m_sessionManager->IsBusy())
         return false;
-    m_deferredCommands.push_back(std::move(command));
-    if (m_deferredCommands.size() == 1)
-        QTimer::singleShot(50, this, &CVTXBancoraMainWnd::RunDeferredSessionCommands);
+    m_sessionManager->RunWhenIdle(std::move(command));
     return true;
 }
 
-void CVTXBancoraMainWnd::RunDeferredSessionCommands()
+bool CVTXBancoraMainWnd::AfterRunningClose(std::function<void()> then)
 {
-    if (m_sessionManager && m_sessionManager->IsWaiting()) {
-        QTimer::singleShot(50, this, &CVTXBancoraMainWnd::RunDeferredSessionCommands);
-        return;
-    }
-    while (!m_deferredCommands.empty()) {
-        auto command = std::move(m_deferredCommands.front());
-        m_deferredCommands.pop_front();
-        command();
-        // A command that itself waited left the rest to its own timer.
-        if (m_sessionManager && m_sessionManager->IsWaiting())
-            return;
-    }
+    if (!m_sessionManager || !m_sessionManager->IsWaiting())
+        return false;
+    m_sessionManager->ContinueAfterWait(std::move(then));
+    return true;
 }
 
 // Creating and opening close the open session first; false when it stays open
-// (the clerk refused a question) or there is no manager.
-bool CVTXBancoraMainWnd::CloseForNextSession()
+// (the clerk refused a question), there is no manager, or the close waits for
+// the exporters: then `retry` runs when it has ended.
+bool CVTXBancoraMainWnd::CloseForNextSession(std::function<void()> retry)
 {
     if (m_sessionOpen)
         OnCloseSessionAction();
+    if (AfterRunningClose(std::move(retry)))
+        return false;
     return !m_sessionOpen && m_sessionManager;
 }
 
@@ -172,9 +165,8 @@ void CVTXBancoraMainWnd::ShowNewSessionDialog()
 
 void CVTXBancoraMainWnd::NewSessionWithCfg(CVTXSessionPropertiesCfg properties)
 {
-    if (DeferWhileSessionWaits([this, properties] { NewSessionWithCfg(properties); }))
-        return;
-    if (!CloseForNextSession())
+    auto again = [this, properties] { NewSessionWithCfg(properties); };
+    if (DeferWhileSessionWaits(again) || !CloseForNextSession(again))
         return;
     const int reported = m_sessionManager->ReportedErrorCount();
     if (m_sessionManager->CreateSession(properties) != 0) {
@@ -254,9 +246,8 @@ void CVTXBancoraMainWnd::OpenSessionFromOpenDlg2(QString text)
 
 void CVTXBancoraMainWnd::OpenSession(QString name, QString folder)
 {
-    if (DeferWhileSessionWaits([this, name, folder] { OpenSession(name, folder); }))
-        return;
-    if (!CloseForNextSession())
+    auto again = [this, name, folder] { OpenSession(name, folder); };
+    if (DeferWhileSessionWaits(again) || !CloseForNextSession(again))
         return;
     m_readOnlySession = false;
     if (m_sessionManager->OpenSession(name, folder) != 0) {
@@ -361,26 +352,31 @@ void CVTXBancoraMainWnd::CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg
     m_exporterAfterClose = exportWanted;
     if (m_sessionManager)
         m_sessionManager->CloseSession();
-    m_exporterAfterClose = false;
+    // While the exporters finish their files the session stays shown as open;
+    // the rest follows the close, before anything that came meanwhile.
+    auto closed = [this, exportWanted, jobPath, sessionName] {
+        m_exporterAfterClose = false;
+        ClearSessionName();
+        m_sessionOpen = false;
+        m_markerFilePath.clear();
+        m_markerEditing = false;
+        if (m_markers)
+            m_markers->ClearMarkers();
+        emit SessionOpened(false);
 
-    ClearSessionName();
-    m_sessionOpen = false;
-    m_markerFilePath.clear();
-    m_markerEditing = false;
-    if (m_markers)
-        m_markers->ClearMarkers();
-    emit SessionOpened(false);
-
-    if (!exportWanted)
-        return;
-    const QString exporter = ProgramBesideSelf(QStringLiteral("NotaviExporter"));
-    if (jobPath.empty() || !StartProgram(exporter, {QString::fromStdString(jobPath)})) {
-        const std::string text = "Cannot start the automatic export: " + sessionName.toStdString();
-        sLogDescription failed(Tr("Automatic export failed").toStdString(), m_roomName, std::string(), text);
-        failed.kind = 0;
-        m_logMachine->insertLog(failed);
-        OnErrorMessage(text);
-    }
+        if (!exportWanted)
+            return;
+        const QString exporter = ProgramBesideSelf(QStringLiteral("NotaviExporter"));
+        if (jobPath.empty() || !StartProgram(exporter, {QString::fromStdString(jobPath)})) {
+            const std::string text = "Cannot start the automatic export: " + sessionName.toStdString();
+            sLogDescription failed(Tr("Automatic export failed").toStdString(), m_roomName, std::string(), text);
+            failed.kind = 0;
+            m_logMachine->insertLog(failed);
+            OnErrorMessage(text);
+        }
+    };
+    if (!AfterRunningClose(closed))
+        closed();
 }
 
 void CVTXBancoraMainWnd::CloseSession() { CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg>()); }
@@ -418,20 +414,23 @@ void CVTXBancoraMainWnd::SaveAs()
         return;
     CVTXSessionPropertiesCfg properties;
     properties = dialog.GetSessionProperties();
-    if (m_sessionManager->SaveSessionAs(properties) != 0)
-        return;
-    ClearSessionName();
-    m_sessionOpen = false;
-    if (m_markers)
-        m_markers->ClearMarkers();
-    emit SessionOpened(false);
-    OpenSession(QString::fromStdString(properties.sessionName), QString());
+    // The copy is made once the exporters have finished the files it takes.
+    m_sessionManager->SaveSessionAs(properties, [this, properties](int result) {
+        if (result != 0)
+            return;
+        ClearSessionName();
+        m_sessionOpen = false;
+        if (m_markers)
+            m_markers->ClearMarkers();
+        emit SessionOpened(false);
+        OpenSession(QString::fromStdString(properties.sessionName), QString());
 
-    std::vector<char> state;
-    if (auto exporter = m_sessionManager->CreateExporterCfg(3, state, true))
-        SendToPlugIn(Host(), m_senderName, MakeEffectModuleAddress(3, 0), kWholeConfigAddress, exporter,
-                     CmdUpdate);
-    SaveSession();
+        std::vector<char> state;
+        if (auto exporter = m_sessionManager->CreateExporterCfg(3, state, true))
+            SendToPlugIn(Host(), m_senderName, MakeEffectModuleAddress(3, 0), kWholeConfigAddress, exporter,
+                         CmdUpdate);
+        SaveSession();
+    });
 }
 
 CVTXSerializablePtr CVTXBancoraMainWnd::CreateMarkersExporterCfg()
@@ -474,11 +473,16 @@ void CVTXBancoraMainWnd::onWorkingDirSelected(QString folder)
         QString::fromStdString(m_appConfig->Preferences().GeneralPreferences().audioDirectory) == folder)
         return;
     CloseSession();
-    auto preferences = boost::make_shared<CVTXPreferencesCfg>();
-    auto general = boost::make_shared<CVTXGeneralAppCfg>();
-    general->audioDirectory = folder.toStdString();
-    preferences->generalPreferences = general;
-    SendConfigMessage(kGUIConnection, m_senderName, kPreferencesAddress, CmdUpdate, preferences);
+    // The folder changes once the session there has closed.
+    auto change = [this, folder] {
+        auto preferences = boost::make_shared<CVTXPreferencesCfg>();
+        auto general = boost::make_shared<CVTXGeneralAppCfg>();
+        general->audioDirectory = folder.toStdString();
+        preferences->generalPreferences = general;
+        SendConfigMessage(kGUIConnection, m_senderName, kPreferencesAddress, CmdUpdate, preferences);
+    };
+    if (!AfterRunningClose(change))
+        change();
 }
 
 // Notices that come in while one is waiting to be shown or on screen give no further box.

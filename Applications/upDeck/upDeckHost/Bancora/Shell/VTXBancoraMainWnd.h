@@ -61,6 +61,8 @@ namespace Ui {
 class bancoraMainWnd;
 }
 
+class QFileInfo;
+
 namespace Veltrix {
 
 class CVTXApplicationCfg;
@@ -132,6 +134,8 @@ public:
     Ui::bancoraMainWnd* Form() const { return m_ui.get(); }
     bool IsSessionOpen() const { return m_sessionOpen; }
     bool IsClosing() const { return m_closing; }
+    // Quitting waits for the session's close: the window closes after it.
+    bool QuitsAfterClose() const { return m_quitAfterClose; }
     // Closes as Exit does, without a question: a termination signal or the
     // desktop's end. False when the window stayed open.
     bool CloseWithoutQuestions();
@@ -152,8 +156,10 @@ public:
     void OnLiveExportFilesFinished();
     // True when the command was kept for later: the session manager is in
     // the middle of another command.
+    // True when the command was queued behind a running session command.
     bool DeferWhileSessionWaits(std::function<void()> command);
-    void RunDeferredSessionCommands();
+    // True when a close waits and `then` will follow it.
+    bool AfterRunningClose(std::function<void()> then);
     void ShowLiveExportError(int code, double value);
     void ShowOfflineExportError(int code, double value);
     void ShowRecordingError(int code, double value);
@@ -346,6 +352,7 @@ private:
     boost::shared_ptr<CVTXGUIInputChainListener> m_inputChainListener;
     boost::shared_ptr<CVTXGUIOfflineProcessorListener> m_offlineListener;
     boost::shared_ptr<CVTXGUIExporterFxListener> m_exporterListener;
+    boost::shared_ptr<CVTXGUIExporterFxListener> m_multiMonoExporterListener;
     boost::shared_ptr<CVTXGUIApplicationStateListener> m_stateListener;
     ::CVTXBeeyTranscriptionTextWindow* m_transcriptionWindow = nullptr;
     boost::shared_ptr<CVTXBancoraTrackControlWdg> m_masterStrip;
@@ -361,10 +368,12 @@ private:
     std::string m_senderName;
     bool m_sessionOpen = false;
     bool m_closing = false;
+    // Quitting waits for the close of the session: the window closes after it.
+    bool m_quitAfterClose = false;
+    bool m_closeQueued = false;
     bool m_exporterAfterClose = false;
     // Session commands that came while the session manager waited for the
     // engine; they run, in order, once it no longer waits.
-    std::deque<std::function<void()>> m_deferredCommands;
     bool m_closeWithoutQuestions = false;
     boost::shared_ptr<CVTXBancoraMainWndMini> m_miniWindow;
     bool m_offlineProcessing = false;
@@ -421,7 +430,11 @@ private:
     void ApplyCurrentProgram();
     void DecideOldLogsDeletion(int months);
     void StartKeepAwake();
-    bool CloseForNextSession();
+    bool CloseForNextSession(std::function<void()> retry);
+    // What follows the manager's opening of an audio file or an export.
+    void OpenedAudioFile(int result, const std::function<void()>& giveUp, bool markersRead,
+                         const QString& markerFile, const QString& path, const QFileInfo& file);
+    void OpenedExport(int result, const QString& path);
     void ShowSessionName(const QString& name);
     void ClearSessionName();
     void WriteLog(const char* name, const std::string& level1, const std::string& level2 = std::string());

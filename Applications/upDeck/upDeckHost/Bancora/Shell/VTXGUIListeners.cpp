@@ -469,6 +469,8 @@ CVTXGUIExporterFxListener::~CVTXGUIExporterFxListener() { Shutdown(); }
 
 int CVTXGUIExporterFxListener::OnParameterChange(const std::string&, int index, double value)
 {
+    if (m_multiMono)
+        return 0;
     if (index == 2) {
         const bool finished = value == 1.0;
         const bool report = finished && (ExportRunningFlag() || !m_filesFinished);
@@ -496,6 +498,11 @@ void CVTXGUIExporterFxListener::OnFxConfigMessageSent(IVTXMessagePtr message)
     const auto config = CarriedSet(message, text);
     if (!config)
         return;
+    if (m_multiMono) {
+        if (config->GetAddress() == "FinishExpFiles" && m_mainWindow && m_mainWindow->GetSessionManager())
+            m_mainWindow->GetSessionManager()->MultiMonoFinishDone();
+        return;
+    }
     if (config->GetAddress() == kWholeConfigAddress) {
         if (const auto record = EffectRecord())
             record->state.assign(text.begin(), text.end());

@@ -194,9 +194,12 @@ public:
     void OnFxConfigMessageSent(IVTXMessagePtr message) override;
     void SetMainWindow(CVTXBancoraMainWnd* w) { m_mainWindow = w; }
     void SetExportDialog(boost::shared_ptr<CVTXBancoraExportDlg> d) { m_exportDlg = d; }
+    // The multi-mono exporter's listener only passes its finish answer on.
+    void SetMultiMono(bool multiMono) { m_multiMono = multiMono; }
 
 private:
     CVTXBancoraMainWnd* m_mainWindow = nullptr;
+    bool m_multiMono = false;
     boost::shared_ptr<CVTXBancoraExportDlg> m_exportDlg;
     // The last value of index 2: a finished export is reported once, when it
     // turns 1.0, also for a live export that no offline render announced.

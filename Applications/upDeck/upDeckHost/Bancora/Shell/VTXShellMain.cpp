@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QTranslator>
 
 #include <signal.h>
@@ -222,8 +223,18 @@ int RunNotaviKALX(int argc, char** argv)
     CVTXQtApplicationBancora app(argc, argv);
     CTerminationSignals terminationSignals([&app](int sig) {
         appendDiagnosticLine("signal " + std::to_string(sig) + ", closing");
-        if (const auto window = app.GetMainWindow())
-            window->CloseWithoutQuestions();
+        const auto window = app.GetMainWindow();
+        if (window && !window->CloseWithoutQuestions() && window->QuitsAfterClose()) {
+            // The exporters finish the hearing's files first: the program ends
+            // when the window has closed after them.
+            auto* closed = new QTimer(&app);
+            QObject::connect(closed, &QTimer::timeout, &app, [window] {
+                if (!window->QuitsAfterClose() || !window->isVisible())
+                    QCoreApplication::quit();
+            });
+            closed->start(50);
+            return;
+        }
         QCoreApplication::quit();
     });
     InstallMessageBoxes();

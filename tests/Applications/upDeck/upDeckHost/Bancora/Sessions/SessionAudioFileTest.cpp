@@ -160,7 +160,15 @@ TEST_F(AudioFileTest, ExportAndAudioFileOpenInThePlayerAndReopenWhereTheyWereLef
             stale->path = "/old.w64";
             manager.SetTrackCfg(stale);
             AnswerTrackQueries(manager, 2);
-            ASSERT_EQ(manager.OpenAudioFile(c.source, c.mode), 0);
+            // The player's answer comes through the event loop: the opening
+            // returns at once and waits as a state, running nothing inside.
+            int result = -1;
+            ASSERT_EQ(manager.OpenAudioFile(c.source, c.mode, [&result](int r) { result = r; }),
+                      CVTXBancoraSessionManager::kCommandPending);
+            EXPECT_TRUE(manager.IsWaiting());
+            EXPECT_EQ(result, -1);
+            Veltrix::SessionsTest::RunWhileWaiting(manager);
+            ASSERT_EQ(result, 0);
             EXPECT_TRUE(manager.GetOpenErrors().isEmpty());
             EXPECT_EQ(manager.GetSessionName().toStdString(), c.name);
 
@@ -178,6 +186,7 @@ TEST_F(AudioFileTest, ExportAndAudioFileOpenInThePlayerAndReopenWhereTheyWereLef
             EXPECT_EQ(engine.Messages().back().eventID, EventID::DriverStart);
             EXPECT_TRUE(ToPlayer().size() == 1u) << "no position to restore yet";
             manager.CloseSession();
+            Veltrix::SessionsTest::RunWhileWaiting(manager);
             const auto history = manager.GetSessionHistory();
             ASSERT_EQ(history.size(), 1u);
             EXPECT_EQ(history.begin()->second->processedPartDescription, "Time left: 00:02:05/00:12:05");
@@ -191,7 +200,7 @@ TEST_F(AudioFileTest, ExportAndAudioFileOpenInThePlayerAndReopenWhereTheyWereLef
         TestManager manager(gui.Controller());
         manager.SetCacheInWorkingFolder(false);
         AnswerTrackQueries(manager, 2);
-        ASSERT_EQ(manager.OpenAudioFile(c.source, c.mode), 0);
+        ASSERT_EQ(Veltrix::SessionsTest::OpenAudioFileAndWait(manager, c.source, c.mode), 0);
         const auto sent = ToPlayer();
         ASSERT_EQ(sent.size(), 3u);
         const double top = 9007199254740991.0;
@@ -231,19 +240,19 @@ TEST_F(AudioFileTest, RefusedDescriptionsAndFiles)
         SCOPED_TRACE(c.what);
         engine.Clear();
         WriteDescription(folder + "/d.ntMMono", c.files, c.channels, c.name);
-        EXPECT_EQ(manager.OpenAudioFile(folder + "/d.ntMMono", 0), 1);
+        EXPECT_EQ(Veltrix::SessionsTest::OpenAudioFileAndWait(manager, folder + "/d.ntMMono", 0), 1);
         EXPECT_EQ(manager.GetOpenErrorCode(), c.code);
         EXPECT_EQ(manager.GetOpenErrors(), c.error ? QStringList{"Invalid Description File"} : QStringList{});
         EXPECT_TRUE(engine.Messages().empty());
     }
-    EXPECT_EQ(manager.OpenAudioFile(folder + "/garbage.ntSingleFile", 0), 1);
+    EXPECT_EQ(Veltrix::SessionsTest::OpenAudioFileAndWait(manager, folder + "/garbage.ntSingleFile", 0), 1);
     EXPECT_EQ(manager.GetOpenErrorCode(), 1);
 
     // The player finds nothing it can play: the driver runs again.
     engine.Clear();
     manager.SetTrackWait(100);
     WriteDescription(folder + "/d.ntSingleFile", {"a.wav"}, {2});
-    EXPECT_EQ(manager.OpenAudioFile(folder + "/d.ntSingleFile", 0), 1);
+    EXPECT_EQ(Veltrix::SessionsTest::OpenAudioFileAndWait(manager, folder + "/d.ntSingleFile", 0), 1);
     EXPECT_EQ(manager.GetOpenErrors(), QStringList{"Invalid or unsupported audio file"});
     EXPECT_EQ(manager.GetOpenErrorCode(), 0);
     EXPECT_EQ(manager.GetSessionName(), "");

@@ -247,21 +247,23 @@ public:
         return out;
     }
 
-    // From another thread, as the engine would: once the finish request
-    // reached `slot`, the exporter there answers 256 "FinishExpFiles".
-    std::thread AnswerFinish(VTXLong content)
+    // From another thread, as the engine would: once the finish requests
+    // were sent, the exporters in `contents` answer 256 "FinishExpFiles".
+    std::thread AnswerFinish(std::vector<VTXLong> contents)
     {
-        return std::thread([this, content] {
+        return std::thread([this, contents] {
             const auto until = Clock::now() + std::chrono::seconds(10);
             while (Clock::now() < until && !FinishEvents().count(Slot(3, 0)))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
-            std::string text;
-            track->getDictionary()->SaveToString(text);
-            IVTXMessagePtr answer(new CVTXConfigMessage("", "", "FinishExpFiles", "", CmdSet, text));
-            engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", Slot(content, 0),
-                                                            EventType::FxModuleEvent, EventID::FxConfigMessageSent,
-                                                            answer)));
+            for (const VTXLong content : contents) {
+                boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
+                std::string text;
+                track->getDictionary()->SaveToString(text);
+                IVTXMessagePtr answer(new CVTXConfigMessage("", "", "FinishExpFiles", "", CmdSet, text));
+                engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", Slot(content, 0),
+                                                                EventType::FxModuleEvent,
+                                                                EventID::FxConfigMessageSent, answer)));
+            }
         });
     }
 };
@@ -495,8 +497,9 @@ TEST_F(CloseTest, FinishingSendsBothTracksAndWaitsForTheStereoAnswer)
         std::ofstream(folder + "/Export/N.mp3") << "stereo export";
         engine.Clear();
 
-        std::thread answer = AnswerFinish(3);
+        std::thread answer = AnswerFinish({2, 3});
         manager.FinishLiveExportFiles();
+        SessionsTest::RunWhileWaiting(manager);
         answer.join();
         EXPECT_TRUE(listener.onGuiThread);
         EXPECT_TRUE(Errors().empty());
@@ -524,38 +527,54 @@ TEST_F(CloseTest, FinishingSendsBothTracksAndWaitsForTheStereoAnswer)
     }
 }
 
-TEST_F(CloseTest, OnlyTheStereoAnswerEndsTheWaitAndTheWaitIsBounded)
+// Every loaded exporter must confirm its files; the wait is a state of the
+// manager (the call returns at once), bounded, and a command that comes
+// meanwhile runs only after it.
+TEST_F(CloseTest, EveryLoadedExporterMustAnswerAndTheWaitIsBounded)
 {
     struct Case {
         const char* what;
-        int answeringContent;  // -1 nobody answers
-        tribool stereoLoaded;
-        bool timedOut;
-    } cases[] = {{"multi-mono answer alone", 2, true, true},
-                 {"no answer", -1, true, true},
-                 {"no plug-in in the stereo slot", -1, false, false}};
+        std::vector<VTXLong> answering;
+        tribool multiMonoLoaded, stereoLoaded;
+        bool waits, timedOut, confirmed;
+    } cases[] = {{"both answer", {2, 3}, true, true, true, false, true},
+                 {"multi-mono answer alone", {2}, true, true, true, true, false},
+                 {"stereo answer alone", {3}, true, true, true, true, false},
+                 {"no answer", {}, true, true, true, true, false},
+                 {"only the stereo slot holds a plug-in", {3}, false, true, true, false, true},
+                 {"no plug-in in the stereo slot", {2}, true, false, true, false, false},
+                 {"no plug-in in either slot", {}, false, false, false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestManager manager(gui.Controller());
         FinishListener listener(gui.Controller(), manager);
         const std::string folder = OpenSession(manager);
+        std::ofstream(folder + "/Export/N.mp3") << "stereo export";
+        SetExporter(2, {folder + "/Export/01 Judge.mp3"}, c.multiMonoLoaded);
         SetExporter(3, {folder + "/Export/N.mp3"}, c.stereoLoaded);
-        // Without a loaded plug-in the default bound must not be reached.
+        // A wait that should end by the answers must not reach its bound.
         manager.SetWaits(c.timedOut ? 300 : 60000, 0);
+        std::vector<std::string> order;
+        QObject::connect(&manager, &CVTXBancoraSessionManager::LiveExportFilesEnded, &manager,
+                         [&](bool confirmed) { order.push_back(confirmed ? "confirmed" : "not confirmed"); });
         engine.Clear();
-        std::thread answer = c.answeringContent >= 0 ? AnswerFinish(c.answeringContent) : std::thread();
-        manager.FinishLiveExportFiles();
-        if (answer.joinable())
-            answer.join();
+        std::thread answer = AnswerFinish(c.answering);
+        EXPECT_EQ(manager.FinishLiveExportFiles(), c.waits);
+        EXPECT_EQ(manager.IsWaiting(), c.waits);
+        manager.RunWhenIdle([&] { order.push_back("queued command"); });
+        SessionsTest::RunWhileWaiting(manager);
+        answer.join();
         EXPECT_EQ(FinishEvents().size(), 2u);
         EXPECT_EQ(Errors(), c.timedOut ? std::vector<std::string>{kTimeOut} : std::vector<std::string>{});
+        EXPECT_EQ(order, (std::vector<std::string>{c.confirmed ? "confirmed" : "not confirmed", "queued command"}));
+        EXPECT_EQ(manager.LiveExportFilesConfirmed(), c.confirmed);
         manager.SetOpen(false);
         fs::remove_all(folder);
     }
     // Nothing open: nothing is sent.
     TestManager manager(gui.Controller());
     engine.Clear();
-    manager.FinishLiveExportFiles();
+    EXPECT_FALSE(manager.FinishLiveExportFiles());
     EXPECT_TRUE(engine.Messages().empty());
 }
 
@@ -639,6 +658,7 @@ public:
     {
         gui.SetMessageSink(this);
         manager.CloseSession();
+        SessionsTest::RunWhileWaiting(manager);
         gui.SetMessageSink(nullptr);
     }
     std::vector<Step> steps;
@@ -663,7 +683,7 @@ TEST_F(CloseTest, CloseRunsItsStepsInOrder)
     Timeline timeline(folder, launcher);
     engine.Clear();
 
-    std::thread answer = AnswerFinish(3);
+    std::thread answer = AnswerFinish({2, 3});
     timeline.Close(*gui.Controller(), manager);
     answer.join();
 
@@ -951,8 +971,9 @@ TEST_F(CloseTest, CloseHandsTheFinishedLiveExportsToTheTransfer)
             });
         QSignalSpy finished(&manager, &CVTXBancoraSessionManager::ExportPhaseFinished);
         engine.Clear();
-        std::thread answer = c.answer ? AnswerFinish(3) : std::thread();
+        std::thread answer = c.answer ? AnswerFinish({2, 3}) : std::thread();
         manager.CloseSession();
+        SessionsTest::RunWhileWaiting(manager);
         if (answer.joinable())
             answer.join();
         QObject::disconnect(transfer);
@@ -1294,6 +1315,17 @@ public:
         return folder;
     }
 
+    // The save under a new name, its close's wait for the exporters included.
+    static int SaveAs(TestManager& manager, const CVTXSessionPropertiesCfg& properties)
+    {
+        int result = -1;
+        const int started = manager.SaveSessionAs(properties, [&result](int r) { result = r; });
+        if (started != CVTXBancoraSessionManager::kCommandPending)
+            return started;
+        SessionsTest::RunWhileWaiting(manager);
+        return result;
+    }
+
     static CVTXSessionPropertiesCfg NewProperties()
     {
         CVTXSessionPropertiesCfg p;
@@ -1324,7 +1356,7 @@ TEST_F(SaveAsTest, CopiesTheSessionUnderTheNewNameAndLeavesTheOldOne)
         const auto before = Digests(folder);
 
         GuiTest::CBoxResponder boxes;
-        ASSERT_EQ(manager.SaveSessionAs(NewProperties()), 0);
+        ASSERT_EQ(SaveAs(manager, NewProperties()), 0);
         // The copy's record is written beside it on the pool.
         manager.SaveAsHashTask().waitForFinished();
         EXPECT_TRUE(boxes.Shown().empty());
@@ -1396,7 +1428,7 @@ TEST_F(SaveAsTest, RefusalsAndFailedCopiesAreTold)
         properties.sessionName = c.name;
 
         GuiTest::CBoxResponder boxes;
-        EXPECT_EQ(manager.SaveSessionAs(properties), 1);
+        EXPECT_EQ(SaveAs(manager, properties), 1);
         ASSERT_EQ(boxes.Shown().size(), 1u);
         EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Warning);
         EXPECT_EQ(boxes.Shown()[0].title, c.title);

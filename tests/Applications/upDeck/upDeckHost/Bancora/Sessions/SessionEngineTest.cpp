@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "SessionsManagerDoubles.h"
 #include "EngineHarness.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "PluginHosting/VTXVSTHost.h"
@@ -196,6 +197,7 @@ TEST_F(SessionEngineTest, CreatedSessionIsSavedAndOpensFromItsNewPlace)
         }));
         ASSERT_EQ(manager.SaveSession(), 0);
         manager.CloseSession();
+        Veltrix::SessionsTest::RunWhileWaiting(manager);
     }
     const std::string file = work + "/N/N.ntJednani";
     ASSERT_TRUE(fs::exists(file));
@@ -213,6 +215,7 @@ TEST_F(SessionEngineTest, CreatedSessionIsSavedAndOpensFromItsNewPlace)
     }));
     EXPECT_EQ(boost::dynamic_pointer_cast<CVTXProgramCfg>(host->GetConfig(kCurrentProgramAddress))->programName, "N");
     manager.CloseSession();
+    Veltrix::SessionsTest::RunWhileWaiting(manager);
 }
 
 // Opening a session reads its recording with the real recorder and player and
@@ -244,6 +247,7 @@ TEST_F(SessionEngineTest, OpeningASessionChangesNothingInItsRecording)
         ASSERT_TRUE(linked.gui.DrainUntil([&] { return loaded(0, 1) && loaded(1, 0); }, std::chrono::seconds(20)));
         ASSERT_EQ(manager.SaveSession(), 0);
         manager.CloseSession();
+        Veltrix::SessionsTest::RunWhileWaiting(manager);
     }
     const std::string recording = work + "/N/Audio/N.w64";
     const std::string record = work + "/N/Audio/N.xml";
@@ -281,6 +285,7 @@ TEST_F(SessionEngineTest, OpeningASessionChangesNothingInItsRecording)
                       c.content);
             EXPECT_NE(manager.GetRecordingCondition(), kRecordingWhole);
             manager.CloseSession();
+            Veltrix::SessionsTest::RunWhileWaiting(manager);
             linked.gui.DrainUntil([] { return false; }, std::chrono::milliseconds(500));
         }
         std::ifstream after(recording, std::ios::binary);
@@ -338,7 +343,7 @@ TEST_F(SessionEngineTest, TheRealPlayerDecidesWhetherAnAudioFileOpens)
     });
     listener.start();
 
-    ASSERT_EQ(manager.OpenAudioFile(folder + "/Case.ntSingleFile", 0), 0) << manager.GetOpenErrors().join("; ").toStdString();
+    ASSERT_EQ(Veltrix::SessionsTest::OpenAudioFileAndWait(manager, folder + "/Case.ntSingleFile", 0), 0) << manager.GetOpenErrors().join("; ").toStdString();
     EXPECT_EQ(manager.GetTrackCfg()->channels, 2);
     auto program = boost::dynamic_pointer_cast<CVTXProgramCfg>(host->GetConfig(kCurrentProgramAddress));
     ASSERT_TRUE(program);
@@ -347,10 +352,11 @@ TEST_F(SessionEngineTest, TheRealPlayerDecidesWhetherAnAudioFileOpens)
         contents.push_back(c.first);
     EXPECT_EQ(contents, (std::vector<VTXLong>{1, 4}));
     manager.CloseSession();
+    Veltrix::SessionsTest::RunWhileWaiting(manager);
 
     linked.gui.Clear();
     seen = 0;
-    EXPECT_EQ(manager.OpenAudioFile(folder + "/Broken.ntSingleFile", 0), 1);
+    EXPECT_EQ(Veltrix::SessionsTest::OpenAudioFileAndWait(manager, folder + "/Broken.ntSingleFile", 0), 1);
     EXPECT_EQ(manager.GetOpenErrors(), QStringList{"Invalid or unsupported audio file"});
     const auto events = linked.gui.EventLines();
     ASSERT_FALSE(events.empty());

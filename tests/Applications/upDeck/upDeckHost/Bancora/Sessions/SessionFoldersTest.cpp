@@ -127,6 +127,7 @@ TEST_F(FolderTest, GettersReportMissingFilesUntilTheSessionIsClosed)
 
     fs::remove((folder + "/Audio/Hearing 1.w64").toStdString());
     manager.CloseSession();
+    Veltrix::SessionsTest::RunWhileWaiting(manager);
     engine.Clear();
     EXPECT_TRUE(manager.GetSessionAudioFilePath().isEmpty());
     EXPECT_TRUE(manager.GetAudioFolderPath().isEmpty());

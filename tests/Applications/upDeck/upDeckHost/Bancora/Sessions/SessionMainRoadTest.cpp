@@ -212,6 +212,7 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
     EXPECT_TRUE(linked.gui.DrainUntil([&] { return MarkerNames(Player(host)).size() == 2; }))
         << "the player keeps the markers";
     manager.CloseSession();
+    Veltrix::SessionsTest::RunWhileWaiting(manager);
     sine.Deactivate();
 
     // The recording as independent readers see it.
@@ -240,6 +241,7 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
     EXPECT_NE(report.find("Opening"), std::string::npos);
     EXPECT_NE(report.find("Witness"), std::string::npos);
     manager.CloseSession();
+    Veltrix::SessionsTest::RunWhileWaiting(manager);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include "VTXBancoraSessionManager.h"
@@ -67,19 +70,18 @@ public:
     int ApplyConfig(CVTXSerializablePtr) override { return 3; }
 };
 
-// The main window's listener of the stereo exporter slot: its finish answer
-// confirms to the manager.
+// The main window's listeners of the two exporter slots: their finish
+// answers confirm to the manager.
 class FinishListener : public TestModule {
 public:
     FinishListener(boost::shared_ptr<IVTXController> gui, CVTXBancoraSessionManager& manager)
-        : TestModule(std::move(gui), MakeEffectModuleAddress(3, 0), kGUIConnection), m_manager(manager)
+        : TestModule(gui, MakeEffectModuleAddress(3, 0), kGUIConnection), m_manager(manager),
+          m_multiMono(new MultiMono(gui, *this))
     {
     }
     void ProcessMessage(IVTXMessagePtr message) override
     {
-        auto* event = dynamic_cast<CVTXMessageEvent*>(message.get());
-        const auto carried = event ? event->GetCarriedMessage() : IVTXMessagePtr();
-        if (carried && carried->GetAddress() == "FinishExpFiles" && carried->GetCommand() == CmdSet) {
+        if (IsFinishAnswer(message)) {
             onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
             m_manager.RealTimeFinishDone(false);
         }
@@ -87,8 +89,54 @@ public:
     bool onGuiThread = false;
 
 private:
+    static bool IsFinishAnswer(const IVTXMessagePtr& message)
+    {
+        auto* event = dynamic_cast<CVTXMessageEvent*>(message.get());
+        const auto carried = event ? event->GetCarriedMessage() : IVTXMessagePtr();
+        return carried && carried->GetAddress() == "FinishExpFiles" && carried->GetCommand() == CmdSet;
+    }
+    class MultiMono : public TestModule {
+    public:
+        MultiMono(boost::shared_ptr<IVTXController> gui, FinishListener& owner)
+            : TestModule(std::move(gui), MakeEffectModuleAddress(2, 0), kGUIConnection), m_owner(owner)
+        {
+        }
+        void ProcessMessage(IVTXMessagePtr message) override
+        {
+            if (IsFinishAnswer(message))
+                m_owner.m_manager.MultiMonoFinishDone();
+        }
+
+    private:
+        FinishListener& m_owner;
+    };
     CVTXBancoraSessionManager& m_manager;
+    std::unique_ptr<MultiMono> m_multiMono;
 };
+
+// A close or an opening that waits for the engine runs on to its end: the
+// events that carry it on are processed meanwhile.
+inline void RunWhileWaiting(const CVTXBancoraSessionManager& manager, int limitMs = 90000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (manager.IsWaiting() && waited.elapsed() < limitMs)
+        QTest::qWait(5);
+    // The commands that were queued behind the wait run after it.
+    QTest::qWait(1);
+}
+
+// Opens an audio file or export and lets a wait for the player's track run
+// to its end: the final result.
+inline int OpenAudioFileAndWait(CVTXBancoraSessionManager& manager, const std::string& source, int mode)
+{
+    int result = -1;
+    const int started = manager.OpenAudioFile(source, mode, [&result](int r) { result = r; });
+    if (started != CVTXBancoraSessionManager::kCommandPending)
+        return started;
+    RunWhileWaiting(manager);
+    return result;
+}
 
 // Standard output of a tool without its final line ends.
 inline std::string Tool(const std::string& program, const std::vector<std::string>& args)

@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -190,7 +192,11 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::string sessions = work + "/sessions";
     const std::string logs = work + "/logs";
     const std::string archive = work + "/archive";
+    // After the hearing the road copies its folder here and records into the copy.
+    const std::string copies = work + "/copies";
     fs::create_directories(sessions);
+    fs::create_directories(copies);
+    settings.SetEnv("KALX_ROAD_COPY_TO", copies);
 
     JackTestServer server(UniqueJackServerName("shell-road"));
     ASSERT_TRUE(server.Start());
@@ -266,6 +272,7 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     // What the drive inside the program saw.
     std::set<std::string> facts;
     std::string name;
+    std::map<std::string, std::string> originalDigests;
     for (std::istringstream lines(out); lines;) {
         std::string line;
         std::getline(lines, line);
@@ -274,6 +281,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         facts.insert(line.substr(6));
         if (line.rfind("road: session name ", 0) == 0)
             name = line.substr(19);
+        if (line.rfind("road: original ", 0) == 0 && line.rfind(' ') > 15)
+            originalDigests[line.substr(15, line.rfind(' ') - 15)] = line.substr(line.rfind(' ') + 1);
     }
     // LeakSanitizer's own tracer now and then crashes at the program's exit;
     // that run's leak check is then void, while a leak it finds still fails.
@@ -286,7 +295,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_TRUE(facts.count("entry returned 0")) << trace;
     for (const char* fact : {"start dialog, application started 1", "new session dialog", "visible strips 4", "picture saved 1",
                              "record button drawn 1", "markers 2", "playing picture saved 1", "mini picture saved 1 width 410",
-                             "micro picture saved 1", "session open after close 0"})
+                             "micro picture saved 1", "session open after close 0", "copied 1",
+                             "copy recorded"})
         EXPECT_TRUE(facts.count(fact)) << fact << "\n" << trace;
     for (const std::string& fact : facts)
         EXPECT_TRUE(fact.rfind("unexpected", 0) != 0 && fact.rfind("late", 0) != 0) << fact;
@@ -351,46 +361,75 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_EQ(stored[1].first.rfind(shown(transport, "Recording Stopped") + " ", 0), 0u) << stored[1].first;
     EXPECT_TRUE(stored[0].second && stored[1].second);
 
-    // The court log, in order of time, in the program's language.
+    // The court log, in order of time, in the program's language: the hearing,
+    // then its copy opened, recorded into and closed.
     const char* window = "CVTXBancoraMainWnd";
     const std::vector<std::string> steps = {
         shown(window, "Application Start"),      shown(window, "New Session Created"),
         shown(transport, "Recording started"),   shown(transport, "Recording stopped"),
         shown(window, "Close Session"),          shown(window, "Export Successfully Finished"),
-        shown(window, "Application Closed")};
+        shown(window, "Open Session"),           shown(transport, "Recording started"),
+        shown(transport, "Recording stopped"),   shown(window, "Close Session"),
+        shown(window, "Export Successfully Finished"), shown(window, "Application Closed")};
     EXPECT_NE(steps[0], "Application Start") << "the Czech names are looked up";
     std::vector<sLogFile> found;
     for (const auto& entry : CourtLog(logs))
         if (std::find(steps.begin(), steps.end(), entry.name) != steps.end())
             found.push_back(entry);
-    std::vector<std::string> names;
+    std::multiset<std::string> names;
     for (const auto& entry : found)
-        names.push_back(entry.name);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), std::set<std::string>(steps.begin(), steps.end()));
+        names.insert(entry.name);
+    EXPECT_EQ(names, std::multiset<std::string>(steps.begin(), steps.end()));
     ASSERT_EQ(found.size(), steps.size());
-    // Entries of one second share their stamp; the stamps never go back.
-    const auto stamp = [&found](const std::string& n) {
-        return std::find_if(found.begin(), found.end(), [&](const sLogFile& e) { return e.name == n; })->stamp;
-    };
-    for (std::size_t i = 1; i < steps.size(); ++i)
-        EXPECT_LE(stamp(steps[i - 1]), stamp(steps[i])) << steps[i - 1] << " before " << steps[i];
-    for (const auto& entry : found) {
-        if (entry.name == steps[0]) {
-            EXPECT_EQ(entry.level1, "103");
-        }
-        if (entry.name == steps[1] || entry.name == steps[4]) {
-            EXPECT_EQ(entry.level1, name) << entry.name;
-        }
+    // Entries of one second share their stamp; the stamps never go back. The
+    // k-th entry of a name belongs to the k-th step of that name.
+    std::map<std::string, int> seen;
+    std::string previous;
+    for (const std::string& step : steps) {
+        int k = seen[step]++;
+        const auto entry = std::find_if(found.begin(), found.end(), [&](const sLogFile& e) {
+            return e.name == step && k-- == 0;
+        });
+        ASSERT_NE(entry, found.end()) << step;
+        EXPECT_LE(previous, entry->stamp) << step;
+        previous = entry->stamp;
+        if (step == steps[0])
+            EXPECT_EQ(entry->level1, "103");
+        if (step == steps[1] || step == steps[4] || step == steps[6])
+            EXPECT_EQ(entry->level1, name) << entry->name;
     }
 
-    // The live export, archived after the close: the copy is the export, its
-    // hash record tells the export's digest, and the disc image holds them.
+    // The copy of the session: recording more into it left the original's
+    // export and hash record as they were; the copy's export holds both parts
+    // and its hash record tells its digest.
     const std::string exported = folder + "/Export/" + name + ".mp3";
+    const std::string copied = copies + "/" + name + "/Export/" + name + ".mp3";
+    ASSERT_EQ(originalDigests.size(), 2u) << trace;
+    EXPECT_EQ(Tool("sha256sum", {exported}).substr(0, 64), originalDigests[name + ".mp3"]);
+    EXPECT_EQ(Tool("sha256sum", {folder + "/Export/" + name + ".xml"}).substr(0, 64), originalDigests[name + ".xml"]);
+    const auto duration = [](const std::string& file) {
+        return std::atof(Tool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file})
+                             .c_str());
+    };
+    const double originalSeconds = duration(exported);
+    const double copySeconds = duration(copied);
+    EXPECT_NEAR(originalSeconds, seconds, 1.0);
+    EXPECT_NEAR(copySeconds - originalSeconds, 5.0, 1.0) << originalSeconds << " s, then " << copySeconds << " s";
+    const std::string copiedDigest = Tool("sha256sum", {copied}).substr(0, 64);
+    std::printf("copy of the session: original export %.3f s, the copy's %.3f s, recording %.3f s\n",
+                originalSeconds, copySeconds, seconds);
+    EXPECT_NE(ReadText(copies + "/" + name + "/Export/" + name + ".xml").find("<string>" + copiedDigest + "</string>"),
+              std::string::npos);
+    const std::string copiedInfo = Tool("sndfile-info", {copies + "/" + name + "/Audio/" + name + ".w64"});
+    EXPECT_NEAR(Number(copiedInfo, "Frames") / Number(copiedInfo, "Sample Rate") - seconds, 5.0, 1.0);
+
+    // The live exports, archived after each close: the archive holds the
+    // last one (the copy's), its hash record tells its digest, and the
+    // original's disc image holds the original's files.
     const std::string copy = archive + "/" + name + "/" + name + ".mp3";
     ASSERT_TRUE(fs::exists(copy)) << trace;
-    const std::string digest = Tool("sha256sum", {exported}).substr(0, 64);
-    EXPECT_EQ(Tool("sha256sum", {copy}).substr(0, 64), digest);
-    EXPECT_NE(ReadText(archive + "/" + name + "/" + name + ".xml").find(digest), std::string::npos);
+    EXPECT_EQ(Tool("sha256sum", {copy}).substr(0, 64), copiedDigest);
+    EXPECT_NE(ReadText(archive + "/" + name + "/" + name + ".xml").find(copiedDigest), std::string::npos);
     const std::string listing = Tool("isoinfo", {"-f", "-R", "-i", folder + "/Export/" + name + "-burniso.iso"});
     for (const std::string& file : {name + ".mp3", name + ".xml", name + ".ntSingleFile"})
         EXPECT_NE(listing.find("/" + file), std::string::npos) << file << "\n" << listing;

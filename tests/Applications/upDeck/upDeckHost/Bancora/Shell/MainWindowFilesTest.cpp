@@ -669,9 +669,17 @@ TEST_F(MainWindowFilesTest, EachOpenedFileFixesTheWindowWidthAnew)
     for (const char* name : {"Hearing 8.wav", "Hearing 9.wav"}) {
         const std::string wav = work.file(name);
         WriteText(wav, "x");
+        // The opening ends after the player's answer, with events run meanwhile:
+        // the flag is read as the window tells of the opened file.
+        bool sizedWhenOpened = true;
+        const auto heard = QObject::connect(&w, &CVTXBancoraMainWnd::SessionOpened, &w, [&](bool open) {
+            if (open)
+                sizedWhenOpened = w.IsSized();
+        });
         w.OpenSessionFromAudioFile(QString::fromStdString(wav));
         ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000)) << name;
-        EXPECT_FALSE(w.IsSized()) << name << ": the last session's width would stay";
+        QObject::disconnect(heard);
+        EXPECT_FALSE(sizedWhenOpened) << name << ": the last session's width would stay";
         w.updateWindowSize();
         EXPECT_TRUE(w.IsSized()) << name;
     }
@@ -688,7 +696,7 @@ TEST_F(MainWindowFilesTest, MarkerWriteFailureIsReportedWithTheFile)
     fs::create_directories(work.file("Hearing 8.ntMarks"));
     AnswerTrackQueries(2);
     w.OpenSessionFromAudioFile(QString::fromStdString(wav));
-    ASSERT_TRUE(w.IsSessionOpen());
+    ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
     boxes.Clear();
     w.OnUpdateMarkersForExportedSession();
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -704,7 +712,7 @@ TEST_F(MainWindowFilesTest, AvoidDndConfirmDialogDecidesWhetherTheClerkIsAsked)
     const std::string first = work.file("one.wav");
     WriteText(first, "x");
     w.OpenSessionFromAudioFile(QString::fromStdString(first));
-    ASSERT_TRUE(w.IsSessionOpen());
+    ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
 
     const std::function<void(const std::string&)> handOver = [&w](const std::string& path) { HandOver(w, path); };
     const std::function<void(const std::string&)> drop = [&w](const std::string& path) {
@@ -771,7 +779,7 @@ TEST_F(MainWindowFilesTest, MarkerChangeInAnExportRewritesDescriptionPageAndTwin
         const std::string folder = work.file("Case" + opened);
         WriteExportPair(folder, "Case 5");
         w.OpenSessionFromExport(QString::fromStdString(folder + "/Case 5" + opened));
-        ASSERT_TRUE(w.IsSessionOpen());
+        ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
         EXPECT_TRUE(Logged("Exported Session Opened", folder + "/Case 5" + opened));
 
         w.GetMarkersControl()->RefreshMarkerTable(TrackWithOneMarker());
@@ -812,7 +820,7 @@ TEST_F(MainWindowFilesTest, MarkerWriteFailureInAnExportNamesTheFile)
         const std::string folder = work.file(std::string("Spoiled") + c.spoiled);
         WriteExportPair(folder, "Case 6");
         w.OpenSessionFromExport(QString::fromStdString(folder + "/Case 6.ntSingleFile"));
-        ASSERT_TRUE(w.IsSessionOpen());
+        ASSERT_TRUE(WaitFor([&] { return w.IsSessionOpen(); }, 5000));
         const std::string spoiled = folder + "/Case 6" + c.spoiled;
         c.spoil(spoiled);
         boxes.Clear();

@@ -190,7 +190,7 @@ protected:
     }
 
     // The program the window sent last, loaded as the engine would, with the
-    // stereo exporter's plug-in in its slot; its export file written.
+    // exporters' plug-ins in their slots; the stereo export file written.
     std::string LoadSentProgram(CVTXBancoraMainWnd& w)
     {
         boost::shared_ptr<CVTXProgramCfg> program;
@@ -202,10 +202,22 @@ protected:
         if (!program)
             return std::string();
         app->Preferences().CurrentProgram().copyFrom(program.get());
+        // Both exporters hold plug-ins: the close waits for the answers of both.
+        app->Preferences().CurrentProgram().ChainContents().GetContent(2)->GetEffect(0)->loaded = true;
         app->Preferences().CurrentProgram().ChainContents().GetContent(3)->GetEffect(0)->loaded = true;
         const std::string stereo = w.GetSessionManager()->GetStereoExportFile();
         std::ofstream(stereo, std::ios::binary) << std::string(300000, 's');
         return stereo;
+    }
+
+    // A close that waits for the exporters runs on to its end, and what was
+    // queued behind it after it.
+    void RunWhileWaiting(CVTXBancoraMainWnd& w)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (w.GetSessionManager()->IsWaiting() && std::chrono::steady_clock::now() < until)
+            QTest::qWait(5);
+        QTest::qWait(1);
     }
 
     // From another thread, as the engine would: once the window asked the
@@ -226,10 +238,14 @@ protected:
             };
             while (std::chrono::steady_clock::now() < until && !(asked() && ready()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            IVTXMessagePtr answer(new CVTXConfigMessage("", "", "FinishExpFiles", "", CmdSet, std::string("<dict/>")));
-            engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine", MakeEffectModuleAddress(3, 0),
-                                                            EventType::FxModuleEvent, EventID::FxConfigMessageSent,
-                                                            answer)));
+            for (VTXLong content : {2, 3}) {
+                IVTXMessagePtr answer(
+                    new CVTXConfigMessage("", "", "FinishExpFiles", "", CmdSet, std::string("<dict/>")));
+                engine.Send(IVTXMessagePtr(new CVTXMessageEvent(kEngineConnection, "Engine",
+                                                                MakeEffectModuleAddress(content, 0),
+                                                                EventType::FxModuleEvent,
+                                                                EventID::FxConfigMessageSent, answer)));
+            }
         });
     }
 
@@ -605,6 +621,7 @@ TEST_F(SessionWindow, CloseArchivesTheLiveExportsUnlessTheExporterRenders)
         std::thread answer = AnswerFinish([] { return true; });
         QSignalSpy phases(w.GetSessionManager().get(), &CVTXBancoraSessionManager::ExportPhaseFinished);
         w.OnCloseSessionAction();
+        RunWhileWaiting(w);
         answer.join();
         EXPECT_FALSE(w.IsSessionOpen());
         const auto logs = Logs();
@@ -633,7 +650,8 @@ TEST_F(SessionWindow, CloseArchivesTheLiveExportsUnlessTheExporterRenders)
 }
 
 // A file handed over by a second instance while the close waits for the
-// exporters runs after the close, never inside it.
+// exporters runs after the close, never inside it. The wait is a state: the
+// close returns at once and the window's timers and events run meanwhile.
 TEST_F(SessionWindow, HandOverDuringTheCloseWaitRunsAfterTheClose)
 {
     QSettings().setValue(QStringLiteral("AvoidDndConfirmDialog"), true);
@@ -641,6 +659,7 @@ TEST_F(SessionWindow, HandOverDuringTheCloseWaitRunsAfterTheClose)
     NewSession(w, "5 C 1-2024");
     Record(w);
     w.OnCloseSessionAction();
+    RunWhileWaiting(w);
     const std::string handed = work.path() + "/sessions/5 C 1-2024/5 C 1-2024.ntJednani";
     ASSERT_TRUE(fs::exists(handed));
 
@@ -648,28 +667,63 @@ TEST_F(SessionWindow, HandOverDuringTheCloseWaitRunsAfterTheClose)
     Record(w);
     LoadSentProgram(w);
     std::atomic<bool> delivered{false};
-    bool openDuringClose = false;
+    std::atomic<bool> confirm{false};
     QTimer::singleShot(50, &w, [&] {
         w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + handed));
         delivered = true;
     });
-    std::thread answer = AnswerFinish([&] { return delivered.load(); });
+    std::thread answer = AnswerFinish([&] { return confirm.load(); });
     w.OnCloseSessionAction();
-    answer.join();
-    openDuringClose = w.IsSessionOpen();
+    const auto manager = w.GetSessionManager();
+    EXPECT_TRUE(manager->IsWaiting()) << "the close did not wait for the stereo exporter";
+    // Events and timers run while the exporters finish; the hand-over among them.
+    QTest::qWait(400);
     EXPECT_TRUE(delivered);
-    EXPECT_FALSE(openDuringClose) << "the handed file was opened inside the close";
+    EXPECT_TRUE(manager->IsWaiting());
+    EXPECT_EQ(manager->GetSessionName(), "5 C 2-2024") << "the handed file was opened inside the close";
+    EXPECT_TRUE(w.IsSessionOpen()) << "the closing session is shown until its close has ended";
+    confirm = true;
     app->Preferences().CurrentProgram().setDefaults();
+    RunWhileWaiting(w);
+    answer.join();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until && !w.IsSessionOpen())
         QTest::qWait(20);
     EXPECT_TRUE(w.IsSessionOpen());
-    EXPECT_EQ(w.GetSessionManager()->GetSessionName(), "5 C 1-2024");
+    EXPECT_EQ(manager->GetSessionName(), "5 C 1-2024");
     std::vector<std::string> closes;
     for (const auto& entry : Logs())
         if (entry.rfind("Close Session|", 0) == 0)
             closes.push_back(entry);
     EXPECT_EQ(closes.size(), 2u);
+}
+
+// Quitting while the close waits for the exporters: the window goes only
+// after the close has ended, and the files were confirmed.
+TEST_F(SessionWindow, QuittingWaitsForTheCloseOfTheSession)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    CVTXBancoraMainWnd& w = Start();
+    NewSession(w, "5 C 3-2024");
+    Record(w);
+    LoadSentProgram(w);
+    std::atomic<bool> confirm{false};
+    std::thread answer = AnswerFinish([&] { return confirm.load(); });
+    w.show();
+    boxes.Answer(QMessageBox::Yes);
+    EXPECT_FALSE(w.close()) << "the window went before the exporters had finished";
+    EXPECT_TRUE(w.GetSessionManager()->IsWaiting());
+    EXPECT_TRUE(w.isVisible());
+    confirm = true;
+    app->Preferences().CurrentProgram().setDefaults();
+    RunWhileWaiting(w);
+    answer.join();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until && w.isVisible())
+        QTest::qWait(20);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.IsSessionOpen());
+    EXPECT_EQ(w.GetSessionManager()->GetSessionName(), "");
 }
 
 // The manager tells the clerk that the name is taken (its message comes
