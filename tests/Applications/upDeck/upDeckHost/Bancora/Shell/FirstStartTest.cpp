@@ -399,7 +399,9 @@ std::vector<std::string> MarkersInMainFile(const std::string& mainFile)
 TEST_F(SignalWhileRecording, KillTakesTheJackServerAlongAndLeavesTheMarkersOnDisk)
 {
     Record(SIGKILL, "marker", "5400");
-    EXPECT_FALSE(normalExit) << trace;
+    // The road runs under xvfb-run, which ends normally with the killed program's code.
+    EXPECT_FALSE(normalExit && exitCode == 0) << trace;
+    EXPECT_FALSE(facts.count("entry returned 0")) << trace;
     ASSERT_TRUE(facts.count("marker set Clerk marker")) << trace;
     const std::string folder = SessionFolder();
     ASSERT_FALSE(folder.empty()) << trace;
