@@ -38,6 +38,7 @@
 #include "VTXNetworkCfg.h"
 #include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
+#include "ShellTestSupport.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -376,24 +377,6 @@ TEST_F(SignalWhileRecording, TermClosesAsExitDoes)
         EXPECT_NE(std::find(log.begin(), log.end(), step), log.end()) << step;
 }
 
-// Marker names of the session's main file on disk, read as opening the
-// session reads them: the player's track in the program record.
-std::vector<std::string> MarkersInMainFile(const std::string& mainFile)
-{
-    std::vector<std::string> names;
-    CVTXProgramCfg stored;
-    if (stored.getDictionary()->LoadFromFile(mainFile) != 0)
-        return names;
-    const auto content = stored.ChainContents().GetContent(1);
-    const auto effect = content ? content->GetEffect(0) : boost::shared_ptr<CVTXEffectModuleCfg>();
-    CVTXAudioPlayerLiteCfg player;
-    if (effect && player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())) == 0)
-        for (const auto& entry : player.AudioTrack().Markers().markers)
-            if (auto marker = boost::dynamic_pointer_cast<CVTXAudioMarkerCfg>(entry.second))
-                names.push_back(marker->name);
-    return names;
-}
-
 // Killed 5 s after the clerk's marker (6 s after the automatic one that the
 // start of the recording set): both are in the main file on disk.
 TEST_F(SignalWhileRecording, KillTakesTheJackServerAlongAndLeavesTheMarkersOnDisk)
@@ -405,7 +388,7 @@ TEST_F(SignalWhileRecording, KillTakesTheJackServerAlongAndLeavesTheMarkersOnDis
     ASSERT_TRUE(facts.count("marker set Clerk marker")) << trace;
     const std::string folder = SessionFolder();
     ASSERT_FALSE(folder.empty()) << trace;
-    const std::vector<std::string> names = MarkersInMainFile(folder + "/" + name + ".ntJednani");
+    const std::vector<std::string> names = ShellTest::MarkersInMainFile(folder + "/" + name + ".ntJednani");
     std::string listed;
     for (const std::string& n : names)
         listed += "\n  " + n;

@@ -483,20 +483,7 @@ TEST_F(SessionWindow, MarkersReachTheMainFileWithinASecond)
     ASSERT_FALSE(mainFile.empty());
 
     // The markers in the main file on disk, as opening the session reads them.
-    auto markersOnDisk = [&] {
-        std::vector<std::string> names;
-        CVTXProgramCfg stored;
-        if (stored.getDictionary()->LoadFromFile(mainFile) != 0)
-            return names;
-        const auto content = stored.ChainContents().GetContent(1);
-        const auto effect = content ? content->GetEffect(0) : boost::shared_ptr<CVTXEffectModuleCfg>();
-        CVTXAudioPlayerLiteCfg player;
-        if (effect && player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())) == 0)
-            for (const auto& entry : player.AudioTrack().Markers().markers)
-                if (auto marker = boost::dynamic_pointer_cast<CVTXAudioMarkerCfg>(entry.second))
-                    names.push_back(marker->name);
-        return names;
-    };
+    auto markersOnDisk = [&] { return ShellTest::MarkersInMainFile(mainFile); };
     // The player's track with these markers, reported by the engine.
     auto report = [&](const std::vector<std::string>& names) {
         CVTXAudioTrackCfg track;

@@ -12,18 +12,23 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
 #include "GuiFixtures.h"
 #include "TempDir.h"
+#include "PlayingRecording/VTXAudioPlayerCfg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraStateCfg.h"
+#include "VTXChainCfg.h"
 #include "VTXDiagnostics.h"
 #include "VTXLogMachine.h"
 #include "VTXModule.h"
 #include "VTXPluginParameter.h"
+#include "VTXProgramCfg.h"
 
 namespace Veltrix {
 namespace ShellTest {
@@ -133,6 +138,24 @@ private:
         return plist.mid(start, end - start);
     }
 };
+
+// Marker names of the session's main file on disk, read as opening the
+// session reads them: the player's track in the program record.
+inline std::vector<std::string> MarkersInMainFile(const std::string& mainFile)
+{
+    std::vector<std::string> names;
+    CVTXProgramCfg stored;
+    if (stored.getDictionary()->LoadFromFile(mainFile) != 0)
+        return names;
+    const auto content = stored.ChainContents().GetContent(1);
+    const auto effect = content ? content->GetEffect(0) : boost::shared_ptr<CVTXEffectModuleCfg>();
+    CVTXAudioPlayerLiteCfg player;
+    if (effect && player.getDictionary()->LoadFromString(std::string(effect->state.begin(), effect->state.end())) == 0)
+        for (const auto& entry : player.AudioTrack().Markers().markers)
+            if (auto marker = boost::dynamic_pointer_cast<CVTXAudioMarkerCfg>(entry.second))
+                names.push_back(marker->name);
+    return names;
+}
 
 }  // namespace ShellTest
 }  // namespace Veltrix
