@@ -10,9 +10,8 @@ TSAN_DIR=${TSAN_DIR:-build/tsan}
 # nproc follows the processor affinity, so a run pinned with taskset builds on its cores only.
 JOBS=${JOBS:-$(nproc)}
 export BUILD_DIR TSAN_DIR JOBS
-# clang builds the sanitizer tree in half of g++'s time (KALX_TEST_CC=gcc KALX_TEST_CXX=g++
-# builds it with GNU's compilers). The ThreadSanitizer tree stays with g++: clang's static
-# runtime defines operator new, which the tests' allocation counter replaces.
+# clang builds the sanitizer trees in about half of g++'s time (KALX_TEST_CC=gcc
+# KALX_TEST_CXX=g++ builds them with GNU's compilers).
 TEST_CC=${KALX_TEST_CC:-clang}
 TEST_CXX=${KALX_TEST_CXX:-clang++}
 
@@ -38,7 +37,7 @@ build_asan() {
 # test programs of tests/tsan-tests.txt. KALX_TSAN=0 skips it.
 build_tsan() {
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALX_BUILD_BENCH=OFF -DKALX_TSAN=ON \
-    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ > /dev/null
+    -DCMAKE_C_COMPILER="$TEST_CC" -DCMAKE_CXX_COMPILER="$TEST_CXX" > /dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target $(grep -E '^[A-Za-z]' tests/tsan-tests.txt | cut -d' ' -f1)
 }
 

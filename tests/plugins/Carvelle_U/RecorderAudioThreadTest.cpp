@@ -3,47 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "RecorderTestSupport.h"
 #include "TempDir.h"
-
-namespace {
-
-thread_local bool t_watching = false;
-thread_local int t_allocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (t_watching)
-        ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Counts what the watched thread allocates; everything else passes through.
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace Veltrix;
 using namespace rectest;
@@ -73,7 +37,7 @@ TEST(RecorderAudioThread, AllocatesNothingAndNeverWaitsForTheWriter)
     // Every audio-thread call of a whole recording, on a thread of its own;
     // a call that waited for the writer would hold it up.
     auto audio = std::async(std::launch::async, [&] {
-        t_watching = true;
+        AllocationScope scope;
         auto block = [&](int n) {
             for (int i = 0; i < n; ++i)
                 recorder.Process(input.Pointers(), 8, kBlock);
@@ -91,8 +55,7 @@ TEST(RecorderAudioThread, AllocatesNothingAndNeverWaitsForTheWriter)
         block(2);
         recorder.SetParameter(kRecorderTransportId, 0.0);
         block(1);
-        t_watching = false;
-        return t_allocations;
+        return scope.Count();
     });
     ASSERT_EQ(audio.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the audio thread waited";
     EXPECT_EQ(audio.get(), 0);

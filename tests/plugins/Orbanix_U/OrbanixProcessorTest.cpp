@@ -20,20 +20,6 @@
 #include "VTXMessage.h"
 #include "VTXOrbanix.h"
 
-// The counter replaces the plain forms only; the framework also allocates
-// with nothrow, which must pair with the same delete.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
 using namespace Veltrix;
 using namespace vst3;
 using fwtest::Block;
@@ -88,9 +74,9 @@ public:
         data.inputParameterChanges = &inputs;
         data.outputParameterChanges = &outputs;
         {
-            benchalloc::t_counting = true;
+            AllocationScope scope;
             EXPECT_EQ(processor->process(data), kResultOk);
-            benchalloc::t_counting = false;
+            allocations += scope.Count();
         }
         inputs.Clear();
         std::vector<std::vector<float>> result;
@@ -101,6 +87,7 @@ public:
 
     IPtr<CVTXOrbanix> processor;
     ListChanges inputs, outputs;
+    long allocations = 0;
 };
 
 TEST(OrbanixProcessor, ProcessAllocatesNothingAfterARateChangeOrForALongBlock)
@@ -110,7 +97,7 @@ TEST(OrbanixProcessor, ProcessAllocatesNothingAfterARateChangeOrForALongBlock)
         mixer.Param(24 + j, 1.0);
     for (int k = 0; k < 8; ++k)
         mixer.Param(16 + k, double(k % 4) / 3.0);
-    benchalloc::t_allocations = 0;
+    mixer.allocations = 0;
     long at = 0;
     for (int b = 0; b < 40; ++b, at += 512) {
         if (b == 20)
@@ -123,7 +110,7 @@ TEST(OrbanixProcessor, ProcessAllocatesNothingAfterARateChangeOrForALongBlock)
     mixer.Process(at, 10000);  // beyond the promise and the initial buffers
     mixer.Param(8, 1.0);
     mixer.Process(at + 10000, 512);
-    EXPECT_EQ(benchalloc::t_allocations, 0);
+    EXPECT_EQ(mixer.allocations, 0);
     EXPECT_FALSE(mixer.outputs.queues[0]->points.empty());
 }
 
