@@ -130,7 +130,6 @@ private:
     int m_inputKind = kInputUnknown;
     StreamInfo m_info;
     hip_global_struct* m_decoder = nullptr;
-    bool m_decoderFailed = false;
     lame_global_struct* m_lame = nullptr;
     int m_outputChannels = 0;
     int m_encoderDelay = -1;

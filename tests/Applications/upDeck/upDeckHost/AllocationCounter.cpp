@@ -8,17 +8,22 @@ namespace {
 thread_local int tl_scopes = 0;
 thread_local long tl_allocations = 0;
 
-void* Counted(void* p)
+void NoteAllocation()
 {
     if (tl_scopes > 0)
         ++tl_allocations;
-    return p;
 }
 
+#ifdef KALX_COUNT_NEW_BY_WRAP
+void* Counted(void* p)
+{
+    NoteAllocation();
+    return p;
+}
+#else
 void* Allocate(std::size_t size)
 {
-    if (tl_scopes > 0)
-        ++tl_allocations;
+    NoteAllocation();
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -26,14 +31,14 @@ void* Allocate(std::size_t size)
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 {
-    if (tl_scopes > 0)
-        ++tl_allocations;
+    NoteAllocation();
     const auto a = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + a - 1) / a * a;
     if (void* p = std::aligned_alloc(a, rounded ? rounded : a))
         return p;
     throw std::bad_alloc();
 }
+#endif
 
 }  // namespace
 
