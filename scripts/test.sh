@@ -49,9 +49,16 @@ fi
 # Tests reach no address but loopback: they run in a network namespace of
 # their own in which only loopback is up, so a connection anywhere else fails
 # at once. Where no namespace can be made the tests run as they are.
+# They also get a /dev/shm of their own: JACK keeps its list of servers there,
+# and a server killed by a test stays listed until one of its name starts
+# again, so earlier runs on the machine could fill the list's eight places.
 if command -v ip > /dev/null && unshare --net true 2> /dev/null; then
   echo "Network seal: on, the tests run in a private network namespace with loopback only" >&2
-  stage tests unshare --net -- bash -c 'ip link set lo up && export KALX_NETWORK_SEALED=1 && exec bash scripts/run-tests.sh "$@"' \
+  namespaces=--net shm=""
+  if unshare --mount --ipc -- mount -t tmpfs tmpfs /dev/shm 2> /dev/null; then
+    namespaces="--net --mount --ipc" shm="mount -t tmpfs -o mode=1777 kalx-test-shm /dev/shm && "
+  fi
+  stage tests unshare $namespaces -- bash -c "$shm"'ip link set lo up && export KALX_NETWORK_SEALED=1 && exec bash scripts/run-tests.sh "$@"' \
     run-tests "$@"
 else
   echo "Network seal: off, no private network namespace can be made here; tests that need it skip" >&2
