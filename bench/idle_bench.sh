@@ -13,7 +13,7 @@ set -euo pipefail
 build=${1:-build/release}
 seconds=${2:-30}
 peer=${3:-linguist}
-settle=${IDLE_BENCH_SETTLE:-10}
+settle=${IDLE_BENCH_SETTLE:-25}  # the program's JACK start waits a few seconds, longer under load
 
 program="$build/bin/NotaviKALX"
 [ -x "$program" ] || { echo "missing $program: build the NotaviKALX target" >&2; exit 1; }
