@@ -113,7 +113,9 @@ public:
             while (m_p < m_end && IsNameChar(*m_p))
                 ++m_p;
             const std::size_t length = std::size_t(m_p - name);
-            auto named = [&](const char* what) { return length == std::strlen(what) && std::memcmp(name, what, length) == 0; };
+            auto named = [&](const char* what) {
+                return length == std::strlen(what) && std::memcmp(name, what, length) == 0;
+            };
             bool closed = false;
             if (!Attributes(closed))
                 return false;
@@ -231,7 +233,8 @@ private:
             ++m_p;
         if (m_end - m_p >= 9 && std::memcmp(m_p, "<!DOCTYPE", 9) == 0) {
             end = static_cast<const char*>(std::memchr(m_p, '>', std::size_t(m_end - m_p)));
-            if (!end || std::memchr(m_p, '[', std::size_t(end - m_p)) || std::memchr(m_p + 1, '<', std::size_t(end - m_p - 1)))
+            if (!end || std::memchr(m_p, '[', std::size_t(end - m_p)) ||
+                std::memchr(m_p + 1, '<', std::size_t(end - m_p - 1)))
                 return false;
             m_p = end + 1;
         }
@@ -301,9 +304,11 @@ private:
                 const bool hex = entity[1] == 'x';
                 if (entity.size() < (hex ? 3u : 2u))
                     return false;
-                for (std::size_t i = hex ? 2 : 1; i < entity.size(); ++i)
-                    if (!(hex ? std::isxdigit(static_cast<unsigned char>(entity[i])) : std::isdigit(static_cast<unsigned char>(entity[i]))))
+                for (std::size_t i = hex ? 2 : 1; i < entity.size(); ++i) {
+                    const unsigned char d = static_cast<unsigned char>(entity[i]);
+                    if (!(hex ? std::isxdigit(d) : std::isdigit(d)))
                         return false;
+                }
             }
             c = semi;
         }

@@ -139,7 +139,8 @@ void CVTXBancoraMainWnd::RestartASIODriverIfJack()
                                &CVTXBancoraMainWnd::ReenableJackRestart);
         }
     } else {
-        ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 2000), &CVTXBancoraMainWnd::ReenableJackRestart);
+        ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 2000),
+                           &CVTXBancoraMainWnd::ReenableJackRestart);
     }
 }
 
