@@ -13,7 +13,7 @@ set -euo pipefail
 build=${1:-build/release}
 seconds=${2:-30}
 peer=${3:-linguist}
-settle=${IDLE_BENCH_SETTLE:-10}
+settle=${IDLE_BENCH_SETTLE:-25}  # the program's JACK start waits a few seconds, longer under load
 
 program="$build/bin/NotaviKALX"
 [ -x "$program" ] || { echo "missing $program: build the NotaviKALX target" >&2; exit 1; }
@@ -35,10 +35,12 @@ trap cleanup EXIT
 
 mkdir -p "$dir/home" "$dir/config" "$dir/xdg/Veltrona" "$dir/data" "$dir/cache" "$dir/run"
 chmod 700 "$dir/run"
-# No JACK server is reachable: the program's server has a name of its own and
-# its start command fails at once.
-printf '[Software\\Veltrona\\Notavi KALX]\nKALXUnitAddress=127.0.0.1\nJackServerName=kalx-idle-%s\nJackStartCommand=/bin/false\n' \
-  "$$" >"$dir/xdg/Veltrona/Registry.ini"
+# The program starts its own JACK server on the dummy driver, under a name of
+# its own, as the program tests do; the unit link is aimed at loopback.
+command -v jackd >/dev/null || { echo "jackd is not installed" >&2; exit 1; }
+server="kalx-idle-$$"
+printf '[Software\\Veltrona\\Notavi KALX]\nKALXUnitAddress=127.0.0.1\nJackServerName=%s\nJackStartCommand=jackd --no-realtime -t 5000 -n %s -d dummy -r 48000 -p 512\n' \
+  "$server" "$server" >"$dir/xdg/Veltrona/Registry.ini"
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_CONFIG_DIRS="$dir/xdg" XDG_DATA_HOME="$dir/data" \
   XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/run" KALX_NONINTERACTIVE=1
 
@@ -58,13 +60,29 @@ sample() {
   echo "$cpu $main $all"
 }
 
+# The program's JACK server, measured beside it (it is the program's child).
+jack=$(pgrep -f -- "-n $server -d dummy" | head -n 1 || true)
+[ -n "$jack" ] || echo "note: the program's JACK server is not running" >&2
+names=("NotaviKALX" "$peer")
+[ -n "$jack" ] && { pids+=("$jack"); names+=("(its jackd)"); }
+
+# threads <pid>: "<tid> <cpu ticks> <switches> <name>" per thread
+threads() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    awk -v tid="${t##*/}" '/ctxt_switches/ { n += $2 } END { printf "%s %s ", tid, n }' "$t/status" 2>/dev/null || continue
+    awk '{ sub(/^.*\) /, ""); printf "%d ", $12 + $13 }' "$t/stat" 2>/dev/null
+    cat "$t/comm" 2>/dev/null
+  done
+}
+threads0=$(threads "${pids[0]}")
+
 declare -A before
 for p in "${pids[@]}"; do
   kill -0 "$p" 2>/dev/null || { echo "a program ended early; its output:" >&2; cat "$dir"/*.log >&2; exit 1; }
   before[$p]=$(sample "$p")
 done
 sleep "$seconds"
-names=("NotaviKALX" "$peer")
 i=0
 for p in "${pids[@]}"; do
   read -r cpu0 main0 all0 <<<"${before[$p]}"
@@ -74,3 +92,11 @@ for p in "${pids[@]}"; do
       n, 100 * c / t / s, m / s, a / s, s }'
   i=$((i + 1))
 done
+# The program's busiest threads over the window (IDLE_BENCH_THREADS=1).
+if [ -n "${IDLE_BENCH_THREADS:-}" ]; then
+  threads1=$(threads "${pids[0]}")
+  awk -v t="$ticks" -v s="$seconds" 'NR == FNR { sw[$1] = $2; cpu[$1] = $3; next }
+    { d = $3 - cpu[$1]; w = $2 - sw[$1]; name = $4; for (i = 5; i <= NF; i++) name = name " " $i
+      if (d > 0 || w > s) printf "  thread %-16s CPU %6.2f %%  %8.1f wake-ups/s\n", name, 100 * d / t / s, w / s }' \
+    <(echo "$threads0") <(echo "$threads1")
+fi

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -133,6 +134,10 @@ std::string ResolveProgram(const std::string& program)
 // A child in a group of its own that gets SIGTERM when this process ends, by
 // any means. The kernel sends it when the forking thread ends, so only the
 // main thread, which lives as long as the process, asks for it.
+// posix_spawn cannot ask for the death signal; vfork, like posix_spawn, lends
+// the child this process's memory until it runs the program, so the large
+// parent is not copied. All signals are held meanwhile so that none of our
+// handlers runs in the child on the borrowed memory.
 pid_t SpawnEndingWithParent(std::vector<std::string> argv)
 {
     if (argv.empty() || argv[0].empty())
@@ -143,26 +148,36 @@ pid_t SpawnEndingWithParent(std::vector<std::string> argv)
     std::vector<char*> cargv = CArgv(argv);
     const bool mainThread = syscall(SYS_gettid) == getpid();
     const pid_t parent = getpid();
-    const pid_t pid = fork();
+    sigset_t all, held;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &held);
+    const pid_t pid = vfork();
     if (pid == 0) {
-        // Only async-signal-safe calls from here on.
+        // Only system calls from here on: the memory is the parent's.
         setpgid(0, 0);
         struct sigaction defaults {};
         defaults.sa_handler = SIG_DFL;
         sigemptyset(&defaults.sa_mask);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction current {};
+            if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL &&
+                current.sa_handler != SIG_IGN)
+                sigaction(sig, &defaults, nullptr);
+        }
         for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGCHLD})
             sigaction(sig, &defaults, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (mainThread) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
                 _exit(127);
         }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execve(path.c_str(), cargv.data(), environ);
         _exit(127);
     }
+    pthread_sigmask(SIG_SETMASK, &held, nullptr);
     if (pid < 0)
         return -1;
     setpgid(pid, pid);

@@ -265,6 +265,44 @@ TEST(ProcessUtils, ChildProcessThatEndedIsNotRunningAndStillReaped)
     EXPECT_FALSE(child.Start("no-such-program-kalx", {}));
 }
 
+// Whatever the starting thread holds, handles or ignores, a child starts with
+// default handling and nothing blocked, and the starter's own mask is kept.
+TEST(ProcessUtils, ChildStartsWithDefaultSignalsWhateverTheStarterSetUp)
+{
+    auto maskOf = [](pid_t pid, const char* field) {
+        std::istringstream lines(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(field, 0) == 0)
+                return std::stoull(line.substr(line.find_first_not_of(" \t", std::string(field).size())), nullptr, 16);
+        return ~0ull;
+    };
+    struct sigaction ignore {}, handle {}, oldPipe {}, oldUsr2 {};
+    ignore.sa_handler = SIG_IGN;
+    handle.sa_handler = [](int) {};
+    sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigaction(SIGUSR2, &handle, &oldUsr2);
+    sigset_t usr1, before, after;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, &before);
+    for (const bool endWithParent : {true, false}) {
+        CVTXChildProcess child;
+        ASSERT_TRUE(child.Start("sleep", {"30"}, endWithParent));
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile("/proc/" + std::to_string(child.Pid()) + "/comm") == "sleep\n"; }));
+        // Signals 1 to 31; the C library's own above them it may leave ignored.
+        const unsigned long long standard = 0x7fffffffull;
+        EXPECT_EQ(maskOf(child.Pid(), "SigBlk:") & standard, 0u) << endWithParent;
+        EXPECT_EQ(maskOf(child.Pid(), "SigIgn:") & standard, 0u) << endWithParent;
+        EXPECT_EQ(maskOf(child.Pid(), "SigCgt:") & standard, 0u) << endWithParent;
+        pthread_sigmask(SIG_BLOCK, nullptr, &after);
+        EXPECT_TRUE(sigismember(&after, SIGUSR1)) << endWithParent;
+        EXPECT_FALSE(sigismember(&after, SIGTERM)) << endWithParent;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    sigaction(SIGUSR2, &oldUsr2, nullptr);
+}
+
 // A child started to end with its parent goes when the parent is killed hard;
 // an ordinary one stays behind.
 TEST(ProcessUtils, ChildEndsWithAParentKilledHard)

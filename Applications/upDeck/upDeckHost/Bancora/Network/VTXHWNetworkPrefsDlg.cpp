@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "VTXMessageBox.h"
 #include "VTXMicTest.h"
 #include "VTXNetworkCfg.h"
+#include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
 #include "VTXSystemHelpers.h"
 #include "VTXUtf8.h"
@@ -47,6 +49,19 @@ const char kJackTitle[] = "KALX - Jack stream - KALX asked to restart";
 const char kJackLine[] = "Valid Jack connections not found, KALX asked to process force restart of Jack";
 constexpr int kAliveTimeoutTicks = 6;
 constexpr int kReconnectEveryTicks = 5;
+// A unit that stays away is tried less often: after the first quick attempts
+// the wait doubles up to a minute, so an idle program does not keep building
+// links to nobody, and a unit back after a restart is still found soon.
+constexpr int kQuickReconnects = 4;
+constexpr int kReconnectMaxTicks = 60;
+
+int ReconnectWaitTicks(int attemptsMade)
+{
+    int ticks = kReconnectEveryTicks;
+    for (int i = kQuickReconnects; i <= attemptsMade && ticks < kReconnectMaxTicks; ++i)
+        ticks *= 2;
+    return std::min(ticks, kReconnectMaxTicks);
+}
 
 QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
 
@@ -376,6 +391,7 @@ void CVTXHWNetworkPrefsDlg::ForgetConnection()
     EndBackupAddressLoop();
     m_lost = false;
     m_reconnectCounter = 0;
+    m_outageAttempts = 0;
     m_aliveCounter = 0;
     if (wasConnected)
         emit ConnectionStateChanged(false);
@@ -407,15 +423,11 @@ bool CVTXHWNetworkPrefsDlg::PingUnit(const QString& address)
 {
     if (!IsDottedIPv4(address))
         return false;
-    QProcess ping;
-    ping.start(QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
-                                        QStringLiteral("1"), QStringLiteral("--"), address});
-    if (!ping.waitForFinished(5000)) {
-        ping.kill();
-        ping.waitForFinished(1000);
-        return false;
-    }
-    return ping.exitStatus() == QProcess::NormalExit && ping.exitCode() == 0;
+    // Spawned, not forked: a copy of this large process for each probe costs more than the probe.
+    std::string output;
+    int exitCode = -1;
+    return RunAndCapture("ping", {"-c", "1", "-W", "1", "--", address.toStdString()}, 5000, output, &exitCode) &&
+           exitCode == 0;
 }
 
 // ------------------------------------------------------- supervision
@@ -430,14 +442,16 @@ void CVTXHWNetworkPrefsDlg::onTimer()
             m_aliveCounter = 0;
             m_lost = true;
             m_reconnectCounter = kReconnectEveryTicks;
+            m_outageAttempts = 0;
             m_attemptLoggedThisOutage = false;
             EndBackupAddressLoop();
             emit SendLogCode(0);
             emit ConnectionStateChanged(false);
         }
     } else if (m_lost) {
-        if (++m_reconnectCounter >= kReconnectEveryTicks) {
+        if (++m_reconnectCounter >= ReconnectWaitTicks(m_outageAttempts)) {
             m_reconnectCounter = 0;
+            ++m_outageAttempts;
             ForceReconnect();
         }
     }
@@ -449,6 +463,7 @@ void CVTXHWNetworkPrefsDlg::SetForceReconnectOnTimer()
     if (m_connected.load() || !LinkEnabled())
         return;
     m_reconnectCounter = kReconnectEveryTicks;
+    m_outageAttempts = 0;
     if (!m_lost)
         m_attemptLoggedThisOutage = false;
     m_lost = true;
@@ -545,6 +560,7 @@ void CVTXHWNetworkPrefsDlg::HandleUnitMessage(std::uint32_t id, const std::vecto
             emit SendLogCode(m_lost ? 2 : 1);
             m_lost = false;
             m_reconnectCounter = 0;
+            m_outageAttempts = 0;
         }
         emit ConnectionStateChanged(connected);
         return;

@@ -239,6 +239,7 @@ private:
     std::atomic<int> m_aliveCounter{0};
     bool m_lost = false;
     int m_reconnectCounter = 0;
+    int m_outageAttempts = 0;  // timed attempts since the link was lost or asked for
     bool m_lastPingOk = false;
     QFuture<bool> m_pingTask;
     bool m_attemptLoggedThisOutage = false;

@@ -125,6 +125,11 @@ enum : int {
 };
 // The kSessionFile... reason for a file that the plist layer did not load.
 int ClassifySessionFileProblem(const QString& path);
+// The session properties of a main file; false when it does not read as a
+// session. Plain plist text as this system writes it is checked through to its
+// end, but only the properties are read (a wrong value inside the program is
+// found when the session is opened); any other text is loaded in full.
+bool ReadSessionProperties(const std::string& path, CVTXSessionPropertiesCfg& properties);
 
 enum ScanFlags {
     ScanFolderSizes = 2,

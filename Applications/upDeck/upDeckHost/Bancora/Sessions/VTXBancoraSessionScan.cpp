@@ -64,12 +64,37 @@ bool LoadCacheFile(CVTXCachedSessionsDBCfg& cache, const std::string& path)
     return false;
 }
 
+// Digits at the places a pattern ("dddd-dd-dd") names, the rest as written.
+bool MatchesDigitPattern(const std::string& text, const char* pattern)
+{
+    std::size_t i = 0;
+    for (; pattern[i]; ++i)
+        if (i >= text.size() || (pattern[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != pattern[i]))
+            return false;
+    return i == text.size();
+}
+
+int DigitsAt(const std::string& text, std::size_t at, std::size_t count)
+{
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i)
+        value = value * 10 + (text[i] - '0');
+    return value;
+}
+
 QDateTime CreatedOf(const CVTXSessionPropertiesCfg& properties)
 {
-    const QDate date = QDate::fromString(FromStd(properties.date), Qt::ISODate);
+    // The written forms are read directly: Qt's text parsers read the time zone anew each time.
+    const QDate date = MatchesDigitPattern(properties.date, "dddd-dd-dd")
+                           ? QDate(DigitsAt(properties.date, 0, 4), DigitsAt(properties.date, 5, 2),
+                                   DigitsAt(properties.date, 8, 2))
+                           : QDate::fromString(FromStd(properties.date), Qt::ISODate);
     if (!date.isValid())
         return QDateTime();
-    return QDateTime(date, QTime::fromString(FromStd(properties.time), "hh-mm"), Qt::LocalTime);
+    const QTime time = MatchesDigitPattern(properties.time, "dd-dd")
+                           ? QTime(DigitsAt(properties.time, 0, 2), DigitsAt(properties.time, 3, 2))
+                           : QTime::fromString(FromStd(properties.time), "hh-mm");
+    return QDateTime(date, time, Qt::LocalTime);
 }
 
 std::string IsoText(const QDateTime& when)
@@ -349,13 +374,11 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 read = true;
             }
         } else {
-            CVTXProgramCfg program;
-            program.setDefaults();
-            if (program.getDictionary()->LoadFromFile(ToStd(path)) == 0) {
+            CVTXSessionPropertiesCfg properties;
+            if (ReadSessionProperties(ToStd(path), properties)) {
                 entry.Name = ToStd(info.completeBaseName());
                 entry.Path = key;
-                if (program.properties)
-                    FillFromProperties(entry, program.Properties());
+                FillFromProperties(entry, properties);
                 StoreCacheRecord(cache, key, entry, modified, false);
                 cacheChanged = true;
                 read = true;

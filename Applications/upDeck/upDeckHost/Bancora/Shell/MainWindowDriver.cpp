@@ -2,6 +2,8 @@
 
 #include "VTXBancoraMainWnd.h"
 
+#include <algorithm>
+
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +25,16 @@ namespace {
 QString Tr(const char* text) { return QCoreApplication::translate("CVTXBancoraMainWnd", text); }
 
 const char kJackRouter[] = "JackRouter";
+
+// After the second failed server start in a row the next restart waits longer,
+// doubling up to a minute: a server that cannot start is not forked again and
+// again, and one that can is still found.
+int RestartWaitAfterFailures(int failures, int usualMs)
+{
+    if (failures < 2)
+        return usualMs;
+    return std::max(usualMs, std::min(60000, 5000 << std::min(failures - 1, 4)));
+}
 
 // Waits of the JACK start: timers run and queued signals arrive meanwhile, the
 // clerk's input waits.
@@ -77,6 +89,7 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
 {
     setStreamButtonStyle(ok);
     if (ok) {
+        m_jackStartFailures = 0;
         m_streamAlertArmed = true;
         if (m_transport)
             m_transport->onEnableRecordingControls(true, true);
@@ -108,7 +121,7 @@ void CVTXBancoraMainWnd::RestartASIODriverIfJack()
         return;
     }
     if (!JackServerAnswers())
-        JackServerControl().StartJackServer();
+        m_jackStartFailures = JackServerControl().StartJackServer() ? 0 : m_jackStartFailures + 1;
 
     // The waits above let other messages through: read the driver record again.
     if (auto fresh = boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController()->GetConfig(kASIOHostAddress)))
@@ -119,12 +132,15 @@ void CVTXBancoraMainWnd::RestartASIODriverIfJack()
         ScheduleDriverCall(1000, &CVTXBancoraMainWnd::ResetASIODriver);
         if (startAfter) {
             ScheduleDriverCall(5000, &CVTXBancoraMainWnd::StartASIODriver);
-            ScheduleDriverCall(8010, &CVTXBancoraMainWnd::ReenableJackRestart);
+            ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 8010),
+                               &CVTXBancoraMainWnd::ReenableJackRestart);
         } else {
-            ScheduleDriverCall(3010, &CVTXBancoraMainWnd::ReenableJackRestart);
+            ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 3010),
+                               &CVTXBancoraMainWnd::ReenableJackRestart);
         }
     } else {
-        ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
+        ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 2000),
+                           &CVTXBancoraMainWnd::ReenableJackRestart);
     }
 }
 

@@ -401,6 +401,7 @@ private:
     bool m_exportErrorShowing = false;
     bool m_isJack = false;
     bool m_jackRestartGuard = false;
+    int m_jackStartFailures = 0;  // server starts that failed since the stream was last good
     bool m_closeAfterTransfer = false;
     // ---- application start, session commands and audio driver control
     // (MainWindowStart.cpp, MainWindowSession.cpp, MainWindowDriver.cpp)

@@ -389,6 +389,32 @@ TEST_F(UnitLinkPage, LogsTheFirstAttemptOfAnOutageOnly)
     EXPECT_EQ(log->Take(), QStringList({"ConnectionStateChanged(false)", "SendLogCode(0)", "SendLogCode(3)"}));
 }
 
+// A unit that stays away: four attempts 5 s apart, then the wait doubles up to a
+// minute; the clerk's request starts the quick attempts again.
+TEST_F(UnitLinkPage, AnAbsentUnitIsTriedLessOftenUpToOnceAMinute)
+{
+    SHWNetworkTimings timings = TestTimings();
+    timings.reconnectLogInterval = 0;  // every attempt logged
+    Connect(timings);
+    node.reset();
+    Ticks(6);
+    log->Take();
+    auto attempts = [&](int from, int to) {
+        std::vector<int> at;
+        for (int tick = from; tick <= to; ++tick) {
+            const int before = log->Count("SendLogCode");
+            Ticks(1);
+            if (log->Count("SendLogCode") > before)
+                at.push_back(tick);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        return at;
+    };
+    EXPECT_EQ(attempts(7, 280), std::vector<int>({7, 12, 17, 22, 32, 52, 92, 152, 212, 272}));
+    page->SetForceReconnectOnTimer();
+    EXPECT_EQ(attempts(281, 300), std::vector<int>({281, 286, 291, 296}));
+}
+
 // A whole link's worth of threads and sockets is given back after every loss and
 // after the page goes.
 TEST_F(UnitLinkPage, ThreadConnectLoseReconnectCyclesLeaveNothingBehind)

@@ -45,6 +45,24 @@ private:
     int* m_starts;
 };
 
+// A start command that starts nothing: the server never answers.
+class DeadLayer : public IVTXJackProcessLayer {
+public:
+    explicit DeadLayer(int* starts) : m_starts(starts) {}
+    bool ForeignServerRunning() override { return false; }
+    bool StartServer() override
+    {
+        ++*m_starts;
+        return true;
+    }
+    bool ServerRunning() override { return false; }
+    bool RaisePriority() override { return false; }
+    void StopServer() override {}
+
+private:
+    int* m_starts;
+};
+
 class NoWaitClock : public IVTXClock {
 public:
     void Sleep(int) override {}
@@ -153,6 +171,37 @@ TEST(MainWindowDriver, MissingServerIsStartedBeforeTheDriver)
     d.window.RestartASIODriverIfJack();
     EXPECT_EQ(d.serverStarts, 1);
     EXPECT_EQ(d.RunAll(), std::vector<std::string>({"DriverStop", "DriverReset", "DriverStart"}));
+}
+
+// A server that will not start: after the second failure in a row the restart
+// guard holds longer, doubling up to a minute; a good stream resets it.
+TEST(MainWindowDriver, AServerThatWillNotStartIsTriedLessOftenUntilTheStreamIsBack)
+{
+    DriverWindow d;
+    int starts = 0;
+    d.serverRunning = false;
+    d.window.SetJackServerControl(
+        std::make_shared<CVTXJackServerControl>(std::make_unique<DeadLayer>(&starts), std::make_shared<NoWaitClock>()));
+    d.SetDriver("JackRouter", false);
+    // The guard's hold of one restart; its calls are run, which ends the hold.
+    auto restart = [&] {
+        d.calls.clear();
+        d.window.RestartASIODriverIfJack();
+        const int hold = d.Delays().empty() ? -1 : d.Delays().back();
+        d.RunAll();
+        EXPECT_FALSE(d.window.IsJackRestartGuarded());
+        return hold;
+    };
+    std::vector<int> holds;
+    for (int i = 0; i < 7; ++i)
+        holds.push_back(restart());
+    EXPECT_EQ(holds, std::vector<int>({3010, 10000, 20000, 40000, 60000, 60000, 60000}));
+    EXPECT_EQ(starts, 14) << "each restart starts the server and retries once";
+
+    d.window.OnSomethingWithJack(true, 0);
+    EXPECT_EQ(restart(), 3010);
+    d.SetDriver("JackRouter", true);
+    EXPECT_EQ(restart(), 10000);
 }
 
 TEST(MainWindowDriver, StreamReportsDriveTheIndicatorAndTheRestart)
