@@ -19,13 +19,15 @@
 // With a count of presses the record and stop buttons are held that many times
 // in the one session, each recording about the given seconds long; after each
 // stop, once the W64's header holds what the recorder counted, it prints
-// "road: press <n> recorded <ms> elapsed <s> times <a> <b> <c> <d> file <W64>":
-// the time between this road seeing recording and seeing stopped; the growth
-// of the recorder's own count of the file's length; and when (ms on one clock)
-// the window executed the record press (a), showed recording (b), executed the
-// stop press (c) and showed stopped (d). The recording lies within a..d and
-// covers at least b..c; a busy window thread widens these bounds, it does not
-// move them.
+// "road: press <n> recorded <ms> elapsed <s> times <a> <b> <c> <d> frames <a> <b>
+// <c> <d> rate <Hz> file <W64>": the time between this road seeing recording
+// and seeing stopped; the growth of the recorder's own count of the file's
+// length; and when the window executed the record press (a), showed recording
+// (b), executed the stop press (c) and showed stopped (d), in ms of the road's
+// clock and in frames of the JACK server's (its latest cycle's start). The
+// recording lies within a..d and covers at least b..c; a busy window thread
+// widens these bounds, it does not move them. A starved server runs fewer
+// frames than the wall clock, so the recording is measured in its frames.
 //
 // With KALX_ROAD_COPY_TO set to a folder, after the close the session folder
 // is copied there once its export's hash record is written, the copy opened
@@ -54,6 +56,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <jack/jack.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +64,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "VTXBancoraMainWnd.h"
@@ -88,6 +92,27 @@ double g_recordedSeconds = 0.0;
 // The recorder's last reported length of the session's file.
 double g_elapsedSeconds = 0.0;
 QElapsedTimer g_clock;
+
+// The JACK server's frame count at the start of its latest cycle, read through
+// a client of the road's own (never activated); -1 without the server.
+class CAudioClock {
+public:
+    CAudioClock()
+        : m_client(jack_client_open("road-clock", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                    nullptr, ReadJackSettings().serverName.c_str()))
+    {
+    }
+    ~CAudioClock()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    qint64 Frames() const { return m_client ? qint64(jack_last_frame_time(m_client)) : -1; }
+    int Rate() const { return m_client ? int(jack_get_sample_rate(m_client)) : 0; }
+
+private:
+    jack_client_t* m_client;
+};
 
 void Say(const QString& fact)
 {
@@ -227,6 +252,12 @@ private:
     {
         return m_window ? m_window->GetTransportControl()->findChild<QPushButton*>(name) : nullptr;
     }
+    // A moment of a press on both clocks.
+    void Stamp(qint64& ms, qint64& frames)
+    {
+        ms = g_clock.elapsed();
+        frames = m_audioClock ? m_audioClock->Frames() : -1;
+    }
     // Moves on to the next step; a step that waits longer than `limitMs` ends the run.
     void Next() { ++m_step, m_since.restart(); }
     bool Late(int limitMs, const char* what)
@@ -263,23 +294,26 @@ private:
                         this, [](double seconds) { g_elapsedSeconds = seconds; });
                 connect(record, &QPushButton::clicked, this, [this] {
                     if (m_recordClick < 0)
-                        m_recordClick = g_clock.elapsed();
+                        Stamp(m_recordClick, m_recordClickFrames);
                 });
                 connect(stop, &QPushButton::clicked, this, [this] {
                     if (m_recordingSeen >= 0 && m_stopClick < 0)
-                        m_stopClick = g_clock.elapsed();
+                        Stamp(m_stopClick, m_stopClickFrames);
                 });
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::RecordStateChanged,
                         this, [this](double state) {
                             if (state == 2.0 && m_recordClick >= 0 && m_recordingSeen < 0)
-                                m_recordingSeen = g_clock.elapsed();
+                                Stamp(m_recordingSeen, m_recordingSeenFrames);
                             if (state == 0.0 && m_stopClick >= 0 && m_stoppedSeen < 0)
-                                m_stoppedSeen = g_clock.elapsed();
+                                Stamp(m_stoppedSeen, m_stoppedSeenFrames);
                         });
                 Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
                 Say(QString("four-track export %1").arg(m_window->GetTransportControl()->GetExport4TSubmix()));
             }
             m_recordClick = m_recordingSeen = m_stopClick = m_stoppedSeen = -1;
+            m_recordClickFrames = m_recordingSeenFrames = m_stopClickFrames = m_stoppedSeenFrames = -1;
+            if (g_presses > 1 && !m_audioClock)
+                m_audioClock = std::make_unique<CAudioClock>();
             m_elapsedBefore = g_elapsedSeconds;
             QTest::mousePress(record, Qt::LeftButton);
             Next();
@@ -363,7 +397,7 @@ private:
                 m_stopped.invalidate();
             }
             if (++m_press < g_presses || g_presses > 1) {
-                Say(QString("press %1 recorded %2 elapsed %3 times %4 %5 %6 %7 file %8")
+                Say(QString("press %1 recorded %2 elapsed %3 times %4 %5 %6 %7 frames %8 %9 %10 %11 rate %12 file %13")
                         .arg(m_press)
                         .arg(m_recorded.elapsed())
                         .arg(g_elapsedSeconds - m_elapsedBefore, 0, 'f', 4)
@@ -371,6 +405,11 @@ private:
                         .arg(m_recordingSeen)
                         .arg(m_stopClick)
                         .arg(m_stoppedSeen)
+                        .arg(m_recordClickFrames)
+                        .arg(m_recordingSeenFrames)
+                        .arg(m_stopClickFrames)
+                        .arg(m_stoppedSeenFrames)
+                        .arg(m_audioClock ? m_audioClock->Rate() : 0)
                         .arg(m_window->GetSessionManager()->GetSessionAudioFilePath()));
                 if (m_press < g_presses) {
                     m_step = 0;
@@ -546,6 +585,9 @@ private:
     QElapsedTimer m_stopped;
     // Times on g_clock (ms) of the press under way; -1 until they happen.
     qint64 m_recordClick = -1, m_recordingSeen = -1, m_stopClick = -1, m_stoppedSeen = -1;
+    // The same moments in the JACK server's frames.
+    qint64 m_recordClickFrames = -1, m_recordingSeenFrames = -1, m_stopClickFrames = -1, m_stoppedSeenFrames = -1;
+    std::unique_ptr<CAudioClock> m_audioClock;
     double m_elapsedBefore = 0.0;
     int m_step = 0;
     int m_press = 0;

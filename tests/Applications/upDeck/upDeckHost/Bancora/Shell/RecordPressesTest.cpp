@@ -4,7 +4,8 @@
 // stop buttons held again and again. After each stop the session's W64 must
 // read back, have grown by what the recorder counted, and that by no more than
 // from the record press to the stop shown and no less than from the recording
-// shown to the stop press. Skipped unless KALX_RECORD_PRESSES gives the number
+// shown to the stop press, counted in the JACK server's frames (a starved
+// dummy server runs slower than the wall clock). Skipped unless KALX_RECORD_PRESSES gives the number
 // of presses (KALX_RECORD_SECONDS the length of each recording, 2 s by default).
 
 #include <gtest/gtest.h>
@@ -92,13 +93,15 @@ TEST(RecordPresses, ByHandUnderLoad)
 
     // Each stop as it comes: the W64 read back, its growth against the recorder's count and the press's bounds.
     const std::regex pressLine(
-        R"(road: press ([0-9]+) recorded ([0-9]+) elapsed (-?[0-9.]+) times (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) file (.*))");
+        R"(road: press ([0-9]+) recorded ([0-9]+) elapsed (-?[0-9.]+) times (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) )"
+        R"(frames (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) rate ([0-9]+) file (.*))");
     // The recorder reports recording before its first block, and counts whole blocks.
     constexpr double kBoundSlack = 0.1;
     // What the recorder counted is in the file to the frame; sndfile-info and the report's rounding aside.
     constexpr double kCountSlack = 0.005;
     std::string pending, trace;
     double lastSeconds = 0, worstCount = 0, worstOutside = 0, worstWindow = 0, widest = 0, totalRecorded = 0;
+    double worstLag = 0;
     int stops = 0, unreadable = 0, notAsCounted = 0, outside = 0;
     const auto take = [&] {
         pending += road.readAllStandardOutput().toStdString();
@@ -112,12 +115,16 @@ TEST(RecordPresses, ByHandUnderLoad)
             ++stops;
             const double recorded = std::stod(m[2]) / 1000.0;
             const double counted = std::stod(m[3]);
-            // When the window executed record (a), showed recording (b), executed stop (c), showed stopped (d).
+            // When the window executed record (a), showed recording (b), executed stop (c), showed stopped (d):
+            // on the wall clock, and in the server's frames, the clock the recording runs on.
             const double a = std::stod(m[4]) / 1000.0, b = std::stod(m[5]) / 1000.0, c = std::stod(m[6]) / 1000.0,
                          d = std::stod(m[7]) / 1000.0;
-            const bool timed = a >= 0 && b >= a && c >= b && d >= c;
-            const double lower = c - b, upper = d - a;
-            const sInfo info = SndfileInfo(m[8]);
+            const double rate = std::stod(m[12]);
+            const auto frames = [&m, rate](int i) { return rate > 0 ? std::stod(m[i]) / rate : -1.0; };
+            const double fa = frames(8), fb = frames(9), fc = frames(10), fd = frames(11);
+            const bool timed = fa >= 0 && fb >= fa && fc >= fb && fd >= fc;
+            const double lower = fc - fb, upper = fd - fa;
+            const sInfo info = SndfileInfo(m[13]);
             if (info.frames < 0 || info.rate <= 0) {
                 ++unreadable;
                 std::printf("press %s: W64 unreadable\n", m[1].str().c_str());
@@ -138,11 +145,15 @@ TEST(RecordPresses, ByHandUnderLoad)
                 ++outside;
             widest = std::max(widest, upper - lower);
             worstWindow = std::max(worstWindow, std::fabs(grown - recorded));
+            // How far the server's clock fell behind the wall clock over the press.
+            const double lag = (d - a) - upper;
+            worstLag = std::max(worstLag, lag);
             std::printf("press %s: W64 grew %.3f s, recorder counted %.3f s (%+.4f), bounds %.3f..%.3f s%s "
-                        "(shown %.3f s after record, %.3f s after stop), road counted %.3f s (%+.3f), "
-                        "length %.3f s\n",
+                        "(wall %.3f..%.3f s, shown %.3f s after record, %.3f s after stop), road counted %.3f s "
+                        "(%+.3f), length %.3f s\n",
                         m[1].str().c_str(), grown, counted, countOff, lower, upper,
-                        beyond > kBoundSlack ? " OUTSIDE" : "", b - a, d - c, recorded, grown - recorded, now);
+                        beyond > kBoundSlack ? " OUTSIDE" : "", c - b, d - a, b - a, d - c, recorded,
+                        grown - recorded, now);
             std::fflush(stdout);
         }
     };
@@ -162,10 +173,11 @@ TEST(RecordPresses, ByHandUnderLoad)
     const std::string err = road.readAllStandardError().toStdString();
     std::printf("presses %d of %d, program exit %d (%s), W64 unreadable %d, not as the recorder counted %d "
                 "(worst %.4f s), outside the press's bounds %d (worst %.3f s beyond, widest bounds %.3f s), "
-                "worst against the road's own count %.3f s, road counted %.1f s, W64 %.1f s\n",
+                "worst against the road's own count %.3f s, server clock behind the wall by up to %.3f s in a "
+                "press, road counted %.1f s, W64 %.1f s\n",
                 stops, presses, road.exitCode(), road.exitStatus() == QProcess::NormalExit ? "normal" : "crash",
-                unreadable, notAsCounted, worstCount, outside, worstOutside, widest, worstWindow, totalRecorded,
-                lastSeconds);
+                unreadable, notAsCounted, worstCount, outside, worstOutside, widest, worstWindow, worstLag,
+                totalRecorded, lastSeconds);
     EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
     EXPECT_EQ(road.exitCode(), 0) << trace;
     EXPECT_EQ(stops, presses);
