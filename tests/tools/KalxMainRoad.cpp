@@ -27,7 +27,9 @@
 // clock and in frames of the JACK server's (its latest cycle's start). The
 // recording lies within a..d and covers at least b..c; a busy window thread
 // widens these bounds, it does not move them. A starved server runs fewer
-// frames than the wall clock, so the recording is measured in its frames.
+// frames than the wall clock, so the recording is measured in its frames;
+// "xruns <n> period <frames>" follows: the server's xruns between b and c,
+// each a period the program's client may have missed.
 //
 // With KALX_ROAD_COPY_TO set to a folder, after the close the session folder
 // is copied there once its export's hash record is written, the copy opened
@@ -60,6 +62,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +104,10 @@ public:
         : m_client(jack_client_open("road-clock", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                     nullptr, ReadJackSettings().serverName.c_str()))
     {
+        // The server's xruns: each may be a cycle the program's client missed, and with it a
+        // period the recording never got. Told to active clients only.
+        if (m_client && jack_set_xrun_callback(m_client, &CAudioClock::Xrun, this) == 0)
+            jack_activate(m_client);
     }
     ~CAudioClock()
     {
@@ -109,9 +116,17 @@ public:
     }
     qint64 Frames() const { return m_client ? qint64(jack_last_frame_time(m_client)) : -1; }
     int Rate() const { return m_client ? int(jack_get_sample_rate(m_client)) : 0; }
+    int Period() const { return m_client ? int(jack_get_buffer_size(m_client)) : 0; }
+    long Xruns() const { return m_xruns.load(); }
 
 private:
+    static int Xrun(void* self)
+    {
+        static_cast<CAudioClock*>(self)->m_xruns.fetch_add(1);
+        return 0;
+    }
     jack_client_t* m_client;
+    std::atomic<long> m_xruns{0};
 };
 
 void Say(const QString& fact)
@@ -297,13 +312,17 @@ private:
                         Stamp(m_recordClick, m_recordClickFrames);
                 });
                 connect(stop, &QPushButton::clicked, this, [this] {
-                    if (m_recordingSeen >= 0 && m_stopClick < 0)
+                    if (m_recordingSeen >= 0 && m_stopClick < 0) {
                         Stamp(m_stopClick, m_stopClickFrames);
+                        m_xrunsWhileRecording = m_audioClock ? m_audioClock->Xruns() - m_xrunsAtStart : 0;
+                    }
                 });
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::RecordStateChanged,
                         this, [this](double state) {
-                            if (state == 2.0 && m_recordClick >= 0 && m_recordingSeen < 0)
+                            if (state == 2.0 && m_recordClick >= 0 && m_recordingSeen < 0) {
                                 Stamp(m_recordingSeen, m_recordingSeenFrames);
+                                m_xrunsAtStart = m_audioClock ? m_audioClock->Xruns() : 0;
+                            }
                             if (state == 0.0 && m_stopClick >= 0 && m_stoppedSeen < 0)
                                 Stamp(m_stoppedSeen, m_stoppedSeenFrames);
                         });
@@ -397,7 +416,7 @@ private:
                 m_stopped.invalidate();
             }
             if (++m_press < g_presses || g_presses > 1) {
-                Say(QString("press %1 recorded %2 elapsed %3 times %4 %5 %6 %7 frames %8 %9 %10 %11 rate %12 file %13")
+                Say(QString("press %1 recorded %2 elapsed %3 times %4 %5 %6 %7 frames %8 %9 %10 %11 rate %12 %13")
                         .arg(m_press)
                         .arg(m_recorded.elapsed())
                         .arg(g_elapsedSeconds - m_elapsedBefore, 0, 'f', 4)
@@ -410,7 +429,10 @@ private:
                         .arg(m_stopClickFrames)
                         .arg(m_stoppedSeenFrames)
                         .arg(m_audioClock ? m_audioClock->Rate() : 0)
-                        .arg(m_window->GetSessionManager()->GetSessionAudioFilePath()));
+                        .arg(QString("xruns %1 period %2 file %3")
+                                 .arg(m_xrunsWhileRecording)
+                                 .arg(m_audioClock ? m_audioClock->Period() : 0)
+                                 .arg(m_window->GetSessionManager()->GetSessionAudioFilePath())));
                 if (m_press < g_presses) {
                     m_step = 0;
                     m_since.restart();
@@ -588,6 +610,7 @@ private:
     // The same moments in the JACK server's frames.
     qint64 m_recordClickFrames = -1, m_recordingSeenFrames = -1, m_stopClickFrames = -1, m_stoppedSeenFrames = -1;
     std::unique_ptr<CAudioClock> m_audioClock;
+    long m_xrunsAtStart = 0, m_xrunsWhileRecording = 0;
     double m_elapsedBefore = 0.0;
     int m_step = 0;
     int m_press = 0;

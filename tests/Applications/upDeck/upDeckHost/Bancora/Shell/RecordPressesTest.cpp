@@ -94,14 +94,14 @@ TEST(RecordPresses, ByHandUnderLoad)
     // Each stop as it comes: the W64 read back, its growth against the recorder's count and the press's bounds.
     const std::regex pressLine(
         R"(road: press ([0-9]+) recorded ([0-9]+) elapsed (-?[0-9.]+) times (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) )"
-        R"(frames (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) rate ([0-9]+) file (.*))");
+        R"(frames (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) (-?[0-9]+) rate ([0-9]+) xruns ([0-9]+) period ([0-9]+) file (.*))");
     // The recorder reports recording before its first block, and counts whole blocks.
     constexpr double kBoundSlack = 0.1;
     // What the recorder counted is in the file to the frame; sndfile-info and the report's rounding aside.
     constexpr double kCountSlack = 0.005;
     std::string pending, trace;
     double lastSeconds = 0, worstCount = 0, worstOutside = 0, worstWindow = 0, widest = 0, totalRecorded = 0;
-    double worstLag = 0;
+    double worstLag = 0, totalMissed = 0;
     int stops = 0, unreadable = 0, notAsCounted = 0, outside = 0;
     const auto take = [&] {
         pending += road.readAllStandardOutput().toStdString();
@@ -123,8 +123,10 @@ TEST(RecordPresses, ByHandUnderLoad)
             const auto frames = [&m, rate](int i) { return rate > 0 ? std::stod(m[i]) / rate : -1.0; };
             const double fa = frames(8), fb = frames(9), fc = frames(10), fd = frames(11);
             const bool timed = fa >= 0 && fb >= fa && fc >= fb && fd >= fc;
-            const double lower = fc - fb, upper = fd - fa;
-            const sInfo info = SndfileInfo(m[13]);
+            // A cycle the program's client missed (an xrun of the server) is a period the recorder never got.
+            const double missed = rate > 0 ? std::stod(m[13]) * std::stod(m[14]) / rate : 0.0;
+            const double lower = fc - fb - missed, upper = fd - fa;
+            const sInfo info = SndfileInfo(m[15]);
             if (info.frames < 0 || info.rate <= 0) {
                 ++unreadable;
                 std::printf("press %s: W64 unreadable\n", m[1].str().c_str());
@@ -148,11 +150,12 @@ TEST(RecordPresses, ByHandUnderLoad)
             // How far the server's clock fell behind the wall clock over the press.
             const double lag = (d - a) - upper;
             worstLag = std::max(worstLag, lag);
+            totalMissed += missed;
             std::printf("press %s: W64 grew %.3f s, recorder counted %.3f s (%+.4f), bounds %.3f..%.3f s%s "
-                        "(wall %.3f..%.3f s, shown %.3f s after record, %.3f s after stop), road counted %.3f s "
-                        "(%+.3f), length %.3f s\n",
+                        "(xruns %.3f s, wall %.3f..%.3f s, shown %.3f s after record, %.3f s after stop), road "
+                        "counted %.3f s (%+.3f), length %.3f s\n",
                         m[1].str().c_str(), grown, counted, countOff, lower, upper,
-                        beyond > kBoundSlack ? " OUTSIDE" : "", c - b, d - a, b - a, d - c, recorded,
+                        beyond > kBoundSlack ? " OUTSIDE" : "", missed, c - b, d - a, b - a, d - c, recorded,
                         grown - recorded, now);
             std::fflush(stdout);
         }
@@ -174,10 +177,10 @@ TEST(RecordPresses, ByHandUnderLoad)
     std::printf("presses %d of %d, program exit %d (%s), W64 unreadable %d, not as the recorder counted %d "
                 "(worst %.4f s), outside the press's bounds %d (worst %.3f s beyond, widest bounds %.3f s), "
                 "worst against the road's own count %.3f s, server clock behind the wall by up to %.3f s in a "
-                "press, road counted %.1f s, W64 %.1f s\n",
+                "press, xruns %.1f s, road counted %.1f s, W64 %.1f s\n",
                 stops, presses, road.exitCode(), road.exitStatus() == QProcess::NormalExit ? "normal" : "crash",
                 unreadable, notAsCounted, worstCount, outside, worstOutside, widest, worstWindow, worstLag,
-                totalRecorded, lastSeconds);
+                totalMissed, totalRecorded, lastSeconds);
     EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
     EXPECT_EQ(road.exitCode(), 0) << trace;
     EXPECT_EQ(stops, presses);
