@@ -16,9 +16,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -131,22 +133,13 @@ std::string ResolveProgram(const std::string& program)
     }
 }
 
-// A child in a group of its own that gets SIGTERM when this process ends, by
-// any means. The kernel sends it when the forking thread ends, so only the
-// main thread, which lives as long as the process, asks for it.
-// posix_spawn cannot ask for the death signal; vfork, like posix_spawn, lends
-// the child this process's memory until it runs the program, so the large
-// parent is not copied. All signals are held meanwhile so that none of our
-// handlers runs in the child on the borrowed memory.
-pid_t SpawnEndingWithParent(std::vector<std::string> argv)
+// Forks a child in a group of its own that gets SIGTERM when the calling
+// thread ends, and runs `path` in it. posix_spawn cannot ask for the death
+// signal; vfork, like posix_spawn, lends the child this process's memory until
+// it runs the program, so the large parent is not copied. All signals are held
+// meanwhile so that none of our handlers runs in the child on the borrowed memory.
+pid_t ForkEndingWithThread(const std::string& path, std::vector<char*>& cargv)
 {
-    if (argv.empty() || argv[0].empty())
-        return -1;
-    const std::string path = ResolveProgram(argv[0]);
-    if (path.empty())
-        return -1;
-    std::vector<char*> cargv = CArgv(argv);
-    const bool mainThread = syscall(SYS_gettid) == getpid();
     const pid_t parent = getpid();
     sigset_t all, held;
     sigfillset(&all);
@@ -166,11 +159,9 @@ pid_t SpawnEndingWithParent(std::vector<std::string> argv)
         }
         for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGCHLD})
             sigaction(sig, &defaults, nullptr);
-        if (mainThread) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-        }
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -182,6 +173,86 @@ pid_t SpawnEndingWithParent(std::vector<std::string> argv)
         return -1;
     setpgid(pid, pid);
     return pid;
+}
+
+// The kernel sends the death signal when the forking thread ends, not the
+// process: a thread that lives as long as the process forks for every thread
+// but the main one (a driver restart may come from a worker that ends soon).
+class CLifelongForker {
+public:
+    static CLifelongForker& Instance()
+    {
+        // Never destroyed: its thread waits to the process's end. A forked
+        // copy of this process has the object but not the thread: a new one.
+        static std::mutex made;
+        static CLifelongForker* forker = nullptr;
+        static pid_t owner = 0;
+        std::lock_guard<std::mutex> lock(made);
+        if (!forker || owner != getpid()) {
+            forker = new CLifelongForker;
+            owner = getpid();
+        }
+        return *forker;
+    }
+
+    pid_t Fork(const std::string& path, std::vector<char*>& cargv)
+    {
+        std::lock_guard<std::mutex> one(m_oneAtATime);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_path = &path;
+        m_argv = &cargv;
+        m_done = false;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_done; });
+        return m_pid;
+    }
+
+private:
+    CLifelongForker()
+    {
+        // Process signals go to the other threads.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        std::thread([this] { Run(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_path != nullptr; });
+            m_pid = ForkEndingWithThread(*m_path, *m_argv);
+            m_path = nullptr;
+            m_argv = nullptr;
+            m_done = true;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_oneAtATime;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    const std::string* m_path = nullptr;
+    std::vector<char*>* m_argv = nullptr;
+    bool m_done = false;
+    pid_t m_pid = -1;
+};
+
+// A child in a group of its own that gets SIGTERM when this process ends, by
+// any means.
+pid_t SpawnEndingWithParent(std::vector<std::string> argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    const std::string path = ResolveProgram(argv[0]);
+    if (path.empty())
+        return -1;
+    std::vector<char*> cargv = CArgv(argv);
+    // The main thread lives as long as the process.
+    if (syscall(SYS_gettid) == getpid())
+        return ForkEndingWithThread(path, cargv);
+    return CLifelongForker::Instance().Fork(path, cargv);
 }
 
 int WaitFor(pid_t pid)

@@ -75,7 +75,7 @@ public:
 
     // False when a child is still held or the program cannot be started.
     // With `endWithParent` the child gets SIGTERM when this process ends, even
-    // by SIGKILL (only when started from the main thread).
+    // by SIGKILL, from whichever thread it was started.
     bool Start(const std::string& program, const std::vector<std::string>& arguments, bool endWithParent = false);
     // 0 when no child is held.
     pid_t Pid() const { return m_pid; }

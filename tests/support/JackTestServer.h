@@ -115,7 +115,9 @@ public:
             m_pid = 0;
             return false;
         }
-        for (int i = 0; i < 100; ++i) {
+        // A machine kept busy (the record-press loop) may take many seconds to bring it up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (JackPortList(m_name).find("system:") != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -18,8 +18,18 @@
 // as a test sandbox keeps them; everything else is the program's own start.
 // With a count of presses the record and stop buttons are held that many times
 // in the one session, each recording about the given seconds long; after each
-// stop it prints "road: press <n> recorded <ms> file <path of the W64>", the
-// time between the recorder reporting recording and reporting stopped.
+// stop, once the W64's header holds what the recorder counted, it prints
+// "road: press <n> recorded <ms> elapsed <s> times <a> <b> <c> <d> frames <a> <b>
+// <c> <d> rate <Hz> file <W64>": the time between this road seeing recording
+// and seeing stopped; the growth of the recorder's own count of the file's
+// length; and when the window executed the record press (a), showed recording
+// (b), executed the stop press (c) and showed stopped (d), in ms of the road's
+// clock and in frames of the JACK server's (its latest cycle's start). The
+// recording lies within a..d and covers at least b..c; a busy window thread
+// widens these bounds, it does not move them. A starved server runs fewer
+// frames than the wall clock, so the recording is measured in its frames;
+// "xruns <n> period <frames>" follows: the server's xruns between b and c,
+// each a period the program's client may have missed.
 //
 // With KALX_ROAD_COPY_TO set to a folder, after the close the session folder
 // is copied there once its export's hash record is written, the copy opened
@@ -48,12 +58,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <jack/jack.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "VTXBancoraMainWnd.h"
@@ -78,6 +92,42 @@ bool g_waitForSignal = false;
 bool g_clerkMarker = false;
 const char* const kClerkMarker = "Clerk marker";
 double g_recordedSeconds = 0.0;
+// The recorder's last reported length of the session's file.
+double g_elapsedSeconds = 0.0;
+QElapsedTimer g_clock;
+
+// The JACK server's frame count at the start of its latest cycle, read through
+// a client of the road's own (never activated); -1 without the server.
+class CAudioClock {
+public:
+    CAudioClock()
+        : m_client(jack_client_open("road-clock", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                    nullptr, ReadJackSettings().serverName.c_str()))
+    {
+        // The server's xruns: each may be a cycle the program's client missed, and with it a
+        // period the recording never got. Told to active clients only.
+        if (m_client && jack_set_xrun_callback(m_client, &CAudioClock::Xrun, this) == 0)
+            jack_activate(m_client);
+    }
+    ~CAudioClock()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    qint64 Frames() const { return m_client ? qint64(jack_last_frame_time(m_client)) : -1; }
+    int Rate() const { return m_client ? int(jack_get_sample_rate(m_client)) : 0; }
+    int Period() const { return m_client ? int(jack_get_buffer_size(m_client)) : 0; }
+    long Xruns() const { return m_xruns.load(); }
+
+private:
+    static int Xrun(void* self)
+    {
+        static_cast<CAudioClock*>(self)->m_xruns.fetch_add(1);
+        return 0;
+    }
+    jack_client_t* m_client;
+    std::atomic<long> m_xruns{0};
+};
 
 void Say(const QString& fact)
 {
@@ -160,6 +210,39 @@ bool RedPixels(const QImage& image)
     return false;
 }
 
+// Seconds of sound the W64 header at `path` says its data chunk holds; -1 when it does not read.
+double W64HeaderSeconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.read(4096);
+    // Little-endian numbers of `n` bytes.
+    const auto number = [&bytes](int at, int n) {
+        quint64 v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | quint8(bytes[at + i]);
+        return v;
+    };
+    double rate = 0, blockAlign = 0;
+    // Chunks after the 40-byte riff and wave header: a GUID whose first four bytes name it, a size
+    // counting the 24-byte chunk header, the body, padding to 8 bytes.
+    for (int at = 40; at + 24 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint64 size = number(at + 16, 8);
+        if (id == "fmt " && at + 24 + 16 <= bytes.size()) {
+            rate = number(at + 24 + 4, 4);
+            blockAlign = number(at + 24 + 12, 2);
+        } else if (id == "data") {
+            return rate > 0 && blockAlign > 0 && size >= 24 ? double(size - 24) / blockAlign / rate : -1;
+        }
+        if (size < 24)
+            return -1;
+        at += int((size + 7) & ~quint64(7));
+    }
+    return -1;
+}
+
 CVTXBancoraMainWnd* MainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -183,6 +266,12 @@ private:
     QPushButton* Button(const char* name)
     {
         return m_window ? m_window->GetTransportControl()->findChild<QPushButton*>(name) : nullptr;
+    }
+    // A moment of a press on both clocks.
+    void Stamp(qint64& ms, qint64& frames)
+    {
+        ms = g_clock.elapsed();
+        frames = m_audioClock ? m_audioClock->Frames() : -1;
     }
     // Moves on to the next step; a step that waits longer than `limitMs` ends the run.
     void Next() { ++m_step, m_since.restart(); }
@@ -215,9 +304,36 @@ private:
                         this, [](double seconds) { g_recordedSeconds = std::max(g_recordedSeconds, seconds); });
                 connect(qApp, &QCoreApplication::aboutToQuit, this,
                         [] { Say(QString("recorded seconds %1").arg(g_recordedSeconds, 0, 'f', 3)); });
+                // When the window executes each press and shows each state, for the bounds of a press.
+                connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
+                        this, [](double seconds) { g_elapsedSeconds = seconds; });
+                connect(record, &QPushButton::clicked, this, [this] {
+                    if (m_recordClick < 0)
+                        Stamp(m_recordClick, m_recordClickFrames);
+                });
+                connect(stop, &QPushButton::clicked, this, [this] {
+                    if (m_recordingSeen >= 0 && m_stopClick < 0) {
+                        Stamp(m_stopClick, m_stopClickFrames);
+                        m_xrunsWhileRecording = m_audioClock ? m_audioClock->Xruns() - m_xrunsAtStart : 0;
+                    }
+                });
+                connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::RecordStateChanged,
+                        this, [this](double state) {
+                            if (state == 2.0 && m_recordClick >= 0 && m_recordingSeen < 0) {
+                                Stamp(m_recordingSeen, m_recordingSeenFrames);
+                                m_xrunsAtStart = m_audioClock ? m_audioClock->Xruns() : 0;
+                            }
+                            if (state == 0.0 && m_stopClick >= 0 && m_stoppedSeen < 0)
+                                Stamp(m_stoppedSeen, m_stoppedSeenFrames);
+                        });
                 Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
                 Say(QString("four-track export %1").arg(m_window->GetTransportControl()->GetExport4TSubmix()));
             }
+            m_recordClick = m_recordingSeen = m_stopClick = m_stoppedSeen = -1;
+            m_recordClickFrames = m_recordingSeenFrames = m_stopClickFrames = m_stoppedSeenFrames = -1;
+            if (g_presses > 1 && !m_audioClock)
+                m_audioClock = std::make_unique<CAudioClock>();
+            m_elapsedBefore = g_elapsedSeconds;
             QTest::mousePress(record, Qt::LeftButton);
             Next();
             return;
@@ -289,11 +405,34 @@ private:
                 Late(10000, "stop");
                 return;
             }
+            if (g_presses > 1) {
+                // The writer closes the file after the stop; the press is told once it is on disk
+                // as the recorder counted it (or after 10 s, when the difference is the fault).
+                if (!m_stopped.isValid())
+                    m_stopped.start();
+                const QString w64 = m_window->GetSessionManager()->GetSessionAudioFilePath();
+                if (std::abs(W64HeaderSeconds(w64) - g_elapsedSeconds) > 0.002 && m_stopped.elapsed() < 10000)
+                    return;
+                m_stopped.invalidate();
+            }
             if (++m_press < g_presses || g_presses > 1) {
-                Say(QString("press %1 recorded %2 file %3")
+                Say(QString("press %1 recorded %2 elapsed %3 times %4 %5 %6 %7 frames %8 %9 %10 %11 rate %12 %13")
                         .arg(m_press)
                         .arg(m_recorded.elapsed())
-                        .arg(m_window->GetSessionManager()->GetSessionAudioFilePath()));
+                        .arg(g_elapsedSeconds - m_elapsedBefore, 0, 'f', 4)
+                        .arg(m_recordClick)
+                        .arg(m_recordingSeen)
+                        .arg(m_stopClick)
+                        .arg(m_stoppedSeen)
+                        .arg(m_recordClickFrames)
+                        .arg(m_recordingSeenFrames)
+                        .arg(m_stopClickFrames)
+                        .arg(m_stoppedSeenFrames)
+                        .arg(m_audioClock ? m_audioClock->Rate() : 0)
+                        .arg(QString("xruns %1 period %2 file %3")
+                                 .arg(m_xrunsWhileRecording)
+                                 .arg(m_audioClock ? m_audioClock->Period() : 0)
+                                 .arg(m_window->GetSessionManager()->GetSessionAudioFilePath())));
                 if (m_press < g_presses) {
                     m_step = 0;
                     m_since.restart();
@@ -465,6 +604,14 @@ private:
     QTimer m_timer;
     QElapsedTimer m_since;
     QElapsedTimer m_recorded;
+    QElapsedTimer m_stopped;
+    // Times on g_clock (ms) of the press under way; -1 until they happen.
+    qint64 m_recordClick = -1, m_recordingSeen = -1, m_stopClick = -1, m_stoppedSeen = -1;
+    // The same moments in the JACK server's frames.
+    qint64 m_recordClickFrames = -1, m_recordingSeenFrames = -1, m_stopClickFrames = -1, m_stoppedSeenFrames = -1;
+    std::unique_ptr<CAudioClock> m_audioClock;
+    long m_xrunsAtStart = 0, m_xrunsWhileRecording = 0;
+    double m_elapsedBefore = 0.0;
     int m_step = 0;
     int m_press = 0;
     bool m_markerAsked = false;
@@ -498,6 +645,7 @@ int main(int argc, char** argv)
     g_waitForSignal = argc > 4 && (std::string(argv[4]) == "signal" || g_clerkMarker);
     if (argc > 4 && !g_waitForSignal)
         g_presses = std::max(1, std::atoi(argv[4]));
+    g_clock.start();
     Say(QString("pid %1").arg(getpid()));
     Say(QString("jack server %1").arg(QString::fromStdString(ReadJackSettings().serverName)));
     SetBoxResponder(Answer);

@@ -303,18 +303,31 @@ TEST(ProcessUtils, ChildStartsWithDefaultSignalsWhateverTheStarterSetUp)
     sigaction(SIGUSR2, &oldUsr2, nullptr);
 }
 
-// A child started to end with its parent goes when the parent is killed hard;
-// an ordinary one stays behind.
+// A child started to end with its parent goes when the parent is killed hard,
+// also when a thread started it that has ended since (the kernel ties the
+// signal to the forking thread); it stays while the parent lives. An ordinary
+// child stays behind.
 TEST(ProcessUtils, ChildEndsWithAParentKilledHard)
 {
-    for (const bool endWithParent : {true, false}) {
+    struct sCase {
+        bool endWithParent;
+        bool fromEndedThread;
+    };
+    for (const sCase c : {sCase{true, false}, sCase{true, true}, sCase{false, false}}) {
+        SCOPED_TRACE(::testing::Message() << "end with parent " << c.endWithParent << ", from an ended thread "
+                                          << c.fromEndedThread);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         const pid_t parent = fork();
         if (parent == 0) {
             close(fds[0]);
             CVTXChildProcess child;
-            const pid_t pid = child.Start("sleep", {"30"}, endWithParent) ? child.Pid() : 0;
+            pid_t pid = 0;
+            const auto start = [&] { pid = child.Start("sleep", {"30"}, c.endWithParent) ? child.Pid() : 0; };
+            if (c.fromEndedThread)
+                std::thread(start).join();
+            else
+                start();
             (void)!write(fds[1], &pid, sizeof pid);
             pause();
             _exit(0);
@@ -325,11 +338,10 @@ TEST(ProcessUtils, ChildEndsWithAParentKilledHard)
         ASSERT_EQ(read(fds[0], &sleeper, sizeof sleeper), static_cast<ssize_t>(sizeof sleeper));
         close(fds[0]);
         ASSERT_GT(sleeper, 0);
-        EXPECT_TRUE(Alive(sleeper));
+        EXPECT_FALSE(WaitUntil([&] { return !Alive(sleeper); }, 300));
         kill(parent, SIGKILL);
         waitpid(parent, nullptr, 0);
-        EXPECT_EQ(WaitUntil([&] { return !Alive(sleeper); }, endWithParent ? 2000 : 300), endWithParent)
-            << endWithParent;
+        EXPECT_EQ(WaitUntil([&] { return !Alive(sleeper); }, c.endWithParent ? 2000 : 300), c.endWithParent);
         kill(sleeper, SIGKILL);
     }
 }

@@ -139,14 +139,10 @@ protected:
         xvfbRun = QStandardPaths::findExecutable("xvfb-run");
         if (!JackdInstalled() || xvfbRun.isEmpty())
             GTEST_SKIP() << "jackd or xvfb-run is missing";
-        const std::string suppressions = settings.Root() + "/lsan.supp";
-        std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libdbus-1.so\n";
-        settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+        ShellTest::PrepareProgramUnderX(settings);
         // The main road checks the program for leaks; here the check at exit could
         // meet the threads of a JACK server going at the same moment.
         settings.SetEnv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1");
-        settings.SetEnv("QT_QPA_PLATFORM", "xcb");
-        fs::permissions(settings.Root() + "/run", fs::perms::owner_all);
     }
     void TearDown() override
     {

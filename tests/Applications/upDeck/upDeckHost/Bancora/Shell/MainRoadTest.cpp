@@ -34,12 +34,11 @@
 #include "JackTestServer.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
+#include "ShellTestSupport.h"
 #include "ToneAnalysis.h"
 #include "VTXApplicationCfg.h"
-#include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXChainCfg.h"
-#include "VTXNetworkCfg.h"
 #include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
 
@@ -179,15 +178,9 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     if (!JackdInstalled() || xvfbRun.isEmpty())
         GTEST_SKIP() << "jackd or xvfb-run is missing";
     CSettingsSandbox settings;
-    // Buffers that Qt's platform plug-ins and the system's D-Bus library keep to the end.
-    const std::string suppressions = settings.Root() + "/lsan.supp";
-    std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libdbus-1.so\n";
-    settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
-    settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    ShellTest::PrepareProgramUnderX(settings);
     // Qt's own complaints stand out on the standard error.
     settings.SetEnv("QT_MESSAGE_PATTERN", "qt-%{type}: %{message}");
-    // The single-instance lock lies in the runtime folder only when that is the user's alone.
-    fs::permissions(settings.Root() + "/run", fs::perms::owner_all);
     const std::string work = settings.Root() + "/work";
     const std::string sessions = work + "/sessions";
     const std::string logs = work + "/logs";
@@ -200,35 +193,14 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
 
     JackTestServer server(UniqueJackServerName("shell-road"));
     ASSERT_TRUE(server.Start());
-    // The program takes the test's server as one it found running and can start none of its own.
-    settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + server.Name() +
-                                  "\nJackStartCommand=true\n");
-
-    // The clerk's preferences: sessions and court log in the test's folder,
-    // marks at the recording's start and end, no control unit.
-    {
-        CVTXPreferencesCfg preferences;
-        preferences.setDefaults();
-        preferences.ASIOHost().currentDriverName = "JackRouter";
-        preferences.GeneralPreferences().audioDirectory = sessions;
-        preferences.HWNetwork().serverEnabled = false;
-        CVTXBancoraStateCfg state;
-        state.setDefaults();
-        state.roomName = "103";
-        state.logsFolderPath = logs;
+    ShellTest::UseTestJackServer(settings, server.Name());
+    // The clerk's preferences, with the court log's second level and the
+    // archive the live export is copied into after the hearing, with its disc image.
+    ASSERT_TRUE(ShellTest::StoreClerkPreferences(settings, sessions, logs, [&](CVTXBancoraStateCfg& state) {
         state.logLevel = 2;
-        state.logAutoDeleteMonths = 0;
-        state.autoInsertMarks = true;
-        state.autoExportOnClose = false;
-        state.keepPCAwake = false;
-        // The archive the live export is copied into after the hearing, and its disc image.
         state.localFolderPath = archive;
         state.stereoSubmixCreateISO = true;
-        ASSERT_EQ(StoreBancoraState(state, preferences.ApplicationState()), 0);
-        const std::string profile = settings.Home() + "/.local/share/Veltrona/Notavi KALX";
-        fs::create_directories(profile);
-        ASSERT_EQ(preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist"), 0);
-    }
+    }));
     const std::set<pid_t> serversBefore = Processes("jackd");
 
     const std::string picture = KALX_TEST_OUTPUT_DIR "/MainRoadRecording.png";

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "GuiFixtures.h"
+#include "ShellTestSupport.h"
 
 using namespace Veltrix::GuiTest;
 
@@ -59,11 +60,7 @@ TEST(NetworkGuard, TheProgramConnectsToLoopbackOnly)
     // A fresh profile, as a new court's first start has it, with the machine
     // store the test sandbox gives every program it starts.
     CSettingsSandbox settings;
-    const std::string suppressions = settings.Root() + "/lsan.supp";
-    std::ofstream(suppressions) << "leak:libqxcb.so\nleak:libdbus-1.so\n";
-    settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
-    settings.SetEnv("QT_QPA_PLATFORM", "xcb");
-    std::filesystem::permissions(settings.Root() + "/run", std::filesystem::perms::owner_all);
+    Veltrix::ShellTest::PrepareProgramUnderX(settings);
     // The program starts no JACK server of its own here: its start command does nothing.
     std::ofstream(settings.SystemSettingsFolder() + "/Veltrona/Registry.ini", std::ios::app)
         << "JackStartCommand=true\n";

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -16,17 +17,21 @@
 
 #include <boost/make_shared.hpp>
 
+#include <gtest/gtest.h>
+
 #include "GuiFixtures.h"
 #include "TempDir.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXApplicationCfg.h"
+#include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXChainCfg.h"
 #include "VTXDiagnostics.h"
 #include "VTXLogMachine.h"
 #include "VTXModule.h"
+#include "VTXNetworkCfg.h"
 #include "VTXPluginParameter.h"
 #include "VTXProgramCfg.h"
 
@@ -138,6 +143,59 @@ private:
         return plist.mid(start, end - start);
     }
 };
+
+// A sandbox the real program runs in under Xvfb: leak reports of the buffers
+// Qt's platform plug-ins and the system's D-Bus library keep to the end left
+// out, the X platform, and a runtime folder that is the user's alone (the
+// single-instance lock lies there only then, away from other test runs).
+inline void PrepareProgramUnderX(GuiTest::CSettingsSandbox& settings)
+{
+    const std::string suppressions = settings.Root() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libqxcb.so\nleak:libdbus-1.so\n";
+    settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+    settings.SetEnv("QT_QPA_PLATFORM", "xcb");
+    std::filesystem::permissions(settings.Root() + "/run", std::filesystem::perms::owner_all);
+}
+
+// The program takes the test's JACK server `server` as one it found running
+// and can start none of its own.
+inline void UseTestJackServer(GuiTest::CSettingsSandbox& settings, const std::string& server)
+{
+    settings.WriteMachineRegistry("[Software\\Veltrona\\Notavi KALX]\nJackServerName=" + server +
+                                  "\nJackStartCommand=true\n");
+}
+
+// The clerk's preferences in the sandbox's profile: sessions in `sessions`, the
+// court log in `logs`, marks at each recording's start and end, no control
+// unit, no export at close, nothing keeping the machine awake; `edit` changes
+// the state further.
+inline ::testing::AssertionResult StoreClerkPreferences(GuiTest::CSettingsSandbox& settings,
+                                                        const std::string& sessions, const std::string& logs,
+                                                        const std::function<void(CVTXBancoraStateCfg&)>& edit = {})
+{
+    CVTXPreferencesCfg preferences;
+    preferences.setDefaults();
+    preferences.ASIOHost().currentDriverName = "JackRouter";
+    preferences.GeneralPreferences().audioDirectory = sessions;
+    preferences.HWNetwork().serverEnabled = false;
+    CVTXBancoraStateCfg state;
+    state.setDefaults();
+    state.roomName = "103";
+    state.logsFolderPath = logs;
+    state.logAutoDeleteMonths = 0;
+    state.autoInsertMarks = true;
+    state.autoExportOnClose = false;
+    state.keepPCAwake = false;
+    if (edit)
+        edit(state);
+    if (StoreBancoraState(state, preferences.ApplicationState()) != 0)
+        return ::testing::AssertionFailure() << "the state did not store";
+    const std::string profile = settings.Home() + "/.local/share/Veltrona/Notavi KALX";
+    std::filesystem::create_directories(profile);
+    if (preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist") != 0)
+        return ::testing::AssertionFailure() << "Preferences.plist was not written in " << profile;
+    return ::testing::AssertionSuccess();
+}
 
 // Marker names of the session's main file on disk, read as opening the
 // session reads them: the player's track in the program record.
