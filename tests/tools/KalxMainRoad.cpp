@@ -320,13 +320,15 @@ private:
                 // The wait for the signal counts from the marker.
                 m_recorded.restart();
             }
-            if (m_recorded.elapsed() < g_recordingMs - 400)
-                return;
             // The length the recording window shows, not the wall clock's: on
             // a starved machine the audio runs behind the clock, as the clerk
-            // sees by the time display.
-            if (!g_waitForSignal && (m_shownSeconds - m_startSeconds) * 1000.0 < g_recordingMs - 400) {
-                Late(6 * g_recordingMs + 30000, "recorded time");
+            // sees by the time display. The stop's hold records on.
+            if (!g_waitForSignal) {
+                if ((m_shownSeconds - m_startSeconds) * 1000.0 < g_recordingMs - 600) {
+                    Late(6 * g_recordingMs + 30000, "recorded time");
+                    return;
+                }
+            } else if (m_recorded.elapsed() < g_recordingMs - 400) {
                 return;
             }
             if (g_waitForSignal) {
