@@ -7,8 +7,10 @@
 //
 //   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | marker | <presses>]]
 //
-// The recording lasts about ten seconds unless given. With "signal" the road
-// stops while recording and waits for the test to end the program by a signal;
+// The recording lasts about ten seconds unless given, as the recorder's time
+// on the window counts them (a loaded machine's audio runs behind the clock).
+// With "signal" the road stops while recording and waits, by the clock, for
+// the test to end the program by a signal;
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
 // for the signal the given time after that; with a number it presses record
@@ -37,6 +39,11 @@
 // "road: original <file> <sha256>" for the original's export and its record
 // as they were before the copy was opened, and "road: copy recorded".
 //
+// With KALX_ROAD_TRACE naming a file, every fact goes there too with its
+// time, with each change of the step, the stream button and the record
+// buttons, the recorder's states and seconds, and the court log's entries at
+// the end: the timeline of a run that went wrong.
+//
 // Prints "road: <fact>" lines for the test that runs it, then
 // "road: entry returned <code>", and ends with the entry's code (2 when a step
 // did not come within its time).
@@ -56,6 +63,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 #include <jack/jack.h>
@@ -133,6 +141,14 @@ void Say(const QString& fact)
 {
     std::fprintf(stdout, "road: %s\n", fact.toUtf8().constData());
     std::fflush(stdout);
+    static FILE* trace = qEnvironmentVariableIsEmpty("KALX_ROAD_TRACE")
+                             ? nullptr
+                             : std::fopen(qgetenv("KALX_ROAD_TRACE").constData(), "a");
+    if (trace) {
+        std::fprintf(trace, "%s road: %s\n", QTime::currentTime().toString("hh:mm:ss.zzz").toUtf8().constData(),
+                     fact.toUtf8().constData());
+        std::fflush(trace);
+    }
 }
 
 void StartRoad();
@@ -285,10 +301,48 @@ private:
         return true;
     }
 
+    void Trace(QPushButton* record, QPushButton* stop)
+    {
+        if (!m_window || !record || !stop || qEnvironmentVariableIsEmpty("KALX_ROAD_TRACE"))
+            return;
+        static QElapsedTimer clock;
+        if (!clock.isValid()) {
+            clock.start();
+            connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::RecordStateChanged, this,
+                    [](double state) { Say(QString("trace %1 recorder state %2").arg(clock.elapsed()).arg(state)); });
+            connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
+                    this, [](double seconds) {
+                        static int last = -1;
+                        if (int(seconds) != last)
+                            Say(QString("trace %1 rec time %2").arg(clock.elapsed()).arg(seconds, 0, 'f', 2));
+                        last = int(seconds);
+                    });
+            connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
+                QDir logs(qEnvironmentVariable("HOME") + "/../work/logs");
+                for (const QString& file : logs.entryList(QDir::Files, QDir::Name))
+                    Say("trace log " + file);
+            });
+        }
+        const QString state = QString("step %1 copy %2 open %3 stream '%4' record %5%6 stop %7%8 recording %9")
+                                  .arg(m_step)
+                                  .arg(m_copyRound)
+                                  .arg(m_window->IsSessionOpen())
+                                  .arg(m_window->Form()->jackButton->text())
+                                  .arg(record->isEnabled() ? "E" : "-")
+                                  .arg(record->isChecked() ? "C" : "-")
+                                  .arg(stop->isEnabled() ? "E" : "-")
+                                  .arg(stop->isChecked() ? "C" : "-")
+                                  .arg(m_window->GetTransportControl()->IsRecording());
+        if (state != m_traced)
+            Say(QString("trace %1 %2").arg(clock.elapsed()).arg(state));
+        m_traced = state;
+    }
+
     void Step()
     {
         QPushButton* record = Button("recordButton");
         QPushButton* stop = Button("stopRecordingButton");
+        Trace(record, stop);
         switch (m_step) {
         case 0:  // the session the dialogs created, and the confirmed stream
             m_window = MainWindow();
@@ -301,7 +355,10 @@ private:
                 Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
                 // The recorded time as the transport last showed it, told when the program ends.
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
-                        this, [](double seconds) { g_recordedSeconds = std::max(g_recordedSeconds, seconds); });
+                        this, [this](double seconds) {
+                            g_recordedSeconds = std::max(g_recordedSeconds, seconds);
+                            m_shownSeconds = seconds;
+                        });
                 connect(qApp, &QCoreApplication::aboutToQuit, this,
                         [] { Say(QString("recorded seconds %1").arg(g_recordedSeconds, 0, 'f', 3)); });
                 // When the window executes each press and shows each state, for the bounds of a press.
@@ -357,6 +414,7 @@ private:
                 return;
             }
             m_recorded.start();
+            m_startSeconds = m_shownSeconds;
             Next();
             return;
         case 3:  // a picture while recording, its buttons drawn
@@ -378,8 +436,17 @@ private:
                 // The wait for the signal counts from the marker.
                 m_recorded.restart();
             }
-            if (m_recorded.elapsed() < g_recordingMs - 400)
+            // The length the recording window shows, not the wall clock's: on
+            // a starved machine the audio runs behind the clock, as the clerk
+            // sees by the time display. The stop's hold records on.
+            if (!g_waitForSignal) {
+                if ((m_shownSeconds - m_startSeconds) * 1000.0 < g_recordingMs - 600) {
+                    Late(6 * g_recordingMs + 30000, "recorded time");
+                    return;
+                }
+            } else if (m_recorded.elapsed() < g_recordingMs - 400) {
                 return;
+            }
             if (g_waitForSignal) {
                 m_timer.stop();
                 Say(QString("recording for %1 ms, waiting for a signal").arg(m_recorded.elapsed() + 600));
@@ -612,6 +679,9 @@ private:
     std::unique_ptr<CAudioClock> m_audioClock;
     long m_xrunsAtStart = 0, m_xrunsWhileRecording = 0;
     double m_elapsedBefore = 0.0;
+    // The recorder's time as the window shows it, and where this recording began.
+    double m_shownSeconds = 0.0;
+    double m_startSeconds = 0.0;
     int m_step = 0;
     int m_press = 0;
     bool m_markerAsked = false;
@@ -620,6 +690,7 @@ private:
     bool m_transferEnded = false;
     bool m_phasesHeard = false;
     QString m_folder, m_name;
+    QString m_traced;
     QDateTime m_closed;
     CVTXBancoraMainWnd* m_window = nullptr;
 };
