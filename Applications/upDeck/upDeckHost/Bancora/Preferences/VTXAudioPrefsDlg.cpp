@@ -278,9 +278,14 @@ int CVTXAudioPrefsDlg::OnParameterChange(const std::string&, int index, double v
     switch (index) {
     case 0:
         m_driverRunning = value > 0.5;
+        if (!m_driverRunning)
+            m_sawDriverStop = true;
+        else if (m_sawDriverStop)
+            m_awaitingRestart = false;
         break;
     case 4:
-        if (value > 0.5) {
+        // A signal from before the session's restart says nothing of its program.
+        if (value > 0.5 && !m_awaitingRestart) {
             m_noSignalCounter = 0;
             if (!m_signalReported) {
                 m_signalReported = true;
@@ -321,8 +326,19 @@ void CVTXAudioPrefsDlg::Log(const char* text)
     emit SendLog(entry);
 }
 
+void CVTXAudioPrefsDlg::ExpectDriverRestart()
+{
+    m_signalReported = false;
+    m_noSignalCounter = 0;
+    m_awaitingRestart = true;
+    m_sawDriverStop = false;
+    m_restartWaitTicks = 0;
+}
+
 void CVTXAudioPrefsDlg::OnTimerJackCheck()
 {
+    if (m_awaitingRestart && ++m_restartWaitTicks > m_noSignalThreshold)
+        m_awaitingRestart = false;
     if (m_driverRunning) {
         if (m_noSignalCounter++ < m_noSignalThreshold)
             return;

@@ -73,6 +73,10 @@ public slots:
     void forceReject();
     void OnTimerJackCheck();
     void SetSessionOpened(bool open) { m_sessionOpen = open; }
+    // A session was created or opened: its driver was stopped and started
+    // again. The stream counts as confirmed only by a signal after that start
+    // (or, should the driver's reports not come, after the no-signal wait).
+    void ExpectDriverRestart();
     void SetPreferencesOpened(bool open) { m_preferencesOpen = open; }
     void SetExportDialogOpened(bool open) { m_exportDialogOpen = open; }
 
@@ -95,6 +99,9 @@ private:
     bool m_driverRunning = false;
     bool m_jackInUse = false;
     bool m_signalReported = false;
+    bool m_awaitingRestart = false;
+    bool m_sawDriverStop = false;
+    int m_restartWaitTicks = 0;
     bool m_sessionOpen = false;
     bool m_preferencesOpen = false;
     bool m_exportDialogOpen = false;

@@ -102,6 +102,26 @@ void CVTXBancoraMainWnd::ClearSessionName()
     }
 }
 
+namespace {
+
+// Creating or opening a session stops the driver, loads the session's program
+// and starts the driver again. Until the stream of that start is confirmed a
+// press of record can be lost on its way to the session's recorder: the
+// window shows the check and offers no recording meanwhile.
+void AwaitStreamOfNewSession(const boost::shared_ptr<CVTXApplicationCfg>& app, CVTXPrefsDlg* prefs,
+                             CVTXBancoraTransportControlWdg* transport, const std::function<void()>& checking)
+{
+    const bool jack = app && app->preferences && app->Preferences().asioHost &&
+                      app->Preferences().ASIOHost().currentDriverName == "JackRouter";
+    if (!jack || !transport || !prefs || !prefs->audioPage)
+        return;
+    prefs->audioPage->ExpectDriverRestart();
+    checking();
+    transport->onEnableRecordingControls(false, true);
+}
+
+}  // namespace
+
 void CVTXBancoraMainWnd::SetSessionReadOnly(bool readOnly)
 {
     for (auto& entry : m_inputStrips)
@@ -183,6 +203,7 @@ void CVTXBancoraMainWnd::NewSessionWithCfg(CVTXSessionPropertiesCfg properties)
         return;
     }
     emit SessionOpened(true);
+    AwaitStreamOfNewSession(m_appConfig, m_prefsDlg.get(), m_transport.get(), [this] { setStreamButtonStartupStyle(); });
     const QString name = QString::fromStdString(properties.sessionName);
     ShowSessionName(name);
 
@@ -264,6 +285,7 @@ void CVTXBancoraMainWnd::OpenSession(QString name, QString folder)
     ShowSessionName(name);
     m_sessionOpen = true;
     emit SessionOpened(true);
+    AwaitStreamOfNewSession(m_appConfig, m_prefsDlg.get(), m_transport.get(), [this] { setStreamButtonStartupStyle(); });
     WriteLog("Open Session", name.toStdString());
     SetSessionReadOnly(m_readOnlySession);
     // A damaged recording stays as it is: nothing is recorded into it (the

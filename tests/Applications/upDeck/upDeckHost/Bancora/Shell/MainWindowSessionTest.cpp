@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -732,6 +733,41 @@ TEST_F(SessionWindow, ATakenNameGivesOneErrorBox)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Solution with this name already exists. Please retry with different name.");
     EXPECT_TRUE(Logged("OnErrorMessage"));
+}
+
+// Creating or opening a session restarts the driver with the session's
+// program: recording is offered again only once the stream of that start is
+// reported, never on a signal from before it (the last session's program).
+TEST_F(SessionWindow, RecordingWaitsForTheStreamOfEachNewSession)
+{
+    app->Preferences().ASIOHost().currentDriverName = "JackRouter";
+    CVTXBancoraMainWnd& w = Start();
+    CVTXAudioPrefsDlg* audio = w.GetPreferencesDialog()->audioPage;
+    auto* record = w.GetTransportControl()->findChild<QPushButton*>("recordButton");
+    ASSERT_TRUE(audio && record);
+    const auto report = [&](int index, double value) {
+        audio->OnParameterChange(std::string(), index, value);
+        QCoreApplication::processEvents();
+    };
+    const auto stream = [&w] { return w.Form()->jackButton->text().toStdString(); };
+    const auto restartAndSignal = [&] {
+        report(4, 1.0);  // queued before the driver stopped
+        EXPECT_FALSE(record->isEnabled());
+        EXPECT_EQ(stream(), "Checking...");
+        report(0, 0.0);
+        report(0, 1.0);
+        report(4, 1.0);
+        EXPECT_TRUE(record->isEnabled());
+        EXPECT_EQ(stream(), "Stream OK");
+    };
+
+    NewSession(w, "4 C 1-2024");
+    EXPECT_FALSE(record->isEnabled());
+    restartAndSignal();
+    // A second session in the same run: the first one's stream confirms nothing.
+    NewSession(w, "4 C 2-2024");
+    EXPECT_FALSE(record->isEnabled()) << "the first session's stream is no confirmation of the second";
+    restartAndSignal();
 }
 
 TEST_F(SessionWindow, RecordingBlocksCloseAndRename)
