@@ -28,39 +28,24 @@ using namespace Veltrix::GuiTest;
 
 namespace {
 
+// Counts the server starts; a dead one (a start command that starts nothing)
+// never answers.
 class FakeLayer : public IVTXJackProcessLayer {
 public:
-    explicit FakeLayer(int* starts) : m_starts(starts) {}
+    explicit FakeLayer(int* starts, bool dead = false) : m_starts(starts), m_dead(dead) {}
     bool ForeignServerRunning() override { return false; }
     bool StartServer() override
     {
         ++*m_starts;
         return true;
     }
-    bool ServerRunning() override { return *m_starts > 0; }
-    bool RaisePriority() override { return true; }
+    bool ServerRunning() override { return !m_dead && *m_starts > 0; }
+    bool RaisePriority() override { return !m_dead; }
     void StopServer() override {}
 
 private:
     int* m_starts;
-};
-
-// A start command that starts nothing: the server never answers.
-class DeadLayer : public IVTXJackProcessLayer {
-public:
-    explicit DeadLayer(int* starts) : m_starts(starts) {}
-    bool ForeignServerRunning() override { return false; }
-    bool StartServer() override
-    {
-        ++*m_starts;
-        return true;
-    }
-    bool ServerRunning() override { return false; }
-    bool RaisePriority() override { return false; }
-    void StopServer() override {}
-
-private:
-    int* m_starts;
+    bool m_dead;
 };
 
 class NoWaitClock : public IVTXClock {
@@ -181,7 +166,7 @@ TEST(MainWindowDriver, AServerThatWillNotStartIsTriedLessOftenUntilTheStreamIsBa
     int starts = 0;
     d.serverRunning = false;
     d.window.SetJackServerControl(
-        std::make_shared<CVTXJackServerControl>(std::make_unique<DeadLayer>(&starts), std::make_shared<NoWaitClock>()));
+        std::make_shared<CVTXJackServerControl>(std::make_unique<FakeLayer>(&starts, true), std::make_shared<NoWaitClock>()));
     d.SetDriver("JackRouter", false);
     // The guard's hold of one restart; its calls are run, which ends the hold.
     auto restart = [&] {
