@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <tinyxml.h>
@@ -96,6 +97,11 @@ QString DigestOf(const QString& audioPath, const QByteArray& lockPath)
     const int fd = ::open(QFile::encodeName(audioPath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return QString();
+    // OpenSSL keeps state per thread until the thread ends; pool threads end
+    // after the program's exit has begun, so the state goes with the digest.
+    struct ThreadStateRelease {
+        ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+    } releaseThreadState;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
