@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,7 +97,9 @@ inline std::string JackPortList(const std::string& serverName, bool connections 
 
 class JackTestServer {
 public:
-    explicit JackTestServer(std::string name) : m_name(std::move(name)) {}
+    // `realtime`: the server schedules its cycles as the program's own start
+    // command has it (real-time priority), so that busy processes cannot starve them.
+    explicit JackTestServer(std::string name, bool realtime = false) : m_name(std::move(name)), m_realtime(realtime) {}
     ~JackTestServer() { Stop(); }
 
     // Starts the server and waits until jack_lsp sees it; false when it does not come up.
@@ -102,6 +107,8 @@ public:
     {
         // A long client time-out: a loaded test machine must not make clients fail to open.
         std::vector<std::string> args = {"jackd", "--no-realtime", "-t", "5000", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", "512"};
+        if (m_realtime)
+            args.erase(args.begin() + 1);
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -146,7 +153,30 @@ public:
     pid_t Pid() const { return m_pid; }
     const std::string& Name() const { return m_name; }
 
+    // Whether any thread of the server runs under a real-time policy (the
+    // machine may refuse it: the server then goes on without).
+    bool SchedulesRealtime() const
+    {
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", ec)) {
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t name = line.rfind(')');
+            if (name == std::string::npos)
+                continue;
+            // Fields from the state on (the third); the policy is the 41st.
+            std::istringstream fields(line.substr(name + 2));
+            std::string field;
+            for (int i = 3; i <= 41 && fields >> field; ++i)
+                if (i == 41 && field != "0")
+                    return true;
+        }
+        return false;
+    }
+
 private:
     std::string m_name;
+    bool m_realtime = false;
     pid_t m_pid = 0;
 };

@@ -278,6 +278,25 @@ public:
         m_since.start();
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            QPushButton* record = Button("recordButton");
+            QPushButton* stop = Button("stopRecordingButton");
+            const auto holdOf = [watched](QPushButton* button) {
+                return button && button->isDown() && watched == button->findChild<QTimer*>("holdTimer");
+            };
+            if (holdOf(record) && m_recordClick < 0) {
+                Stamp(m_recordClick, m_recordClickFrames);
+            } else if (holdOf(stop) && m_recordingSeen >= 0 && m_stopClick < 0) {
+                Stamp(m_stopClick, m_stopClickFrames);
+                m_xrunsWhileRecording = m_audioClock ? m_audioClock->Xruns() - m_xrunsAtStart : 0;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
 private:
     QPushButton* Button(const char* name)
     {
@@ -364,16 +383,12 @@ private:
                 // When the window executes each press and shows each state, for the bounds of a press.
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
                         this, [](double seconds) { g_elapsedSeconds = seconds; });
-                connect(record, &QPushButton::clicked, this, [this] {
-                    if (m_recordClick < 0)
-                        Stamp(m_recordClick, m_recordClickFrames);
-                });
-                connect(stop, &QPushButton::clicked, this, [this] {
-                    if (m_recordingSeen >= 0 && m_stopClick < 0) {
-                        Stamp(m_stopClick, m_stopClickFrames);
-                        m_xrunsWhileRecording = m_audioClock ? m_audioClock->Xruns() - m_xrunsAtStart : 0;
-                    }
-                });
+                // A press executes when its hold timer fires: stamped there, before the
+                // window's own handling, which a starved GUI thread may take a while over
+                // with the recorder already started or stopped.
+                for (QPushButton* button : {record, stop})
+                    if (QTimer* hold = button->findChild<QTimer*>("holdTimer"))
+                        hold->installEventFilter(this);
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::RecordStateChanged,
                         this, [this](double state) {
                             if (state == 2.0 && m_recordClick >= 0 && m_recordingSeen < 0) {

@@ -5,7 +5,8 @@
 // read back, have grown by what the recorder counted, and that by no more than
 // from the record press to the stop shown and no less than from the recording
 // shown to the stop press, counted in the JACK server's frames (a starved
-// dummy server runs slower than the wall clock). Skipped unless KALX_RECORD_PRESSES gives the number
+// dummy server runs slower than the wall clock; the server runs real-time, as
+// the program starts it, where the machine allows). Skipped unless KALX_RECORD_PRESSES gives the number
 // of presses (KALX_RECORD_SECONDS the length of each recording, 2 s by default).
 
 #include <gtest/gtest.h>
@@ -71,8 +72,11 @@ TEST(RecordPresses, ByHandUnderLoad)
     const std::string sessions = settings.Root() + "/work/sessions";
     fs::create_directories(sessions);
 
-    JackTestServer server(UniqueJackServerName("presses"));
+    // Real-time, as the program's own start command runs it on a court PC: the
+    // busy loops then take the processor from the window, not from the audio.
+    JackTestServer server(UniqueJackServerName("presses"), true);
     ASSERT_TRUE(server.Start());
+    std::printf("JACK server real-time: %s\n", server.SchedulesRealtime() ? "yes" : "no (refused by the machine)");
     ShellTest::UseTestJackServer(settings, server.Name());
     // Each start sets a marker: the job message that reaches the exporters while they record.
     ASSERT_TRUE(ShellTest::StoreClerkPreferences(settings, sessions, settings.Root() + "/work/logs"));
