@@ -712,7 +712,9 @@ TEST(AudioStreamer, OldModeEnqueuesAndUsesTheOldUploadPath)
     EXPECT_TRUE(HasLine("STRMR construct 1.1.4 with new endpoint: 0; " + ReadFile(DiagnosticsFile()).substr(
                     ReadFile(DiagnosticsFile()).rfind("with new endpoint: 0; ") + 22, 19)));
     engine.Connect();
-    ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected(); }, seconds(20)));
+    // The fake service notes the socket only after its handshake answer, which the engine may see first.
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsUploadConnected() && !rig.service.Opened("/Upload?").empty(); },
+                          seconds(20)));
     const auto enqueued = rig.service.Requests("/Enqueue");
     ASSERT_EQ(enqueued.size(), 1u);
     EXPECT_EQ(enqueued[0].method, "GET");
@@ -832,7 +834,8 @@ TEST(AudioStreamer, LostLiveUpdateIsReopenedOnlyWhileTheSessionLasts)
     rig.service.fake.DropWebSockets("/ws/v2/LiveUpdate");
     ASSERT_TRUE(PumpUntil([&] { return !engine.IsLiveUpdateConnected(); }, seconds(5)));
     const auto lost = Clock::now();
-    ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected(); }, seconds(25)));
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsLiveUpdateConnected() && rig.service.Opened("LiveUpdate").size() > 1; },
+                          seconds(25)));
     EXPECT_GT(std::chrono::duration<double>(Clock::now() - lost).count(), 8.0);
     EXPECT_EQ(rig.service.Opened("LiveUpdate").size(), 2u);
     EXPECT_TRUE(HasLine("STRMR - textSocketStateChanged to: 0"));
