@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -569,6 +570,8 @@ TEST_F(CloseTest, EveryLoadedExporterMustAnswerAndTheWaitIsBounded)
         EXPECT_EQ(order, (std::vector<std::string>{c.confirmed ? "confirmed" : "not confirmed", "queued command"}));
         EXPECT_EQ(manager.LiveExportFilesConfirmed(), c.confirmed);
         manager.SetOpen(false);
+        // The end of the wait hashes the exports on the pool; their records land in the folder.
+        QThreadPool::globalInstance()->waitForDone();
         fs::remove_all(folder);
     }
     // Nothing open: nothing is sent.
