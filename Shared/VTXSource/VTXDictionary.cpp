@@ -770,13 +770,32 @@ int CVTXDictionary::SaveToString(std::string& out)
     }
 }
 
+int CVTXDictionary::SaveToFileText(std::string& out)
+{
+    try {
+        // Written straight under the plist element: a copy of a large tree
+        // (the session caches) costs more than printing it.
+        TiXmlElement plist("plist");
+        plist.SetAttribute("version", "1.0");
+        WriteDict(&plist);
+        std::string content(kFileHeader);
+        CVTXPlistPrinter printer(content, "    ", "\n");
+        plist.Accept(&printer);
+        out.swap(content);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
 int CVTXDictionary::SaveToFile(const std::string& path)
 {
     try {
         utf8util::Utf8ToWide(path);
-        TiXmlDocument scratch;
-        WriteDict(&scratch);
-        return WritePlistFile(path, *scratch.FirstChildElement());
+        std::string content;
+        if (SaveToFileText(content) != 0)
+            throw CVTXPlistError("not printed");
+        return WriteFileAtomically(path, content) ? 0 : 1;
     } catch (...) {
         ReportError("Error when serializing to the file: ", path);
         return 1;

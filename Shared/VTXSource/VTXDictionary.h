@@ -27,6 +27,8 @@ public:
     virtual IVTXAttribute* NextAttribute();
     virtual int SaveToString(std::string& out);
     virtual int SaveToFile(const std::string& path);
+    // The text SaveToFile writes (header, plist element, indented). 0 when printed.
+    int SaveToFileText(std::string& out);
     virtual int LoadFromFile(const std::string& path);
     // LoadFromFile without the rule on counted keys: 0 when the file parses
     // and every value reads; `consumed` is the number of keys that counted.

@@ -130,6 +130,10 @@ int ClassifySessionFileProblem(const QString& path);
 // end, but only the properties are read (a wrong value inside the program is
 // found when the session is opened); any other text is loaded in full.
 bool ReadSessionProperties(const std::string& path, CVTXSessionPropertiesCfg& properties);
+// The same with the file opened as `pathInFolder` below the open folder
+// `folderFd` (a scan's listed folder); `path` is its full path.
+bool ReadSessionProperties(int folderFd, const std::string& pathInFolder, const std::string& path,
+                           CVTXSessionPropertiesCfg& properties);
 
 enum ScanFlags {
     ScanFolderSizes = 2,

@@ -7,7 +7,11 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <ctime>
@@ -42,14 +46,38 @@ std::mutex& CacheFileLock(const std::string& path)
     return *slot;
 }
 
+bool WriteWhole(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 // Written whole to "<path>TMP", then renamed over the cache file, so that a
-// reader never meets half a file.
+// reader never meets half a file. Not synced: a cache lost or damaged by a
+// power cut fails to load and is built again by the next scan.
 void SaveCacheFile(CVTXCachedSessionsDBCfg& cache, const std::string& path)
 {
     if (path.empty())
         return;
     const std::string temporary = path + "TMP";
-    if (cache.getDictionary()->SaveToFile(temporary) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)
+    std::string text;
+    if (cache.getDictionary()->SaveToFileText(text) != 0 || !WriteWhole(temporary, text) ||
+        std::rename(temporary.c_str(), path.c_str()) != 0)
         std::remove(temporary.c_str());
 }
 
@@ -102,34 +130,62 @@ std::string IsoText(const QDateTime& when)
     return when.isValid() ? ToStd(when.toString("yyyy-MM-ddTHH:mm:ss")) : std::string();
 }
 
-// A file's modification time in whole seconds without a Qt date: each local
-// date Qt makes reads the zone file again, which costs more than the scan's
-// own work for a session the cache answers.
-bool ModificationTime(const QString& path, std::time_t& out)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    out = st.st_mtime;
-    return true;
-}
+// The listed folder, held open: paths below it are looked up from it, which
+// spares the kernel walking the whole path for each of a session's files.
+class CListedFolder {
+public:
+    explicit CListedFolder(const QString& folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          m_prefix(folder + "/")
+    {
+    }
+    ~CListedFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CListedFolder(const CListedFolder&) = delete;
+    CListedFolder& operator=(const CListedFolder&) = delete;
 
-bool IsStatted(const QString& path, mode_t type, std::time_t* modified = nullptr)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & S_IFMT) != type)
-        return false;
-    if (modified)
-        *modified = st.st_mtime;
-    return true;
-}
+    // The folder for *at(2) calls and the path's name from there.
+    int Fd(const QString& path) const { return IsBelow(path) ? m_fd : AT_FDCWD; }
+    QByteArray Name(const QString& path) const
+    {
+        return QFile::encodeName(IsBelow(path) ? path.mid(m_prefix.size()) : path);
+    }
 
-// The session test of a folder known to be one, with the main file's time.
-bool SessionFolderHolds(const QString& folder, const QString& name, std::time_t& mainModified)
-{
-    return IsStatted(folder + "/Audio", S_IFDIR) && IsStatted(folder + "/Export", S_IFDIR) &&
-           IsStatted(folder + "/" + name + ".ntJednani", S_IFREG, &mainModified);
-}
+    // stat(2) of the path (links followed) when it is of `type` (0: any), with
+    // its time in whole seconds: a Qt date would read the zone file again.
+    bool Holds(const QString& path, mode_t type, std::time_t* modified = nullptr) const
+    {
+        return StatAt(Fd(path), Name(path), type, modified);
+    }
+
+    // The session test of a listed folder (its name), with the main file's time.
+    bool HoldsSession(const QString& name, std::time_t& mainModified) const
+    {
+        const int fd = m_fd >= 0 ? m_fd : AT_FDCWD;
+        const QByteArray folder = QFile::encodeName(m_fd >= 0 ? name : m_prefix + name);
+        const QByteArray main = QFile::encodeName(name) + ".ntJednani";
+        return StatAt(fd, folder + "/Audio", S_IFDIR) && StatAt(fd, folder + "/Export", S_IFDIR) &&
+               StatAt(fd, folder + "/" + main, S_IFREG, &mainModified);
+    }
+
+private:
+    bool IsBelow(const QString& path) const { return m_fd >= 0 && path.startsWith(m_prefix); }
+    static bool StatAt(int fd, const QByteArray& name, mode_t type, std::time_t* modified = nullptr)
+    {
+        struct stat st;
+        if (::fstatat(fd, name.constData(), &st, 0) != 0 || (type != 0 && (st.st_mode & S_IFMT) != type))
+            return false;
+        if (modified)
+            *modified = st.st_mtime;
+        return true;
+    }
+
+    const int m_fd;
+    const QString m_prefix;
+};
 
 // The record's time is the file's when it reads as the same local time; the
 // slower comparison with its tolerance is left for the others.
@@ -279,6 +335,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
     };
     std::map<QString, sCandidate> candidates;
     const QString rootPath = root.absolutePath();
+    const CListedFolder listed(rootPath);
     if ((flags & ScanSubfolders) && cacheOnly) {
         // A prefix with the separator: "Sessions" must not take "Sessions2".
         const std::string prefix = ToStd(QDir::toNativeSeparators(rootPath) + "/");
@@ -325,7 +382,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             // The listing found a folder: its two subfolders and its main file
             // make it a session, and the main file's time is kept for the cache.
             sCandidate found;
-            if (SessionFolderHolds(path, name, found.modified)) {
+            if (listed.HoldsSession(name, found.modified)) {
                 found.dated = true;
                 candidates.emplace(path + "/" + name + suffix, found);
             }
@@ -344,7 +401,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
         bool read = false;
         bool hasStereo = false;
         std::time_t modified = candidate.second.modified;
-        const bool dated = candidate.second.dated || ModificationTime(path, modified);
+        const bool dated = candidate.second.dated || listed.Holds(path, 0, &modified);
 
         const auto found = cache.sessions.find(key);
         const auto record = found == cache.sessions.end()
@@ -375,7 +432,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             }
         } else {
             CVTXSessionPropertiesCfg properties;
-            if (ReadSessionProperties(ToStd(path), properties)) {
+            if (ReadSessionProperties(listed.Fd(path), listed.Name(path).toStdString(), ToStd(path), properties)) {
                 entry.Name = ToStd(info.completeBaseName());
                 entry.Path = key;
                 FillFromProperties(entry, properties);
@@ -396,7 +453,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             if (flags & ScanFolderSizes)
                 entry.SizeOrKind = qint64(GetDirectorySize(sessionFolder));
             const QString marker = sessionFolder + "/" + info.completeBaseName() + ".exportResult";
-            if (QFileInfo(marker).isFile()) {
+            if (listed.Holds(marker, S_IFREG)) {
                 CVTXLogDescription log(1);
                 log.setDefaults();
                 if (log.getDictionary()->LoadFromFile(ToStd(marker)) == 0)

@@ -25,9 +25,9 @@ namespace {
 
 // The bytes of a regular file within the plist layer's limit; false for
 // anything the plist layer would have to judge itself.
-bool ReadPlainFile(const std::string& path, std::string& out)
+bool ReadPlainFile(int folderFd, const std::string& path, std::string& out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folderFd, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
@@ -325,8 +325,14 @@ private:
 
 bool ReadSessionProperties(const std::string& path, CVTXSessionPropertiesCfg& properties)
 {
+    return ReadSessionProperties(AT_FDCWD, path, path, properties);
+}
+
+bool ReadSessionProperties(int folderFd, const std::string& pathInFolder, const std::string& path,
+                           CVTXSessionPropertiesCfg& properties)
+{
     std::string text;
-    if (ReadPlainFile(path, text) && text.find('\r') == std::string::npos && text.find('\0') == std::string::npos &&
+    if (ReadPlainFile(folderFd, pathInFolder, text) && text.find('\r') == std::string::npos && text.find('\0') == std::string::npos &&
         utf8util::IsValidUtf8(text)) {
         CPlainPlistScan scan(text);
         if (scan.Run()) {
