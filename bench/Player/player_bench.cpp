@@ -269,13 +269,13 @@ double DecodeWithReader(boost::shared_ptr<IVTXAudioFile> reader, int channels, d
     return Seconds(start);
 }
 
-// The processor time of the command (its children included) in seconds; -1
-// when it failed.
-double RunCommand(const char* what, const std::string& command, double audioSeconds)
+// The processor time of the program in seconds; -1 when it failed. Started
+// without a shell, whose own start would be counted as the peer's.
+double RunCommand(const char* what, const std::vector<std::string>& command, double audioSeconds)
 {
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
-    const int rc = std::system(command.c_str());
+    const int rc = RunProgram(command);
     const double wall = Seconds(start);
     const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
     if (rc != 0) {
@@ -341,11 +341,11 @@ int main(int argc, char** argv)
         const std::string stereoWav = folder + "/stereo.wav";
         const std::string stereo = folder + "/stereo.mp3";
         WriteTones(stereoWav, 2, seconds);
-        std::system(("lame --quiet -b 128 '" + stereoWav + "' '" + stereo + "'").c_str());
+        RunProgram({"lame", "--quiet", "-b", "128", stereoWav, stereo});
         const std::string monoWav = folder + "/mono.wav";
         const std::string mono = folder + "/mono.mp3";
         WriteTones(monoWav, 1, seconds);
-        std::system(("lame --quiet -b 64 -m m '" + monoWav + "' '" + mono + "'").c_str());
+        RunProgram({"lame", "--quiet", "-b", "64", "-m", "m", monoWav, mono});
 
         std::printf("MP3 decoding, %.0f s of audio:\n", seconds);
         boost::shared_ptr<CVTXAudioTrackCfg> track(new CVTXAudioTrackCfg());
@@ -356,7 +356,7 @@ int main(int argc, char** argv)
         Report("  stereo 128 kbit/s, MP3 reader", audio, wall, cpu);
         if (Installed("mpg123")) {
             const double theirs =
-                RunCommand("  stereo 128 kbit/s, mpg123 -w /dev/null", "mpg123 -q -w /dev/null '" + stereo + "'", audio);
+                RunCommand("  stereo 128 kbit/s, mpg123 -w /dev/null", {"mpg123", "-q", "-w", "/dev/null", stereo}, audio);
             // Processor time: what a loaded machine does to wall times falls on both alike.
             if (theirs > 0 && cpu > 0)
                 std::printf("  MP3 reader's pace / mpg123's (processor time)  %6.2f\n", theirs / cpu);
@@ -365,7 +365,7 @@ int main(int argc, char** argv)
         }
         if (Installed("ffmpeg"))
             RunCommand("  stereo 128 kbit/s, ffmpeg -f null",
-                       "ffmpeg -loglevel error -threads 1 -i '" + stereo + "' -f null -", audio);
+                       {"ffmpeg", "-loglevel", "error", "-threads", "1", "-i", stereo, "-f", "null", "-"}, audio);
         else
             std::printf("  ffmpeg is not installed\n");
 
