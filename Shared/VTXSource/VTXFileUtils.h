@@ -24,6 +24,9 @@ QString ReplaceFileSuffix(const QString& path, const QString& newSuffix);
 // Bytes of all files below the folder, hidden ones included. Symbolic links
 // are neither counted nor followed. 0 for a folder that does not exist.
 std::uint64_t GetDirectorySize(const QString& folder);
+// write(2) until every byte is written (an interrupted call is repeated);
+// false when a call fails.
+bool WriteAll(int fd, const char* data, std::size_t size);
 // Copies one file; false when the target exists already or the copy fails.
 bool CopyFileTask(const QString& source, const QString& target);
 // Writes the source's bytes into the target (made or truncated, with the

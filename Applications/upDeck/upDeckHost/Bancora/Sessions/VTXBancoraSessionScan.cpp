@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <cstdio>
 #include <ctime>
 
@@ -51,20 +49,8 @@ bool WriteWhole(const std::string& path, const std::string& text)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const char* p = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    return ::close(fd) == 0 && ok;
+    const bool written = WriteAll(fd, text.data(), text.size());
+    return ::close(fd) == 0 && written;
 }
 
 // Written whole to "<path>TMP", then renamed over the cache file, so that a

@@ -332,8 +332,8 @@ bool ReadSessionProperties(int folderFd, const std::string& pathInFolder, const 
                            CVTXSessionPropertiesCfg& properties)
 {
     std::string text;
-    if (ReadPlainFile(folderFd, pathInFolder, text) && text.find('\r') == std::string::npos && text.find('\0') == std::string::npos &&
-        utf8util::IsValidUtf8(text)) {
+    if (ReadPlainFile(folderFd, pathInFolder, text) && text.find('\r') == std::string::npos &&
+        text.find('\0') == std::string::npos && utf8util::IsValidUtf8(text)) {
         CPlainPlistScan scan(text);
         if (scan.Run()) {
             try {
