@@ -7,6 +7,11 @@
 # second of the main (GUI) thread and of the whole process from the context
 # switches in /proc/<pid>/task/*/status.
 #
+# A court PC has room for a day of recording: by default (as root) the profile
+# lives on a roomy tmpfs, so that the low-disk warning, whose button blinks
+# twice a second, stays out of the idle figure. IDLE_BENCH_DISK=as-is keeps
+# the profile in /tmp as it is.
+#
 # Usage: idle_bench.sh [build dir, default build/release] [seconds, default 30] [peer tool, default linguist]
 set -euo pipefail
 
@@ -18,6 +23,12 @@ settle=${IDLE_BENCH_SETTLE:-25}  # the program's JACK start waits a few seconds,
 program="$build/bin/NotaviKALX"
 [ -x "$program" ] || { echo "missing $program: build the NotaviKALX target" >&2; exit 1; }
 peerPath=$(command -v "$peer") || { echo "$peer is not installed" >&2; exit 1; }
+
+if [ "${IDLE_BENCH_DISK:-roomy}" = roomy ] && [ -z "${IDLE_BENCH_ROOMY:-}" ]; then
+  [ "$(id -u)" = 0 ] || { echo "a roomy profile disk needs root (or IDLE_BENCH_DISK=as-is)" >&2; exit 1; }
+  exec env IDLE_BENCH_ROOMY=1 unshare --mount -- bash -c 'mount -t tmpfs -o size=4T,mode=1777 kalx-idle /tmp && exec "$@"' \
+    bash "$0" "$build" "$seconds" "$peer"
+fi
 
 if [ -z "${IDLE_BENCH_DISPLAY:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "xvfb-run is not installed" >&2; exit 1; }
@@ -33,6 +44,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "profile disk: $(df -BG --output=avail "$dir" | tail -n 1 | tr -d ' ') free"
 mkdir -p "$dir/home" "$dir/config" "$dir/xdg/Veltrona" "$dir/data" "$dir/cache" "$dir/run"
 chmod 700 "$dir/run"
 # The program starts its own JACK server on the dummy driver, under a name of

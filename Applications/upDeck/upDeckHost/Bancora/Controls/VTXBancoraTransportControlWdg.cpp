@@ -176,6 +176,7 @@ CVTXBancoraTransportControlWdg::CVTXBancoraTransportControlWdg(boost::shared_ptr
     connect(ui->pushButtonWeb, &QPushButton::pressed, this, &CVTXBancoraTransportControlWdg::OpenKALXUrlPressed);
     connect(ui->pushButtonRemainingTime, &QPushButton::pressed, this,
             &CVTXBancoraTransportControlWdg::onRemainingTimeBtn);
+    ui->pushButtonRemainingTime->installEventFilter(this);
 
     m_recordButton->setEnabled(false);
     m_stopRecordingButton->setEnabled(false);
@@ -951,10 +952,23 @@ void CVTXBancoraTransportControlWdg::SetRemainingTime(QString text)
 
 void CVTXBancoraTransportControlWdg::WarningBlinkr()
 {
+    m_settingWarningColour = true;
     ui->pushButtonRemainingTime->setStyleSheet(m_diskWarningPhase
                                                    ? QStringLiteral("background-color: rgba(255, 0, 0, 255);")
                                                    : QStringLiteral("background-color: rgba(0, 0, 0, 0);"));
+    m_settingWarningColour = false;
     m_diskWarningPhase = !m_diskWarningPhase;
+}
+
+bool CVTXBancoraTransportControlWdg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The blink changes only the button's background, not its size: a repaint
+    // will do, without laying the whole window out twice a second.
+    if (m_settingWarningColour && watched == ui->pushButtonRemainingTime && event->type() == QEvent::StyleChange) {
+        ui->pushButtonRemainingTime->update();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CVTXBancoraTransportControlWdg::CheckDiskSpaceWarning(long secondsLeft)

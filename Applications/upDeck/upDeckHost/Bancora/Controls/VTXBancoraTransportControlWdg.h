@@ -135,6 +135,7 @@ public slots:
 protected:
     void enterEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     boost::shared_ptr<CVTXHostController> HostImpl() const;
@@ -194,6 +195,7 @@ private:
     bool m_forceTimeRefresh = false;
     QTimer* m_diskWarningBlinkTimer;
     bool m_diskWarningPhase = false;
+    bool m_settingWarningColour = false;
     // Whether the recorder, exporters and streamer were last switched on, so
     // that they are switched off (and the stop marker set) once only.
     bool m_switchedOn = false;

@@ -701,6 +701,51 @@ TEST(TransportControl, ClosingTheSessionResetsTheTransport)
     EXPECT_EQ(t.widget.GetLastNonZeroPosition(trackDuration), 0.0);
 }
 
+// The warning blink shows its colour on the button without laying the window
+// out again each half second.
+TEST(TransportControl, DiskWarningBlinkRepaintsTheButtonOnly)
+{
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    Transport t;
+    t.widget.resize(900, 120);
+    t.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.widget));
+    QPushButton* remaining = t.Button("pushButtonRemainingTime");
+    remaining->setText("23:15:52");
+    qApp->installEventFilter(&requests);
+    // The first layouts settle before counting.
+    QTest::qWait(200);
+    requests.count = 0;
+    const QRect before = remaining->geometry();
+    const QPoint inside(3, remaining->height() / 2);
+
+    for (const QColor& expected : {QColor(0, 0, 0, 0), QColor(255, 0, 0)}) {
+        t.widget.WarningBlinkr();
+        QCoreApplication::processEvents();
+        const QColor shown = remaining->grab().toImage().pixelColor(inside);
+        if (expected.alpha() == 0)
+            EXPECT_NE(shown, QColor(255, 0, 0));
+        else
+            EXPECT_EQ(shown, expected);
+    }
+    qApp->removeEventFilter(&requests);
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(remaining->geometry(), before);
+    EXPECT_EQ(remaining->styleSheet(), "background-color: rgba(255, 0, 0, 255);");
+
+    // A style set from elsewhere still lays the button out.
+    remaining->setStyleSheet("font-size: 30px;");
+    QCoreApplication::processEvents();
+    EXPECT_GT(remaining->sizeHint().height(), before.height());
+}
+
 TEST(TransportControl, RemainingDiskTimeWarnsAndStopsARecordingBeforeTheDiskIsFull)
 {
     {
