@@ -176,8 +176,8 @@ void CVTDWSConnection::Drop()
 {
     m_ended = true;
     error_code ignored;
-    beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(m_ws).socket().close(ignored);
+    m_ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+    m_ws.next_layer().close(ignored);
 }
 
 // ---- CVTXTCPServer ----

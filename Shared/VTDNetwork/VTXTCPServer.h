@@ -9,7 +9,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include "VTXNetwork.h"
@@ -48,7 +47,9 @@ private:
     void Failed(const boost::system::error_code& ec);
 
     int m_id;
-    boost::beast::websocket::stream<boost::beast::tcp_stream> m_ws;
+    // On the bare socket: the websocket layer keeps its own time limits, and a
+    // timed stream below it would add its bookkeeping to every write.
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> m_ws;
     boost::beast::flat_buffer m_readBuffer;
     std::string m_address;
     int m_port;

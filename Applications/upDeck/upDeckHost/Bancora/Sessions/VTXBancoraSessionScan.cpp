@@ -11,8 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXBancoraSessionManager.h"
@@ -224,6 +228,31 @@ void StoreCacheRecord(CVTXCachedSessionsDBCfg& cache, const std::string& key, co
     cache.sessions[key] = record;
 }
 
+// `look` for every item, on this thread and, for a longer list, on a few
+// helpers beside it; returns when all are done.
+template <class Item, class Look>
+void LookAtAll(std::vector<Item>& items, const Look& look)
+{
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < items.size();)
+            look(items[i]);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = items.size() < 16 ? 0 : std::min(3u, cores - 1);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers, the same result
+        }
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 }  // namespace
 
 int ClassifySessionFileProblem(const QString& path)
@@ -375,19 +404,34 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
         }
     }
 
-    for (const auto& candidate : candidates) {
-        if (ScanCancelled())
-            return result;
-        if (!candidate.second.recent && !exported)
-            continue;
-        const QString path = candidate.first;
+    // Each session is looked at on its own (on helper threads beside this one:
+    // reading and parsing the main files is most of a first scan); the cache
+    // is only read meanwhile and changed afterwards, in the list's order.
+    struct sLooked {
+        const QString* path;
+        sCandidate candidate;
+        ScannedSessionInfo entry;
+        bool store = false;
+        bool hasStereo = false;
+        bool done = false;
+    };
+    std::vector<sLooked> looked;
+    looked.reserve(candidates.size());
+    for (const auto& candidate : candidates)
+        if (candidate.second.recent || exported)
+            looked.push_back(sLooked{&candidate.first, candidate.second, {}});
+
+    // A cancel stops the pool's work at once; the list below asks as before.
+    auto look = [&](sLooked& item) {
+        if (m_scanCancelled)
+            return;
+        const QString& path = *item.path;
         const QFileInfo info(path);
         const std::string key = ToStd(QDir::toNativeSeparators(path));
-        ScannedSessionInfo entry;
+        ScannedSessionInfo& entry = item.entry;
         bool read = false;
-        bool hasStereo = false;
-        std::time_t modified = candidate.second.modified;
-        const bool dated = candidate.second.dated || listed.Holds(path, 0, &modified);
+        std::time_t& modified = item.candidate.modified;
+        const bool dated = item.candidate.dated || listed.Holds(path, 0, &modified);
 
         const auto found = cache.sessions.find(key);
         const auto record = found == cache.sessions.end()
@@ -403,7 +447,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 entry.SizeOrKind = record->hasStereoExport == true ? 3 : 1;
             read = true;
         } else if (exported) {
-            hasStereo = QFileInfo(ReplaceFileSuffix(path, ".ntSingleFile")).isFile();
+            item.hasStereo = QFileInfo(ReplaceFileSuffix(path, ".ntSingleFile")).isFile();
             CVTXExportedSessionDesc description;
             description.setDefaults();
             if (description.getDictionary()->LoadFromFile(ToStd(path)) == 0) {
@@ -411,10 +455,8 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 entry.Name = properties.sessionName;
                 FillFromProperties(entry, properties);
                 entry.Path = key;
-                entry.SizeOrKind = hasStereo ? 3 : 1;
-                StoreCacheRecord(cache, key, entry, modified, hasStereo);
-                cacheChanged = true;
-                read = true;
+                entry.SizeOrKind = item.hasStereo ? 3 : 1;
+                item.store = read = true;
             }
         } else {
             CVTXSessionPropertiesCfg properties;
@@ -422,9 +464,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                 entry.Name = ToStd(info.completeBaseName());
                 entry.Path = key;
                 FillFromProperties(entry, properties);
-                StoreCacheRecord(cache, key, entry, modified, false);
-                cacheChanged = true;
-                read = true;
+                item.store = read = true;
             }
         }
 
@@ -446,8 +486,19 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                     entry.ExportResult = log.logName;
             }
         }
-        if (candidate.second.recent)
-            result.push_back(entry);
+        item.done = true;
+    };
+    LookAtAll(looked, look);
+
+    for (const sLooked& item : looked) {
+        if (ScanCancelled() || !item.done)
+            return result;
+        if (item.store) {
+            StoreCacheRecord(cache, item.entry.Path, item.entry, item.candidate.modified, item.hasStereo);
+            cacheChanged = true;
+        }
+        if (item.candidate.recent)
+            result.push_back(item.entry);
     }
     if (cacheChanged)
         SaveCacheFile(cache, cachePath);

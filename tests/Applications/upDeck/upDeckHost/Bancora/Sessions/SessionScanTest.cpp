@@ -120,6 +120,47 @@ TEST_F(ScanTest, ListsValidSessionsSortedByPathWithTheirFacts)
     EXPECT_EQ(again[0].ExportResult, "Offline Export Finished");
 }
 
+// A longer list is read on several threads: every row keeps its own
+// session's facts, in path order, and the cache gets every readable one.
+TEST_F(ScanTest, ManySessionsKeepTheirOwnFacts)
+{
+    const int count = 40;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "S%02d", i);
+        names.push_back(name);
+        const std::string folder = MakeSession(Room(), name, "Clerk " + std::to_string(i));
+        if (i % 5 == 0) {
+            CVTXLogDescription result(1);
+            result.setDefaults();
+            result.logName = "Export " + std::to_string(i);
+            ASSERT_EQ(result.getDictionary()->SaveToFile(folder + "/" + name + ".exportResult"), 0);
+        }
+        if (i % 7 == 3)
+            Write(folder + "/" + name + ".ntJednani", "not a session");
+    }
+    TestManager manager(gui.Controller());
+    for (int flags : {int(ScanFolderSizes), 0}) {  // read, then from the cache
+        const auto entries = manager.ScanSessions(Q(Room()), flags, -1);
+        ASSERT_EQ(entries.size(), std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const ScannedSessionInfo& e = entries[std::size_t(i)];
+            const bool unreadable = i % 7 == 3;
+            EXPECT_EQ(e.Name, names[std::size_t(i)]);
+            EXPECT_EQ(e.Path, Room() + "/" + names[std::size_t(i)] + "/" + names[std::size_t(i)] + ".ntJednani");
+            EXPECT_EQ(e.Problem, unreadable ? kSessionFileNotASession : kSessionFileRead) << i;
+            EXPECT_EQ(e.Author, unreadable ? "" : "Clerk " + std::to_string(i));
+            EXPECT_EQ(e.ExportResult, i % 5 == 0 && !unreadable ? "Export " + std::to_string(i) : "") << i;
+            if (flags == ScanFolderSizes && !unreadable)
+                EXPECT_EQ(e.SizeOrKind, qint64(GetDirectorySize(Q(Room() + "/" + names[std::size_t(i)]))));
+        }
+    }
+    CVTXCachedSessionsDBCfg cache;
+    ASSERT_EQ(cache.getDictionary()->LoadFromFile(Cache()), 0);
+    EXPECT_EQ(cache.sessions.size(), std::size_t(count - 6));  // 3, 10, 17, 24, 31, 38 do not read
+}
+
 // Main files crafted to nest without end (quoted "/>", stray closing tags)
 // are unreadable sessions; the scan goes on.
 TEST_F(ScanTest, DeeplyNestedMainFilesAreUnreadable)
