@@ -64,9 +64,16 @@ sleep "$settle"
 
 ticks=$(getconf CLK_TCK)
 # sample <pid>: "<cpu ticks> <main thread switches> <all threads' switches>"
+# The processor time is the scheduler's own account in nanoseconds (schedstat),
+# turned into ticks: the ticks of /proc/<pid>/stat are sampled at each timer
+# tick and charge a short wake-up a whole tick or nothing.
 sample() {
   local pid=$1 cpu main all
-  cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  if [ -r "/proc/$pid/schedstat" ]; then
+    cpu=$(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk -v t="$ticks" '{ n += $1 } END { printf "%.3f", n * t / 1e9 }')
+  else
+    cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  fi
   main=$(awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$pid/task/$pid/status")
   all=$(cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n }')
   echo "$cpu $main $all"
@@ -99,7 +106,7 @@ i=0
 for p in "${pids[@]}"; do
   read -r cpu0 main0 all0 <<<"${before[$p]}"
   read -r cpu1 main1 all1 <<<"$(sample "$p")"
-  awk -v n="${names[$i]}" -v c=$((cpu1 - cpu0)) -v m=$((main1 - main0)) -v a=$((all1 - all0)) -v t="$ticks" \
+  awk -v n="${names[$i]}" -v c="$(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN { print b - a }')" -v m=$((main1 - main0)) -v a=$((all1 - all0)) -v t="$ticks" \
     -v s="$seconds" 'BEGIN { printf "%-12s CPU %6.2f %%  GUI thread %8.1f wake-ups/s  all threads %8.1f/s  (%d s)\n",
       n, 100 * c / t / s, m / s, a / s, s }'
   i=$((i + 1))

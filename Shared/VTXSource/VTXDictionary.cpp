@@ -238,10 +238,11 @@ std::size_t BlankReferenceLength(const std::string& text, std::size_t p, char& b
 
 // The XML library drops text that is all white space; a string value or a map
 // key made only of blanks is data, so such texts are handed to it as CDATA,
-// which it keeps.
-std::string ProtectBlankElements(const std::string& text, const std::string& open, const std::string& close)
+// which it keeps. Fills `out` and answers true only when something was changed,
+// so that the usual text is not copied.
+bool ProtectBlankElements(const std::string& text, const std::string& open, const std::string& close,
+                          std::string& out)
 {
-    std::string out;
     std::size_t copied = 0;
     std::size_t pos = 0;
     while ((pos = text.find(open, pos)) != std::string::npos) {
@@ -265,6 +266,8 @@ std::string ProtectBlankElements(const std::string& text, const std::string& ope
         // together. Otherwise the search goes on inside, so that a blank value
         // nested in malformed text is kept as well.
         if (!blanks.empty() && text.compare(i, close.size(), close) == 0) {
+            if (copied == 0)
+                out.clear();
             out.append(text, copied, start - copied);
             out += "<![CDATA[" + blanks + "]]>";
             copied = i;
@@ -274,14 +277,9 @@ std::string ProtectBlankElements(const std::string& text, const std::string& ope
         }
     }
     if (copied == 0)
-        return text;
+        return false;
     out.append(text, copied, std::string::npos);
-    return out;
-}
-
-std::string ProtectBlankStrings(const std::string& text)
-{
-    return ProtectBlankElements(ProtectBlankElements(text, "<string>", "</string>"), "<key>", "</key>");
+    return true;
 }
 
 // The bytes of a regular file of at most kMaxPlistFileBytes. Opened without
@@ -330,6 +328,8 @@ std::string ReadWholeFile(const std::string& path)
     utf8util::Utf8ToWide(path);  // an invalid path is an error of the operation
     std::string data = ReadBoundedFile(path);
     // Line ends as the XML library's own file loader normalises them.
+    if (std::memchr(data.data(), '\r', data.size()) == nullptr)
+        return data;
     std::string normalised;
     normalised.reserve(data.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -676,11 +676,16 @@ void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
     // sequence, and misreads escapes after a stray lead byte.
     if (!utf8util::IsValidUtf8(text))
         throw CVTXPlistError("text is not UTF-8");
-    const std::string parsed = ProtectBlankStrings(text);
+    std::string strings, keys;
+    const std::string* parsed = &text;
+    if (ProtectBlankElements(*parsed, "<string>", "</string>", strings))
+        parsed = &strings;
+    if (ProtectBlankElements(*parsed, "<key>", "</key>", keys))
+        parsed = &keys;
     // The XML library parses (and frees) nested elements by recursion.
-    if (!NestingWithinLimit(parsed, encoding))
+    if (!NestingWithinLimit(*parsed, encoding))
         throw CVTXPlistError("elements nested too deeply");
-    doc.Parse(parsed.c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
+    doc.Parse(parsed->c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
     if (doc.Error())
         throw CVTXPlistError(doc.ErrorDesc());
 }
