@@ -8,6 +8,7 @@
 # counts the writes, header seeks and flushes that reach the recording.
 #
 # Usage: recorder_process_bench.sh [build dir, default build/release] [seconds, default 60] [pace, default 20]
+#        (RECORDER_BENCH_ROUNDS: rounds of each side, default 3)
 #        recorder_process_bench.sh strace [build dir]
 set -euo pipefail
 
@@ -49,22 +50,33 @@ if [ "$mode" = strace ]; then
 fi
 
 sox -n -r 48000 -c 8 -b 16 -e signed-integer "$dir/in.wav" synth "$seconds" whitenoise vol 0.5
-# measure <text> <tag> <program> <arguments...>
+# measure <tag> <program> <arguments...>: keeps the least processor time of the
+# rounds in cpu.<tag> and the line that goes with it in line.<tag>.
 measure() {
-  local what=$1 tag=$2
-  shift 2
+  local tag=$1
+  shift
   /usr/bin/time -f "%U %S %M %e" -o "$dir/time" "$@" >/dev/null 2>&1
   read -r user sys rss wall <"$dir/time"
   cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
-  printf '%-46s CPU %6.2f s  largest resident %7d KB  wall %6.2f s\n' "$what" "$cpu" "$rss" "$wall"
-  echo "$cpu" >"$dir/cpu.$tag"
+  if [ ! -e "$dir/cpu.$tag" ] || awk -v c="$cpu" -v b="$(cat "$dir/cpu.$tag")" 'BEGIN { exit !(c < b) }'; then
+    echo "$cpu" >"$dir/cpu.$tag"
+    printf 'CPU %6.2f s  largest resident %7d KB  wall %6.2f s\n' "$cpu" "$rss" "$wall" >"$dir/line.$tag"
+  fi
 }
-echo "$seconds s of 8-channel 16-bit audio, the host at $pace x real time"
-measure "host recording through the plug-in" rec "$host" --plugin "$plugin" --state "$state" --in "$dir/in.wav" \
-  --param 0:0:1.0 --pace "$pace" --log /dev/null
-measure "host playing the file through, not recording" idle "$host" --plugin "$plugin" --in "$dir/in.wav" \
-  --pace "$pace" --log /dev/null
-measure "sox converting the WAV into a W64" sox sox "$dir/in.wav" -b 16 "$dir/sox.w64"
+# Each side runs ${rounds} times, taking turns; the least processor time of
+# each counts (the two host runs each swing by a quarter of a second).
+rounds=${RECORDER_BENCH_ROUNDS:-3}
+echo "$seconds s of 8-channel 16-bit audio, the host at $pace x real time, best of $rounds"
+for ((round = 0; round < rounds; round++)); do
+  rm -f "$dir/rec.w64"
+  measure rec "$host" --plugin "$plugin" --state "$state" --in "$dir/in.wav" --param 0:0:1.0 --pace "$pace" \
+    --log /dev/null
+  measure idle "$host" --plugin "$plugin" --in "$dir/in.wav" --pace "$pace" --log /dev/null
+  measure sox sox "$dir/in.wav" -b 16 "$dir/sox.w64"
+done
+printf '%-46s %s' "host recording through the plug-in" "$(cat "$dir/line.rec")"; echo
+printf '%-46s %s' "host playing the file through, not recording" "$(cat "$dir/line.idle")"; echo
+printf '%-46s %s' "sox converting the WAV into a W64" "$(cat "$dir/line.sox")"; echo
 rec=$(cat "$dir/cpu.rec")
 idle=$(cat "$dir/cpu.idle")
 soxcpu=$(cat "$dir/cpu.sox")

@@ -12,8 +12,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <type_traits>
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace Veltrix {
@@ -43,6 +47,32 @@ inline short FileSample<short>(float x) { return ToShort(x); }
 template <>
 inline float FileSample<float>(float x) { return x; }
 
+#if defined(__SSE2__)
+// ToShort(Clipped(x)) for four samples of one channel at a time, each stored
+// at its frame's place; the same rounding (the processor's, to the nearest),
+// and clipped values never reach the packing's saturation. Answers how many
+// frames it did, a multiple of four.
+std::int64_t ClippedShortsByFour(const float* from, short* out, size_t stride, std::int64_t frames)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 minusOne = _mm_set1_ps(-1.0f);
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    std::int64_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        __m128 x = _mm_loadu_ps(from + f);
+        x = _mm_and_ps(x, _mm_cmpord_ps(x, x));  // a NaN is silence
+        x = _mm_max_ps(_mm_min_ps(x, one), minusOne);
+        const __m128i n = _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(x, scale)), _mm_setzero_si128());
+        short* o = out + static_cast<size_t>(f) * stride;
+        o[0] = static_cast<short>(_mm_extract_epi16(n, 0));
+        o[stride] = static_cast<short>(_mm_extract_epi16(n, 1));
+        o[2 * stride] = static_cast<short>(_mm_extract_epi16(n, 2));
+        o[3 * stride] = static_cast<short>(_mm_extract_epi16(n, 3));
+    }
+    return f;
+}
+#endif
+
 // The bus's channels interleaved into `to` in one pass per sample, clipped on
 // the way when asked.
 template <class Sample>
@@ -52,7 +82,12 @@ void Interleave(CVTXAudioBus<float>& bus, size_t channels, std::int64_t frames, 
         const float* from = bus.GetChannel(c).GetData();
         Sample* out = to + c;
         if (clipping) {
-            for (std::int64_t f = 0; f < frames; ++f)
+            std::int64_t f = 0;
+#if defined(__SSE2__)
+            if constexpr (std::is_same<Sample, short>::value)
+                f = ClippedShortsByFour(from, out, channels, frames);
+#endif
+            for (; f < frames; ++f)
                 out[static_cast<size_t>(f) * channels] = FileSample<Sample>(Clipped(from[f]));
         } else {
             for (std::int64_t f = 0; f < frames; ++f)

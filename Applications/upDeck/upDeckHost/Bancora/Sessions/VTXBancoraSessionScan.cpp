@@ -347,6 +347,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
         bool recent = true;
         bool dated = false;
         std::time_t modified = 0;
+        bool sessionUnchecked = false;  // a listed folder not yet tested
     };
     std::map<QString, sCandidate> candidates;
     const QString rootPath = root.absolutePath();
@@ -394,13 +395,11 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
                     candidates.emplace(path + "/" + name + suffix, sCandidate{});
                 continue;
             }
-            // The listing found a folder: its two subfolders and its main file
-            // make it a session, and the main file's time is kept for the cache.
+            // The listing found a folder; whether it is a session is tested
+            // below, with the rest of the work on each one.
             sCandidate found;
-            if (listed.HoldsSession(name, found.modified)) {
-                found.dated = true;
-                candidates.emplace(path + "/" + name + suffix, found);
-            }
+            found.sessionUnchecked = true;
+            candidates.emplace(path + "/" + name + suffix, found);
         }
     }
 
@@ -413,6 +412,7 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
         ScannedSessionInfo entry;
         bool store = false;
         bool hasStereo = false;
+        bool session = true;
         bool done = false;
     };
     std::vector<sLooked> looked;
@@ -427,10 +427,20 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
             return;
         const QString& path = *item.path;
         const QFileInfo info(path);
+        std::time_t& modified = item.candidate.modified;
+        // Its two subfolders and its main file make a listed folder a session;
+        // the main file's time is kept for the cache.
+        if (item.candidate.sessionUnchecked) {
+            item.session = listed.HoldsSession(info.completeBaseName(), modified);
+            item.candidate.dated = item.session;
+            if (!item.session) {
+                item.done = true;
+                return;
+            }
+        }
         const std::string key = ToStd(QDir::toNativeSeparators(path));
         ScannedSessionInfo& entry = item.entry;
         bool read = false;
-        std::time_t& modified = item.candidate.modified;
         const bool dated = item.candidate.dated || listed.Holds(path, 0, &modified);
 
         const auto found = cache.sessions.find(key);
@@ -493,6 +503,8 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
     for (const sLooked& item : looked) {
         if (ScanCancelled() || !item.done)
             return result;
+        if (!item.session)
+            continue;
         if (item.store) {
             StoreCacheRecord(cache, item.entry.Path, item.entry, item.candidate.modified, item.hasStereo);
             cacheChanged = true;

@@ -244,6 +244,65 @@ TEST(GrowingW64, GatheredWritesMatchBlockWritesAndTheHeaderFollowsSync)
     EXPECT_EQ(FileText(gathered), FileText(plain));
 }
 
+// Clipped 16-bit samples follow the one-by-one rule (a NaN is silence, full
+// scale at most, rounded to the nearest with ties to even) in blocks of any
+// length, gathered or written at once through libsndfile's own conversion.
+TEST(GrowingW64, ClippedSamplesFollowTheRuleInEveryBlockLength)
+{
+    TempDir dir;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> level(-1.5f, 1.5f);
+    const float specials[] = {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY, 1.0f, -1.0f, 0.0f, -0.0f,
+                              0.5f / 32767.0f, -0.5f / 32767.0f, 1.5f / 32767.0f, 2.5f / 32767.0f,
+                              std::nextafter(1.0f, 2.0f), 1.0e-40f};
+    const std::int64_t lengths[] = {509, 3, 512, 1, 4, 258};
+    auto rule = [](float x) {
+        x = x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : (x == x ? x : 0.0f));
+        return static_cast<short>(std::nearbyint(x * 32767.0f));
+    };
+    for (const bool gathered : {false, true}) {
+        SCOPED_TRACE(gathered ? "gathered" : "written at once");
+        const std::string path = dir.file(gathered ? "gathered.w64" : "plain.w64");
+        std::vector<short> expected;
+        {
+            CVTXSndFileEngine engine(W64Track(path), 48000.0, 512);
+            ASSERT_EQ(engine.Open(2, 0, false), 0);
+            engine.SetWriteClipping(true);
+            if (gathered)
+                ASSERT_EQ(engine.SetWriteGathering(1000), 0);
+            CVTXAudioBus<float> bus(0, 48000.0);
+            std::size_t special = 0;
+            for (int b = 0; b < 24; ++b) {
+                const std::int64_t frames = lengths[b % 6];
+                bus.SetChannels(8, 512, frames);
+                const std::size_t at = expected.size();
+                expected.resize(at + static_cast<std::size_t>(frames) * 8);
+                for (std::size_t c = 0; c < 8; ++c) {
+                    float* data = bus.GetChannel(c).GetData();
+                    for (std::int64_t k = 0; k < frames; ++k) {
+                        data[k] = (k + static_cast<std::int64_t>(c)) % 5 == 0
+                                      ? specials[special++ % (sizeof specials / sizeof specials[0])]
+                                      : level(random);
+                        expected[at + static_cast<std::size_t>(k) * 8 + c] = rule(data[k]);
+                    }
+                }
+                ASSERT_EQ(engine.Write(bus), 0);
+            }
+            ASSERT_EQ(engine.Close(), 0);
+        }
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<short> back(expected.size() + 8);
+        const sf_count_t read = sf_readf_short(file, back.data(), info.frames);
+        sf_close(file);
+        ASSERT_EQ(read * 8, static_cast<sf_count_t>(expected.size()));
+        back.resize(expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(back[i], expected[i]) << "frame " << i / 8 << ", channel " << i % 8;
+    }
+}
+
 // A day-long recording has more frames than 32 bits hold: the record keeps
 // the low 32 bits, the engine the whole count.
 TEST(GrowingW64, FrameCountsBeyondThirtyTwoBits)

@@ -121,7 +121,8 @@ TEST_F(ScanTest, ListsValidSessionsSortedByPathWithTheirFacts)
 }
 
 // A longer list is read on several threads: every row keeps its own
-// session's facts, in path order, and the cache gets every readable one.
+// session's facts, in path order, and the cache gets every readable one;
+// folders that are no sessions, among them, are left out.
 TEST_F(ScanTest, ManySessionsKeepTheirOwnFacts)
 {
     const int count = 40;
@@ -139,6 +140,10 @@ TEST_F(ScanTest, ManySessionsKeepTheirOwnFacts)
         }
         if (i % 7 == 3)
             Write(folder + "/" + name + ".ntJednani", "not a session");
+        if (i % 4 == 1)
+            MakeSession(Room(), std::string(name) + "x", "Clerk", false);  // no Export folder
+        if (i % 6 == 2)
+            fs::create_directories(Room() + "/" + name + "y/Audio");  // no main file either
     }
     TestManager manager(gui.Controller());
     for (int flags : {int(ScanFolderSizes), 0}) {  // read, then from the cache
