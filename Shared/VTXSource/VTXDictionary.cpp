@@ -370,19 +370,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0)
         ok = false;
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (ok && !WriteAll(fd, content.data(), content.size()))
+        ok = false;
     if (ok && !SyncFileDescriptor(fd, tmpPath))
         ok = false;
     if (::close(fd) != 0)

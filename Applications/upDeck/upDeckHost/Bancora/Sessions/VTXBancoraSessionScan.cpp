@@ -431,12 +431,12 @@ std::vector<ScannedSessionInfo> CVTXBancoraSessionManager::ScanFolder(const QStr
         // Its two subfolders and its main file make a listed folder a session;
         // the main file's time is kept for the cache.
         if (item.candidate.sessionUnchecked) {
-            item.session = listed.HoldsSession(info.completeBaseName(), modified);
-            item.candidate.dated = item.session;
-            if (!item.session) {
+            if (!listed.HoldsSession(info.completeBaseName(), modified)) {
+                item.session = false;
                 item.done = true;
                 return;
             }
+            item.candidate.dated = true;
         }
         const std::string key = ToStd(QDir::toNativeSeparators(path));
         ScannedSessionInfo& entry = item.entry;
