@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -56,7 +57,7 @@ CVTXAudioPrefsDlg::CVTXAudioPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boo
     : QDialog(parent, flags),
       CVTXModule(std::move(controller), address, connectionName),
       m_ui(std::make_unique<Ui::AudioPrefsDlg>()),
-      m_processCheck([](const std::string& name) { return IsProcessRunning(name); })
+      m_processCheck([](const std::string& name, std::function<void(bool)> answer) { answer(IsProcessRunning(name)); })
 {
     m_ui->setupUi(this);
     AddEventType(AudioInterfaceEvent);
@@ -353,7 +354,25 @@ void CVTXAudioPrefsDlg::OnTimerJackCheck()
     if (m_processCounter++ < m_processThreshold)
         return;
     m_processCounter = 0;
-    if (!m_processCheck("jackd")) {
+    // One lookup at a time: a slow answer is not asked for again meanwhile.
+    if (m_processCheckPending)
+        return;
+    m_processCheckPending = true;
+    QPointer<CVTXAudioPrefsDlg> self(this);
+    m_processCheck("jackd", [self](bool running) {
+        if (self)
+            self->OnProcessChecked(running);
+    });
+}
+
+void CVTXAudioPrefsDlg::OnProcessChecked(bool running)
+{
+    m_processCheckPending = false;
+    // The driver may have started, or another one been chosen, while the
+    // answer was on its way.
+    if (m_driverRunning || !m_jackInUse)
+        return;
+    if (!running) {
         m_signalReported = false;
         Log("Process was not running");
         emit SomethingWithJack(false, 0);

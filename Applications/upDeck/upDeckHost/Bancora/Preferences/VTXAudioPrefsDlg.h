@@ -31,8 +31,10 @@ class CVTXBancoraStateCfg;
 class CVTXAudioPrefsDlg : public QDialog, public Veltrix::CVTXModule {
     Q_OBJECT
 public:
-    // Answers whether a process of that executable name runs.
-    using ProcessCheck = std::function<bool(const std::string& name)>;
+    // Finds out whether a process of that executable name runs and hands the
+    // answer to `answer` on this thread, at once or later (the lookup may
+    // take its time elsewhere; the GUI thread does not wait for it).
+    using ProcessCheck = std::function<void(const std::string& name, std::function<void(bool running)> answer)>;
 
     CVTXAudioPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boost::shared_ptr<Veltrix::IVTXController> controller,
                       const std::string& address, const std::string& connectionName);
@@ -84,6 +86,7 @@ private:
     void SendDriverEvent(const char* eventID, const std::string& data);
     void Log(const char* text);
     void LoadMasterFromEngine();
+    void OnProcessChecked(bool running);
 
     std::unique_ptr<Ui::AudioPrefsDlg> m_ui;
     boost::shared_ptr<Veltrix::CVTXASIOCfg> m_current;
@@ -96,6 +99,7 @@ private:
     int m_noSignalThreshold = 5;
     int m_processCounter = 0;
     int m_processThreshold = 5;
+    bool m_processCheckPending = false;
     bool m_driverRunning = false;
     bool m_jackInUse = false;
     bool m_signalReported = false;

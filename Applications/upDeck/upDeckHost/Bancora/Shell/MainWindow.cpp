@@ -571,7 +571,9 @@ void CVTXBancoraMainWnd::ConnectWidgets()
     CVTXAudioPrefsDlg* audio = m_prefsDlg->audioPage;
     const auto queued = Qt::QueuedConnection;
     if (audio)
-        audio->SetProcessCheck([this](const std::string&) { return JackServerAnswers(); });
+        audio->SetProcessCheck([this](const std::string&, std::function<void(bool)> answer) {
+            AskJackServerAnswers(std::move(answer));
+        });
 
     connect(ui->actionInsert_marker, &QAction::triggered, markers, &CVTXBancoraMarkersControlWdg::ShowMarkerEditDialog);
     connect(transport, &CVTXBancoraTransportControlWdg::IsExporting, this, &CVTXBancoraMainWnd::ShowExportInProgressMessage);

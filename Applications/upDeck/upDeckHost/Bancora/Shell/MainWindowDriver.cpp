@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWndMini.h"
@@ -74,6 +77,25 @@ bool CVTXBancoraMainWnd::JackServerAnswers()
     if (m_jackServerProbe)
         return m_jackServerProbe();
     return VTXJackServerAnswers(ReadJackSettings().serverName);
+}
+
+void CVTXBancoraMainWnd::AskJackServerAnswers(std::function<void(bool)> answer)
+{
+    std::function<bool()> probe = m_jackServerProbe;
+    if (!probe) {
+        const std::string name = ReadJackSettings().serverName;
+        probe = [name] { return VTXJackServerAnswers(name); };
+    }
+    if (!m_jackProbeThread) {
+        m_jackProbeThread = std::make_shared<QThreadPool>();
+        m_jackProbeThread->setMaxThreadCount(1);
+    }
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [watcher, answer = std::move(answer)] {
+        answer(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(m_jackProbeThread.get(), std::move(probe)));
 }
 
 void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)())

@@ -54,6 +54,7 @@ class QDialog;
 class QHBoxLayout;
 class QMessageBox;
 class QSessionManager;
+class QThreadPool;
 class CVTXPrefsDlg;
 class CVTXBeeyTranscriptionTextWindow;
 
@@ -410,8 +411,13 @@ public:
     // runs, and the control that starts one. Replaced by tests.
     using DriverScheduler = std::function<void(int delayMs, std::function<void()> call)>;
     void SetDriverScheduler(DriverScheduler scheduler) { m_driverScheduler = std::move(scheduler); }
+    // The probe also runs on a worker thread, for the stream check's look
+    // for the server every few seconds.
     void SetJackServerProbe(std::function<bool()> probe) { m_jackServerProbe = std::move(probe); }
     bool JackServerAnswers();
+    // The same question asked on a worker thread; `answer` gets the reply
+    // here on the GUI thread.
+    void AskJackServerAnswers(std::function<void(bool)> answer);
     void SetJackServerControl(std::shared_ptr<CVTXJackServerControl> control);
     bool IsJackRestartGuarded() const { return m_jackRestartGuard; }
     bool IsReadOnlySession() const { return m_readOnlySession; }
@@ -454,6 +460,8 @@ private:
     int m_visibleChannels = 0;
     DriverScheduler m_driverScheduler;
     std::function<bool()> m_jackServerProbe;
+    // One thread for the probe: opening a JACK client can take a while.
+    std::shared_ptr<QThreadPool> m_jackProbeThread;
     // Shared pointers: their owners are complete only in the driver file.
     std::shared_ptr<CVTXJackServerControl> m_jackControl;
     std::shared_ptr<CVTXChildProcess> m_keepAwake;

@@ -51,9 +51,12 @@ protected:
     {
         app->setDefaults();
         engine.config = app;
-        page.SetProcessCheck([this](const std::string& name) {
+        page.SetProcessCheck([this](const std::string& name, std::function<void(bool)> answer) {
             asked.push_back(name);
-            return jackdRuns;
+            if (answerLater)
+                waiting.push_back(std::move(answer));
+            else
+                answer(jackdRuns);
         });
         QObject::connect(&page, &CVTXAudioPrefsDlg::SendLog, [this](const sLogDescription& e) {
             EXPECT_EQ(e.logName, "KALX - Jack stream restart");
@@ -85,6 +88,8 @@ protected:
     CVTXAudioPrefsDlg page{&prefs, Qt::WindowFlags(), gui.Controller(), kASIOHostAddress, kGUIConnection};
     Ui::AudioPrefsDlg& ui = *page.Form();
     bool jackdRuns = true;
+    bool answerLater = false;
+    std::vector<std::function<void(bool)>> waiting;
     std::vector<std::string> asked;
     std::vector<std::string> logs;
     std::vector<std::pair<bool, int>> jack;
@@ -257,6 +262,47 @@ TEST_F(AudioPageTest, StoppedDriverChecksTheJackServerAndTheSession)
     asked.clear();
     Ticks(12);
     EXPECT_TRUE(asked.empty());
+}
+
+// The server lookup answers later (it runs off the GUI thread): while it is
+// out nobody asks again, and an answer overtaken by a started driver or
+// another driver choice reports nothing.
+TEST_F(AudioPageTest, ServerLookupAnsweredLater)
+{
+    page.ApplyConfig(AsioRecord("JackRouter", 2));
+    page.SetSessionOpened(true);
+    answerLater = true;
+    Ticks(6);
+    ASSERT_EQ(waiting.size(), 1u);
+    Ticks(12);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(jack.empty());
+    waiting.front()(false);
+    waiting.clear();
+    EXPECT_EQ(logs, std::vector<std::string>{"Process was not running"});
+    EXPECT_EQ(jack, (std::vector<std::pair<bool, int>>{{false, 0}}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+    } const cases[] = {
+        {"driver started", [this] { page.OnParameterChange(kGUIConnection, 0, 1.0); }},
+        {"another driver", [this] { page.ApplyConfig(AsioRecord("ASIO4ALL v2", 2)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        page.ApplyConfig(AsioRecord("JackRouter", 2));
+        page.OnParameterChange(kGUIConnection, 0, 0.0);
+        logs.clear();
+        jack.clear();
+        Ticks(6);
+        ASSERT_EQ(waiting.size(), 1u);
+        c.meanwhile();
+        waiting.front()(false);
+        waiting.clear();
+        EXPECT_TRUE(logs.empty());
+        EXPECT_TRUE(jack.empty());
+    }
 }
 
 }  // namespace

@@ -4,21 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include <boost/make_shared.hpp>
 
 #include "GuiFixtures.h"
 #include "VTXApplicationCfg.h"
+#include "VTXAudioPrefsDlg.h"
 #include "VTXAudioDeviceCfg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraStateCfg.h"
 #include "VTXBancoraTransportControlWdg.h"
+#include "VTXPrefsDlg.h"
 #include "AudioIO/VTXJackServerControl.h"
 #include "JackTestServer.h"
 #include "ui_bancoraMainWnd.h"
@@ -293,4 +299,54 @@ TEST(MainWindowDriver, ServerIsKnownByItsAnswerNotByAProcessName)
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
     std::filesystem::remove_all(folder);
+}
+
+// The stream check looks for the server on a worker thread: the window goes on
+// while the probe hangs, and the answer comes back on the GUI thread.
+TEST(MainWindowDriver, StreamCheckLooksForTheServerOffTheGuiThread)
+{
+    CBoxResponder boxes;
+    DriverWindow d;
+    d.SetDriver("JackRouter", false);
+    CVTXBancoraStateCfg state;
+    state.setDefaults();
+    state.keepPCAwake = false;
+    StoreBancoraState(state, d.app->Preferences().ApplicationState());
+    ASSERT_EQ(d.window.SetupModules(d.app), 0);
+    ASSERT_EQ(d.window.ApplyConfig(d.app), 0);
+    CVTXAudioPrefsDlg* page = d.window.GetPreferencesDialog()->audioPage;
+    ASSERT_TRUE(page);
+    auto driver = boost::make_shared<CVTXASIOCfg>();
+    driver->setDefaults();
+    driver->currentDriverName = "JackRouter";
+    page->ApplyConfig(driver);
+
+    const std::thread::id gui = std::this_thread::get_id();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> probes{0};
+    std::atomic<bool> probedOnGui{false};
+    d.window.SetJackServerProbe([&, released] {
+        probedOnGui = std::this_thread::get_id() == gui;
+        ++probes;
+        released.wait();
+        return false;
+    });
+    std::vector<std::pair<bool, int>> jack;
+    std::vector<bool> answeredOnGui;
+    QObject::connect(page, &CVTXAudioPrefsDlg::SomethingWithJack, [&](bool present, int kind) {
+        jack.emplace_back(present, kind);
+        answeredOnGui.push_back(std::this_thread::get_id() == gui);
+    });
+
+    for (int i = 0; i < 6; ++i)
+        page->OnTimerJackCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probes.load() == 1; }, 5000));
+    EXPECT_FALSE(probedOnGui.load());
+    QTest::qWait(50);
+    EXPECT_TRUE(jack.empty()) << "the answer is still out";
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !jack.empty(); }, 5000));
+    EXPECT_EQ(jack, (std::vector<std::pair<bool, int>>{{false, 0}}));
+    EXPECT_EQ(answeredOnGui, std::vector<bool>{true});
 }
