@@ -10,7 +10,10 @@
 # A court PC has room for a day of recording: by default (as root) the profile
 # lives on a roomy tmpfs, so that the low-disk warning, whose button blinks
 # twice a second, stays out of the idle figure. IDLE_BENCH_DISK=as-is keeps
-# the profile in /tmp as it is.
+# the profile in /tmp as it is. The roomy run also gets a /dev/shm of its own:
+# JACK keeps its server registry there, and servers killed by earlier runs can
+# leave it full ("Too many servers already active"), so that the program's own
+# server never starts.
 #
 # Usage: idle_bench.sh [build dir, default build/release] [seconds, default 30] [peer tool, default linguist]
 set -euo pipefail
@@ -26,7 +29,8 @@ peerPath=$(command -v "$peer") || { echo "$peer is not installed" >&2; exit 1; }
 
 if [ "${IDLE_BENCH_DISK:-roomy}" = roomy ] && [ -z "${IDLE_BENCH_ROOMY:-}" ]; then
   [ "$(id -u)" = 0 ] || { echo "a roomy profile disk needs root (or IDLE_BENCH_DISK=as-is)" >&2; exit 1; }
-  exec env IDLE_BENCH_ROOMY=1 unshare --mount -- bash -c 'mount -t tmpfs -o size=4T,mode=1777 kalx-idle /tmp && exec "$@"' \
+  exec env IDLE_BENCH_ROOMY=1 unshare --mount -- bash -c 'mount -t tmpfs -o size=4T,mode=1777 kalx-idle /tmp &&
+    mount -t tmpfs -o mode=1777 kalx-idle-shm /dev/shm && exec "$@"' \
     bash "$0" "$build" "$seconds" "$peer"
 fi
 
