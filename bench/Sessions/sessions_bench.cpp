@@ -70,11 +70,15 @@ bool WriteVariedBytes(const std::string& path, std::uint64_t bytes, unsigned see
     return bool(out);
 }
 
+// The least time of at least three rounds; short runs (the scans and their
+// peers take tens of milliseconds, where a single wake-up of another process
+// shows) get up to nine rounds within about two seconds.
 template <class F>
 double Best(F&& run)
 {
     double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    const auto begin = Clock::now();
+    for (int round = 0; round < 9 && (round < 3 || Seconds(begin) < 2.0); ++round) {
         const auto start = Clock::now();
         run();
         best = std::min(best, Seconds(start));
