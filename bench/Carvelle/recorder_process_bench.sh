@@ -63,6 +63,9 @@ measure() {
     printf 'CPU %6.2f s  largest resident %7d KB  wall %6.2f s\n' "$cpu" "$rss" "$wall" >"$dir/line.$tag"
   fi
 }
+# The host runs --quiet: while recording, the plug-in reports the recorded
+# time after every block, and the host's formatting of each report as a JSON
+# line (a tenth of a second over five minutes) is no cost of the recording.
 # Each side runs ${rounds} times, taking turns; the least processor time of
 # each counts (the two host runs each swing by a quarter of a second).
 rounds=${RECORDER_BENCH_ROUNDS:-3}
@@ -70,8 +73,8 @@ echo "$seconds s of 8-channel 16-bit audio, the host at $pace x real time, best 
 for ((round = 0; round < rounds; round++)); do
   rm -f "$dir/rec.w64"
   measure rec "$host" --plugin "$plugin" --state "$state" --in "$dir/in.wav" --param 0:0:1.0 --pace "$pace" \
-    --log /dev/null
-  measure idle "$host" --plugin "$plugin" --in "$dir/in.wav" --pace "$pace" --log /dev/null
+    --quiet
+  measure idle "$host" --plugin "$plugin" --in "$dir/in.wav" --pace "$pace" --quiet
   measure sox sox "$dir/in.wav" -b 16 "$dir/sox.w64"
 done
 printf '%-46s %s' "host recording through the plug-in" "$(cat "$dir/line.rec")"; echo

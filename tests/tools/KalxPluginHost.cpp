@@ -75,6 +75,8 @@ const char kUsage[] =
     "  --settings-dir <dir>        Qt's system and user settings files under <dir>\n"
     "                              (machine settings: <dir>/Veltrona/Registry.ini)\n"
     "  --log <path>                JSON lines (default: standard output)\n"
+    "  --quiet                     no JSON lines (timing runs: their formatting is\n"
+    "                              the host's cost, not the plug-in's)\n"
     "Messages and points go to the plug-in before the block's process call;\n"
     "messages for blocks past the end are sent after the last block.\n";
 
@@ -131,10 +133,13 @@ private:
 };
 
 FILE* g_log = stdout;
+bool g_quiet = false;
 int g_block = -1;  // the block being run, -1 before the first
 
 void Log(const JsonLine& line)
 {
+    if (g_quiet)
+        return;
     const std::string text = line.Done();
     std::fwrite(text.data(), 1, text.size(), g_log);
     std::fputc('\n', g_log);
@@ -167,7 +172,7 @@ struct Outgoing {
 
 struct Options {
     std::string plugin, className, stateText, stateOut, in, out, logPath, settingsDir;
-    bool list = false, haveState = false;
+    bool list = false, haveState = false, quiet = false;
     long blocks = -1;
     int channels = 2, outChannels = 0, blockSize = 512;
     double rate = 0;
@@ -293,6 +298,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
         } else if (arg == "--out") {
             if (!value(o.out))
                 return false;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
         } else if (arg == "--log") {
             if (!value(o.logPath))
                 return false;
@@ -897,7 +904,7 @@ bool Run(const Options& o, Plugin& p)
         if (r != kResultOk)
             Log(JsonLine("process").Int("block", b).Int("result", r));
 
-        for (int32 q = 0; q < outChanges->getParameterCount(); ++q) {
+        for (int32 q = 0; !g_quiet && q < outChanges->getParameterCount(); ++q) {
             IParamValueQueue* queue = outChanges->getParameterData(q);
             for (int32 i = 0; queue && i < queue->getPointCount(); ++i) {
                 int32 offset = 0;
@@ -959,6 +966,7 @@ int main(int argc, char** argv)
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, dir);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
     }
+    g_quiet = o.quiet;
     std::unique_ptr<FILE, int (*)(FILE*)> logFile(nullptr, &std::fclose);
     if (!o.logPath.empty()) {
         logFile.reset(std::fopen(o.logPath.c_str(), "w"));
