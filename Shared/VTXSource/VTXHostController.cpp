@@ -497,7 +497,14 @@ void CVTXHostController::ProcessMessageQueue()
         PublishModules();
         WaitForParameterReaders();
     }
-    // Messages are delivered on this thread only; each one once.
+    // Messages are delivered on this thread only; each one once. An empty
+    // queue is left alone: a deque allocates even when empty, and this runs
+    // every few milliseconds.
+    {
+        std::lock_guard<std::mutex> lock(m_messageMutex);
+        if (m_messageQueue.empty())
+            return;
+    }
     std::deque<IVTXMessagePtr> messages;
     {
         std::lock_guard<std::mutex> lock(m_messageMutex);

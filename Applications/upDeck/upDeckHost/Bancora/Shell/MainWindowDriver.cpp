@@ -82,10 +82,8 @@ bool CVTXBancoraMainWnd::JackServerAnswers()
 void CVTXBancoraMainWnd::AskJackServerAnswers(std::function<void(bool)> answer)
 {
     std::function<bool()> probe = m_jackServerProbe;
-    if (!probe) {
-        const std::string name = ReadJackSettings().serverName;
-        probe = [name] { return VTXJackServerAnswers(name); };
-    }
+    if (!probe)
+        probe = [] { return VTXJackServerAnswers(ReadJackSettings().serverName); };
     if (!m_jackProbeThread) {
         m_jackProbeThread = std::make_shared<QThreadPool>();
         m_jackProbeThread->setMaxThreadCount(1);
