@@ -84,6 +84,17 @@ struct DriverWindow {
         app->Preferences().ASIOHost().currentDriverName = name;
         app->Preferences().ASIOHost().running = running;
     }
+    // The window built and configured as at a start (the machine kept awake
+    // by nothing): 0 when both steps succeed.
+    int Start()
+    {
+        CVTXBancoraStateCfg state;
+        state.setDefaults();
+        state.keepPCAwake = false;
+        StoreBancoraState(state, app->Preferences().ApplicationState());
+        const int setup = window.SetupModules(app);
+        return setup != 0 ? setup : window.ApplyConfig(app);
+    }
     std::vector<int> Delays() const
     {
         std::vector<int> out;
@@ -232,12 +243,7 @@ TEST(MainWindowDriver, RecordButtonsFollowTheStream)
     CBoxResponder boxes;
     DriverWindow d;
     d.SetDriver("JackRouter", true);
-    CVTXBancoraStateCfg state;
-    state.setDefaults();
-    state.keepPCAwake = false;
-    StoreBancoraState(state, d.app->Preferences().ApplicationState());
-    ASSERT_EQ(d.window.SetupModules(d.app), 0);
-    ASSERT_EQ(d.window.ApplyConfig(d.app), 0);
+    ASSERT_EQ(d.Start(), 0);
     auto* record = d.window.GetTransportControl()->findChild<QPushButton*>("recordButton");
     auto* stop = d.window.GetTransportControl()->findChild<QPushButton*>("stopRecordingButton");
     ASSERT_TRUE(record && stop);
@@ -308,12 +314,7 @@ TEST(MainWindowDriver, StreamCheckLooksForTheServerOffTheGuiThread)
     CBoxResponder boxes;
     DriverWindow d;
     d.SetDriver("JackRouter", false);
-    CVTXBancoraStateCfg state;
-    state.setDefaults();
-    state.keepPCAwake = false;
-    StoreBancoraState(state, d.app->Preferences().ApplicationState());
-    ASSERT_EQ(d.window.SetupModules(d.app), 0);
-    ASSERT_EQ(d.window.ApplyConfig(d.app), 0);
+    ASSERT_EQ(d.Start(), 0);
     CVTXAudioPrefsDlg* page = d.window.GetPreferencesDialog()->audioPage;
     ASSERT_TRUE(page);
     auto driver = boost::make_shared<CVTXASIOCfg>();
