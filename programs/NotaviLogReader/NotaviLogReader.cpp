@@ -41,6 +41,32 @@ const QColor kErrorColour(255, 0, 0, 150);
 const QColor kWarningColour(255, 85, 0, 150);
 const QColor kNormalColour(255, 255, 255, 0);
 
+// A cell that sorts by its text as the plain item does (text order, letter
+// case counted), without taking the texts out of variants at each of the
+// sort's comparisons: a log of ten thousand entries sorts in a fraction of
+// the time.
+class CLogCell : public QTableWidgetItem {
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+    explicit CLogCell(const QString& text) : QTableWidgetItem(text, kType), m_text(text) {}
+    QTableWidgetItem* clone() const override { return new CLogCell(*this); }
+    void setData(int role, const QVariant& value) override
+    {
+        QTableWidgetItem::setData(role, value);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            m_text = QTableWidgetItem::data(Qt::DisplayRole).toString();
+    }
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        if (other.type() != kType)
+            return QTableWidgetItem::operator<(other);
+        return m_text < static_cast<const CLogCell&>(other).m_text;
+    }
+
+private:
+    QString m_text;
+};
+
 }  // namespace
 
 bool KeyPressEater::eventFilter(QObject* object, QEvent* event)
@@ -278,7 +304,7 @@ void NotaviLogReader::FillInTable()
         const std::string* fields[kStoredColumns] = {&e.logTime,    &e.logName,  &e.level1Text,
                                                      &e.level2Text, &e.roomName, &e.appVersion};
         for (int c = 0; c < kStoredColumns; ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(*fields[c]));
+            auto* item = new CLogCell(QString::fromStdString(*fields[c]));
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
             item->setBackground(colour);
             if (c == 0)

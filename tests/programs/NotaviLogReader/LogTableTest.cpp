@@ -101,6 +101,35 @@ TEST_F(LogTable, ListsLogFilesNewestFirstColouredBySeverity)
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Level 1 text");
 }
 
+// The header sorts by a column's text with letter case counted ("Z" before
+// "a"), as a plain table cell does; a cell changed afterwards sorts by its new
+// text.
+TEST_F(LogTable, HeaderSortsByTextAndFollowsAChangedCell)
+{
+    WriteEntry(Log("a.plist"), {"beta", "2024-05-01-12-00-00"}, 40);
+    WriteEntry(Log("b.plist"), {"Alpha", "2024-05-01-10-00-00"}, 30);
+    WriteEntry(Log("c.plist"), {"alpha", "2024-05-01-11-00-00"}, 20);
+    Load(*window, logs.path());
+    ASSERT_EQ(table->rowCount(), 3);
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (int row = 0; row < table->rowCount(); ++row)
+            out.push_back(table->item(row, 1)->text().toStdString());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(), (Names{"beta", "alpha", "Alpha"})) << "time, newest first";
+    table->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(names(), (Names{"Alpha", "alpha", "beta"}));
+    table->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(names(), (Names{"beta", "alpha", "Alpha"}));
+    table->item(RowOf("beta"), 1)->setText("Zeta");
+    table->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(names(), (Names{"Alpha", "Zeta", "alpha"}));
+    table->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(names(), (Names{"Alpha", "alpha", "Zeta"}));
+}
+
 // Entries written within the same millisecond keep an order: by file name.
 TEST_F(LogTable, EntriesOfTheSameTimeAreKeyedByFileName)
 {
