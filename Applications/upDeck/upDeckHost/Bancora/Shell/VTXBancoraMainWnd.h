@@ -460,11 +460,11 @@ private:
     int m_visibleChannels = 0;
     DriverScheduler m_driverScheduler;
     std::function<bool()> m_jackServerProbe;
-    // One thread for the probe: opening a JACK client can take a while.
-    std::shared_ptr<QThreadPool> m_jackProbeThread;
     // Shared pointers: their owners are complete only in the driver file.
     std::shared_ptr<CVTXJackServerControl> m_jackControl;
     std::shared_ptr<CVTXChildProcess> m_keepAwake;
+    // One thread for the probe: opening a JACK client can take a while.
+    std::shared_ptr<QThreadPool> m_jackProbeThread;
 
     // ---- indications, views, preferences lock, disk, keys (MainWindowIndications/Views/Disk/Keys.cpp)
 public:
