@@ -674,6 +674,9 @@ void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
     // The XML library parses (and frees) nested elements by recursion.
     if (!NestingWithinLimit(*parsed, encoding))
         throw CVTXPlistError("elements nested too deeply");
+    // Nothing reads the error's row and column; tracking them costs the parse
+    // about a third of its time.
+    doc.SetTabSize(0);
     doc.Parse(parsed->c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
     if (doc.Error())
         throw CVTXPlistError(doc.ErrorDesc());
