@@ -41,20 +41,34 @@ const QColor kErrorColour(255, 0, 0, 150);
 const QColor kWarningColour(255, 85, 0, 150);
 const QColor kNormalColour(255, 255, 255, 0);
 
-// A cell that sorts by its text as the plain item does (text order, letter
-// case counted), without taking the texts out of variants at each of the
-// sort's comparisons: a log of ten thousand entries sorts in a fraction of
-// the time.
+// A cell that keeps its text and background itself: it sorts by its text as
+// the plain item does (text order, letter case counted) without taking the
+// texts out of variants at each comparison, and a row is built without a list
+// of variants per cell. Values set later still go through the plain item, so
+// that the table hears of them.
 class CLogCell : public QTableWidgetItem {
 public:
     static constexpr int kType = QTableWidgetItem::UserType + 1;
-    explicit CLogCell(const QString& text) : QTableWidgetItem(text, kType), m_text(text) {}
+    CLogCell(const QString& text, const QBrush& background)
+        : QTableWidgetItem(kType), m_text(text), m_background(background)
+    {
+    }
     QTableWidgetItem* clone() const override { return new CLogCell(*this); }
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_text;
+        if (role == Qt::BackgroundRole)
+            return m_background;
+        return QTableWidgetItem::data(role);
+    }
     void setData(int role, const QVariant& value) override
     {
-        QTableWidgetItem::setData(role, value);
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            m_text = QTableWidgetItem::data(Qt::DisplayRole).toString();
+            m_text = value.toString();
+        else if (role == Qt::BackgroundRole)
+            m_background = value.value<QBrush>();
+        QTableWidgetItem::setData(role, value);
     }
     bool operator<(const QTableWidgetItem& other) const override
     {
@@ -65,6 +79,7 @@ public:
 
 private:
     QString m_text;
+    QBrush m_background;
 };
 
 }  // namespace
@@ -295,18 +310,19 @@ void NotaviLogReader::FillInTable()
     table->clearContents();
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(m_records.size()));
+    // Shared by the cells: a brush made from a colour per cell is an allocation each.
+    const QBrush errorBrush(kErrorColour), warningBrush(kWarningColour), normalBrush(kNormalColour);
     int row = 0;
     for (const auto& [key, record] : m_records) {
         const auto& e = *record.entry;
-        const QColor& colour = record.severity == LogError     ? kErrorColour
-                               : record.severity == LogWarning ? kWarningColour
-                                                               : kNormalColour;
+        const QBrush& colour = record.severity == LogError     ? errorBrush
+                               : record.severity == LogWarning ? warningBrush
+                                                               : normalBrush;
         const std::string* fields[kStoredColumns] = {&e.logTime,    &e.logName,  &e.level1Text,
                                                      &e.level2Text, &e.roomName, &e.appVersion};
         for (int c = 0; c < kStoredColumns; ++c) {
-            auto* item = new CLogCell(QString::fromStdString(*fields[c]));
+            auto* item = new CLogCell(QString::fromStdString(*fields[c]), colour);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            item->setBackground(colour);
             if (c == 0)
                 item->setData(kKeyRole, key);
             table->setItem(row, c, item);

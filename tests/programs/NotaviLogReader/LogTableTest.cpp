@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QThreadPool>
 
@@ -123,7 +124,14 @@ TEST_F(LogTable, HeaderSortsByTextAndFollowsAChangedCell)
     EXPECT_EQ(names(), (Names{"Alpha", "alpha", "beta"}));
     table->sortByColumn(1, Qt::DescendingOrder);
     EXPECT_EQ(names(), (Names{"beta", "alpha", "Alpha"}));
+    // The cells keep their values themselves; the table still hears of changes.
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
     table->item(RowOf("beta"), 1)->setText("Zeta");
+    EXPECT_EQ(changed.count(), 1);
+    table->item(RowOf("Zeta"), 2)->setBackground(QColor(0, 0, 255));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(table->item(RowOf("Zeta"), 2)->background().color(), QColor(0, 0, 255));
+    EXPECT_EQ(table->model()->data(table->model()->index(RowOf("Zeta"), 1)).toString(), "Zeta");
     table->sortByColumn(1, Qt::AscendingOrder);
     EXPECT_EQ(names(), (Names{"Alpha", "Zeta", "alpha"}));
     table->sortByColumn(0, Qt::AscendingOrder);
