@@ -226,6 +226,8 @@ std::size_t BlankReferenceLength(const std::string& text, std::size_t p, char& b
     } kReferences[] = {{"&#x09;", '\t'}, {"&#x0A;", '\n'}, {"&#x0D;", '\r'}, {"&#x20;", ' '}, {"&#x9;", '\t'},
                        {"&#xA;", '\n'},  {"&#xD;", '\r'},  {"&#9;", '\t'},   {"&#10;", '\n'}, {"&#13;", '\r'},
                        {"&#32;", ' '}};
+    if (p >= text.size() || text[p] != '&')
+        return 0;
     for (const auto& r : kReferences) {
         const std::size_t n = std::strlen(r.reference);
         if (text.compare(p, n, r.reference) == 0) {
