@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "BenchTiming.h"
 #include "VTXSndFileEngine.h"
 
@@ -119,19 +120,12 @@ bool HaveSox()
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    std::string folder;
-    bool temporary = false;
-    if (argc > 2) {
-        folder = argv[2];
-    } else {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kalx-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        folder = tmpl;
-        temporary = true;
+    const BenchFolder work(argc > 2 ? argv[2] : nullptr, "kalx-audiofile-bench");
+    if (!work.ok()) {
+        std::fprintf(stderr, "no folder to work in\n");
+        return 1;
     }
+    const std::string& folder = work.path();
     const std::int64_t frames48 = static_cast<std::int64_t>(seconds * 48000.0);
     const std::int64_t frames44 = static_cast<std::int64_t>(seconds * 44100.0);
     std::printf("%.0f s of audio, %d channels, blocks of %d frames, files in %s\n\n", seconds, kChannels, kBlock,
@@ -207,7 +201,5 @@ int main(int argc, char** argv)
         std::printf("sox is not installed: no comparison\n");
     }
 
-    if (temporary)
-        std::filesystem::remove_all(folder);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "BenchTiming.h"
 #include "BenchProcess.h"
 #include "VTXAudioRecorderLite.h"
@@ -82,19 +83,12 @@ double Percentile(std::vector<double> values, double p)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    std::string folder;
-    bool temporary = false;
-    if (argc > 2) {
-        folder = argv[2];
-    } else {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kalx-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        folder = tmpl;
-        temporary = true;
+    const BenchFolder work(argc > 2 ? argv[2] : nullptr, "kalx-recorder-bench");
+    if (!work.ok()) {
+        std::fprintf(stderr, "no folder to work in\n");
+        return 1;
     }
+    const std::string& folder = work.path();
     const std::int64_t blocks = std::int64_t(seconds * kRate / kBlock);
     const double audio = double(blocks * kBlock) / kRate;
     const double megabytes = double(blocks * kBlock) * kChannels * 2 / 1e6;
@@ -197,7 +191,5 @@ int main(int argc, char** argv)
         }
     }
 
-    if (temporary)
-        std::filesystem::remove_all(folder);
     return status;
 }

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "BenchTiming.h"
 #include "BenchProcess.h"
 #include "VTXAudioPlayerLite.h"
@@ -291,15 +292,12 @@ double RunCommand(const char* what, const std::vector<std::string>& command, dou
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(5.0, std::atof(argv[1])) : 60.0;
-    std::string folder;
-    bool temporary = false;
-    if (argc > 2) {
-        folder = argv[2];
-    } else {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kalx-bench-XXXXXX").string();
-        folder = mkdtemp(tmpl.data());
-        temporary = true;
+    const BenchFolder work(argc > 2 ? argv[2] : nullptr, "kalx-player-bench");
+    if (!work.ok()) {
+        std::fprintf(stderr, "no folder to work in\n");
+        return 1;
     }
+    const std::string& folder = work.path();
 
     const std::string eight = folder + "/eight.wav";
     if (!WriteTones(eight, kChannels, seconds)) {
@@ -376,7 +374,5 @@ int main(int argc, char** argv)
         Report("  eight mono 64 kbit/s files as one track", audio, setWall);
     }
 
-    if (temporary)
-        std::filesystem::remove_all(folder);
     return 0;
 }

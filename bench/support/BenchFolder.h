@@ -12,7 +12,12 @@ public:
     BenchFolder(const char* given, const char* prefix)
     {
         if (given && *given) {
-            m_path = given;
+            // A folder named on the command line is made when missing; one
+            // that cannot be made leaves the benchmark without a folder.
+            std::error_code ec;
+            std::filesystem::create_directories(given, ec);
+            if (std::filesystem::is_directory(given, ec))
+                m_path = given;
             return;
         }
         std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
@@ -31,6 +36,7 @@ public:
     BenchFolder& operator=(const BenchFolder&) = delete;
 
     bool ok() const { return !m_path.empty(); }
+    const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "/" + name; }
 
 private:
