@@ -299,6 +299,17 @@ int CVTXSndFileEngine::OpenFile(int mode, int modeVariant, bool infoOnly, bool m
         // flush.
         m_headerFrames = m_info.frames;
         m_syncFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // An integer sample has no room beyond full scale: without clipping a
+        // louder sample wraps around to the other sign, and libsndfile's own
+        // 32-bit conversion wraps even full scale itself (+1.0 becomes the
+        // most negative value). Its clipping leaves every 32-bit value within
+        // full scale as it was.
+        const int subformat = m_info.format & SF_FORMAT_SUBMASK;
+        m_integerSamples = subformat == SF_FORMAT_PCM_S8 || subformat == SF_FORMAT_PCM_U8 ||
+                           subformat == SF_FORMAT_PCM_16 || subformat == SF_FORMAT_PCM_24 ||
+                           subformat == SF_FORMAT_PCM_32;
+        if (subformat == SF_FORMAT_PCM_32)
+            sf_command(m_handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
     m_open = true;
     return 0;
@@ -570,7 +581,7 @@ int CVTXSndFileEngine::WriteConverted(std::int64_t frames)
     for (std::int64_t f = 0; f < n; ++f)
         for (size_t c = 0; c < count; ++c) {
             const float x = m_channelBuffers[c][static_cast<size_t>(f)];
-            m_interleaved[static_cast<size_t>(f) * count + c] = m_clipping ? Clipped(x) : x;
+            m_interleaved[static_cast<size_t>(f) * count + c] = ClipsWrites() ? Clipped(x) : x;
         }
     const std::int64_t samples = n * static_cast<std::int64_t>(count);
     errno = 0;
@@ -611,13 +622,13 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
             return 1;
         const size_t at = static_cast<size_t>(m_gatheredFrames) * channels;
         if (!m_gatheredShorts.empty())
-            Interleave(bus, channels, frames, m_clipping, m_gatheredShorts.data() + at);
+            Interleave(bus, channels, frames, ClipsWrites(), m_gatheredShorts.data() + at);
         else
-            Interleave(bus, channels, frames, m_clipping, m_gathered.data() + at);
+            Interleave(bus, channels, frames, ClipsWrites(), m_gathered.data() + at);
         m_gatheredFrames += frames;
         return 0;
     }
-    Interleave(bus, channels, frames, m_clipping, m_interleaved.data());
+    Interleave(bus, channels, frames, ClipsWrites(), m_interleaved.data());
     const int result = WriteInterleaved(m_interleaved.data(), frames);
     if (m_gatherFrames > 0)
         UpdateHeader();

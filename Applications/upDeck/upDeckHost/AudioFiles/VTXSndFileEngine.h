@@ -48,9 +48,9 @@ public:
     // FlushWrites, Sync and Close. 0 on success; 1 when the file is not open
     // for writing without converters or the memory is not there.
     int SetWriteGathering(std::int64_t frames);
-    // With `on`, samples beyond full scale are written as full scale (and a
-    // NaN as silence) instead of wrapping around in integer formats. Off by
-    // default.
+    // With `on`, samples beyond full scale are written as full scale and a
+    // NaN as silence. Off by default; files of integer samples are always
+    // written so, as their samples cannot hold more.
     void SetWriteClipping(bool on) { m_clipping = on; }
     // Hands what is gathered to the file and brings its header up to date, so
     // that a reader (or a writer killed later) sees every frame written so
@@ -124,6 +124,8 @@ private:
     std::int64_t m_gatherFrames = 0;
     std::int64_t m_gatheredFrames = 0;
     bool m_clipping = false;
+    bool m_integerSamples = false;  // of the file open for writing
+    bool ClipsWrites() const { return m_clipping || m_integerSamples; }
     // Frames the file's header on the disk counts.
     std::int64_t m_headerFrames = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -376,4 +377,81 @@ TEST(SndFileEngine, TagsAndMerging)
     EXPECT_EQ(track->title, "Hearing");
     EXPECT_EQ(track->path, dir.file("t.wav"));
     EXPECT_EQ(engine.MergeConfig(CVTXSerializablePtr(new CVTXAudioMarkerCfg())), 1);
+}
+
+// Integer samples cannot hold more than full scale: a louder sample is written
+// as full scale of its own sign, never wrapped around to the other one (32-bit
+// PCM through libsndfile wrapped even +1.0 itself), and a NaN as silence.
+// Float files keep what they are given.
+TEST(SndFileEngine, IntegerFilesClipAtFullScale)
+{
+    TempDir dir;
+    const float given[] = {1.0f, -1.0f, 1.5f, -1.5f, 0.5f, std::nanf(""), 40000.0f, -0.25f};
+    const double max = 2147483647.0, min = -2147483648.0;
+    struct Case {
+        const char* format;
+        const char* subFormat;
+        bool gathered;
+        std::vector<double> expected;  // as libsndfile reads it back into 32-bit integers
+    };
+    const std::vector<Case> cases = {
+        {"W64 (SoundFoundry WAVE 64)", "Signed 32 bit PCM", false, {max, min, max, min, 1073741824.0, 0, max, -536870912.0}},
+        {"WAV (Microsoft)", "Signed 32 bit PCM", true, {max, min, max, min, 1073741824.0, 0, max, -536870912.0}},
+        {"W64 (SoundFoundry WAVE 64)", "Signed 24 bit PCM", false,
+         {2147483392.0, -2147483392.0, 2147483392.0, -2147483392.0, 1073741824.0, 0, 2147483392.0, -536870912.0}},
+        {"W64 (SoundFoundry WAVE 64)", "Signed 16 bit PCM", false,
+         {32767 * 65536.0, -32767 * 65536.0, 32767 * 65536.0, -32767 * 65536.0, 16384 * 65536.0, 0, 32767 * 65536.0,
+          -8192 * 65536.0}},
+        {"W64 (SoundFoundry WAVE 64)", "Signed 16 bit PCM", true,
+         {32767 * 65536.0, -32767 * 65536.0, 32767 * 65536.0, -32767 * 65536.0, 16384 * 65536.0, 0, 32767 * 65536.0,
+          -8192 * 65536.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + ", " + c.subFormat + (c.gathered ? ", gathered" : ""));
+        const std::string path = dir.file("clip.snd");
+        auto track = MakeTrack(path);
+        track->format = c.format;
+        track->subFormat = c.subFormat;
+        track->channels = 1;
+        track->sampleRate = 48000;
+        {
+            CVTXSndFileEngine engine(track, 48000.0, 512);
+            ASSERT_EQ(engine.Open(2, 0, false), 0);
+            if (c.gathered)
+                ASSERT_EQ(engine.SetWriteGathering(1024), 0);
+            CVTXAudioBus<float> bus(0, 48000.0);
+            MakeBus(bus, 1, 8);
+            std::copy(std::begin(given), std::end(given), bus.GetChannel(0).GetData());
+            ASSERT_EQ(engine.Write(bus), 0);
+            ASSERT_EQ(engine.Close(), 0);
+        }
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        int back[8] = {};
+        ASSERT_EQ(sf_read_int(file, back, 8), 8);
+        sf_close(file);
+        for (std::size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(back[i], c.expected[i]) << "sample " << i << " given " << given[i];
+    }
+
+    // A float file keeps a louder sample.
+    const std::string path = dir.file("float.w64");
+    auto track = MakeTrack(path);
+    track->format = "W64 (SoundFoundry WAVE 64)";
+    track->subFormat = "32 bit float";
+    track->channels = 1;
+    track->sampleRate = 48000;
+    CVTXSndFileEngine engine(track, 48000.0, 512);
+    ASSERT_EQ(engine.Open(2, 0, false), 0);
+    CVTXAudioBus<float> bus(0, 48000.0);
+    MakeBus(bus, 1, 8);
+    std::copy(std::begin(given), std::end(given), bus.GetChannel(0).GetData());
+    ASSERT_EQ(engine.Write(bus), 0);
+    ASSERT_EQ(engine.Close(), 0);
+    const FileContent back = ReadWholeFile(path);
+    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.info.frames, 8);
+    EXPECT_EQ(back.samples[2], 1.5f);
+    EXPECT_EQ(back.samples[6], 40000.0f);
 }
