@@ -37,6 +37,21 @@ inline short ToShort(float x)
 #endif
 }
 
+// The sample as the file's 32-bit value, from a sample within full scale:
+// scaled and rounded as libsndfile's clipping conversion does, +1.0 the
+// largest value.
+inline std::int32_t ToInt32(float x)
+{
+    const float scaled = x * 2147483648.0f;
+    if (scaled >= 2147483648.0f)
+        return 2147483647;
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_cvtss_si32(_mm_set_ss(scaled));
+#else
+    return static_cast<std::int32_t>(std::lrintf(scaled));
+#endif
+}
+
 // Full scale at most; a NaN is silence.
 inline float Clipped(float x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : (x == x ? x : 0.0f)); }
 
@@ -45,29 +60,68 @@ inline Sample FileSample(float x);
 template <>
 inline short FileSample<short>(float x) { return ToShort(x); }
 template <>
+inline std::int32_t FileSample<std::int32_t>(float x) { return ToInt32(x); }
+template <>
 inline float FileSample<float>(float x) { return x; }
 
+inline sf_count_t WriteToFile(SNDFILE* file, const float* samples, sf_count_t count)
+{
+    return sf_write_float(file, samples, count);
+}
+inline sf_count_t WriteToFile(SNDFILE* file, const short* samples, sf_count_t count)
+{
+    return sf_write_short(file, samples, count);
+}
+inline sf_count_t WriteToFile(SNDFILE* file, const std::int32_t* samples, sf_count_t count)
+{
+    return sf_write_int(file, samples, count);
+}
+
 #if defined(__SSE2__)
+// Clipped(x) of four samples, scaled: a NaN is silence.
+inline __m128 ClippedScaledFour(const float* from, __m128 scale)
+{
+    __m128 x = _mm_loadu_ps(from);
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+    x = _mm_max_ps(_mm_min_ps(x, _mm_set1_ps(1.0f)), _mm_set1_ps(-1.0f));
+    return _mm_mul_ps(x, scale);
+}
+
 // ToShort(Clipped(x)) for four samples of one channel at a time, each stored
 // at its frame's place; the same rounding (the processor's, to the nearest),
 // and clipped values never reach the packing's saturation. Answers how many
 // frames it did, a multiple of four.
-std::int64_t ClippedShortsByFour(const float* from, short* out, size_t stride, std::int64_t frames)
+std::int64_t ClippedByFour(const float* from, short* out, size_t stride, std::int64_t frames)
 {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 minusOne = _mm_set1_ps(-1.0f);
     const __m128 scale = _mm_set1_ps(32767.0f);
     std::int64_t f = 0;
     for (; f + 4 <= frames; f += 4) {
-        __m128 x = _mm_loadu_ps(from + f);
-        x = _mm_and_ps(x, _mm_cmpord_ps(x, x));  // a NaN is silence
-        x = _mm_max_ps(_mm_min_ps(x, one), minusOne);
-        const __m128i n = _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(x, scale)), _mm_setzero_si128());
+        const __m128i n = _mm_packs_epi32(_mm_cvtps_epi32(ClippedScaledFour(from + f, scale)), _mm_setzero_si128());
         short* o = out + static_cast<size_t>(f) * stride;
         o[0] = static_cast<short>(_mm_extract_epi16(n, 0));
         o[stride] = static_cast<short>(_mm_extract_epi16(n, 1));
         o[2 * stride] = static_cast<short>(_mm_extract_epi16(n, 2));
         o[3 * stride] = static_cast<short>(_mm_extract_epi16(n, 3));
+    }
+    return f;
+}
+
+// ToInt32(Clipped(x)) four at a time: full scale converts to the processor's
+// out-of-range value, 0x80000000, and is turned into 0x7FFFFFFF.
+std::int64_t ClippedByFour(const float* from, std::int32_t* out, size_t stride, std::int64_t frames)
+{
+    const __m128 scale = _mm_set1_ps(2147483648.0f);
+    std::int64_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        const __m128 scaled = ClippedScaledFour(from + f, scale);
+        const __m128i full = _mm_castps_si128(_mm_cmpge_ps(scaled, scale));
+        alignas(16) std::int32_t n[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(n), _mm_xor_si128(_mm_cvtps_epi32(scaled), full));
+        std::int32_t* o = out + static_cast<size_t>(f) * stride;
+        o[0] = n[0];
+        o[stride] = n[1];
+        o[2 * stride] = n[2];
+        o[3 * stride] = n[3];
     }
     return f;
 }
@@ -84,8 +138,8 @@ void Interleave(CVTXAudioBus<float>& bus, size_t channels, std::int64_t frames, 
         if (clipping) {
             std::int64_t f = 0;
 #if defined(__SSE2__)
-            if constexpr (std::is_same<Sample, short>::value)
-                f = ClippedShortsByFour(from, out, channels, frames);
+            if constexpr (!std::is_same<Sample, float>::value)
+                f = ClippedByFour(from, out, channels, frames);
 #endif
             for (; f < frames; ++f)
                 out[static_cast<size_t>(f) * channels] = FileSample<Sample>(Clipped(from[f]));
@@ -623,6 +677,8 @@ int CVTXSndFileEngine::Write(CVTXAudioBus<float>& bus)
         const size_t at = static_cast<size_t>(m_gatheredFrames) * channels;
         if (!m_gatheredShorts.empty())
             Interleave(bus, channels, frames, ClipsWrites(), m_gatheredShorts.data() + at);
+        else if (!m_gatheredInts.empty())
+            Interleave(bus, channels, frames, ClipsWrites(), m_gatheredInts.data() + at);
         else
             Interleave(bus, channels, frames, ClipsWrites(), m_gathered.data() + at);
         m_gatheredFrames += frames;
@@ -645,24 +701,13 @@ void CVTXSndFileEngine::UpdateHeader()
     m_headerFrames = m_info.frames;
 }
 
-int CVTXSndFileEngine::WriteInterleaved(const float* samples, std::int64_t frames)
+template <class Sample>
+int CVTXSndFileEngine::WriteInterleaved(const Sample* samples, std::int64_t frames)
 {
     const std::int64_t channels = std::max(m_fileChannels, 1);
     const std::int64_t count = frames * channels;
     errno = 0;
-    const std::int64_t written = count > 0 ? sf_write_float(m_handle, samples, count) : 0;
-    if (written < count)
-        m_systemError = errno;
-    CountWritten(written / channels);
-    return written == count ? 0 : 1;
-}
-
-int CVTXSndFileEngine::WriteShorts(const short* samples, std::int64_t frames)
-{
-    const std::int64_t channels = std::max(m_fileChannels, 1);
-    const std::int64_t count = frames * channels;
-    errno = 0;
-    const std::int64_t written = count > 0 ? sf_write_short(m_handle, samples, count) : 0;
+    const std::int64_t written = count > 0 ? WriteToFile(m_handle, samples, count) : 0;
     if (written < count)
         m_systemError = errno;
     CountWritten(written / channels);
@@ -689,14 +734,16 @@ int CVTXSndFileEngine::SetWriteGathering(std::int64_t frames)
     frames = std::max<std::int64_t>(frames, std::max<std::int64_t>(m_blockSize, 1));
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_fileChannels);
     try {
-        // 16-bit files gather the file's own samples, converted as they come.
-        if ((m_info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16) {
+        // 16- and 32-bit files gather the file's own samples, converted as
+        // they come.
+        DropGathering();
+        const int subformat = m_info.format & SF_FORMAT_SUBMASK;
+        if (subformat == SF_FORMAT_PCM_16)
             m_gatheredShorts.assign(samples, 0);
-            std::vector<float>().swap(m_gathered);
-        } else {
+        else if (subformat == SF_FORMAT_PCM_32)
+            m_gatheredInts.assign(samples, 0);
+        else
             m_gathered.assign(samples, 0.0f);
-            std::vector<short>().swap(m_gatheredShorts);
-        }
     } catch (const std::bad_alloc&) {
         DropGathering();
         return 1;
@@ -711,6 +758,7 @@ void CVTXSndFileEngine::DropGathering()
     m_gatherFrames = 0;
     std::vector<float>().swap(m_gathered);
     std::vector<short>().swap(m_gatheredShorts);
+    std::vector<std::int32_t>().swap(m_gatheredInts);
 }
 
 int CVTXSndFileEngine::FlushWrites()
@@ -721,8 +769,9 @@ int CVTXSndFileEngine::FlushWrites()
     if (m_gatheredFrames > 0) {
         const std::int64_t frames = m_gatheredFrames;
         m_gatheredFrames = 0;
-        result = m_gatheredShorts.empty() ? WriteInterleaved(m_gathered.data(), frames)
-                                          : WriteShorts(m_gatheredShorts.data(), frames);
+        result = !m_gatheredShorts.empty() ? WriteInterleaved(m_gatheredShorts.data(), frames)
+                 : !m_gatheredInts.empty() ? WriteInterleaved(m_gatheredInts.data(), frames)
+                                           : WriteInterleaved(m_gathered.data(), frames);
     }
     // Right behind the data: with gathering the file on the disk never holds
     // more than its header says, which some readers refuse.

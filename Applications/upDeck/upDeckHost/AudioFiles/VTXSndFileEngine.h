@@ -85,8 +85,8 @@ private:
     void FlushWriteTail();
     void CloseSyncDescriptor();
     int WriteConverted(std::int64_t frames);
-    int WriteInterleaved(const float* samples, std::int64_t frames);
-    int WriteShorts(const short* samples, std::int64_t frames);
+    template <class Sample>
+    int WriteInterleaved(const Sample* samples, std::int64_t frames);
     void CountWritten(std::int64_t frames);
     void DropGathering();
     void UpdateHeader();
@@ -121,6 +121,7 @@ private:
     // files of that format, floats for the others.
     std::vector<float> m_gathered;
     std::vector<short> m_gatheredShorts;
+    std::vector<std::int32_t> m_gatheredInts;
     std::int64_t m_gatherFrames = 0;
     std::int64_t m_gatheredFrames = 0;
     bool m_clipping = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "AudioFileTestSupport.h"
@@ -434,6 +435,48 @@ TEST(SndFileEngine, IntegerFilesClipAtFullScale)
         for (std::size_t i = 0; i < 8; ++i)
             EXPECT_EQ(back[i], c.expected[i]) << "sample " << i << " given " << given[i];
     }
+
+    // 32-bit files gathered (converted by the engine) hold the very values
+    // that libsndfile's clipping conversion gives to blocks written at once.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> level(-1.2f, 1.2f);
+    std::vector<float> samples(4096);
+    for (float& x : samples)
+        x = level(random);
+    const float edges[] = {1.0f, -1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f), 0.5f / 2147483648.0f,
+                           1.5f / 2147483648.0f, -0.5f / 2147483648.0f, 1.0e-30f, -0.0f, std::nanf("")};
+    std::copy(std::begin(edges), std::end(edges), samples.begin());
+    std::vector<int> wide[2];
+    for (const bool gathered : {false, true}) {
+        const std::string path = dir.file(gathered ? "gathered.w64" : "plain.w64");
+        auto track = MakeTrack(path);
+        track->format = "W64 (SoundFoundry WAVE 64)";
+        track->subFormat = "Signed 32 bit PCM";
+        track->channels = 1;
+        track->sampleRate = 48000;
+        {
+            CVTXSndFileEngine engine(track, 48000.0, 512);
+            ASSERT_EQ(engine.Open(2, 0, false), 0);
+            if (gathered)
+                ASSERT_EQ(engine.SetWriteGathering(1500), 0);
+            CVTXAudioBus<float> bus(0, 48000.0);
+            MakeBus(bus, 1, 512);
+            for (std::size_t at = 0; at < samples.size(); at += 512) {
+                std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), 512, bus.GetChannel(0).GetData());
+                ASSERT_EQ(engine.Write(bus), 0);
+            }
+            ASSERT_EQ(engine.Close(), 0);
+        }
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        wide[gathered].resize(samples.size());
+        EXPECT_EQ(sf_read_int(file, wide[gathered].data(), static_cast<sf_count_t>(samples.size())),
+                  static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(wide[1][i], wide[0][i]) << "sample " << i << " given " << samples[i];
 
     // A float file keeps a louder sample.
     const std::string path = dir.file("float.w64");
