@@ -104,6 +104,18 @@ inline boost::shared_ptr<Veltrix::CVTXAudioTrackCfg> MakeTrack(const std::string
     return t;
 }
 
+// A record for a new file of the given kind.
+inline boost::shared_ptr<Veltrix::CVTXAudioTrackCfg> MakeTrack(const std::string& path, const char* format,
+                                                               const char* subFormat, int channels, int sampleRate)
+{
+    auto t = MakeTrack(path);
+    t->format = format;
+    t->subFormat = subFormat;
+    t->channels = channels;
+    t->sampleRate = sampleRate;
+    return t;
+}
+
 // A bus of `channels` owned channels of `frames` frames, all valid.
 inline void MakeBus(Veltrix::CVTXAudioBus<float>& bus, int channels, int frames)
 {

@@ -29,12 +29,7 @@ const char kDataGuid[] = "data\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A";
 
 boost::shared_ptr<CVTXAudioTrackCfg> W64Track(const std::string& path)
 {
-    auto track = MakeTrack(path);
-    track->format = "W64 (SoundFoundry WAVE 64)";
-    track->subFormat = "Signed 16 bit PCM";
-    track->channels = 8;
-    track->sampleRate = 48000;
-    return track;
+    return MakeTrack(path, "W64 (SoundFoundry WAVE 64)", "Signed 16 bit PCM", 8, 48000);
 }
 
 void FillBlock(CVTXAudioBus<float>& bus, std::int64_t firstFrame)

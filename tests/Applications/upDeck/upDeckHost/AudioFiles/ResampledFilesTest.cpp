@@ -138,11 +138,7 @@ TEST(ResampledFiles, WritingConvertsToTheFileRate)
 {
     TempDir dir;
     const std::string path = dir.file("out.wav");
-    auto track = MakeTrack(path);
-    track->format = "WAV (Microsoft)";
-    track->subFormat = "32 bit float";
-    track->sampleRate = 44100;
-    track->channels = 2;
+    auto track = MakeTrack(path, "WAV (Microsoft)", "32 bit float", 2, 44100);
     CVTXSndFileEngine engine(track, 48000.0, 512);
     ASSERT_EQ(engine.Open(2, 0, false), 0);
     ASSERT_EQ(engine.SetSampleRate(48000.0, true), 0);

@@ -203,11 +203,7 @@ TEST(SndFileEngine, WritesBlockByBlockAndKeepsTheRecordCurrent)
 {
     TempDir dir;
     const std::string path = dir.file("rec.w64");
-    auto track = MakeTrack(path);
-    track->format = "W64 (SoundFoundry WAVE 64)";
-    track->subFormat = "Signed 16 bit PCM";
-    track->channels = 8;
-    track->sampleRate = 48000;
+    auto track = MakeTrack(path, "W64 (SoundFoundry WAVE 64)", "Signed 16 bit PCM", 8, 48000);
     CVTXSndFileEngine engine(track, 48000.0, 512);
     ASSERT_EQ(engine.Open(2, 0, false), 0);
     EXPECT_EQ(track->samples, 0);
@@ -380,6 +376,43 @@ TEST(SndFileEngine, TagsAndMerging)
     EXPECT_EQ(engine.MergeConfig(CVTXSerializablePtr(new CVTXAudioMarkerCfg())), 1);
 }
 
+namespace {
+
+// Writes `samples` block by block into a new mono file of the given kind,
+// gathered when asked.
+void WriteMono(const std::string& path, const char* format, const char* subFormat, bool gathered,
+               const std::vector<float>& samples)
+{
+    CVTXSndFileEngine engine(MakeTrack(path, format, subFormat, 1, 48000), 48000.0, 512);
+    ASSERT_EQ(engine.Open(2, 0, false), 0);
+    if (gathered) {
+        ASSERT_EQ(engine.SetWriteGathering(1500), 0);
+    }
+    CVTXAudioBus<float> bus(0, 48000.0);
+    for (std::size_t at = 0; at < samples.size(); at += 512) {
+        const std::size_t n = std::min<std::size_t>(512, samples.size() - at);
+        MakeBus(bus, 1, static_cast<int>(n));
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, bus.GetChannel(0).GetData());
+        ASSERT_EQ(engine.Write(bus), 0);
+    }
+    ASSERT_EQ(engine.Close(), 0);
+}
+
+// The file's samples as libsndfile reads them into 32-bit integers.
+std::vector<int> ReadInts(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<int> out(static_cast<std::size_t>(info.frames * info.channels));
+    out.resize(static_cast<std::size_t>(sf_read_int(file, out.data(), static_cast<sf_count_t>(out.size()))));
+    sf_close(file);
+    return out;
+}
+
+}  // namespace
+
 // Integer samples cannot hold more than full scale: a louder sample is written
 // as full scale of its own sign, never wrapped around to the other one (32-bit
 // PCM through libsndfile wrapped even +1.0 itself), and a NaN as silence.
@@ -387,52 +420,32 @@ TEST(SndFileEngine, TagsAndMerging)
 TEST(SndFileEngine, IntegerFilesClipAtFullScale)
 {
     TempDir dir;
-    const float given[] = {1.0f, -1.0f, 1.5f, -1.5f, 0.5f, std::nanf(""), 40000.0f, -0.25f};
-    const double max = 2147483647.0, min = -2147483648.0;
+    const std::vector<float> given = {1.0f, -1.0f, 1.5f, -1.5f, 0.5f, std::nanf(""), 40000.0f, -0.25f};
+    const int max = 2147483647, min = -2147483647 - 1;
+    const int top16 = 32767 * 65536, top24 = 2147483392;
     struct Case {
         const char* format;
         const char* subFormat;
         bool gathered;
-        std::vector<double> expected;  // as libsndfile reads it back into 32-bit integers
+        std::vector<int> expected;
     };
-    const std::vector<Case> cases = {
-        {"W64 (SoundFoundry WAVE 64)", "Signed 32 bit PCM", false, {max, min, max, min, 1073741824.0, 0, max, -536870912.0}},
-        {"WAV (Microsoft)", "Signed 32 bit PCM", true, {max, min, max, min, 1073741824.0, 0, max, -536870912.0}},
+    const Case cases[] = {
+        {"W64 (SoundFoundry WAVE 64)", "Signed 32 bit PCM", false, {max, min, max, min, 1073741824, 0, max, -536870912}},
+        {"WAV (Microsoft)", "Signed 32 bit PCM", true, {max, min, max, min, 1073741824, 0, max, -536870912}},
         {"W64 (SoundFoundry WAVE 64)", "Signed 24 bit PCM", false,
-         {2147483392.0, -2147483392.0, 2147483392.0, -2147483392.0, 1073741824.0, 0, 2147483392.0, -536870912.0}},
+         {top24, -top24, top24, -top24, 1073741824, 0, top24, -536870912}},
         {"W64 (SoundFoundry WAVE 64)", "Signed 16 bit PCM", false,
-         {32767 * 65536.0, -32767 * 65536.0, 32767 * 65536.0, -32767 * 65536.0, 16384 * 65536.0, 0, 32767 * 65536.0,
-          -8192 * 65536.0}},
+         {top16, -top16, top16, -top16, 16384 * 65536, 0, top16, -8192 * 65536}},
         {"W64 (SoundFoundry WAVE 64)", "Signed 16 bit PCM", true,
-         {32767 * 65536.0, -32767 * 65536.0, 32767 * 65536.0, -32767 * 65536.0, 16384 * 65536.0, 0, 32767 * 65536.0,
-          -8192 * 65536.0}},
+         {top16, -top16, top16, -top16, 16384 * 65536, 0, top16, -8192 * 65536}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + ", " + c.subFormat + (c.gathered ? ", gathered" : ""));
         const std::string path = dir.file("clip.snd");
-        auto track = MakeTrack(path);
-        track->format = c.format;
-        track->subFormat = c.subFormat;
-        track->channels = 1;
-        track->sampleRate = 48000;
-        {
-            CVTXSndFileEngine engine(track, 48000.0, 512);
-            ASSERT_EQ(engine.Open(2, 0, false), 0);
-            if (c.gathered)
-                ASSERT_EQ(engine.SetWriteGathering(1024), 0);
-            CVTXAudioBus<float> bus(0, 48000.0);
-            MakeBus(bus, 1, 8);
-            std::copy(std::begin(given), std::end(given), bus.GetChannel(0).GetData());
-            ASSERT_EQ(engine.Write(bus), 0);
-            ASSERT_EQ(engine.Close(), 0);
-        }
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr);
-        int back[8] = {};
-        ASSERT_EQ(sf_read_int(file, back, 8), 8);
-        sf_close(file);
-        for (std::size_t i = 0; i < 8; ++i)
+        WriteMono(path, c.format, c.subFormat, c.gathered, given);
+        const std::vector<int> back = ReadInts(path);
+        ASSERT_EQ(back.size(), given.size());
+        for (std::size_t i = 0; i < given.size(); ++i)
             EXPECT_EQ(back[i], c.expected[i]) << "sample " << i << " given " << given[i];
     }
 
@@ -446,52 +459,18 @@ TEST(SndFileEngine, IntegerFilesClipAtFullScale)
     const float edges[] = {1.0f, -1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f), 0.5f / 2147483648.0f,
                            1.5f / 2147483648.0f, -0.5f / 2147483648.0f, 1.0e-30f, -0.0f, std::nanf("")};
     std::copy(std::begin(edges), std::end(edges), samples.begin());
-    std::vector<int> wide[2];
-    for (const bool gathered : {false, true}) {
-        const std::string path = dir.file(gathered ? "gathered.w64" : "plain.w64");
-        auto track = MakeTrack(path);
-        track->format = "W64 (SoundFoundry WAVE 64)";
-        track->subFormat = "Signed 32 bit PCM";
-        track->channels = 1;
-        track->sampleRate = 48000;
-        {
-            CVTXSndFileEngine engine(track, 48000.0, 512);
-            ASSERT_EQ(engine.Open(2, 0, false), 0);
-            if (gathered)
-                ASSERT_EQ(engine.SetWriteGathering(1500), 0);
-            CVTXAudioBus<float> bus(0, 48000.0);
-            MakeBus(bus, 1, 512);
-            for (std::size_t at = 0; at < samples.size(); at += 512) {
-                std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), 512, bus.GetChannel(0).GetData());
-                ASSERT_EQ(engine.Write(bus), 0);
-            }
-            ASSERT_EQ(engine.Close(), 0);
-        }
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr);
-        wide[gathered].resize(samples.size());
-        EXPECT_EQ(sf_read_int(file, wide[gathered].data(), static_cast<sf_count_t>(samples.size())),
-                  static_cast<sf_count_t>(samples.size()));
-        sf_close(file);
-    }
+    WriteMono(dir.file("plain.w64"), "W64 (SoundFoundry WAVE 64)", "Signed 32 bit PCM", false, samples);
+    WriteMono(dir.file("gathered.w64"), "W64 (SoundFoundry WAVE 64)", "Signed 32 bit PCM", true, samples);
+    const std::vector<int> plain = ReadInts(dir.file("plain.w64"));
+    const std::vector<int> gathered = ReadInts(dir.file("gathered.w64"));
+    ASSERT_EQ(plain.size(), samples.size());
+    ASSERT_EQ(gathered.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(wide[1][i], wide[0][i]) << "sample " << i << " given " << samples[i];
+        ASSERT_EQ(gathered[i], plain[i]) << "sample " << i << " given " << samples[i];
 
     // A float file keeps a louder sample.
     const std::string path = dir.file("float.w64");
-    auto track = MakeTrack(path);
-    track->format = "W64 (SoundFoundry WAVE 64)";
-    track->subFormat = "32 bit float";
-    track->channels = 1;
-    track->sampleRate = 48000;
-    CVTXSndFileEngine engine(track, 48000.0, 512);
-    ASSERT_EQ(engine.Open(2, 0, false), 0);
-    CVTXAudioBus<float> bus(0, 48000.0);
-    MakeBus(bus, 1, 8);
-    std::copy(std::begin(given), std::end(given), bus.GetChannel(0).GetData());
-    ASSERT_EQ(engine.Write(bus), 0);
-    ASSERT_EQ(engine.Close(), 0);
+    WriteMono(path, "W64 (SoundFoundry WAVE 64)", "32 bit float", false, given);
     const FileContent back = ReadWholeFile(path);
     ASSERT_TRUE(back.ok);
     ASSERT_EQ(back.info.frames, 8);

@@ -23,12 +23,7 @@ namespace {
 
 boost::shared_ptr<CVTXAudioTrackCfg> W64(const std::string& path)
 {
-    auto track = MakeTrack(path);
-    track->format = "W64 (SoundFoundry WAVE 64)";
-    track->subFormat = "Signed 16 bit PCM";
-    track->channels = 2;
-    track->sampleRate = 48000;
-    return track;
+    return MakeTrack(path, "W64 (SoundFoundry WAVE 64)", "Signed 16 bit PCM", 2, 48000);
 }
 
 TEST(SndFileEngineFailures, OpenAndWriteKeepTheSystemsCause)
