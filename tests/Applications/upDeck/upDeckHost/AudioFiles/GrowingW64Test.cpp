@@ -263,8 +263,9 @@ TEST(GrowingW64, ClippedSamplesFollowTheRuleInEveryBlockLength)
             CVTXSndFileEngine engine(W64Track(path), 48000.0, 512);
             ASSERT_EQ(engine.Open(2, 0, false), 0);
             engine.SetWriteClipping(true);
-            if (gathered)
+            if (gathered) {
                 ASSERT_EQ(engine.SetWriteGathering(1000), 0);
+            }
             CVTXAudioBus<float> bus(0, 48000.0);
             std::size_t special = 0;
             for (int b = 0; b < 24; ++b) {
