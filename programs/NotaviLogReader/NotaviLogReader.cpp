@@ -315,13 +315,13 @@ void NotaviLogReader::FillInTable()
     int row = 0;
     for (const auto& [key, record] : m_records) {
         const auto& e = *record.entry;
-        const QBrush& colour = record.severity == LogError     ? errorBrush
-                               : record.severity == LogWarning ? warningBrush
-                                                               : normalBrush;
+        const QBrush& background = record.severity == LogError     ? errorBrush
+                                   : record.severity == LogWarning ? warningBrush
+                                                                   : normalBrush;
         const std::string* fields[kStoredColumns] = {&e.logTime,    &e.logName,  &e.level1Text,
                                                      &e.level2Text, &e.roomName, &e.appVersion};
         for (int c = 0; c < kStoredColumns; ++c) {
-            auto* item = new CLogCell(QString::fromStdString(*fields[c]), colour);
+            auto* item = new CLogCell(QString::fromStdString(*fields[c]), background);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
             if (c == 0)
                 item->setData(kKeyRole, key);

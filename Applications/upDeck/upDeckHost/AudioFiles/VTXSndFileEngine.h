@@ -85,6 +85,7 @@ private:
     void FlushWriteTail();
     void CloseSyncDescriptor();
     int WriteConverted(std::int64_t frames);
+    bool ClipsWrites() const { return m_clipping || m_integerSamples; }
     template <class Sample>
     int WriteInterleaved(const Sample* samples, std::int64_t frames);
     void CountWritten(std::int64_t frames);
@@ -117,8 +118,8 @@ private:
     int m_fileChannels = 0;
     // Buffers and converters fit the current rate and block size.
     bool m_ready = false;
-    // Interleaved frames gathered for one write: the file's 16-bit samples for
-    // files of that format, floats for the others.
+    // Interleaved frames gathered for one write: the file's own samples for
+    // 16- and 32-bit files, floats for the others.
     std::vector<float> m_gathered;
     std::vector<short> m_gatheredShorts;
     std::vector<std::int32_t> m_gatheredInts;
@@ -126,7 +127,6 @@ private:
     std::int64_t m_gatheredFrames = 0;
     bool m_clipping = false;
     bool m_integerSamples = false;  // of the file open for writing
-    bool ClipsWrites() const { return m_clipping || m_integerSamples; }
     // Frames the file's header on the disk counts.
     std::int64_t m_headerFrames = 0;
 };
