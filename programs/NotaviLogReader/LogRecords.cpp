@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -57,26 +59,44 @@ bool LoadLogFolder(const QString& folder, LogRecordMap& out, std::vector<sRefuse
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return false;
+    // The folder's files as its listing gives them (no hidden ones, no
+    // folders, no links that lead nowhere or to a folder, nothing but files
+    // and links), with one stat each, taken beside the folder's handle.
     // Newest first, equal times by name, as the folder listing sorts by time;
-    // sorted here on one stat per file, without turning every compared time
-    // into local time (that reads the zone file each time).
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // sorted here without turning every compared time into local time (that
+    // reads the zone file each time).
+    const std::string base = QFile::encodeName(dir.absolutePath()).toStdString();
     std::vector<sListedFile> listed;
-    listed.reserve(static_cast<std::size_t>(files.size()));
-    for (const QFileInfo& file : files) {
-        sListedFile entry;
-        entry.name = file.fileName();
-        entry.path = file.absoluteFilePath().toStdString();
-        struct stat st;
-        if (::stat(entry.path.c_str(), &st) != 0)
-            entry.check = kPlistFileMissing;
-        else if (!S_ISREG(st.st_mode))
-            entry.check = kPlistFileNotRegular;
-        else if (st.st_size > kMaxPlistFileBytes)
-            entry.check = kPlistFileTooLarge;
-        else
-            entry.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        listed.push_back(std::move(entry));
+    if (DIR* d = ::opendir(base.c_str())) {
+        const int fd = ::dirfd(d);
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            bool link = e->d_type == DT_LNK;
+            struct stat st;
+            if (e->d_type == DT_UNKNOWN) {
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                link = S_ISLNK(st.st_mode);
+                if (!link && !S_ISREG(st.st_mode))
+                    continue;
+            } else if (e->d_type != DT_REG && !link) {
+                continue;
+            }
+            if (::fstatat(fd, e->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode) || (!link && !S_ISREG(st.st_mode)))
+                continue;
+            sListedFile entry;
+            entry.name = QFile::decodeName(e->d_name);
+            entry.path = base + (base == "/" ? "" : "/") + e->d_name;
+            if (!S_ISREG(st.st_mode))
+                entry.check = kPlistFileNotRegular;
+            else if (st.st_size > kMaxPlistFileBytes)
+                entry.check = kPlistFileTooLarge;
+            else
+                entry.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            listed.push_back(std::move(entry));
+        }
+        ::closedir(d);
     }
     std::sort(listed.begin(), listed.end(), [](const sListedFile& a, const sListedFile& b) {
         if (a.modifiedMs != b.modifiedMs)

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "LogReaderTestSupport.h"
@@ -179,6 +180,26 @@ TEST_F(LogTable, FilesThatAreNoLogEntryAreReportedAndTheLoadGoesOn)
     EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("Tyto soubory ve složce záznamů nebyly načteny:\n"))) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QString::fromUtf8("zero.xml: není běžný soubor"))) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QString::fromUtf8("huge.xml: příliš velký na záznam"))) << box.text.toStdString();
+}
+
+// What the folder listing counts as a log file: files and links to files; not
+// hidden files, folders, links to folders or links that lead nowhere (none of
+// those reported either).
+TEST_F(LogTable, ListingTakesFilesAndLinksToFilesOnly)
+{
+    WriteEntry(Log("plain.xml"), {"Plain", "2024-05-01-10-00-00"}, 40);
+    WriteEntry(Log(".hidden.xml"), {"Hidden", "2024-05-01-10-00-01"}, 30);
+    const std::string outside = settings.UserSettingsFolder() + "/outside.xml";
+    WriteEntry(outside, {"Linked", "2024-05-01-10-00-02"}, 20);
+    ASSERT_EQ(::symlink(outside.c_str(), Log("linked.xml").c_str()), 0);
+    ASSERT_EQ(::mkdir(Log("folder.xml").c_str(), 0755), 0);
+    WriteEntry(Log("folder.xml") + "/inside.xml", {"Inside", "2024-05-01-10-00-03"}, 10);
+    ASSERT_EQ(::symlink(Log("folder.xml").c_str(), Log("to-folder.xml").c_str()), 0);
+    ASSERT_EQ(::symlink(Log("gone.xml").c_str(), Log("dangling.xml").c_str()), 0);
+    Load(*window, logs.path());
+
+    EXPECT_EQ(VisibleNames(), (std::set<std::string>{"Plain", "Linked"}));
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(LogTable, FolderWithCzechLettersIsShownAndLoaded)
