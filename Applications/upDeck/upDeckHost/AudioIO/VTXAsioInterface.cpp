@@ -11,6 +11,7 @@
 #include "VTXEventTypes.h"
 #include "VTXJackServerControl.h"
 #include "Engine/VTXEngineSettings.h"
+#include "Engine/VTXChains.h"
 #include "Engine/VTXProgram.h"
 #include "VTXMessage.h"
 
@@ -263,6 +264,9 @@ void CVTXAsioInterface::Idle()
         else
             controller->ProcessQueues();
     }
+    if (m_program)
+        if (const boost::shared_ptr<CVTXChains> chains = m_program->GetChains())
+            chains->ReclaimRetiredPlans();
     // A running driver or an offline render hands work over at the period's pace.
     PaceIdle(busy || IsRunning() || IsOfflineProgramEngine());
 }

@@ -38,7 +38,6 @@ CVTXChains::~CVTXChains()
     m_ready.store(false);
     m_published.store(nullptr);
     m_inUse.store(nullptr);
-    m_active.store(nullptr);
     for (auto& entry : m_allChains)
         entry.second->SetOwner(nullptr);
     for (auto& plan : m_plans)
@@ -275,6 +274,12 @@ void CVTXChains::Publish()
     Reclaim();
 }
 
+void CVTXChains::ReclaimRetiredPlans()
+{
+    if (OnConfigThread() && m_batchDepth == 0 && m_plans.size() > 1)
+        Reclaim();
+}
+
 void CVTXChains::Reclaim()
 {
     // Read after the new plan is published: a processing thread that has not
@@ -292,19 +297,23 @@ void CVTXChains::Process(const CVTXAudioBus<float>& input, CVTXAudioBus<float>& 
 {
     if (!m_ready.load(std::memory_order_acquire))
         return;
+    // Announce the plan, then make sure it was not replaced meanwhile: a plan
+    // announced before the configuring thread looks is never freed. It is held
+    // for this pass only, so a plan replaced between passes (or while no driver
+    // runs) goes at once, and with it the modules that answered to the same
+    // addresses as the new ones.
     SVTXChainPlan* plan = m_published.load(std::memory_order_seq_cst);
-    if (plan != m_active.load(std::memory_order_relaxed)) {
-        // Announce the plan, then make sure it was not replaced meanwhile: a
-        // plan announced before the configuring thread looks is never freed.
-        for (;;) {
-            m_inUse.store(plan, std::memory_order_seq_cst);
-            SVTXChainPlan* again = m_published.load(std::memory_order_seq_cst);
-            if (again == plan)
-                break;
-            plan = again;
-        }
-        m_active.store(plan, std::memory_order_relaxed);
+    for (;;) {
+        m_inUse.store(plan, std::memory_order_seq_cst);
+        SVTXChainPlan* again = m_published.load(std::memory_order_seq_cst);
+        if (again == plan)
+            break;
+        plan = again;
     }
+    struct Release {
+        std::atomic<SVTXChainPlan*>& inUse;
+        ~Release() { inUse.store(nullptr, std::memory_order_seq_cst); }
+    } release{m_inUse};
     if (!plan)
         return;
 

@@ -77,8 +77,10 @@ public:
     const ChainMap& GetInputChains() const { return m_inputChains; }
     const ChainMap& GetGroupChains() const { return m_groupChains; }
     const ChainMap& GetOutputChains() const { return m_outputChains; }
-    // Plans still held (the published one, the one in use, none other after a change).
+    // Plans still held (the published one, the one a running pass uses, none other after a change).
     size_t GetPlanCount() const { return m_plans.size(); }
+    // Frees what a pass that ran during the last change kept; called while idle.
+    void ReclaimRetiredPlans();
 
 private:
     void RegisterSideChainSources();
@@ -100,8 +102,7 @@ private:
     bool m_publishPending = false;
     std::vector<std::unique_ptr<SVTXChainPlan>> m_plans;
     std::atomic<SVTXChainPlan*> m_published{nullptr};
-    std::atomic<SVTXChainPlan*> m_inUse{nullptr};
-    std::atomic<SVTXChainPlan*> m_active{nullptr};  // processing thread's own
+    std::atomic<SVTXChainPlan*> m_inUse{nullptr};  // during a pass only
 };
 
 }  // namespace Veltrix

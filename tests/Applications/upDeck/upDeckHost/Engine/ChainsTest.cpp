@@ -2,6 +2,7 @@
 // and what a block does per kind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -546,9 +547,11 @@ TEST(ChainKinds, SetUpListsDecideWhichChannelsMove)
 
 // ------------------------------------------------------------- plans
 
-// A removed chain is no longer addressable at once, stays alive while the
-// plan of the running block holds it, and is freed by the configuring thread.
-TEST(ChainPlans, RemovedChainIsFreedOffTheProcessingPathAfterItsLastBlock)
+// A removed chain is no longer addressable at once and, with no block running,
+// is freed at once on the configuring thread: a chain put back under the same
+// address is the only module that answers there (an old one kept by a stale
+// plan took the changes meant for the new one, a recording press among them).
+TEST(ChainPlans, RemovedChainIsFreedAtOnceBetweenBlocks)
 {
     ProgramRig rig;
     rig.AddContent(0);
@@ -560,17 +563,49 @@ TEST(ChainPlans, RemovedChainIsFreedOffTheProcessingPathAfterItsLastBlock)
     boost::weak_ptr<CVTXChain> removed = rig.Chains().GetChain(1);
     rig.Record().ChainConfigs().chains.erase(1);
     rig.program->ApplyConfig(rig.RecordPtr());
-    EXPECT_FALSE(removed.expired());
-    EXPECT_EQ(rig.Controller()->FindModule(MakeChainConfigAddress(1)), nullptr);
-    EXPECT_EQ(rig.Chains().GetPlanCount(), 2u);
-
-    rig.RunBlock();                               // takes the new plan
-    rig.program->ApplyConfig(rig.RecordPtr());  // the next change lets the old one go
     EXPECT_TRUE(removed.expired());
-    EXPECT_EQ(rig.Chains().GetPlanCount(), 2u);  // the one in use and the new one
+    EXPECT_EQ(rig.Controller()->FindModule(MakeChainConfigAddress(1)), nullptr);
+    EXPECT_EQ(rig.Chains().GetPlanCount(), 1u);
+
+    rig.AddChain(1, "Input", 0, {1}, {0}, {1.0f}, {});
+    rig.program->ApplyConfig(rig.RecordPtr());
     rig.RunBlock();
-    rig.Chains().RequestPublish();
-    EXPECT_EQ(rig.Chains().GetPlanCount(), 2u);
+    ASSERT_TRUE(rig.Chains().GetChain(1));
+    EXPECT_EQ(rig.Controller()->FindModule(MakeChainConfigAddress(1)), rig.Chains().GetChain(1).get());
+    EXPECT_EQ(rig.Chains().GetPlanCount(), 1u);
+}
+
+// While blocks run on another thread, a plan is freed only once no block holds
+// it (the sanitizers catch one freed under a block); a plan kept by a block that
+// ran during the last change goes at the next idle reclaim.
+TEST(ChainPlans, PlansHeldByTheAudioThreadGoOnceItLetsThemGo)
+{
+    ProgramRig rig;
+    rig.AddContent(0);
+    rig.AddChain(0, "Input", 0, {0}, {0}, {1.0f}, {});
+    ASSERT_EQ(rig.Build(), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            rig.RunBlock();
+    });
+    std::vector<boost::weak_ptr<CVTXChain>> removed;
+    for (int round = 0; round < 200; ++round) {
+        rig.AddChain(1, "Input", 0, {1}, {0}, {1.0f}, {});
+        rig.program->ApplyConfig(rig.RecordPtr());
+        removed.push_back(rig.Chains().GetChain(1));
+        rig.Record().ChainConfigs().chains.erase(1);
+        rig.program->ApplyConfig(rig.RecordPtr());
+        EXPECT_LE(rig.Chains().GetPlanCount(), 2u);
+    }
+    stop = true;
+    audio.join();
+
+    rig.Chains().ReclaimRetiredPlans();
+    EXPECT_EQ(rig.Chains().GetPlanCount(), 1u);
+    for (const auto& chain : removed)
+        EXPECT_TRUE(chain.expired());
 }
 
 }  // namespace
