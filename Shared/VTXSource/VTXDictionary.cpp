@@ -327,7 +327,8 @@ std::string ReadBoundedFile(const std::string& path)
 
 std::string ReadWholeFile(const std::string& path)
 {
-    utf8util::Utf8ToWide(path);  // an invalid path is an error of the operation
+    if (!utf8util::IsValidUtf8(path))
+        throw CVTXPlistError("path is not UTF-8");
     std::string data = ReadBoundedFile(path);
     // Line ends as the XML library's own file loader normalises them.
     if (std::memchr(data.data(), '\r', data.size()) == nullptr)

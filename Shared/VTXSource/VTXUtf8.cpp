@@ -180,11 +180,17 @@ std::string WideToAnsi(const std::u16string& text)
 bool IsValidUtf8(const std::string& text)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::size_t i = 0;
     char32_t cp;
-    while (i < text.size())
-        if (!DecodeOne(s, text.size(), i, cp))
+    while (i < n) {
+        // Plain ASCII, most of any record, eight bytes at a time.
+        std::uint64_t word;
+        while (i + sizeof word <= n && (std::memcpy(&word, s + i, sizeof word), (word & 0x8080808080808080u) == 0))
+            i += sizeof word;
+        if (i < n && !DecodeOne(s, n, i, cp))
             return false;
+    }
     return true;
 }
 

@@ -104,18 +104,27 @@ bool LoadLogFolder(const QString& folder, LogRecordMap& out, std::vector<sRefuse
         return a.name.compare(b.name) < 0;
     });
 
+    // Every entry is made before the first file is parsed: made between the
+    // parses, each one grew the heap by a page at a time and made the
+    // allocator merge all of the parser's freed blocks first.
+    std::vector<std::shared_ptr<CVTXLogDescription>> entries(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].check == kPlistFileReadable)
+            entries[i] = std::make_shared<CVTXLogDescription>(2);
     LogRecordMap loaded;
     int key = 0;
-    for (const sListedFile& file : listed) {
-        if (file.check == kPlistFileNotRegular || file.check == kPlistFileTooLarge) {
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const sListedFile& file = listed[i];
+        if (!entries[i]) {
             if (refused)
                 refused->push_back({file.name, file.check});
             continue;
         }
-        auto entry = std::make_shared<CVTXLogDescription>(2);
-        if (entry->getDictionary()->LoadFromFile(file.path) != 0)
+        if (entries[i]->getDictionary()->LoadFromFile(file.path) != 0) {
+            entries[i].reset();
             continue;
-        loaded[key++].entry = std::move(entry);
+        }
+        loaded[key++].entry = std::move(entries[i]);
     }
     ClassifyLogSeverity(loaded);
     out.swap(loaded);

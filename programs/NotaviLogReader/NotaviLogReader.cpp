@@ -312,6 +312,12 @@ void NotaviLogReader::FillInTable()
     table->setRowCount(static_cast<int>(m_records.size()));
     // Shared by the cells: a brush made from a colour per cell is an allocation each.
     const QBrush errorBrush(kErrorColour), warningBrush(kWarningColour), normalBrush(kNormalColour);
+    // A column's text often repeats the row above (the room, the version):
+    // shared with it rather than converted again.
+    QString lastCell[kStoredColumns];
+    const std::string* lastText[kStoredColumns] = {};
+    // No change signal per cell: the sort below lays the view out once.
+    QSignalBlocker quiet(table->model());
     int row = 0;
     for (const auto& [key, record] : m_records) {
         const auto& e = *record.entry;
@@ -321,7 +327,11 @@ void NotaviLogReader::FillInTable()
         const std::string* fields[kStoredColumns] = {&e.logTime,    &e.logName,  &e.level1Text,
                                                      &e.level2Text, &e.roomName, &e.appVersion};
         for (int c = 0; c < kStoredColumns; ++c) {
-            auto* item = new CLogCell(QString::fromStdString(*fields[c]), background);
+            if (!lastText[c] || *lastText[c] != *fields[c]) {
+                lastCell[c] = QString::fromStdString(*fields[c]);
+                lastText[c] = fields[c];
+            }
+            auto* item = new CLogCell(lastCell[c], background);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
             if (c == 0)
                 item->setData(kKeyRole, key);
@@ -329,6 +339,7 @@ void NotaviLogReader::FillInTable()
         }
         ++row;
     }
+    quiet.unblock();
     table->setSortingEnabled(true);
     table->setUpdatesEnabled(true);
 }

@@ -72,6 +72,10 @@ TEST(Utf8, InvalidSequencesThrowTheInvalidSequenceError)
             EXPECT_EQ(e.ErrorCode(), 1113);
         }
         EXPECT_FALSE(IsValidUtf8(c.bytes));
+        // Plain text of every length around the checker's eight-byte steps on
+        // either side does not hide the fault.
+        for (std::size_t pad = 0; pad < 18; ++pad)
+            EXPECT_FALSE(IsValidUtf8(std::string(pad, 'a') + c.bytes + std::string(pad % 9, 'b'))) << pad;
         EXPECT_NO_THROW(AnsiToWide(c.bytes));  // the lenient side never throws
     }
 }
@@ -111,6 +115,8 @@ TEST(Utf8, ValidTextConvertsAndComesBack)
         EXPECT_EQ(AnsiToWide(c.utf8), c.utf16);
         EXPECT_EQ(WideToAnsi(c.utf16), c.utf8);
         EXPECT_TRUE(IsValidUtf8(c.utf8));
+        for (std::size_t pad = 0; pad < 18; ++pad)
+            EXPECT_TRUE(IsValidUtf8(std::string(pad, 'a') + c.utf8 + std::string(pad % 9, 'b'))) << pad;
     }
 }
 

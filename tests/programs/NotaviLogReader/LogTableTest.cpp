@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QtConcurrent/QtConcurrent>
 #include <QLineEdit>
@@ -336,6 +337,33 @@ TEST_F(LogTable, ReloadShowsEveryRowUntilTheNextFilterPassAndAMissingFolderKeeps
     EXPECT_EQ(table->rowCount(), 2);
     EXPECT_EQ(window->Records().size(), 2u);
     EXPECT_EQ(window->Records().at(0).severity, LogWarning);
+}
+
+// The cells go in without a change signal each: the shown view must still
+// follow every reload, to more rows and to fewer.
+TEST_F(LogTable, ShownTableFollowsReloadsToMoreAndFewerRows)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int count : {3, 7, 2}) {
+        SCOPED_TRACE(count);
+        std::filesystem::remove_all(logs.path());
+        std::filesystem::create_directories(logs.path());
+        for (int i = 0; i < count; ++i)
+            WriteEntry(Log("e" + std::to_string(i)), {"Name " + std::to_string(count) + "-" + std::to_string(i),
+                                                       "2024-01-01-00-00-0" + std::to_string(i)},
+                       10 + i);
+        Load(*window, logs.path());
+        ASSERT_EQ(table->rowCount(), count);
+        EXPECT_EQ(table->verticalHeader()->count(), count);
+        for (int row = 0; row < count; ++row) {
+            const QModelIndex index = table->model()->index(row, 1);
+            const QRect cell = table->visualRect(index);
+            ASSERT_TRUE(cell.isValid()) << row;
+            EXPECT_EQ(table->indexAt(cell.center()), index) << row;
+            EXPECT_EQ(index.data().toString(), QString("Name %1-%2").arg(count).arg(count - 1 - row));
+        }
+    }
 }
 
 TEST_F(LogTable, ClosingIsRefusedWhileLoadingAndStoresSizeAndWidthsAfterwards)
