@@ -186,8 +186,12 @@ bool IsValidUtf8(const std::string& text)
     while (i < n) {
         // Plain ASCII, most of any record, eight bytes at a time.
         std::uint64_t word;
-        while (i + sizeof word <= n && (std::memcpy(&word, s + i, sizeof word), (word & 0x8080808080808080u) == 0))
+        while (i + sizeof word <= n) {
+            std::memcpy(&word, s + i, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
             i += sizeof word;
+        }
         if (i < n && !DecodeOne(s, n, i, cp))
             return false;
     }
