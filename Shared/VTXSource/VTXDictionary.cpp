@@ -284,6 +284,29 @@ bool ProtectBlankElements(const std::string& text, const std::string& open, cons
     return true;
 }
 
+// Whether a "<string>" or "<key>" is followed by a blank or a reference, the
+// only places where ProtectBlankElements changes anything: usual text is then
+// looked through once instead of once per element name.
+bool MayHaveBlankElements(const std::string& text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
+        std::size_t open = 0;
+        if (end - p > 8 && std::memcmp(p, "<string>", 8) == 0)
+            open = 8;
+        else if (end - p > 5 && std::memcmp(p, "<key>", 5) == 0)
+            open = 5;
+        if (open) {
+            const char c = p[open];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&')
+                return true;
+        }
+        ++p;
+    }
+    return false;
+}
+
 // The bytes of a regular file of at most kMaxPlistFileBytes. Opened without
 // blocking, so that a FIFO is refused instead of waited for; a device, a
 // socket or a file that grows past the limit while it is read is refused too.
@@ -487,14 +510,16 @@ public:
             m_known = true;
         }
         int depth = 0;
-        while ((p = std::find(p, m_end, '<')) != m_end) {
+        // Every plist read passes through here: markup is found with memchr
+        // and told apart by its second character first.
+        while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(m_end - p))))) {
             if (depth > 0 && p[1] == '/') {
                 // The library checks the name; only the level matters here.
                 --depth;
                 p = Past(p, ">");
             } else if (p[1] == '/') {
                 return false;  // a closing tag with nothing open
-            } else if (StartsNoCase(p, "<?xml")) {
+            } else if (p[1] == '?' && StartsNoCase(p, "<?xml")) {
                 const bool topLevel = depth == 0;
                 std::string encoding;
                 if (!Declaration(p, encoding))
@@ -504,9 +529,9 @@ public:
                     m_utf8 = encoding.empty() || StartsNoCase(encoding.c_str(), "UTF-8") ||
                              StartsNoCase(encoding.c_str(), "UTF8");
                 }
-            } else if (Starts(p, "<!--")) {
+            } else if (p[1] == '!' && Starts(p, "<!--")) {
                 p = Past(p + 4, "-->");
-            } else if (Starts(p, "<![CDATA[")) {
+            } else if (p[1] == '!' && Starts(p, "<![CDATA[")) {
                 p = Past(p + 9, "]]>");
             } else if (IsNameStart(p[1])) {
                 bool opens = false;
@@ -545,12 +570,13 @@ private:
     }
     static bool StartsWithBom(const char* p)
     {
-        return Starts(p, "\xEF\xBB\xBF") || Starts(p, "\xEF\xBF\xBE") || Starts(p, "\xEF\xBF\xBF");
+        return *p == '\xEF' &&
+               (Starts(p, "\xEF\xBB\xBF") || Starts(p, "\xEF\xBF\xBE") || Starts(p, "\xEF\xBF\xBF"));
     }
 
     const char* Past(const char* p, const char* end) const
     {
-        const char* at = std::strstr(p, end);
+        const char* at = end[1] == '\0' ? std::strchr(p, end[0]) : std::strstr(p, end);
         return at ? at + std::strlen(end) : m_end;
     }
     // In UTF-8 the library skips byte order marks as white space.
@@ -670,10 +696,12 @@ void ParsePlistText(TiXmlDocument& doc, const std::string& text, int encoding)
         throw CVTXPlistError("text is not UTF-8");
     std::string strings, keys;
     const std::string* parsed = &text;
-    if (ProtectBlankElements(*parsed, "<string>", "</string>", strings))
-        parsed = &strings;
-    if (ProtectBlankElements(*parsed, "<key>", "</key>", keys))
-        parsed = &keys;
+    if (MayHaveBlankElements(text)) {
+        if (ProtectBlankElements(*parsed, "<string>", "</string>", strings))
+            parsed = &strings;
+        if (ProtectBlankElements(*parsed, "<key>", "</key>", keys))
+            parsed = &keys;
+    }
     // The XML library parses (and frees) nested elements by recursion.
     if (!NestingWithinLimit(*parsed, encoding))
         throw CVTXPlistError("elements nested too deeply");

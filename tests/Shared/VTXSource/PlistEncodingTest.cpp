@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"emptyString", "<key>String</key><string />", 0, [](const AllKindsRecord& r) { EXPECT_EQ(r.s, ""); }},
         ReadCase{"blankString", "<key>String</key><string>  \t </string>", 0, [](const AllKindsRecord& r) { EXPECT_EQ(r.s, "  \t "); }},
         ReadCase{"blankReferences", "<key>Strings</key><array><string>&#x0A;&#32;</string><string> x </string></array>", 0,
-                 [](const AllKindsRecord& r) { EXPECT_EQ(r.strings, std::vector<std::string>({"\n ", " x "})); }}),
+                 [](const AllKindsRecord& r) { EXPECT_EQ(r.strings, std::vector<std::string>({"\n ", " x "})); }},
+        ReadCase{"blankMapKeys", "<key>StringToLong</key><dict><key>&#9; </key><integer>1</integer></dict>", 0,
+                 [](const AllKindsRecord& r) { EXPECT_EQ(r.stringToLong, (std::map<std::string, VTXLong>{{"\t ", 1}})); }}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(PlistRoundTrip, EveryKindReadsBackEqual)
