@@ -217,6 +217,9 @@ private:
     bool m_simpleText = false;
 };
 
+// White space as XML reads it.
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // Length of a character reference to a blank (tab, LF, CR, space) at `p`, or 0.
 std::size_t BlankReferenceLength(const std::string& text, std::size_t p, char& blank)
 {
@@ -254,7 +257,7 @@ bool ProtectBlankElements(const std::string& text, const std::string& open, cons
         while (i < text.size()) {
             const char c = text[i];
             char blank;
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (IsXmlBlank(c)) {
                 blanks += c;
                 ++i;
             } else if (const std::size_t n = BlankReferenceLength(text, i, blank)) {
@@ -299,7 +302,7 @@ bool MayHaveBlankElements(const std::string& text)
             open = 5;
         if (open) {
             const char c = p[open];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&')
+            if (IsXmlBlank(c) || c == '&')
                 return true;
         }
         ++p;
