@@ -483,6 +483,29 @@ std::string MaskSecrets(const std::string& text)
     return out;
 }
 
+std::string ShortEcho(const std::string& text, std::size_t prefixBytes)
+{
+    static const char kHex[] = "0123456789abcdef";
+    const std::string masked = MaskSecrets(text);
+    const std::size_t shown = std::min(prefixBytes, masked.size());
+    std::string out = "\"";
+    for (std::size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(masked[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += shown < masked.size() ? "\"... (" : "\" (";
+    return out + std::to_string(text.size()) + " bytes)";
+}
+
 // ---------------------------------------------------------------- dictionary
 
 void KeepPlistWhiteSpace()
@@ -862,17 +885,34 @@ int CVTXDictionary::ReadFromFile(const std::string& path, int& consumed)
 int CVTXDictionary::LoadFromString(const std::string& text)
 {
     try {
-        TiXmlDocument doc;
-        ParsePlistText(doc, text, TIXML_DEFAULT_ENCODING);
-        const TiXmlElement* dict = doc.FirstChildElement();
-        if (!dict)
-            throw CVTXPlistError("no element");
-        const int consumed = ReadDict(dict);
-        return (consumed > 0 || m_attributes.empty()) ? 0 : 1;
+        return ReadString(text);
     } catch (...) {
         ReportError("Error when deserializing from the String: ", text);
         return 1;
     }
+}
+
+int CVTXDictionary::LoadFromOutsideString(const std::string& text)
+{
+    try {
+        return ReadString(text);
+    } catch (...) {
+        const std::string line = "Error when deserializing from the String: " + ShortEcho(text) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return 1;
+    }
+}
+
+int CVTXDictionary::ReadString(const std::string& text)
+{
+    TiXmlDocument doc;
+    ParsePlistText(doc, text, TIXML_DEFAULT_ENCODING);
+    const TiXmlElement* dict = doc.FirstChildElement();
+    if (!dict)
+        throw CVTXPlistError("no element");
+    const int consumed = ReadDict(dict);
+    return (consumed > 0 || m_attributes.empty()) ? 0 : 1;
 }
 
 // ------------------------------------------------------------ free functions

@@ -34,11 +34,18 @@ public:
     // and every value reads; `consumed` is the number of keys that counted.
     int ReadFromFile(const std::string& path, int& consumed);
     virtual int LoadFromString(const std::string& text);
+    // LoadFromString for text from outside (a host's saved state, a command
+    // line): a text that does not read is named by ShortEcho on a line of its
+    // own, never echoed whole.
+    int LoadFromOutsideString(const std::string& text);
     virtual void WriteDict(TiXmlNode* parent);
     virtual int ReadDict(const TiXmlElement* dict);
     void ResetCursor();
 
 private:
+    // Parses and reads the text; throws what the parse or a value throws.
+    int ReadString(const std::string& text);
+
     std::vector<IVTXAttribute*> m_attributes;
     std::size_t m_cursor = 0;
 };
@@ -49,6 +56,9 @@ void RegisterSecretKey(const std::string& key);
 // The text with the string value after every registered key replaced by
 // "********"; also inside plist text that is itself escaped into a string.
 std::string MaskSecrets(const std::string& text);
+// Outside text for an error line: its first bytes, secrets masked, control and
+// non-ASCII bytes escaped, and its length, e.g. "<plist>\x01..." (1048576 bytes).
+std::string ShortEcho(const std::string& text, std::size_t prefixBytes = 64);
 
 // Parses plist text as every reader of this layer does (white space in values
 // kept, blank-only string values included); throws CVTXPlistError on bad XML.

@@ -93,7 +93,7 @@ int RunNotaviExporter(int argc, char** argv, const sExporterRunHooks& hooks)
     burnJob->setDefaults();
     bool burnOnly = false;
     if (arguments.size() == 2 && arguments[0] == kBurnOnly) {
-        if (burnJob->getDictionary()->LoadFromString(arguments[1]) != 0)
+        if (burnJob->getDictionary()->LoadFromOutsideString(arguments[1]) != 0)
             return Refuse(argc, argv, QMessageBox::Warning, "Chyba při vypalování souborů",
                           "Nepodařilo se zpracovat podklady k vypálení souborů. Vypálení neproběhlo...");
         burnOnly = true;

@@ -41,6 +41,10 @@ TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
     // 560 KB of elements that nest through quoted "/>": refused before the XML library sees them.
     const std::string crafted = cwd.file("crafted.exportCfg");
     std::ofstream(crafted, std::ios::binary) << AttributeTrickPlistFile(56000);
+    // Near the largest single argument the system passes, with control bytes.
+    std::string garbage(120000, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = char(1 + i % 255);
     const sRefusalCase cases[] = {
         {"no argument", {}, kCountTitle, kCountText},
         {"burn job that does not parse", {"burnOnly", "not a plist"}, kBurnTitle, kBurnText},
@@ -52,6 +56,7 @@ TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
         {"task file of 2 GB", {cwd.file("huge.exportCfg")}, kTaskTitle, kTaskText},
         {"task file nested too deeply", {crafted}, kTaskTitle, kTaskText},
         {"burn job nested too deeply", {"burnOnly", AttributeTrickNesting(12000)}, kBurnTitle, kBurnText},
+        {"burn job of 120 KB garbage", {"burnOnly", garbage}, kBurnTitle, kBurnText},
         // Not the burn keyword: export mode with the first word as the task path.
         {"burnOnly alone", {"burnOnly"}, kTaskTitle, kTaskText},
         {"BurnOnly", {"BurnOnly", "<dict><key>SessionName</key><string>a</string></dict>"}, kTaskTitle, kTaskText},
@@ -66,6 +71,9 @@ TEST(ExporterCommandLine, RefusesBadStartsWithTheirBoxAndExitCodeOne)
         EXPECT_EQ(code, 1) << errors;
         EXPECT_NE(errors.find(c.title), std::string::npos) << errors;
         EXPECT_NE(errors.find(c.text), std::string::npos) << errors;
+        // The arguments are named, never echoed whole.
+        EXPECT_LT(errors.size(), 1024u) << errors.substr(0, 300);
+        EXPECT_EQ(errors.find('\x01'), std::string::npos);
     }
 }
 
