@@ -48,20 +48,9 @@ const char kBoxTitle[] = "Notavi KALX";
 const char kJackTitle[] = "KALX - Jack stream - KALX asked to restart";
 const char kJackLine[] = "Valid Jack connections not found, KALX asked to process force restart of Jack";
 constexpr int kAliveTimeoutTicks = 6;
+// A unit that stays away is tried every fifth tick for as long as it is away:
+// its keys work again within seconds of its return.
 constexpr int kReconnectEveryTicks = 5;
-// A unit that stays away is tried less often: after the first quick attempts
-// the wait doubles up to a minute, so an idle program does not keep building
-// links to nobody, and a unit back after a restart is still found soon.
-constexpr int kQuickReconnects = 4;
-constexpr int kReconnectMaxTicks = 60;
-
-int ReconnectWaitTicks(int attemptsMade)
-{
-    int ticks = kReconnectEveryTicks;
-    for (int i = kQuickReconnects; i <= attemptsMade && ticks < kReconnectMaxTicks; ++i)
-        ticks *= 2;
-    return std::min(ticks, kReconnectMaxTicks);
-}
 
 QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
 
@@ -391,7 +380,6 @@ void CVTXHWNetworkPrefsDlg::ForgetConnection()
     EndBackupAddressLoop();
     m_lost = false;
     m_reconnectCounter = 0;
-    m_outageAttempts = 0;
     m_aliveCounter = 0;
     if (wasConnected)
         emit ConnectionStateChanged(false);
@@ -442,16 +430,13 @@ void CVTXHWNetworkPrefsDlg::onTimer()
             m_aliveCounter = 0;
             m_lost = true;
             m_reconnectCounter = kReconnectEveryTicks;
-            m_outageAttempts = 0;
             m_attemptLoggedThisOutage = false;
-            EndBackupAddressLoop();
             emit SendLogCode(0);
             emit ConnectionStateChanged(false);
         }
     } else if (m_lost) {
-        if (++m_reconnectCounter >= ReconnectWaitTicks(m_outageAttempts)) {
+        if (++m_reconnectCounter >= kReconnectEveryTicks) {
             m_reconnectCounter = 0;
-            ++m_outageAttempts;
             ForceReconnect();
         }
     }
@@ -463,7 +448,6 @@ void CVTXHWNetworkPrefsDlg::SetForceReconnectOnTimer()
     if (m_connected.load() || !LinkEnabled())
         return;
     m_reconnectCounter = kReconnectEveryTicks;
-    m_outageAttempts = 0;
     if (!m_lost)
         m_attemptLoggedThisOutage = false;
     m_lost = true;
@@ -560,7 +544,6 @@ void CVTXHWNetworkPrefsDlg::HandleUnitMessage(std::uint32_t id, const std::vecto
             emit SendLogCode(m_lost ? 2 : 1);
             m_lost = false;
             m_reconnectCounter = 0;
-            m_outageAttempts = 0;
         }
         emit ConnectionStateChanged(connected);
         return;
@@ -852,8 +835,13 @@ void CVTXHWNetworkPrefsDlg::AbortOutstandingReplies()
     }
 }
 
+// Once per run: the main window asks at every (re)connection, but a link that
+// drops and comes back must not reset the unit's fader macros again.
 void CVTXHWNetworkPrefsDlg::SendSystemTimeInfo()
 {
+    if (m_systemTimeSent)
+        return;
+    m_systemTimeSent = true;
     // One reading of the clock, so that both texts name the same moment.
     const QDateTime now = QDateTime::currentDateTime();
     const QString local = now.toString(QLatin1String(kDateTimeFormat));
@@ -871,7 +859,8 @@ void CVTXHWNetworkPrefsDlg::SendSystemTimeInfo()
 }
 
 // One question for the recorder's address at a time: asked again while the
-// answer is empty, until it comes or the link drops.
+// answer is empty, also through an outage of the link, until it comes or the
+// link is switched off.
 void CVTXHWNetworkPrefsDlg::AskKALXforBRIP()
 {
     if (m_backupAddressAsking)

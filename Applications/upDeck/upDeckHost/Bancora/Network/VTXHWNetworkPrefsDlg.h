@@ -239,7 +239,6 @@ private:
     std::atomic<int> m_aliveCounter{0};
     bool m_lost = false;
     int m_reconnectCounter = 0;
-    int m_outageAttempts = 0;  // timed attempts since the link was lost or asked for
     bool m_lastPingOk = false;
     QFuture<bool> m_pingTask;
     bool m_attemptLoggedThisOutage = false;
@@ -284,6 +283,7 @@ private:
     BackupRecorderState m_backupScratch;
     BackupCheckSettings m_backupChecks;
     QString m_browserPath;
+    bool m_systemTimeSent = false;
     bool m_jackChecked = false;
     bool m_lowSpaceWarned = false;
     bool m_backupErrorReported = false;

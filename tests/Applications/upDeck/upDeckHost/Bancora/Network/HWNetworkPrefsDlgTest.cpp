@@ -389,9 +389,8 @@ TEST_F(UnitLinkPage, LogsTheFirstAttemptOfAnOutageOnly)
     EXPECT_EQ(log->Take(), QStringList({"ConnectionStateChanged(false)", "SendLogCode(0)", "SendLogCode(3)"}));
 }
 
-// A unit that stays away: four attempts 5 s apart, then the wait doubles up to a
-// minute; the clerk's request starts the quick attempts again.
-TEST_F(UnitLinkPage, AnAbsentUnitIsTriedLessOftenUpToOnceAMinute)
+// A unit that stays away is tried every fifth tick, however long it stays away.
+TEST_F(UnitLinkPage, AnAbsentUnitIsTriedEveryFifthTickWithoutLimit)
 {
     SHWNetworkTimings timings = TestTimings();
     timings.reconnectLogInterval = 0;  // every attempt logged
@@ -399,20 +398,19 @@ TEST_F(UnitLinkPage, AnAbsentUnitIsTriedLessOftenUpToOnceAMinute)
     node.reset();
     Ticks(6);
     log->Take();
-    auto attempts = [&](int from, int to) {
-        std::vector<int> at;
-        for (int tick = from; tick <= to; ++tick) {
-            const int before = log->Count("SendLogCode");
-            Ticks(1);
-            if (log->Count("SendLogCode") > before)
-                at.push_back(tick);
-        }
-        QThreadPool::globalInstance()->waitForDone();
-        return at;
-    };
-    EXPECT_EQ(attempts(7, 280), std::vector<int>({7, 12, 17, 22, 32, 52, 92, 152, 212, 272}));
-    page->SetForceReconnectOnTimer();
-    EXPECT_EQ(attempts(281, 300), std::vector<int>({281, 286, 291, 296}));
+    std::vector<int> attemptsAt;
+    for (int tick = 7; tick <= 112; ++tick) {
+        const int before = log->Count("SendLogCode");
+        Ticks(1);
+        if (log->Count("SendLogCode") > before)
+            attemptsAt.push_back(tick);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    std::vector<int> expected;
+    for (int tick = 7; tick <= 112; tick += 5)
+        expected.push_back(tick);
+    ASSERT_EQ(expected.size(), 22u);
+    EXPECT_EQ(attemptsAt, expected);
 }
 
 // A whole link's worth of threads and sockets is given back after every loss and
@@ -685,11 +683,14 @@ TEST_F(BackupRecorderLink, FindsPollsAndRecordsWithTheProgramAtTheRealPeriods)
     ASSERT_TRUE(QTest::qWaitFor([&]() { return page->GetBackupRecorderState().recording; }, 3000));
     EXPECT_EQ(recorder.Paths(), QStringList({"/devicestatus", "/startrecording", "/getrecordstate"}));
 
-    // Without the reset box only the address is asked for.
-    page->SetResetMacrosChecked(false);
+    // Once per run: a second call sends and asks nothing.
+    const std::size_t afterFirst = node->Frames().size();
     page->SendSystemTimeInfo();
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") == 2; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(unit.Count("/backup/ip"), 1);
     EXPECT_EQ(unit.Count("/resetfadermacros"), 1);
+    for (const Received& r : ToUnit(*node, afterFirst))
+        EXPECT_TRUE(r.Id() != 20066u && r.Id() != 20045u) << r.Id();
 
     // The periodic record state poll, at a shorter period from here on.
     SHWNetworkTimings quicker = real;
@@ -860,15 +861,50 @@ TEST_F(BackupRecorderLink, RefusesARecorderAddressThatIsNoDottedIPv4)
     ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") >= 3; }, 3000));
 }
 
-// Every (re)connection sends the time and asks for the recorder's address:
-// while the unit's answer is empty one question loop runs, whatever the number
-// of connections, and it ends with the link.
-TEST_F(BackupRecorderLink, OneAddressLoopAfterManyConnectionsEndingWithTheLink)
+// The main window asks for the time and the recorder's address 500 ms after
+// every connection; the unit gets them, and the reset of its fader macros,
+// once per run however often the link drops and comes back.
+TEST_F(BackupRecorderLink, FiveReconnectionsSendTheTimeAndTheRequestsOnce)
+{
+    recorder.Script("/devicestatus", kStatus);
+    Find(true);
+    page->SetResetMacrosChecked(true);
+    QObject::connect(page.get(), &CVTXHWNetworkPrefsDlg::ConnectionStateChanged, page.get(), [&](bool up) {
+        if (up)
+            QTimer::singleShot(5, page.get(), &CVTXHWNetworkPrefsDlg::SendSystemTimeInfo);
+    });
+    page->SendSystemTimeInfo();  // the first connection's call, made before the connection above
+    for (int i = 0; i < 5; ++i) {
+        Ticks(6);
+        ASSERT_FALSE(page->IsConnected()) << "cycle " << i;
+        Ticks(1);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return page->IsConnected(); }, 5000)) << "cycle " << i;
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(log->Count("ConnectionStateChanged"), 11);
+    QTest::qWait(200);
+    int utc = 0, local = 0;
+    for (const Received& r : ToUnit(*node)) {
+        utc += r.Id() == 20066u;
+        local += r.Id() == 20045u;
+    }
+    EXPECT_EQ(utc, 1);
+    EXPECT_EQ(local, 1);
+    EXPECT_EQ(unit.Count("/resetfadermacros"), 1);
+    EXPECT_EQ(unit.Count("/backup/ip"), 1);
+    EXPECT_EQ(page->GetBackupRecorderAddress(), recorder.Address());
+}
+
+// While the unit's answer is empty one question loop runs, however often it is
+// started; it goes on through an outage of the link, so the address asked for
+// once per run still arrives, and it ends when the link is switched off.
+TEST_F(BackupRecorderLink, OneAddressLoopThatOutlastsAnOutageAndEndsWithTheSwitch)
 {
     Find(true);
     unit.Script("/backup/ip", FakeHttpServer::Answer{200, QByteArray(), 0, false});
-    for (int i = 0; i < 5; ++i)
-        page->SendSystemTimeInfo();
+    page->SendSystemTimeInfo();
+    for (int i = 0; i < 4; ++i)
+        page->AskKALXforBRIP();
     QElapsedTimer running;
     running.start();
     QTest::qWait(800);
@@ -877,19 +913,28 @@ TEST_F(BackupRecorderLink, OneAddressLoopAfterManyConnectionsEndingWithTheLink)
     EXPECT_GE(asked, 3);
     EXPECT_LE(asked, int(running.elapsed() / 80) + 2) << asked;
 
-    // The link drops: no more questions, also not from an answer still under way.
+    // The link drops: the questions go on, and the answer that comes is taken.
     node.reset();
     Ticks(6);
     ASSERT_FALSE(page->IsConnected());
-    QTest::qWait(200);
     const int atDrop = unit.Count("/backup/ip");
-    QTest::qWait(400);
-    EXPECT_EQ(unit.Count("/backup/ip"), atDrop);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") >= atDrop + 2; }, 3000));
+    unit.Script("/backup/ip", QByteArray(R"({"ip":")") + recorder.Address().toUtf8() + "\"}");
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return page->GetBackupRecorderAddress() == recorder.Address(); }, 3000));
+    const int answered = unit.Count("/backup/ip");
+    QTest::qWait(300);
+    EXPECT_EQ(unit.Count("/backup/ip"), answered);
 
-    // The next connection starts one loop again.
-    page->SendSystemTimeInfo();
-    page->SendSystemTimeInfo();
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") >= atDrop + 3; }, 3000));
+    // Switched off while asking: no more questions.
+    unit.Script("/backup/ip", FakeHttpServer::Answer{200, QByteArray(), 0, false});
+    page->AskKALXforBRIP();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") >= answered + 2; }, 3000));
+    config->serverEnabled = false;
+    page->ApplyConfig(config);
+    QTest::qWait(200);
+    const int atSwitch = unit.Count("/backup/ip");
+    QTest::qWait(400);
+    EXPECT_EQ(unit.Count("/backup/ip"), atSwitch);
 }
 
 // --------------------------------------------------------------- JACK check
