@@ -263,6 +263,33 @@ void CVTXAudioExporter::Quiesce()
     ParkWriter();
 }
 
+bool CVTXAudioExporter::FilesMatchJob() const
+{
+    // A file that could not be opened is tried again with the new job.
+    return m_filesOpen && m_files.size() == m_openedPaths.size() && m_openedPaths == m_cfg->outputFilePaths &&
+           m_openedChannels == m_cfg->channelsNumber && m_openedQuality == m_cfg->exportQualityIndex;
+}
+
+void CVTXAudioExporter::CloseParkedFiles()
+{
+    if (m_run && m_run->live) {
+        if (m_filesOpen) {
+            TakeFilled();
+            WritePending(true);
+        }
+        while (!m_pending.empty()) {
+            ReleaseBlock(m_pending.front());
+            m_pending.pop_front();
+        }
+    } else {
+        m_pending.clear();
+    }
+    CloseFiles();
+    m_files.clear();
+    m_views.clear();
+    m_filesOpen = false;
+}
+
 void CVTXAudioExporter::Disarm()
 {
     m_published.Publish(nullptr);
@@ -285,11 +312,18 @@ void CVTXAudioExporter::Prepare()
         Disarm();
     if (!m_live)
         CloseFiles();
+    // A job message comes with every marker set while recording: the files it
+    // names already go on as they are, one MP3 stream each.
+    const bool keepFiles = m_live && live && FilesMatchJob();
+    if (m_live && !keepFiles)
+        CloseParkedFiles();
     // Offline the render call owns the files: no writer, not even a parked one.
     if (!live)
         StopWriter();
-    m_files.clear();
-    m_filesOpen = false;
+    if (!keepFiles) {
+        m_files.clear();
+        m_filesOpen = false;
+    }
     m_offlineRunning = false;
     m_live = live;
     m_offlineBuses.clear();
@@ -310,8 +344,10 @@ void CVTXAudioExporter::SetProcessing(double sampleRate, int blockSize)
         return;
     Disarm();
     Stop();
-    if (m_live)
+    if (m_live) {
         Quiesce();
+        CloseParkedFiles();
+    }
     m_sampleRate = sampleRate;
     m_blockSize = std::max(blockSize, 0);
     m_filesOpen = false;
@@ -414,7 +450,11 @@ void CVTXAudioExporter::Cancel()
 
 bool CVTXAudioExporter::FinishFiles(VTXLong code, const CVTXAudioMarkersCfg* markers)
 {
-    const bool finished = !WriterRunning() || FinishLiveRun(m_finishTimeoutMs);
+    bool finished = true;
+    if (WriterRunning())
+        finished = FinishLiveRun(m_finishTimeoutMs);
+    else if (m_live)
+        CloseParkedFiles();  // a parked writer keeps its files open
     // Live, the parameter table belongs to the audio thread: only the switch.
     if (m_live)
         m_accepting = false;
@@ -683,6 +723,7 @@ void CVTXAudioExporter::ArmLive()
     m_pending.clear();
     m_pathCount = static_cast<int>(std::min<std::size_t>(m_cfg->outputFilePaths.size(), 255));
     if (m_pathCount < 1 || m_blockSize <= 0 || m_sampleRate <= 0) {
+        CloseParkedFiles();
         Disarm();
         m_run.reset();
         return;
@@ -735,8 +776,12 @@ void CVTXAudioExporter::StartWriter()
             if (!m_parkRequest)
                 return;
             m_openRequest = false;
-            m_finishRequest = false;
-            m_cancelRequest = false;
+            // Files kept open across the park still owe a finish or cancel
+            // asked for meanwhile.
+            if (!m_filesOpen) {
+                m_finishRequest = false;
+                m_cancelRequest = false;
+            }
             // Cleared here, not by the writer: a park asked again before the
             // writer woke must wait for a run end of its own.
             m_parkRequest = false;
@@ -767,9 +812,9 @@ void CVTXAudioExporter::StopWriter()
     m_writer.join();
 }
 
-// The writer ends its run as a stop would (files drained and closed) and then
-// waits, touching nothing, until the next arming lets it go on: a re-arming
-// costs one hand-over instead of a thread's end and start.
+// The writer writes what was queued (its files stay open) and then waits,
+// touching nothing, until the next arming lets it go on: a re-arming costs
+// one hand-over instead of a thread's end and start.
 void CVTXAudioExporter::ParkWriter()
 {
     if (!m_writer.joinable())
@@ -882,10 +927,30 @@ void CVTXAudioExporter::EndRun(bool keepFiles)
     m_filesOpen = false;
 }
 
+void CVTXAudioExporter::DrainRun()
+{
+    TakeFilled();
+    if (!m_pending.empty() && !m_filesOpen) {
+        m_openRequest = true;
+        OpenRequestedFiles();
+    }
+    if (m_filesOpen) {
+        WritePending(true);
+        FlushFiles(true);
+    }
+    while (!m_pending.empty()) {
+        ReleaseBlock(m_pending.front());
+        m_pending.pop_front();
+    }
+}
+
 void CVTXAudioExporter::OpenRequestedFiles()
 {
     if (!m_openRequest.load() || m_filesOpen)
         return;
+    m_openedPaths = m_cfg->outputFilePaths;
+    m_openedChannels = m_cfg->channelsNumber;
+    m_openedQuality = m_cfg->exportQualityIndex;
     OpenFiles();
     m_views.clear();
     for (int i = 0; i < m_pathCount; ++i)
@@ -915,6 +980,20 @@ void CVTXAudioExporter::WriterLoop()
         // Opened before a finish is carried out, so blocks queued after a
         // start always reach a file; a start after a finish reopens next pass.
         OpenRequestedFiles();
+        if (park && !m_finishRequest.load() && !m_writerQuit.load()) {
+            DrainRun();
+            std::unique_lock<std::mutex> lock(m_writerMutex);
+            m_parked = true;
+            const std::uint64_t unparks = m_unparks;
+            m_runEnded.notify_all();
+            m_writerWake.wait(lock, [&] { return m_unparks != unparks || m_writerQuit.load(); });
+            if (m_writerQuit.load()) {
+                lock.unlock();
+                CloseParkedFiles();
+                return;
+            }
+            continue;
+        }
         if (m_finishRequest.load() || m_writerQuit.load() || park) {
             std::uint64_t serving = 0;
             {

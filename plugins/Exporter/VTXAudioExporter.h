@@ -71,14 +71,18 @@ public:
     const boost::shared_ptr<CVTXAudioExporterCfg>& GetConfig() const { return m_cfg; }
 
     // Off the audio thread, before the job record changes (a message or a
-    // state): a live run ends (its files drained and closed) and the writer
-    // stops, so nothing reads the record meanwhile. "Processing" stays as it
-    // is: blocks the audio thread queues meanwhile go to the next arming.
+    // state): the live writer drains what was queued into its files and
+    // stops, so nothing reads the record meanwhile; the files stay open.
+    // "Processing" stays as it is: blocks the audio thread queues meanwhile
+    // go to the next arming.
     void Quiesce();
     // After a new job was loaded: live or offline from "LiveMode"; the offline
     // buses; offline, the tags of files that exist already. Live: the run is
-    // armed again (a new pool only when its shape changed) and, while
-    // "Processing" is on, the files are opened again and appended to.
+    // armed again (a new pool only when its shape changed). A job naming the
+    // files that are open (same paths, channels and quality) goes on writing
+    // them: every reopening of an MP3 starts a new stream, and each stream
+    // adds its encoder delay and padding to the audio. Other files are closed;
+    // while "Processing" is on, the new ones are opened and appended to.
     void Prepare();
     // Set-up thread: a new rate or block size ends a live run; the next start
     // opens the files again.
@@ -140,6 +144,11 @@ private:
     // A writer that is not parked (message side).
     bool WriterRunning();
     bool FinishLiveRun(int timeoutMs, bool stopAccepting = true);
+    // Message side, with the writer parked (or gone): what was queued into
+    // the run goes to the open files, which are then closed.
+    void CloseParkedFiles();
+    // Whether the open files are those the job names now.
+    bool FilesMatchJob() const;
     void WriterLoop();
     void TakeFilled();
     // Writes the pending blocks in order, each to every file that is not
@@ -155,6 +164,8 @@ private:
     // A render's write failed: told, the run ended, the files deleted.
     void FailOffline(const IVTXAudioFile* file);
     void EndRun(bool keepFiles);
+    // The writer before it parks: everything queued written, the files kept open.
+    void DrainRun();
     void OpenRequestedFiles();
 
     boost::shared_ptr<CVTXAudioExporterCfg> m_cfg;
@@ -202,6 +213,11 @@ private:
     // again after refusing a block.
     std::vector<bool> m_fileReported;
     std::vector<std::chrono::steady_clock::time_point> m_fileRetryAt;
+    // What the open files were opened for (the writer sets it, the message
+    // side reads it with the writer parked).
+    std::vector<std::string> m_openedPaths;
+    VTXLong m_openedChannels = 0;
+    VTXLong m_openedQuality = 0;
     int m_finishTimeoutMs = 10000;
     std::chrono::steady_clock::time_point m_lastFlush;
 };

@@ -30,6 +30,7 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXDictionary.h"
 #include "VTXLameMp3Encoder.h"
+#include "VTXProcessUtils.h"
 
 using namespace Veltrix;
 
@@ -697,6 +698,69 @@ TEST(ExportLive, AnMp3AppendedInASecondRunKeepsTheWholeDuration)
         Output("ffmpeg -v error -i " + Quote(path) + " -f s16le -ac 1 - | wc -c");
     const double decoded = std::atof(bytes.c_str()) / 2.0 / kRate;
     EXPECT_NEAR(decoded, audio, frame) << bytes;
+}
+
+// Frames an MP3 decodes to, the delay and padding its Info frame names taken
+// off (as players and ffmpeg do); -1 when it cannot be decoded.
+static long DecodedMp3Frames(const std::string& path)
+{
+    std::string pcm;
+    int code = -1;
+    if (!RunAndCapture("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-ac", "1", "-"}, 60000, pcm, &code) ||
+        code != 0)
+        return -1;
+    return static_cast<long>(pcm.size() / 2);
+}
+
+// Record pressed and stopped again and again in one hearing: each start and
+// each stop also brings a job message (the main program sends one with every
+// marker it sets). Every file holds the fed frames and nothing more: no
+// encoder delay or padding per take, within one MP3 frame.
+TEST(ExportLive, StopsAndRecordsAgainAddNoAudio)
+{
+    if (!Have("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        VTXLong channels;
+        bool jobAtEachPress;
+    };
+    const std::vector<Case> cases = {
+        {"per channel, a marker at each press", {"01 Judge.mp3", "02 Witness.mp3", "dummy1.mp3", "dummy2.mp3"}, 1, true},
+        {"per channel, presses alone", {"01 Judge.mp3", "02 Witness.mp3"}, 1, false},
+        {"stereo, a marker at each press", {"Case.mp3"}, 2, true},
+    };
+    // Takes of an odd length: neither whole blocks of the encoder nor of the pool.
+    constexpr int kTakes = 10;
+    constexpr int kBlocksPerTake = 37;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (const std::string& f : c.files)
+            paths.push_back(dir.file(f));
+        Rig rig;
+        const Job job{paths, 2, c.channels, true, "Case 11", "Wed Aug 20 2025"};
+        rig.Load(job);
+        for (int take = 0; take < kTakes; ++take) {
+            rig.engine.SetParameter(kExporterProcessingId, 1.0);
+            if (c.jobAtEachPress)
+                rig.Load(job);
+            rig.Blocks(kBlocksPerTake, 4);
+            rig.engine.SetParameter(kExporterProcessingId, 0.0);
+            // Blocks between the takes are not exported.
+            rig.Blocks(5, 4);
+            if (c.jobAtEachPress)
+                rig.Load(job);
+        }
+        ASSERT_TRUE(rig.engine.FinishFiles(kExportWriteTagsCode, nullptr));
+        // All of it within the pool of five seconds: nothing dropped.
+        ASSERT_EQ(rig.engine.DroppedBlocks(), 0u);
+        const long fed = long(kTakes) * kBlocksPerTake * kBlock;
+        for (const std::string& path : paths)
+            EXPECT_NEAR(DecodedMp3Frames(path), fed, 1152) << path;
+    }
 }
 
 // ------------------------------------------------------------ plist rules

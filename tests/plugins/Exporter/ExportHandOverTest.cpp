@@ -263,9 +263,9 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
 }
 
 // A job message while "Processing" is on (the main program sends one with
-// every marker change) ends the writer's run but not the recording: what the
-// audio thread queued meanwhile and after is appended. A start that came
-// while nothing was armed opens the files once the job arms.
+// every marker change) interrupts neither the writer's files nor the
+// recording: what the audio thread queued meanwhile and after is written on.
+// A start that came while nothing was armed opens the files once the job arms.
 TEST(ExportHandOver, AJobMessageWhileRecordingLosesNothing)
 {
     TempDir dir;
