@@ -82,7 +82,7 @@ tresult CVTXExporter::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMess
             // Loaded into a copy first: a text that does not load changes nothing.
             CVTXAudioExporterCfg job;
             job = *m_engine->GetCfg();
-            if (job.getDictionary()->LoadFromString(message->GetConfigText()) == 0) {
+            if (job.getDictionary()->LoadFromOutsideString(message->GetConfigText()) == 0) {
                 m_engine->Quiesce();
                 *m_engine->GetCfg() = job;
                 m_engine->Prepare();
@@ -93,7 +93,7 @@ tresult CVTXExporter::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMess
             end.setDefaults();
             VTXLong code = 0;
             const CVTXAudioMarkersCfg* markers = nullptr;
-            if (end.getDictionary()->LoadFromString(message->GetConfigText()) == 0) {
+            if (end.getDictionary()->LoadFromOutsideString(message->GetConfigText()) == 0) {
                 code = end.year;
                 markers = &end.Markers();
             }

@@ -82,7 +82,7 @@ tresult CVTXOrbanix::setState(IBStream* state)
     if (text.empty())
         return kResultOk;
     CVTXAMGainIndicatorsCfg read;
-    if (read.getDictionary()->LoadFromString(text) != 0)
+    if (read.getDictionary()->LoadFromOutsideString(text) != 0)
         return kResultFalse;
     m_engine->Request(read);
     return kResultOk;
@@ -111,7 +111,7 @@ tresult CVTXOrbanix::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessa
         return kResultOk;
     CVTXAMGainIndicatorsCfg read;
     read.setDefaults();
-    if (read.getDictionary()->LoadFromString(message->GetConfigText()) != 0)
+    if (read.getDictionary()->LoadFromOutsideString(message->GetConfigText()) != 0)
         return kResultOk;
     CVTXAMGainIndicatorsCfg requested;
     m_engine->GetRequested(requested);

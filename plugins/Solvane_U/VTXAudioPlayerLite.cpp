@@ -273,6 +273,9 @@ void CVTXAudioPlayerLite::LoadTrack()
         m_hasReader = false;
         m_duration = 0.0;
         m_fileChannels = 0;
+        // setDefaults appends its factors to those held: emptied first, so the
+        // track does not grow at every activation without a file.
+        track.channelsVolume.clear();
         track.setDefaults();
         track.channels = 0;
         track.path.clear();

@@ -91,17 +91,17 @@ tresult CVTXSolvane::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMessa
         if (address == kSolvaneTrackAddress) {
             CVTXAudioTrackCfg& track = m_engine->GetConfig()->AudioTrack();
             track.Markers().markers.clear();
-            if (track.getDictionary()->LoadFromString(message->GetConfigText()) == 0) {
+            if (track.getDictionary()->LoadFromOutsideString(message->GetConfigText()) == 0) {
                 m_engine->LoadTrack();
                 SendTrackConfig();
             }
         } else if (address == kSolvaneOfflineRenderAddress) {
             CVTXAudioMarkerCfg marker;
-            if (marker.getDictionary()->LoadFromString(message->GetConfigText()) == 0)
+            if (marker.getDictionary()->LoadFromOutsideString(message->GetConfigText()) == 0)
                 m_engine->SetOfflineRender(marker.name == "1", marker.time);
         } else if (address == kSolvaneTempoBypassAddress) {
             CVTXAudioMarkerCfg marker;
-            if (marker.getDictionary()->LoadFromString(message->GetConfigText()) == 0)
+            if (marker.getDictionary()->LoadFromOutsideString(message->GetConfigText()) == 0)
                 m_engine->SetTempoBypass(marker.time > 0.5);
         }
     }

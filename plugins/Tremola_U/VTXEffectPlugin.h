@@ -48,6 +48,9 @@ public:
 
 constexpr vst3::ParamID kEffectBypassId = 0;
 
+// Both halves take a saved switch only as 0 or 1.
+inline bool ValidBypass(const CVTXEffectStateCfg& state) { return state.bypass == 0 || state.bypass == 1; }
+
 // Engines of stateless effects have no record for the processor's state.
 struct CVTXStatelessEngine {
     boost::shared_ptr<CVTXSerializableClass> GetConfig() const { return {}; }
@@ -94,7 +97,7 @@ public:
             return vst3::kResultOk;
         CVTXEffectStateCfg record;
         record.setDefaults();
-        if (record.getDictionary()->LoadFromString(text) != 0 || (record.bypass != 0 && record.bypass != 1))
+        if (record.getDictionary()->LoadFromOutsideString(text) != 0 || !ValidBypass(record))
             return vst3::kResultFalse;
         m_bypass.store(record.bypass == 1);
         m_pendingBypass.store(record.bypass == 1 ? 1 : 0);
@@ -169,10 +172,15 @@ public:
 
 protected:
     CVTXSerializableClass* NewComponentRecord() const override { return new CVTXEffectStateCfg(); }
+    bool AcceptsComponentState(const CVTXSerializableClass& record) const override
+    {
+        const auto* state = dynamic_cast<const CVTXEffectStateCfg*>(&record);
+        return state && ValidBypass(*state);
+    }
     void ComponentStateRead(const CVTXSerializableClass& record) override
     {
         const auto* state = dynamic_cast<const CVTXEffectStateCfg*>(&record);
-        if (state && (state->bypass == 0 || state->bypass == 1))
+        if (state && ValidBypass(*state))
             setParamNormalized(kEffectBypassId, double(state->bypass));
     }
 };

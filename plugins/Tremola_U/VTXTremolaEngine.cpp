@@ -98,12 +98,12 @@ void CVTXTremolaEngine::Update(bool reprepare)
 
 void CVTXTremolaEngine::Process(const float* const* in, float* const* out, int available, int n)
 {
-    // The flag as it stood when the call began decides the whole call.
-    const bool bypassed = m_bypass;
     if (m_reprepare)
         Update(true);
     if (m_updatePending)
         Update(false);
+    // Taken after the update: a switch decides the block it came with.
+    const bool bypassed = m_bypass;
     if (!in || !out || n <= 0)
         return;
     const int channels = std::min({m_channels, m_maxChannels, available});

@@ -70,6 +70,8 @@ const char kUsage[] =
     "  --config <block>:<command>:<address>[:<data>]  a configuration message\n"
     "  --message <block>:<text>    a message text sent as is\n"
     "  --message-file <block>:<path>\n"
+    "  --cycles <n>                the set-up, activation, blocks and messages n times (1);\n"
+    "                              with more than one, inactive after each and its state logged\n"
     "  --linger <ms>               after the last block and messages, keep processing\n"
     "                              events this long before the plug-in is terminated\n"
     "  --settings-dir <dir>        Qt's system and user settings files under <dir>\n"
@@ -178,6 +180,7 @@ struct Options {
     double rate = 0;
     double pace = 0;
     long lingerMs = 0;
+    long cycles = 1;
     float outFill = 0.0f;
     std::vector<ParamPoint> points;
     std::vector<Outgoing> messages;
@@ -302,6 +305,9 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.quiet = true;
         } else if (arg == "--log") {
             if (!value(o.logPath))
+                return false;
+        } else if (arg == "--cycles") {
+            if (!number(o.cycles, 1))
                 return false;
         } else if (arg == "--linger") {
             if (!number(o.lingerMs, 0))
@@ -983,8 +989,18 @@ int main(int argc, char** argv)
             code = 2;
         } else {
             const bool process = !o.in.empty() || o.blocks >= 0;
-            if (process && !Run(o, p))
-                code = 3;
+            for (long cycle = 0; process && code == 0 && cycle < o.cycles; ++cycle) {
+                if (!Run(o, p)) {
+                    code = 3;
+                } else if (o.cycles > 1) {
+                    p.processor->setProcessing(0);
+                    p.component->setActive(0);
+                    p.processing = false;
+                    Log(JsonLine("deactivate").Int("cycle", cycle));
+                    if (cycle + 1 < o.cycles)
+                        FinalState(o, p);
+                }
+            }
             if (code == 0 && !process) {
                 std::size_t next = 0;
                 SendMessages(p, o, next, INT32_MAX);

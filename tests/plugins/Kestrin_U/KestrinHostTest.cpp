@@ -89,6 +89,15 @@ TEST_F(KestrinHost, BypassAndInactiveLeaveTheSamplesExactlyAsTheyCame)
     for (int b = 0; b < 40; ++b)
         EXPECT_EQ(SameBits(bypassed, input, b * kBlock, (b + 1) * kBlock), b >= 10) << "block " << b;
 
+    // A saved state with the switch on bypasses from block 0; off at block 3.
+    const std::string loadedPath = dir.file("loaded.wav");
+    const PluginHostRun run = HostRun({"--in", loud, "--out", loadedPath, "--out-channels", "8", "--state",
+                                       "<dict><key>Bypass</key><integer>1</integer></dict>", "--param", "3:0:0"});
+    ASSERT_EQ(run.code, 0) << run.stderrText;
+    const Wav loaded = ReadFloatWav(loadedPath);
+    for (int b = 0; b < 6; ++b)
+        EXPECT_EQ(SameBits(loaded, input, b * kBlock, (b + 1) * kBlock), b < 3) << "block " << b;
+
     // "Active" off: no gain, no makeup, exactly the input.
     const Wav inactive = Through(loud, {"0:1:0", "0:6:1"}, "inactive.wav");
     EXPECT_TRUE(SameBits(inactive, input, 0, input.Frames()));

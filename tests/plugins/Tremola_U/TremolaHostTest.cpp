@@ -144,18 +144,34 @@ TEST_F(TremolaHost, OneBandOfOneChannelChangesOnlyThatChannel)
     EXPECT_NEAR(GainDb(one, 2), 4.91, 0.05);
 }
 
-TEST_F(TremolaHost, BypassCopiesBitExactFromTheBlockAfterTheChange)
+// The switch decides the block it comes with: with every band of every channel
+// at +15 dB, a bypassed block is the input bit for bit, a filtered one is not.
+TEST_F(TremolaHost, BypassCopiesBitExactFromTheBlockOfTheChange)
 {
-    // On at block 10, off at block 20: blocks 11 to 20 are copies.
-    const std::string out = dir.file("bypass.wav");
-    const PluginHostRun run = HostRun({"--in", tones, "--out", out, "--out-channels", "8", "--param", "10:0:1",
-                                   "--param", "20:0:0"});
-    ASSERT_EQ(run.code, 0) << run.stderrText;
-    const Wav y = ReadFloatWav(out);
-    ASSERT_EQ(y.Frames(), input.Frames());
+    std::vector<std::string> boosted;
+    for (int id = 1; id <= 32; ++id)
+        boosted.insert(boosted.end(), {"--param", "0:" + std::to_string(id) + ":1"});
+    auto run = [&](std::vector<std::string> args, const std::string& name) {
+        const std::string out = dir.file(name);
+        args.insert(args.end(), {"--in", tones, "--out", out, "--out-channels", "8"});
+        args.insert(args.end(), boosted.begin(), boosted.end());
+        const PluginHostRun r = HostRun(args);
+        EXPECT_EQ(r.code, 0) << r.stderrText;
+        return ReadFloatWav(out);
+    };
     constexpr int kBlock = 512;
+    // On at block 10, off at block 20: blocks 10 to 19 are copies.
+    const Wav points = run({"--param", "10:0:1", "--param", "20:0:0"}, "points.wav");
+    ASSERT_EQ(points.Frames(), input.Frames());
     for (int b = 0; b < 30; ++b)
-        EXPECT_EQ(SameBits(y, input, b * kBlock, (b + 1) * kBlock), b >= 11 && b <= 20) << "block " << b;
+        EXPECT_EQ(SameBits(points, input, b * kBlock, (b + 1) * kBlock), b >= 10 && b <= 19) << "block " << b;
+
+    // A saved state with the switch on: bypassed from block 0; off at block 3.
+    const Wav loaded = run({"--state", "<dict><key>Bypass</key><integer>1</integer></dict>", "--param", "3:0:0"},
+                           "loaded.wav");
+    ASSERT_EQ(loaded.Frames(), input.Frames());
+    for (int b = 0; b < 6; ++b)
+        EXPECT_EQ(SameBits(loaded, input, b * kBlock, (b + 1) * kBlock), b < 3) << "block " << b;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ public:
         const std::string text = VTXReadStreamText(state);
         if (!VTXStateTextLoads(*m_record, text))
             return vst3::kResultFalse;
-        if (m_record->getDictionary()->LoadFromString(text) == 0)
+        if (m_record->getDictionary()->LoadFromOutsideString(text) == 0)
             return vst3::kResultOk;
         if (m_resetOnFailedLoad)
             m_record->resetToUnset();

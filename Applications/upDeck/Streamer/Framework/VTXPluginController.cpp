@@ -54,7 +54,7 @@ tresult CVTXPluginController::setComponentState(IBStream* state)
     if (!record)
         return kResultOk;
     record->setDefaults();
-    if (record->getDictionary()->LoadFromString(text) != 0)
+    if (record->getDictionary()->LoadFromOutsideString(text) != 0 || !AcceptsComponentState(*record))
         return kResultFalse;
     ComponentStateRead(*record);
     return kResultOk;

@@ -61,6 +61,9 @@ protected:
     // A new, unset record of the class the processor keeps as its state;
     // null: the controller has nothing to read in it.
     virtual CVTXSerializableClass* NewComponentRecord() const { return nullptr; }
+    // A component state that loads but that the processor would refuse (a
+    // value out of its range) is refused here as well.
+    virtual bool AcceptsComponentState(const CVTXSerializableClass&) const { return true; }
     // A component state that loaded; what it says about the parameters.
     virtual void ComponentStateRead(const CVTXSerializableClass&) {}
 

@@ -38,7 +38,7 @@ bool VTXStateTextLoads(const CVTXSerializableClass& record, const std::string& t
     if (!scratch)
         return true;
     scratch->setDefaults();
-    return scratch->getDictionary()->LoadFromString(text) == 0;
+    return scratch->getDictionary()->LoadFromOutsideString(text) == 0;
 }
 
 CVTXPluginProcessor::~CVTXPluginProcessor()
@@ -299,7 +299,7 @@ tresult CVTXPluginProcessor::setState(IBStream* state)
         if (!VTXStateTextLoads(*record, text))
             return kResultFalse;
         record->setDefaults();
-        record->getDictionary()->LoadFromString(text);
+        record->getDictionary()->LoadFromOutsideString(text);
     }
     StateLoaded(!text.empty());
     return kResultOk;

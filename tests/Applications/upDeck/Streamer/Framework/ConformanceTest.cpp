@@ -300,8 +300,79 @@ TEST(Conformance, TheEffectsKeepTheirBypassInTheirState)
                 }
             EXPECT_TRUE(found);
         }
+        // A switch that is neither 0 nor 1 is refused by both halves and changes nothing.
+        for (const char* bypass : {"2", "-1"}) {
+            SCOPED_TRACE(bypass);
+            const HostRun loaded({"--plugin", plugin, "--list", "--state",
+                                  std::string("<dict><key>Bypass</key><integer>") + bypass + "</integer></dict>"});
+            ASSERT_EQ(loaded.code, 0) << loaded.stderrText;
+            EXPECT_EQ(loaded.First("setState")["component"].toInt(), 1);
+            EXPECT_EQ(loaded.First("setState")["controller"].toInt(), 1);
+            for (const QJsonObject& p : loaded.All("parameter"))
+                if (p["id"].toInt() == 0)
+                    EXPECT_EQ(p["value"].toDouble(), 0.0);
+        }
     }
     EXPECT_EQ(effects, 2);
+}
+
+// A saved state from outside that does not read is named on standard error in
+// a short line, never echoed whole: a megabyte of garbage with control bytes
+// gives one short line per refusing half.
+TEST(Conformance, ARefusedStateIsNamedShortlyOnStandardError)
+{
+    TempDir dir;
+    const std::string garbage = dir.file("garbage.state");
+    {
+        std::string text = "<dict><key>";
+        unsigned seed = 12345;
+        while (text.size() < (1u << 20)) {
+            seed = seed * 1103515245u + 12345u;
+            text += char(1 + (seed >> 16) % 255);
+        }
+        std::ofstream(garbage, std::ios::binary) << text;
+    }
+    for (const std::string& plugin : OwnPlugins()) {
+        SCOPED_TRACE(plugin);
+        const HostRun run({"--plugin", plugin, "--state-file", garbage});
+        ASSERT_EQ(run.code, 0) << run.stderrText.substr(0, 2000);
+        const QJsonObject set = run.First("setState");
+        const int refusals = (set["component"].toInt() == 1) + (set["controller"].toInt() == 1);
+        EXPECT_EQ(refusals, 2);
+        EXPECT_LT(run.stderrText.size(), std::size_t(refusals) * 1024u) << run.stderrText.substr(0, 2000);
+        std::istringstream lines(run.stderrText);
+        int named = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LT(line.size(), 1024u);
+            for (unsigned char c : line)
+                EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+            if (line.find("Error when deserializing from the String: \"<dict><key>") == 0) {
+                ++named;
+                EXPECT_NE(line.find("(1048576 bytes)"), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(named, refusals) << run.stderrText;
+    }
+}
+
+// Going inactive and active again does not change what a plug-in saves: six
+// cycles of set-up, activation, blocks and deactivation give the same state.
+TEST(Conformance, ActivationCyclesLeaveTheStateAsItWas)
+{
+    TempDir dir;
+    const std::string tones = dir.file("tones.wav");
+    ASSERT_TRUE(WriteTones(tones, 8, 2 * 512));
+    for (const std::string& plugin : OwnPlugins()) {
+        SCOPED_TRACE(plugin);
+        const HostRun run({"--plugin", plugin, "--in", tones, "--rate", "48000", "--cycles", "6"});
+        ASSERT_EQ(run.code, 0) << run.stderrText;
+        EXPECT_EQ(run.All("activate").size(), 6u);
+        const std::vector<QJsonObject> states = run.All("state");
+        ASSERT_EQ(states.size(), 6u);
+        for (std::size_t i = 1; i < states.size(); ++i)
+            EXPECT_EQ(states[i]["text"].toString().toStdString(), states[0]["text"].toString().toStdString())
+                << "after cycle " << i + 1;
+    }
 }
 
 TEST(Conformance, EveryParameterOfAnOwnPlugInIsInAListedUnit)
