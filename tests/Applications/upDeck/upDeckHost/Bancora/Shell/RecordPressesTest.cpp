@@ -1,13 +1,15 @@
-// Record presses in a loop on the real program, by hand (tests/tools/record-presses.sh
-// runs it with every core kept busy): the program under Xvfb on a JACK server of
+// Record presses in a loop on the real program (tests/tools/record-presses.sh
+// runs it by hand with every core kept busy): the program under Xvfb on a JACK server of
 // the test's own with a sine on inputs 1 and 8, one session, the record and
 // stop buttons held again and again. After each stop the session's W64 must
 // read back, have grown by what the recorder counted, and that by no more than
 // from the record press to the stop shown and no less than from the recording
 // shown to the stop press, counted in the JACK server's frames (a starved
 // dummy server runs slower than the wall clock; the server runs real-time, as
-// the program starts it, where the machine allows). Skipped unless KALX_RECORD_PRESSES gives the number
+// the program starts it, where the machine allows). By hand: skipped unless KALX_RECORD_PRESSES gives the number
 // of presses (KALX_RECORD_SECONDS the length of each recording, 2 s by default).
+// Every run: twenty short takes, after which each export (the tracks and the
+// stereo file) holds what the W64 holds, no gap added between the takes.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "GuiFixtures.h"
 #include "JackSineSource.h"
@@ -53,21 +59,19 @@ sInfo SndfileInfo(const std::string& path)
     return info;
 }
 
-}  // namespace
-
-TEST(RecordPresses, ByHandUnderLoad)
+bool PressToolsMissing()
 {
-    const char* count = std::getenv("KALX_RECORD_PRESSES");
-    if (!count || std::atoi(count) <= 0)
-        GTEST_SKIP() << "by hand only: KALX_RECORD_PRESSES=<presses>";
-    const int presses = std::atoi(count);
-    const char* seconds = std::getenv("KALX_RECORD_SECONDS");
-    const double recordSeconds = seconds ? std::atof(seconds) : 2.0;
-    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    if (!JackdInstalled() || xvfbRun.isEmpty() || QStandardPaths::findExecutable("sndfile-info").isEmpty())
-        GTEST_SKIP() << "jackd, xvfb-run or sndfile-info is missing";
+    return !JackdInstalled() || QStandardPaths::findExecutable("xvfb-run").isEmpty() ||
+           QStandardPaths::findExecutable("sndfile-info").isEmpty();
+}
 
-    CSettingsSandbox settings;
+// The presses in one session of the program, each checked as it comes; the
+// W64 of the session, its last stop on disk, once the program has closed the
+// session and ended (empty when no press came). With `fourTracks` the program
+// also exports one file per channel while it records.
+std::string RunRecordPresses(CSettingsSandbox& settings, int presses, double recordSeconds, bool fourTracks = false)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
     ShellTest::PrepareProgramUnderX(settings);
     const std::string sessions = settings.Root() + "/work/sessions";
     fs::create_directories(sessions);
@@ -75,19 +79,29 @@ TEST(RecordPresses, ByHandUnderLoad)
     // Real-time, as the program's own start command runs it on a court PC: the
     // busy loops then take the processor from the window, not from the audio.
     JackTestServer server(UniqueJackServerName("presses"), true);
-    ASSERT_TRUE(server.Start());
+    if (!server.Start()) {
+        ADD_FAILURE() << "the JACK server did not start";
+        return std::string();
+    }
     std::printf("JACK server real-time: %s\n", server.SchedulesRealtime() ? "yes" : "no (refused by the machine)");
     ShellTest::UseTestJackServer(settings, server.Name());
     // Each start sets a marker: the job message that reaches the exporters while they record.
-    ASSERT_TRUE(ShellTest::StoreClerkPreferences(settings, sessions, settings.Root() + "/work/logs"));
+    EXPECT_TRUE(ShellTest::StoreClerkPreferences(settings, sessions, settings.Root() + "/work/logs",
+                                                 [fourTracks](CVTXBancoraStateCfg& state) {
+                                                     if (fourTracks)
+                                                         state.export4TSubmix = true;
+                                                 }));
 
     QProcess road;
     road.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, settings.Root().c_str() + QString("/road.png"),
                          QString::fromStdString(settings.MachineRegistryFile()),
                          QString::number(static_cast<int>(recordSeconds * 1000)), QString::number(presses)});
-    ASSERT_TRUE(road.waitForStarted(10000));
+    if (!road.waitForStarted(10000)) {
+        ADD_FAILURE() << "the road did not start";
+        return std::string();
+    }
     JackSineSource sine(server.Name());
-    ASSERT_TRUE(sine.Activate());
+    EXPECT_TRUE(sine.Activate());
     const auto feed = [&sine] {
         jack_port_t* out = jack_port_by_name(sine.Client(), sine.PortName());
         for (const char* port : {"Notavi KALX:in_1", "Notavi KALX:in_8"})
@@ -103,7 +117,7 @@ TEST(RecordPresses, ByHandUnderLoad)
     constexpr double kBoundSlack = 0.1;
     // What the recorder counted is in the file to the frame; sndfile-info and the report's rounding aside.
     constexpr double kCountSlack = 0.005;
-    std::string pending, trace;
+    std::string pending, trace, w64;
     double lastSeconds = 0, worstCount = 0, worstOutside = 0, worstWindow = 0, widest = 0, totalRecorded = 0;
     double worstLag = 0, totalMissed = 0;
     int stops = 0, unreadable = 0, notAsCounted = 0, outside = 0;
@@ -130,7 +144,8 @@ TEST(RecordPresses, ByHandUnderLoad)
             // A cycle the program's client missed (an xrun of the server) is a period the recorder never got.
             const double missed = rate > 0 ? std::stod(m[13]) * std::stod(m[14]) / rate : 0.0;
             const double lower = fc - fb - missed, upper = fd - fa;
-            const sInfo info = SndfileInfo(m[15]);
+            w64 = m[15];
+            const sInfo info = SndfileInfo(w64);
             if (info.frames < 0 || info.rate <= 0) {
                 ++unreadable;
                 std::printf("press %s: W64 unreadable\n", m[1].str().c_str());
@@ -191,4 +206,147 @@ TEST(RecordPresses, ByHandUnderLoad)
     EXPECT_EQ(unreadable, 0);
     EXPECT_EQ(notAsCounted, 0);
     EXPECT_EQ(outside, 0);
+    return w64;
+}
+
+double Number(const std::string& text)
+{
+    return text.empty() ? -1.0 : std::atof(text.c_str());
+}
+
+// The length in seconds ffprobe gives a file; -1 when it gives none.
+double ProbedSeconds(const std::string& path)
+{
+    std::string out;
+    RunAndCapture("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}, 30000, out);
+    return Number(out);
+}
+
+using Spans = std::vector<std::pair<double, double>>;
+
+// Where ffmpeg's silencedetect hears silence (below -40 dB, 10 ms at least)
+// in a file, or in one channel of it.
+Spans Silences(const std::string& path, int channel = -1)
+{
+    std::string filter = "silencedetect=n=-40dB:d=0.01";
+    if (channel >= 0)
+        filter = "pan=mono|c0=c" + std::to_string(channel) + "," + filter;
+    std::string errors;
+    RunAndCaptureErrors("ffmpeg", {"-nostdin", "-hide_banner", "-i", path, "-af", filter, "-f", "null", "-"}, 60000,
+                        errors);
+    Spans spans;
+    const std::regex start(R"(silence_start: (-?[0-9.e+-]+))"), end(R"(silence_end: (-?[0-9.e+-]+))");
+    for (std::sregex_iterator it(errors.begin(), errors.end(), start), stop; it != stop; ++it)
+        spans.emplace_back(std::atof((*it)[1].str().c_str()), -1.0);
+    std::size_t i = 0;
+    for (std::sregex_iterator it(errors.begin(), errors.end(), end), stop; it != stop && i < spans.size(); ++it, ++i)
+        spans[i].second = std::atof((*it)[1].str().c_str());
+    // A silence lasting to the end has no end line.
+    for (auto& span : spans)
+        if (span.second < 0)
+            span.second = 1e9;
+    return spans;
+}
+
+std::string Describe(const Spans& spans)
+{
+    std::string text;
+    for (std::size_t i = 0; i < spans.size() && i < 8; ++i)
+        text += " " + std::to_string(spans[i].first) + ".." + std::to_string(spans[i].second);
+    return text + (spans.size() > 8 ? " ..." : "");
+}
+
+}  // namespace
+
+TEST(RecordPresses, ByHandUnderLoad)
+{
+    const char* count = std::getenv("KALX_RECORD_PRESSES");
+    if (!count || std::atoi(count) <= 0)
+        GTEST_SKIP() << "by hand only: KALX_RECORD_PRESSES=<presses>";
+    const char* seconds = std::getenv("KALX_RECORD_SECONDS");
+    if (PressToolsMissing())
+        GTEST_SKIP() << "jackd, xvfb-run or sndfile-info is missing";
+    CSettingsSandbox settings;
+    RunRecordPresses(settings, std::atoi(count), seconds ? std::atof(seconds) : 2.0);
+}
+
+// Twenty takes of about a second, each start and stop setting a marker (a job
+// message to both exporters while they write). After the close every export
+// lasts as long as the W64, and a track is silent only where its channel of
+// the W64 is: stopping and recording again adds nothing to any export.
+TEST(RecordPresses, ShortTakesAddNothingToTheExports)
+{
+    if (PressToolsMissing() || QStandardPaths::findExecutable("ffmpeg").isEmpty() ||
+        QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "jackd, xvfb-run, sndfile-info, ffmpeg or ffprobe is missing";
+    CSettingsSandbox settings;
+    const std::string w64 = RunRecordPresses(settings, 20, 1.0, true);
+    ASSERT_FALSE(w64.empty());
+    const sInfo recording = SndfileInfo(w64);
+    ASSERT_GT(recording.rate, 0);
+    const double seconds = recording.frames / recording.rate;
+    // The tone: 1000 Hz at half scale on inputs 1 and 8, 20 takes of at least 0.4 s each.
+    EXPECT_GT(seconds, 8.0);
+
+    // "<session>.mp3" in stereo beside one file per channel, in channel order.
+    const fs::path exports = fs::path(w64).parent_path().parent_path() / "Export";
+    std::vector<std::string> tracks;
+    std::string stereo;
+    for (const auto& entry : fs::directory_iterator(exports)) {
+        if (entry.path().extension() != ".mp3")
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (entry.path().stem() == fs::path(w64).stem())
+            stereo = entry.path().string();
+        else
+            tracks.push_back(entry.path().string());
+    }
+    std::sort(tracks.begin(), tracks.end(), [](const std::string& a, const std::string& b) {
+        // "01 …" to "08 …", then "dummy1" on.
+        const bool da = fs::path(a).filename().string().rfind("dummy", 0) == 0;
+        const bool db = fs::path(b).filename().string().rfind("dummy", 0) == 0;
+        return da != db ? db : a < b;
+    });
+    ASSERT_FALSE(stereo.empty()) << exports;
+    ASSERT_GE(tracks.size(), 4u) << exports;
+
+    // Within 0.1 s: one stream's encoder delay and padding, and the rounding of the last block.
+    std::vector<std::string> all = tracks;
+    all.push_back(stereo);
+    for (const std::string& path : all) {
+        const double probed = ProbedSeconds(path);
+        std::printf("%s: %.3f s, W64 %.3f s (%+.3f)\n", fs::path(path).filename().c_str(), probed, seconds,
+                    probed - seconds);
+        EXPECT_NEAR(probed, seconds, 0.1) << path;
+    }
+
+    // Track k carries channel k of the recording.
+    std::string channelsText;
+    RunAndCapture("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=channels", "-of",
+                              "csv=p=0", w64},
+                  30000, channelsText);
+    const int channels = static_cast<int>(Number(channelsText));
+    ASSERT_GE(channels, 1) << channelsText;
+    for (std::size_t k = 0; k < tracks.size() && static_cast<int>(k) < channels; ++k) {
+        const Spans heard = Silences(tracks[k]);
+        const Spans recorded = Silences(w64, static_cast<int>(k));
+        int added = 0;
+        double addedSeconds = 0;
+        for (const auto& gap : heard) {
+            // A gap the recording has too overlaps one of its silences (allowing for the
+            // MP3's frame and the detector's window at either side).
+            const bool there = std::any_of(recorded.begin(), recorded.end(), [&](const std::pair<double, double>& r) {
+                return gap.first < r.second + 0.05 && r.first < gap.second + 0.05;
+            });
+            if (!there) {
+                ++added;
+                addedSeconds += std::min(gap.second, seconds) - gap.first;
+            }
+        }
+        std::printf("%s: %zu silences, W64 channel %zu: %zu; %d not in the W64 (%.3f s)\n",
+                    fs::path(tracks[k]).filename().c_str(), heard.size(), k + 1, recorded.size(), added,
+                    addedSeconds);
+        EXPECT_EQ(added, 0) << tracks[k] << " silences:" << Describe(heard) << "; W64 channel " << k + 1
+                            << " silences:" << Describe(recorded);
+    }
 }
