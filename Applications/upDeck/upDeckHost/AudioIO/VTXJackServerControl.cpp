@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QCoreApplication>
+#include <QString>
+
 #include "JackRouterDriver.h"
 #include "VTXSystemHelpers.h"
 #include "VTXUtf8.h"
@@ -17,6 +20,8 @@ constexpr int kChecksPerStart = 21;  // the first check and 20 repeats
 constexpr int kCheckWaitMs = 200;
 // How long a started server that is alive may take to answer.
 constexpr int kAnswerLimitMs = 20000;
+// The clerk reads the failure: in the engine's catalogue, with the ASIO interface's texts.
+const char kTranslationContext[] = "Veltrix::CVTXAsioInterface";
 
 }  // namespace
 
@@ -146,11 +151,13 @@ bool CVTXJackServerControl::StartJackServer()
         if (alive && waited < kAnswerLimitMs)
             continue;
         if (alive) {
-            m_failure = "The JACK server did not answer within " + std::to_string(kAnswerLimitMs / 1000) + " s.";
+            m_failure = QCoreApplication::translate(kTranslationContext, "The JACK server did not answer within %1 s.")
+                            .arg(kAnswerLimitMs / 1000)
+                            .toStdString();
             return false;
         }
         if (restarted) {
-            m_failure = "The JACK server did not start.";
+            m_failure = QCoreApplication::translate(kTranslationContext, "The JACK server did not start.").toStdString();
             return false;
         }
         m_layer->StopServer();

@@ -4,6 +4,14 @@
 <context>
     <name>Veltrix::CVTXAsioInterface</name>
     <message>
+        <source>The JACK server did not start.</source>
+        <translation>Server JACK se nespustil.</translation>
+    </message>
+    <message>
+        <source>The JACK server did not answer within %1 s.</source>
+        <translation>Server JACK neodpověděl do %1 s.</translation>
+    </message>
+    <message>
         <source>ASIO Driver failed to Stop</source>
         <translation>Ovladač zvuku se nepodařilo zastavit</translation>
     </message>

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
@@ -11,6 +12,9 @@
 #include <QSet>
 #include <QTranslator>
 
+#include <memory>
+
+#include "AudioIO/VTXJackServerControl.h"
 #include "VTXShellMain.h"
 
 namespace {
@@ -58,4 +62,46 @@ TEST(ProgramResources, SplashFontAndEngineTranslationLoad)
     ASSERT_TRUE(engine.load(QStringLiteral(":/Bancora/Translations/AudioEngine/audioengine_cs.qm")));
     EXPECT_EQ(engine.translate("Veltrix::CVTXProgram", "Can't open program: %1!"),
               QStringLiteral("Nelze otevřít program: %1!"));
+}
+
+// The JACK server's failures reach the clerk through the engine's catalogues.
+TEST(ProgramResources, TheJackServerFailuresAreTranslated)
+{
+    InitShellResources();
+    struct NeverAnswers : Veltrix::IVTXJackProcessLayer {
+        explicit NeverAnswers(bool alive) : alive(alive) {}
+        bool ForeignServerRunning() override { return false; }
+        bool StartServer() override { return true; }
+        bool ServerRunning() override { return false; }
+        bool ServerProcessAlive() override { return alive; }
+        bool RaisePriority() override { return false; }
+        void StopServer() override {}
+        bool alive;
+    };
+    struct NoWait : Veltrix::IVTXClock {
+        void Sleep(int) override {}
+    };
+    const struct {
+        const char* catalogue;
+        const char* notStarted;
+        const char* noAnswer;
+    } languages[] = {
+        {"", "The JACK server did not start.", "The JACK server did not answer within 20 s."},
+        {"audioengine_cs.qm", "Server JACK se nespustil.", "Server JACK neodpověděl do 20 s."},
+        {"audioengine_pl.qm", "Serwer JACK nie uruchomił się.", "Serwer JACK nie odpowiedział w ciągu 20 s."},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.catalogue);
+        QTranslator translator;
+        if (*language.catalogue) {
+            ASSERT_TRUE(translator.load(QStringLiteral(":/Bancora/Translations/AudioEngine/") + language.catalogue));
+            QCoreApplication::installTranslator(&translator);
+        }
+        for (bool alive : {false, true}) {
+            Veltrix::CVTXJackServerControl control(std::make_unique<NeverAnswers>(alive), std::make_shared<NoWait>());
+            EXPECT_FALSE(control.StartJackServer());
+            EXPECT_EQ(control.FailureText(), alive ? language.noAnswer : language.notStarted);
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
