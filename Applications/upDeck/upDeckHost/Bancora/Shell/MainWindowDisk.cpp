@@ -31,21 +31,28 @@ bool IsSessionChildName(const QString& name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-// True when the session is gone afterwards.
+// True when the session is gone afterwards; one that vanished since the scan
+// counts as deleted.
 bool RemoveSession(const QString& folder, const QString& name)
 {
     if (!IsSessionChildName(name))
         return false;
     const QString path = QDir(folder).filePath(name);
-    const QFileInfo child(path);
-    if (!child.exists() && !child.isSymLink())
-        return false;
+    const auto gone = [&path] {
+        const QFileInfo now(path);
+        return !now.exists() && !now.isSymLink();
+    };
+    if (gone())
+        return true;
     if (!QFileInfo(QDir(path).filePath(name + QStringLiteral(".ntJednani"))).isFile())
-        return false;
+        return gone();
     // A link is taken away by itself; what it points to stays.
+    const QFileInfo child(path);
     if (child.isSymLink())
-        return QFile::remove(path);
-    return child.isDir() && QDir(path).removeRecursively();
+        QFile::remove(path);
+    else if (child.isDir())
+        QDir(path).removeRecursively();
+    return gone();
 }
 
 }  // namespace

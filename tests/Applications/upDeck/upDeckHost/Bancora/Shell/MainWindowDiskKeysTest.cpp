@@ -153,7 +153,7 @@ TEST(OldSessions, OnlyPlainChildSessionFoldersAreDeleted)
     };
     const Case cases[] = {
         {"", false}, {".", false}, {"..", false}, {"a/..", false}, {"a/b", false}, {"nomain", false},
-        {"missing", false}, {"a", true}, {"linked", true},
+        {"missing", true}, {"a", true}, {"linked", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CVTXBancoraMainWnd::DeleteSessionFolder(folder, QString::fromUtf8(c.name)), c.deleted) << c.name;
@@ -195,6 +195,29 @@ TEST(OldSessions, AcceptedDeletionIsLogged)
     EXPECT_FALSE(QFileInfo::exists(folder + "/a"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/b"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/c/c.ntJednani"));
+
+    // A session removed by someone else while the dialog was open counts as deleted.
+    const QString d = folder + "/d";
+    ASSERT_TRUE(QDir().mkpath(d + "/Audio") && QDir().mkpath(d + "/Export"));
+    {
+        CVTXProgramCfg program;
+        program.setDefaults();
+        ASSERT_EQ(program.getDictionary()->SaveToFile((d + "/d.ntJednani").toStdString()), 0);
+    }
+    f.boxes.Clear();
+    f.boxes.AnswerDialog([&](QDialog& dialog) {
+        auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        EXPECT_EQ(table->rowCount(), 2);
+        for (int row = 0; row < table->rowCount(); ++row)
+            table->item(row, 5)->setCheckState(table->item(row, 0)->text() == QLatin1String("d") ? Qt::Checked
+                                                                                                : Qt::Unchecked);
+        EXPECT_TRUE(QDir(d).removeRecursively());
+        return int(QDialog::Accepted);
+    });
+    f.window.OnAskForDeleteOldSessionsDlg();
+    EXPECT_TRUE(f.Logs().contains(QStringLiteral("Delete old sessions dialog accepted|To Delete: d; |All success")))
+        << f.Logs().join(',').toStdString();
+    EXPECT_EQ(f.boxes.Shown().size(), 1u) << "no warning box";
 
     // A session that lost its main file while the dialog was open is not deleted, and told.
     f.boxes.Clear();
