@@ -23,6 +23,7 @@
 
 #include "HashAndLogConfigs/VTXAudioHashedFileInfo.h"
 #include "VTXDictionary.h"
+#include "VTXFileUtils.h"
 
 namespace Veltrix {
 
@@ -38,6 +39,9 @@ constexpr int kDefaultWaitLimitSeconds = 600;
 constexpr auto kLockRefresh = std::chrono::seconds(10);
 
 constexpr std::size_t kReadSize = std::size_t(1) << 20;
+// A recording is hashed once its writer has closed it; a writer that keeps it
+// longer (a new recording into it) gets the file hashed as it is.
+constexpr int kWriterWaitMs = 60000;
 
 std::atomic<int> g_waitLimitSeconds{kDefaultWaitLimitSeconds};
 
@@ -94,7 +98,7 @@ bool TakeLock(const QByteArray& path)
 // reads of 1 MiB keep the system calls few.
 QString DigestOf(const QString& audioPath, const QByteArray& lockPath)
 {
-    const int fd = ::open(QFile::encodeName(audioPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenWhenWritten(QFile::encodeName(audioPath).toStdString(), kWriterWaitMs);
     if (fd < 0)
         return QString();
     // OpenSSL keeps state per thread until the thread ends; pool threads end

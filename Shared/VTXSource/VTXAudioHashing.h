@@ -15,8 +15,8 @@ namespace Veltrix {
 // audio file's folder, its name up to the last dot and ".xml". The recording
 // information is the one-line plist text of the session part, or empty; text
 // that is not a plist dict writes nothing: a record is written whole or not
-// at all. Waits for another writer's
-// lock (at most 10 minutes). True when the record was written; a failure
+// at all. Waits until the recorder has closed the audio file (at most a
+// minute) and for another record writer's lock (at most 10 minutes). True when the record was written; a failure
 // leaves an earlier record as it was.
 bool HashAudioFile(const QString& audioPath, const QString& recordPath, const std::string& recordingInformation);
 

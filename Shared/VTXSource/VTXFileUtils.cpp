@@ -5,14 +5,18 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Veltrix {
@@ -224,6 +228,58 @@ QString HashStringHex(const QString& text, QCryptographicHash::Algorithm algorit
     if (nul >= 0)
         bytes.truncate(nul);
     return QString::fromLatin1(QCryptographicHash::hash(bytes, algorithm).toHex());
+}
+
+int HoldWrittenFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void ReleaseWrittenFile(int& fd)
+{
+    if (fd < 0)
+        return;
+    // Closing the descriptor gives the lock up.
+    ::close(fd);
+    fd = -1;
+}
+
+bool WrittenFileFree(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+int OpenWhenWritten(const std::string& path, int limitMs, bool* waitedOut)
+{
+    if (waitedOut)
+        *waitedOut = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;  // a file system without locks: nothing to wait for
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (waitedOut)
+                *waitedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return fd;
 }
 
 }  // namespace Veltrix

@@ -49,6 +49,21 @@ bool RenameDurably(const std::string& from, const std::string& to);
 // each step above that succeeded, in order; an empty function removes it.
 void SetFileSyncTrace(std::function<void(const std::string&)> trace);
 
+// A recording being written is held by its writer with an exclusive lock
+// (flock(2)) from its open for writing until it is closed with its final
+// header; whoever needs the finished file (its hash) waits for that.
+// The writer's hold: a descriptor holding the lock, or -1 when the file cannot
+// be held now (the writer goes on without: it never waits for a reader).
+int HoldWrittenFile(const std::string& path);
+// Gives the hold up (after the file is closed); sets `fd` to -1.
+void ReleaseWrittenFile(int& fd);
+// True when no writer holds the file, or there is no such file.
+bool WrittenFileFree(const std::string& path);
+// The file opened for reading with a shared lock once no writer holds it,
+// waiting at most `limitMs`; when the wait runs out it is opened as it is and
+// `waitedOut` says so. -1 when it cannot be opened.
+int OpenWhenWritten(const std::string& path, int limitMs, bool* waitedOut = nullptr);
+
 // The digest of the text's UTF-8 bytes (up to a first null character) in
 // lower-case hexadecimal.
 QString HashStringHex(const QString& text, QCryptographicHash::Algorithm algorithm);

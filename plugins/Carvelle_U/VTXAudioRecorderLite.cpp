@@ -12,6 +12,7 @@
 #include <boost/make_shared.hpp>
 
 #include "VTXCarvelle.h"
+#include "VTXFileUtils.h"
 #include "VTXPathHelpers.h"
 #include "VTXRecordHelpers.h"
 
@@ -107,6 +108,7 @@ CVTXAudioRecorderLite::~CVTXAudioRecorderLite()
     if (m_current.load() != kRecorderStopped || m_requested.load() != kRecorderStopped)
         StopFromControl(false);
     StopWriter();
+    CloseFile();
     m_file.reset();
 }
 
@@ -622,6 +624,10 @@ void CVTXAudioRecorderLite::BeginTake(std::uint32_t take)
     m_noFile = !m_file;
     if (!m_file || !m_file->IsOpen())
         return;
+    // Held until the take's end has closed the file with its final header:
+    // the hash of the recording waits for that.
+    if (m_holdFd < 0)
+        m_holdFd = HoldWrittenFile(m_file->GetConfig()->path);
 
     // The audio thread counted from where it expected the file to end; when
     // the file says otherwise, the count moves by the difference, but only
@@ -653,6 +659,7 @@ void CVTXAudioRecorderLite::EndTake()
             m_expectedFrames.store(end);
         CloseFile();
     }
+    ReleaseWrittenFile(m_holdFd);
     m_takeOpen = false;
     if (m_applyPending) {
         m_applyPending = false;
@@ -749,6 +756,7 @@ void CVTXAudioRecorderLite::CloseFile()
         m_file->Close();
         RemoveIfEmpty(m_file->GetConfig()->path);
     }
+    ReleaseWrittenFile(m_holdFd);
 }
 
 }  // namespace Veltrix

@@ -233,6 +233,7 @@ private:
 
     // Owned by the writer thread (and by the control thread while it is joined).
     boost::shared_ptr<CVTXSndFileEngine> m_file;
+    int m_holdFd = -1;  // holds the file open for writing (HoldWrittenFile)
     std::uint32_t m_writerTake = 0;
     bool m_takeOpen = false;
     bool m_applyPending = false;

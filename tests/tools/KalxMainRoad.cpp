@@ -5,12 +5,17 @@
 // the playback, the mini and the micro view go beside <picture.png>.
 // It lies beside the program, so the entry finds what the program finds there.
 //
-//   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | marker | <presses>]]
+//   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | marker | close | quit |
+//                stop-close | <presses>]]
 //
 // The recording lasts about ten seconds unless given, as the recorder's time
 // on the window counts them (a loaded machine's audio runs behind the clock).
 // With "signal" the road stops while recording and waits, by the clock, for
 // the test to end the program by a signal;
+// with "close" it closes the session while recording (Session > Close, the
+// question answered yes) and exits once it is closed; with "quit" it exits
+// while recording (Exit, yes); with "stop-close" it holds the stop button and
+// closes half a second after the stop, then exits;
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
 // for the signal the given time after that; with a number it presses record
@@ -98,6 +103,8 @@ int g_presses = 1;
 int g_recordingMs = 10000;
 bool g_waitForSignal = false;
 bool g_clerkMarker = false;
+// How the recording ends: "close", "quit", "stop-close", or empty.
+std::string g_ending;
 const char* const kClerkMarker = "Clerk marker";
 double g_recordedSeconds = 0.0;
 // The recorder's last reported length of the session's file.
@@ -210,6 +217,11 @@ int Answer(const sBoxRequest& request)
         }
         Say("unexpected dialog " + dialog.objectName());
         return QDialog::Rejected;
+    }
+    // Ending a recording by closing or quitting: the clerk means it.
+    if (!g_ending.empty() && (request.buttons & QMessageBox::Yes)) {
+        Say("answered yes " + request.text);
+        return QMessageBox::Yes;
     }
     Say("unexpected box " + request.title + " | " + request.text);
     return AnswerChangingNothing(request.buttons);
@@ -378,8 +390,15 @@ private:
                             g_recordedSeconds = std::max(g_recordedSeconds, seconds);
                             m_shownSeconds = seconds;
                         });
-                connect(qApp, &QCoreApplication::aboutToQuit, this,
-                        [] { Say(QString("recorded seconds %1").arg(g_recordedSeconds, 0, 'f', 3)); });
+                connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+                    Say(QString("recorded seconds %1").arg(g_recordedSeconds, 0, 'f', 3));
+                    // How the program came to its end, for a run that went wrong.
+                    Say(QString("quitting: session open %1, window visible %2, quits after close %3, waiting %4")
+                            .arg(m_window->IsSessionOpen())
+                            .arg(m_window->isVisible())
+                            .arg(m_window->QuitsAfterClose())
+                            .arg(m_window->GetSessionManager()->IsWaiting()));
+                });
                 // When the window executes each press and shows each state, for the bounds of a press.
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
                         this, [](double seconds) { g_elapsedSeconds = seconds; });
@@ -454,6 +473,20 @@ private:
             // The length the recording window shows, not the wall clock's: on
             // a starved machine the audio runs behind the clock, as the clerk
             // sees by the time display. The stop's hold records on.
+            if (g_ending == "close" || g_ending == "quit") {
+                if (m_recorded.elapsed() < g_recordingMs)
+                    return;
+                Say(QString("ending by %1 while recording").arg(QString::fromStdString(g_ending)));
+                if (g_ending == "quit") {
+                    m_timer.stop();
+                    m_window->Form()->actionExit->trigger();
+                    return;
+                }
+                m_window->Form()->actionClose->trigger();
+                m_step = 12;
+                m_since.restart();
+                return;
+            }
             if (!g_waitForSignal) {
                 if ((m_shownSeconds - m_startSeconds) * 1000.0 < g_recordingMs - 600) {
                     Late(6 * g_recordingMs + 30000, "recorded time");
@@ -520,6 +553,11 @@ private:
                     m_since.restart();
                     return;
                 }
+            }
+            if (g_ending == "stop-close") {
+                m_step = 11;
+                m_since.restart();
+                return;
             }
             if (m_copyRound) {
                 Say("copy recorded");
@@ -729,7 +767,10 @@ int main(int argc, char** argv)
         g_recordingMs = std::max(600, std::atoi(argv[3]));
     g_clerkMarker = argc > 4 && std::string(argv[4]) == "marker";
     g_waitForSignal = argc > 4 && (std::string(argv[4]) == "signal" || g_clerkMarker);
-    if (argc > 4 && !g_waitForSignal)
+    if (argc > 4 && (std::string(argv[4]) == "close" || std::string(argv[4]) == "quit" ||
+                     std::string(argv[4]) == "stop-close"))
+        g_ending = argv[4];
+    else if (argc > 4 && !g_waitForSignal)
         g_presses = std::max(1, std::atoi(argv[4]));
     g_clock.start();
     Say(QString("pid %1").arg(getpid()));

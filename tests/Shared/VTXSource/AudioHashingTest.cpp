@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 
+#include <QCryptographicHash>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "TempDir.h"
 #include "VTXAudioHashing.h"
 #include "VTXDictionary.h"
+#include "VTXFileUtils.h"
 #include "VTXProcessUtils.h"
 
 using namespace Veltrix;
@@ -199,4 +202,39 @@ TEST(AudioHashing, TheWaitForALockHasALimit)
     EXPECT_LT(SecondsSince(begin), 4.0);
     // The other writer's lock stays; no record was made.
     EXPECT_EQ(r.Files(), (std::vector<std::string>{"x.w64", "x.xml.lock"}));
+}
+
+// A recording is hashed as its writer left it: the hash waits while the
+// recorder holds the file, and takes the bytes it wrote last.
+TEST(AudioHashing, TheDigestWaitsForTheWriterToCloseTheFile)
+{
+    Recording r;
+    int hold = HoldWrittenFile(r.audio);
+    ASSERT_GE(hold, 0);
+    EXPECT_FALSE(WrittenFileFree(r.audio));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(r.audio, std::ios::binary | std::ios::app) << " and its last block";
+        ReleaseWrittenFile(hold);
+    });
+    const auto start = Clock::now();
+    ASSERT_TRUE(r.Hash());
+    EXPECT_GE(SecondsSince(start), 0.25);
+    writer.join();
+    EXPECT_TRUE(WrittenFileFree(r.audio));
+    EXPECT_EQ(hold, -1);
+
+    CVTXAudioHashedFileInfo record;
+    ASSERT_TRUE(r.Load(record));
+    EXPECT_EQ(record.hashValue,
+              QCryptographicHash::hash("recorded hearing and its last block", QCryptographicHash::Sha256)
+                  .toHex()
+                  .toStdString());
+    // A missing file is nothing to wait for; a second hold of a held file is refused.
+    EXPECT_TRUE(WrittenFileFree(r.dir.file("none.w64")));
+    int first = HoldWrittenFile(r.audio);
+    int second = HoldWrittenFile(r.audio);
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(second, -1);
+    ReleaseWrittenFile(first);
 }

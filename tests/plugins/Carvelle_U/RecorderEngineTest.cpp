@@ -13,6 +13,7 @@
 
 #include "RecorderTestSupport.h"
 #include "TempDir.h"
+#include "VTXFileUtils.h"
 
 using namespace Veltrix;
 using namespace rectest;
@@ -681,3 +682,26 @@ TEST_F(RecorderEngine, NamingAFileChangesNothingAndADamagedOneIsNotRecordedInto)
 }
 
 }  // namespace
+
+// The file is held from the start of a take until the writer has closed it
+// with its final header: whoever hashes the recording waits for that.
+TEST_F(RecorderEngine, TheFileIsHeldWhileATakeWritesIt)
+{
+    Make();
+    const std::string path = dir.file("S.w64");
+    Name(path, 2);
+    EXPECT_TRUE(WrittenFileFree(path));
+    Point(1.0, 20);
+    ASSERT_TRUE(recorder->WaitForWriter());
+    EXPECT_FALSE(WrittenFileFree(path));
+    Point(0.0);
+    ASSERT_TRUE(recorder->WaitForWriter());
+    EXPECT_TRUE(WrittenFileFree(path));
+    // A take that the engine's end stops is let go too.
+    Point(1.0, 5);
+    ASSERT_TRUE(recorder->WaitForWriter());
+    EXPECT_FALSE(WrittenFileFree(path));
+    recorder.reset();
+    EXPECT_TRUE(WrittenFileFree(path));
+}
+

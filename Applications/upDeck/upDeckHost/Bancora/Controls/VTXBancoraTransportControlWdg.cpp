@@ -504,6 +504,14 @@ void CVTXBancoraTransportControlWdg::StopRecording()
         ProcessValueChange(kStopRecordingId, 1.0);
 }
 
+void CVTXBancoraTransportControlWdg::EndPendingStop()
+{
+    if (!IsStopPending())
+        return;
+    m_lastLoggedRecording = 0;
+    Log("Recording stopped");
+}
+
 void CVTXBancoraTransportControlWdg::ClickOnRecPlayButton()
 {
     if (m_recordingControlsEnabled)

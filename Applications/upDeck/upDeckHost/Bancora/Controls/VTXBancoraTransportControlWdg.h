@@ -49,6 +49,12 @@ public:
     // Ends a recording as its stop button does, the stop marker included.
     void StopRecording();
     bool IsRecording() const { return m_recording == 1; }
+    // A recording stopped here whose stop the recorder has not reported yet
+    // (its court log entry follows the report).
+    bool IsStopPending() const { return m_recording == 0 && m_lastLoggedRecording != 0; }
+    // The recorder could not report its stop (no driver): the recording ends
+    // here for the window, and its court log entry is written once.
+    void EndPendingStop();
     // The recorded time the recorder last reported, in seconds.
     double GetRecordTime() const { return m_recordTime; }
     QLineEdit* GetSessionNameField() const;

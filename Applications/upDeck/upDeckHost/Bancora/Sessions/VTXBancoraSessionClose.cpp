@@ -24,6 +24,7 @@
 #include "VTXDictionary.h"
 #include "VTXEnvironment.h"
 #include "VTXEventTypes.h"
+#include "VTXFileUtils.h"
 #include "VTXMessage.h"
 #include "VTXProgramCfg.h"
 #include "VTXSessionHistoryCfg.h"
@@ -406,6 +407,21 @@ void CVTXBancoraSessionManager::UnloadSessionProgram()
             IVTXMessagePtr(new CVTXConfigMessage(kGUIConnection, m_sender, kCurrentProgramAddress, "", CmdSet, empty)),
             std::vector<std::string>());
     }
+}
+
+bool CVTXBancoraSessionManager::AwaitRecordingEnd(std::function<bool()> stopSeen, std::function<void()> then)
+{
+    if (!m_sessionOpen || m_audioFile || IsWaiting() || m_closeWithoutWaiting)
+        return false;
+    // Where the recorder writes; no file yet is nothing to wait for.
+    const std::string recording =
+        m_audioDir && m_sessionDir ? ToStd(m_audioDir->absolutePath() + "/" + m_sessionDir->dirName() + ".w64")
+                                   : std::string();
+    auto ended = [recording, stopSeen = std::move(stopSeen)] {
+        return (!stopSeen || stopSeen()) && WrittenFileFree(recording);
+    };
+    BeginWait(kWaitRecordingEnd, m_recordingEndWaitMs, ended, std::move(then));
+    return true;
 }
 
 void CVTXBancoraSessionManager::CloseSession()

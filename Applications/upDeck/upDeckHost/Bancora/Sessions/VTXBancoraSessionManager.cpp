@@ -455,6 +455,9 @@ CVTXBancoraSessionManager::~CVTXBancoraSessionManager()
     m_closeWithoutWaiting = true;
     m_queued.clear();
     m_openDone = nullptr;
+    // The end of a recording is awaited for a window that is going.
+    if (m_wait == kWaitRecordingEnd)
+        m_afterWait = nullptr;
     if (m_wait != kWaitNone)
         EndWait();
     // Only this class's close runs here: a derived class closes in its own destructor.

@@ -294,6 +294,14 @@ public:
     // How many errors the manager has told the clerk of so far.
     int ReportedErrorCount() const { return m_reportedErrors; }
 
+    // A recording that a close ends stops while the driver still runs: this
+    // waits (as a state: IsWaiting) until `stopSeen` tells that the window
+    // has the recorder's stop and the recorder has closed the session's
+    // recording with its final header, at most a few seconds; then `then`
+    // runs, also when the wait ran out. False when no session recording is
+    // open or another wait runs (nothing is awaited then).
+    bool AwaitRecordingEnd(std::function<bool()> stopSeen, std::function<void()> then);
+
     // Stops the driver, lets the live exports finish, saves and hashes, then
     // unloads the program; replaced by programs that close differently. While
     // the exporters are awaited it returns waiting (IsWaiting) and ends later
@@ -501,7 +509,7 @@ protected:
     std::string m_currentFilePath;
     std::unique_ptr<CVTXBancoraHistoryFileCfg> m_history;
     QString m_exporterWorkingFolder;
-    enum : int { kWaitNone = 0, kWaitLiveExports, kWaitPlayerTrack };
+    enum : int { kWaitNone = 0, kWaitLiveExports, kWaitPlayerTrack, kWaitRecordingEnd };
     int m_wait = kWaitNone;
     // Drains the controller and bounds the running wait.
     QTimer* m_waitPoll = nullptr;
@@ -533,6 +541,8 @@ protected:
     int m_openErrorCode = 0;
     // How long opening an audio file waits for the player's track.
     int m_trackWaitMs = 5000;
+    // How long a close waits for the recorder to end its recording.
+    int m_recordingEndWaitMs = 5000;
     std::atomic<bool> m_scanCancelled{false};
     std::atomic<bool> m_stopBackgroundJob{false};
     // The working folder as the GUI thread last read it, for the pool threads.

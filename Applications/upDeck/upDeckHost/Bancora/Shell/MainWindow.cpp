@@ -349,10 +349,12 @@ void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
     const double running = RunningState();
     const bool recording = ReadModuleState(MakeEffectModuleAddress(0, 1)) == running;
     const bool playing = ReadModuleState(MakeEffectModuleAddress(1, 0)) == running;
+    const bool answered = m_exitAnswered;
+    m_exitAnswered = false;
     // Without questions every answer is yes: the recording is stopped and kept.
-    bool asked = m_closeWithoutQuestions;
+    bool asked = m_closeWithoutQuestions || answered;
     bool yes = true;
-    if (m_closeWithoutQuestions || closedBefore)
+    if (m_closeWithoutQuestions || closedBefore || answered)
         ;
     else if (recording) {
         asked = true;
@@ -367,6 +369,15 @@ void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
     if (!yes) {
         event->ignore();
         return;
+    }
+    // The recording ends while the driver still runs, before it is prepared
+    // for the exit; the window closes after that, without asking again.
+    if (!closedBefore && m_sessionOpen && !m_offlineProcessing && EndRecordingThen([] {})) {
+        if (m_sessionManager && m_sessionManager->IsWaiting()) {
+            m_exitAnswered = true;
+            closeAfterTheWait();
+            return;
+        }
     }
     if (!closedBefore) {
         if (m_transcriptionWindow)

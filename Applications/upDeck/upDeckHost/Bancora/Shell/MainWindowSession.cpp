@@ -352,9 +352,31 @@ void CVTXBancoraMainWnd::CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg
             return;
     }
     // Closing (also quitting) ends a recording as its stop button does: its
-    // stop marker is saved with the session.
-    if (m_transport)
-        m_transport->StopRecording();
+    // stop marker is saved with the session, and the recording is hashed
+    // once the recorder has closed it.
+    if (!EndRecordingThen([this, exportDescription] { CloseStoppedSession(exportDescription); }))
+        CloseStoppedSession(exportDescription);
+}
+
+bool CVTXBancoraMainWnd::EndRecordingThen(std::function<void()> then)
+{
+    if (!m_transport || !m_transport->IsRecording())
+        return false;
+    m_transport->StopRecording();
+    auto stopSeen = [this] { return !m_transport || !m_transport->IsStopPending(); };
+    auto ended = [this, then = std::move(then)] {
+        if (m_transport)
+            m_transport->EndPendingStop();
+        then();
+    };
+    if (m_sessionManager && m_sessionManager->AwaitRecordingEnd(stopSeen, ended))
+        return true;
+    ended();
+    return true;
+}
+
+void CVTXBancoraMainWnd::CloseStoppedSession(boost::shared_ptr<CVTXBancoraExportFileCfg> exportDescription)
+{
     const bool exportWanted = !m_readOnlySession && exportDescription;
     const QString sessionName = m_sessionManager ? m_sessionManager->GetSessionName() : QString();
     WriteLog("Close Session", sessionName.toStdString());

@@ -136,7 +136,7 @@ public:
     bool IsSessionOpen() const { return m_sessionOpen; }
     bool IsClosing() const { return m_closing; }
     // Quitting waits for the session's close: the window closes after it.
-    bool QuitsAfterClose() const { return m_quitAfterClose; }
+    bool QuitsAfterClose() const { return m_quitAfterClose || m_exitAnswered; }
     // Closes as Exit does, without a question: a termination signal or the
     // desktop's end. False when the window stayed open.
     bool CloseWithoutQuestions();
@@ -200,6 +200,12 @@ public slots:
     void OnCloseSessionAction();
     void CloseSession(boost::shared_ptr<CVTXBancoraExportFileCfg> exportDescription);
     void CloseSession();
+    // Ends a running recording as its stop button does and lets the recorder
+    // close its file while the driver runs; true when `then` follows that
+    // wait, false when nothing records (nothing runs then).
+    bool EndRecordingThen(std::function<void()> then);
+    // The close once no recording runs.
+    void CloseStoppedSession(boost::shared_ptr<CVTXBancoraExportFileCfg> exportDescription);
     void SaveAs();
     void SaveSession();
     // A save within about a second of a marker or notes change.
@@ -371,6 +377,8 @@ private:
     bool m_closing = false;
     // Quitting waits for the close of the session: the window closes after it.
     bool m_quitAfterClose = false;
+    // The exit was answered and waits for the recording to end first.
+    bool m_exitAnswered = false;
     bool m_closeQueued = false;
     bool m_exporterAfterClose = false;
     // Session commands that came while the session manager waited for the

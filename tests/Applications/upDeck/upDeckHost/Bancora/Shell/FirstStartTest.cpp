@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -331,18 +333,20 @@ protected:
         std::string text;
         auto state = CVTXBancoraSessionManager::InitDefaultStateCfg(text);
         state->diskSpaceWarningEnable = false;
+        // The court log's second level: the recording's start and stop.
+        state->logLevel = 2;
         ASSERT_EQ(StoreBancoraState(*state, preferences.ApplicationState()), 0);
         const std::string profile = settings.Home() + "/.local/share/Veltrona/Notavi KALX";
         fs::create_directories(profile);
         ASSERT_EQ(preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist"), 0);
 
         Run(server, {recordingMs, roadMode}, [&](const std::string& fact, pid_t pid) {
-            if (fact.rfind("recording for ", 0) == 0 && pid > 0) {
+            if (sig != 0 && fact.rfind("recording for ", 0) == 0 && pid > 0) {
                 kill(pid, sig);
                 signalled = true;
             }
         });
-        ASSERT_TRUE(signalled) << trace;
+        ASSERT_TRUE(signalled || sig == 0) << trace;
         QElapsedTimer gone;
         gone.start();
         while (!ProcessesWith("-n " + server).empty() && gone.elapsed() < 2000)
@@ -350,6 +354,32 @@ protected:
         EXPECT_TRUE(ProcessesWith("-n " + server).empty()) << "the program's JACK server is left";
         for (pid_t left : ProcessesWith("-n " + server))
             kill(left, SIGKILL);
+    }
+    // The evidence of the take: the W64's hash record, written by the hasher
+    // the close started, tells the digest of the W64 as it is in the end; the
+    // court log holds the take's start and its one stop.
+    void ExpectEvidenceWhole()
+    {
+        const std::string folder = SessionFolder();
+        ASSERT_FALSE(folder.empty()) << trace;
+        const std::string w64 = folder + "/Audio/" + name + ".w64";
+        QElapsedTimer hashing;
+        hashing.start();
+        while (!ProcessesWith(w64).empty() && hashing.elapsed() < 90000)
+            usleep(50000);
+        EXPECT_GT(W64Seconds(w64), 1.0) << trace;
+        QFile audio(QString::fromStdString(w64));
+        ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        ASSERT_TRUE(digest.addData(&audio));
+        const std::string hex = digest.result().toHex().toStdString();
+        const std::string record = ReadText(folder + "/Audio/" + name + ".xml");
+        EXPECT_NE(record.find("<string>" + hex + "</string>"), std::string::npos)
+            << "the W64's digest " << hex << " in its record:\n" << record << "\n" << trace;
+        const std::vector<std::string> log = CourtLog(LogFolder());
+        const char* transport = "Veltrix::CVTXBancoraTransportControlWdg";
+        EXPECT_EQ(std::count(log.begin(), log.end(), Shown(transport, "Recording started")), 1) << trace;
+        EXPECT_EQ(std::count(log.begin(), log.end(), Shown(transport, "Recording stopped")), 1) << trace;
     }
     std::string server;
     bool signalled = false;
@@ -371,7 +401,28 @@ TEST_F(SignalWhileRecording, TermClosesAsExitDoes)
     const char* window = "CVTXBancoraMainWnd";
     for (const std::string& step : {Shown(window, "Close Session"), Shown(window, "Application Closed")})
         EXPECT_NE(std::find(log.begin(), log.end(), step), log.end()) << step;
+    ExpectEvidenceWhole();
 }
+
+// The other ways a clerk ends a recording: the stop button and a close at
+// once, a close while recording, Exit while recording.
+class EndingWhileRecording : public SignalWhileRecording, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EndingWhileRecording, LeavesTheRecordingHashedAfterItsLastWrite)
+{
+    Record(0, GetParam(), "2500");
+    EXPECT_TRUE(normalExit) << trace;
+    EXPECT_EQ(exitCode, 0) << trace;
+    EXPECT_TRUE(facts.count("entry returned 0")) << trace;
+    ExpectEvidenceWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingWhileRecording, testing::Values("stop-close", "close", "quit"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 // Killed 5 s after the clerk's marker (6 s after the automatic one that the
 // start of the recording set): both are in the main file on disk.
