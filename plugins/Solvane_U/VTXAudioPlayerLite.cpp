@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "VTXMultiMonoMP3File.h"
 #include "VTXMp3File.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::size_t kCommandRoom = 1024;
 constexpr auto kReaderPass = std::chrono::milliseconds(10);
+// Longest wait of an offline render for the reader's next block.
+constexpr int kOfflineReadWaitMs = 2000;
 // Audio queued ready to play outside offline rendering, in the time the host
 // takes to play it: enough to ride out a late reader pass, short enough that
 // a new speed is heard within a tenth of a second.
@@ -418,6 +421,12 @@ void CVTXAudioPlayerLite::Process(float** channels, std::int32_t frames, std::in
 
     CVTXPlayerQueues& queues = *m_queues;
     const CVTXPlayerBlock* head = queues.PeekReady();
+    // No driver clocks an offline render: a block not read yet is waited for,
+    // else the render would take silence for it.
+    for (int waited = 0; !head && m_offlineRender.load() && m_run.load() && waited < kOfflineReadWaitMs; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        head = queues.PeekReady();
+    }
     if (!head)
         return;
     if (head->flags & kVTXBlockEndOfFile) {

@@ -18,8 +18,7 @@ namespace Veltrix {
 
 namespace {
 
-// Existing exports may differ this much from the recording's length.
-constexpr double kDurationToleranceSeconds = 6.0;
+constexpr double kDurationToleranceSeconds = CVTXExporterSessionManager::kDurationToleranceSeconds;
 
 enum class FileCheck { Passed, WrongDuration, Unreadable, Missing };
 
@@ -134,18 +133,44 @@ double CVTXExporterSessionManager::RenderedSeconds(const CVTXBancoraExportFileCf
     return std::max((ranged ? task.exportEndPos : length) - start, 0.0);
 }
 
+std::string CVTXExporterSessionManager::RenderPath(const std::string& exportPath)
+{
+    const auto slash = exportPath.find_last_of('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return exportPath.substr(0, name) + ".render-" + exportPath.substr(name);
+}
+
+std::vector<std::string> CVTXExporterSessionManager::RenderedExportPaths(
+    const boost::shared_ptr<CVTXBancoraExportFileCfg>& task)
+{
+    std::vector<std::string> paths;
+    std::vector<char> unused;
+    for (const int kind : {3, 2}) {
+        if (kind == 2 && !(task && task->Settings().export4TSubmix == true))
+            continue;
+        if (const auto cfg = CreateExporterCfg(kind, unused, false))
+            for (const std::string& path : cfg->outputFilePaths)
+                if (!path.empty())
+                    paths.push_back(path);
+    }
+    return paths;
+}
+
 bool CVTXExporterSessionManager::VerifyRenderedFiles(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task,
-                                                     QStringList& failures)
+                                                     QStringList& failures, bool rendering)
 {
     if (!task)
         return true;
+    auto measured = [rendering](const std::string& path) {
+        return rendering && !path.empty() ? RenderPath(path) : path;
+    };
     // The files hold the rendered range, not the whole recording.
     const double expected = RenderedSeconds(*task);
     std::vector<char> unused;
     const auto stereoCfg = CreateExporterCfg(3, unused, false);
     const std::string stereoPath =
         stereoCfg && !stereoCfg->outputFilePaths.empty() ? stereoCfg->outputFilePaths.front() : std::string();
-    const sFileCheck stereo = CheckRenderedFile(stereoPath, expected);
+    const sFileCheck stereo = CheckRenderedFile(measured(stereoPath), expected);
     bool renderNeeded = stereo.result != FileCheck::Passed;
     if (renderNeeded)
         failures << QStringLiteral("Stereo file: ") + QString::fromStdString(stereoPath) + " " +
@@ -155,7 +180,7 @@ bool CVTXExporterSessionManager::VerifyRenderedFiles(const boost::shared_ptr<CVT
         const auto monoCfg = CreateExporterCfg(2, unused, false);
         const std::vector<std::string> paths = monoCfg ? monoCfg->outputFilePaths : std::vector<std::string>();
         for (const std::string& path : paths) {
-            const sFileCheck mono = CheckRenderedFile(path, expected);
+            const sFileCheck mono = CheckRenderedFile(measured(path), expected);
             if (mono.result == FileCheck::Passed)
                 continue;
             renderNeeded = true;

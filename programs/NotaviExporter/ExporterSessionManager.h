@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "VTXBancoraSessionManager.h"
 
@@ -15,6 +17,10 @@ namespace Veltrix {
 class CVTXExporterSessionManager : public CVTXBancoraSessionManager {
     Q_OBJECT
 public:
+    // Exports (and a recording, against its task) may differ this much from
+    // the length expected.
+    static constexpr double kDurationToleranceSeconds = 6.0;
+
     explicit CVTXExporterSessionManager(CVTXHostControllerPtr host);
     ~CVTXExporterSessionManager() override;
 
@@ -44,7 +50,17 @@ public:
     // Seconds of the recording the task renders: from its start to its end, or
     // to the recording's end when the end is not inside the recording.
     static double RenderedSeconds(const CVTXBancoraExportFileCfg& task);
-    bool VerifyRenderedFiles(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task, QStringList& failures);
+    // With `rendering` set the files measured are the render's own files
+    // beside the exports (RenderPath); the lines still name the exports.
+    bool VerifyRenderedFiles(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task, QStringList& failures,
+                             bool rendering = false);
+
+    // Where a render writes an export until its files have passed the check:
+    // a hidden file beside it, with the export's extension.
+    static std::string RenderPath(const std::string& exportPath);
+    // The export files a render of the task writes: the stereo exporter's,
+    // and the four-track exporter's when that export is on.
+    std::vector<std::string> RenderedExportPaths(const boost::shared_ptr<CVTXBancoraExportFileCfg>& task);
 };
 
 }  // namespace Veltrix

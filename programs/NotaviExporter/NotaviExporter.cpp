@@ -110,6 +110,14 @@ bool IsReadableAudioFile(const QString& path)
     return readable;
 }
 
+// A session's main file is named after the folder that holds it; the session
+// manager opens the session of that name, so nothing else may be taken for it.
+bool NamesASessionMainFile(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isReadable() && file.completeBaseName() == file.absoluteDir().dirName();
+}
+
 // The program's plug-in at that chain content was loaded by the engine.
 bool IsExporterLoaded(const boost::shared_ptr<CVTXHostController>& controller, int chainContent)
 {
@@ -154,6 +162,7 @@ NotaviExporter::~NotaviExporter()
         m_sessionManager->CloseSession();
         m_sessionManager.reset();
     }
+    RemoveRenderFiles();
     // The listeners hold the dialog and this window: they go first.
     m_exporterListener.reset();
     m_fourTrackListener.reset();
@@ -268,8 +277,10 @@ void NotaviExporter::OnRenderFinished(bool success, int errorCode, int exporter)
         m_renderSucceeded = true;
         // The exporter's report alone does not prove the files: a render that
         // stopped early reports just the same.
-        if (m_sessionManager && m_sessionManager->VerifyRenderedFiles(m_exportTask, errors)) {
+        if ((m_sessionManager && m_sessionManager->VerifyRenderedFiles(m_exportTask, errors, true)) ||
+            !InstallRenderedFiles(errors)) {
             m_renderSucceeded = false;
+            RemoveRenderFiles();
             OnExportPhaseFinished(0, false, errors);
             OnExportPhaseFinished(5, false, errors);
             return;
@@ -310,6 +321,48 @@ void NotaviExporter::FailRender(const QStringList& errors)
         m_exportDialog->OnExportPhaseStarted(0);
     OnExportPhaseFinished(0, false, errors);
     OnExportPhaseFinished(5, false, errors);
+}
+
+double NotaviExporter::RecordingSeconds(const QString& path)
+{
+    auto track = boost::make_shared<CVTXAudioTrackCfg>();
+    track->setDefaults();
+    track->path = Utf8(path);
+    CVTXSndFileEngine file(track, 48000.0, kEngineBufferFrames);
+    if (file.Open(1, 0, false) != 0)
+        return -1.0;
+    const double rate = double(track->sampleRate);
+    const double seconds = rate > 0.0 ? double(file.GetFrameCount()) / rate : -1.0;
+    file.Close();
+    return seconds;
+}
+
+bool NotaviExporter::InstallRenderedFiles(QStringList& errors)
+{
+    std::vector<std::string> installed;
+    if (m_sessionManager)
+        installed = m_sessionManager->RenderedExportPaths(m_exportTask);
+    for (const std::string& path : installed) {
+        const std::string rendered = CVTXExporterSessionManager::RenderPath(path);
+        // One rename each: an export is either the old file or the new one.
+        if (::rename(rendered.c_str(), path.c_str()) != 0) {
+            errors << tr("Cannot put the rendered file in place:") + " " +
+                          QDir::toNativeSeparators(FromUtf8(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+void NotaviExporter::RemoveRenderFiles()
+{
+    for (const std::string& path : m_renderedExports) {
+        const std::string rendered = CVTXExporterSessionManager::RenderPath(path);
+        struct stat info {};
+        // Only files: whatever else has the name is not the render's.
+        if (::lstat(rendered.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(rendered.c_str());
+    }
 }
 
 void NotaviExporter::StartRenderWatch()
@@ -373,7 +426,14 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
     connect(m_sessionManager.get(), &CVTXBancoraSessionManager::ExportPhaseFinished, this,
             &NotaviExporter::OnExportPhaseFinished, Qt::QueuedConnection);
 
-    const bool opened = m_sessionManager->OpenSessionFile(projectPath) == 0;
+    bool opened = NamesASessionMainFile(projectPath) && m_sessionManager->OpenSessionFile(projectPath) == 0;
+    if (opened && QFileInfo(m_sessionManager->GetSessionMainFilePath()).canonicalFilePath() !=
+                      QFileInfo(projectPath).canonicalFilePath()) {
+        m_sessionManager->CloseSession();
+        opened = false;
+    }
+    // Marker and report go into this folder only.
+    m_sessionFolder = opened ? QFileInfo(m_sessionManager->GetSessionMainFilePath()).absolutePath() : QString();
     // Opening started the driver; the offline processor runs the program only
     // while no driver does.
     m_sessionManager->StopAudioDriver();
@@ -421,6 +481,20 @@ bool NotaviExporter::InitExport(boost::shared_ptr<CVTXBancoraExportFileCfg> task
     const QString audioFile = m_sessionManager->GetSessionAudioFilePath();
     if (!IsReadableAudioFile(audioFile))
         return fail(tr("Cannot read the session's recording:") + " " + QDir::toNativeSeparators(audioFile));
+    // A recording that is not the one the task describes (grown, replaced)
+    // would only give exports the check after the render refuses.
+    const double recorded = RecordingSeconds(audioFile);
+    const double described = m_exportTask->trackLength;
+    if (!(std::fabs(recorded - described) < CVTXExporterSessionManager::kDurationToleranceSeconds))
+        return fail(tr("The session's recording lasts %1 s, the task describes %2 s:")
+                        .arg(recorded, 0, 'f', 3)
+                        .arg(described, 0, 'f', 3) +
+                    " " + QDir::toNativeSeparators(audioFile));
+    const double start = std::max(double(m_exportTask->exportStartPos), 0.0);
+    if (!(start < recorded))
+        return fail(tr("The export starts at %1 s, at or past the recording's end at %2 s.")
+                        .arg(start, 0, 'f', 3)
+                        .arg(recorded, 0, 'f', 3));
     if (!IsExporterLoaded(m_guiController, kStereoExporter) || (state.export4TSubmix == true && !IsExporterLoaded(m_guiController, kFourTrackExporter)))
         return fail(tr("Cannot load the exporter plug-in."));
     StartRenderWatch();
@@ -462,14 +536,23 @@ void NotaviExporter::StartRender()
     };
 
     const auto state = GetBancoraStateCfg(m_guiController);
+    // The exporters write beside the exports; the exports are replaced only
+    // once the new files have passed the check.
+    RemoveRenderFiles();
+    m_renderedExports.clear();
     if (state) {
         for (const auto& [kind, address] : {std::make_pair(2, fourTrack), std::make_pair(3, stereo)}) {
             std::vector<char> unused;
             const auto cfg = m_sessionManager->CreateExporterCfg(kind, unused, false);
+            for (std::string& path : cfg->outputFilePaths) {
+                m_renderedExports.push_back(path);
+                path = CVTXExporterSessionManager::RenderPath(path);
+            }
             SendToPlugIn(m_guiController, m_senderName, address, kWholeConfigAddress, CVTXSerializablePtr(cfg),
                          CmdUpdate);
         }
     }
+    RemoveRenderFiles();
 
     auto job = boost::make_shared<CVTXOfflineProcessorCfg>();
     job->sourceFilePath = Utf8(m_sessionManager->GetSessionAudioFilePath());
@@ -479,7 +562,9 @@ void NotaviExporter::StartRender()
                                                                        kOfflineProcessorAddress, "", CmdUpdate, job));
 
     const CVTXBancoraExportFileCfg& task = *m_exportTask;
-    const bool ranged = task.trackLength > task.exportEndPos;
+    // An end outside the recording, or not after the start, renders to the
+    // recording's end; the player stops at its end only otherwise.
+    const bool ranged = task.trackLength > task.exportEndPos && task.exportEndPos > std::max(double(task.exportStartPos), 0.0);
     const double endValue = ranged ? Normalized(task.exportEndPos) : 0.0;
     m_exportDialog->SetProgressDivisor(ProgressDivisor(task.exportStartPos, task.exportEndPos, task.trackLength));
     parameter(trackPlayer, 2, Normalized(task.exportStartPos));
@@ -538,13 +623,16 @@ void NotaviExporter::OnExportProcessFinished(bool success)
     const QString name = success ? tr("Offline Export Finished") : tr("Offline Export Failed");
     WriteLog(name, m_exportDialog->BuildPhasesLogText());
 
-    if (m_exportTask) {
+    // A task whose session could not be opened names no folder of ours:
+    // nothing is written beside its path.
+    if (m_exportTask && !m_sessionFolder.isEmpty()) {
         // The session scan shows "Log Name"; the transfer and burn summary goes beside it.
         CVTXLogDescription marker(0);
         marker.logName = Utf8(name);
         marker.level1Text = m_exportDialog->BuildTransferBurnSummary();
         marker.internalAppLog = false;
-        marker.getDictionary()->SaveToFile(Utf8(ResultMarkerPath(FromUtf8(m_exportTask->projectPath))));
+        const QString markerName = QFileInfo(FromUtf8(m_exportTask->projectPath)).completeBaseName() + ".exportResult";
+        marker.getDictionary()->SaveToFile(Utf8(QDir::toNativeSeparators(m_sessionFolder + "/" + markerName)));
         WriteExportReport();
     }
 
@@ -553,13 +641,15 @@ void NotaviExporter::OnExportProcessFinished(bool success)
         m_sessionManager->CloseSession();
         m_sessionManager.reset();
     }
+    // The exporters have closed their files with the program.
+    RemoveRenderFiles();
     if (!success && IsNonInteractive())
         QTimer::singleShot(kAutoCloseDelayMs, this, &QWidget::close);
 }
 
 bool NotaviExporter::WriteExportReport()
 {
-    if (!m_exportTask || !m_exportDialog)
+    if (!m_exportTask || !m_exportDialog || m_sessionFolder.isEmpty())
         return false;
     const QString projectPath = FromUtf8(m_exportTask->projectPath);
     QString sessionName = m_sessionManager ? m_sessionManager->GetSessionName() : QString();
@@ -596,7 +686,7 @@ bool NotaviExporter::WriteExportReport()
     QTextCursor cursor(&document);
     cursor.insertHtml(info);
     cursor.insertHtml(phases);
-    QFile file(QFileInfo(projectPath).path() + "/Export.html");
+    QFile file(m_sessionFolder + "/Export.html");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     file.write(document.toHtml("UTF-8").toUtf8());

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -95,6 +96,18 @@ public:
     bool WriteExportReport();
     // "<folder>/<complete base name>.exportResult" beside the session's main file.
     static QString ResultMarkerPath(const QString& projectPath);
+    // The folder of the session the export opened; marker and report go only
+    // there, and nowhere when no session was opened.
+    const QString& SessionFolder() const { return m_sessionFolder; }
+    void SetSessionFolder(const QString& folder) { m_sessionFolder = folder; }
+    // Length of an audio file in seconds as the render reads it; -1 when it
+    // cannot be read.
+    static double RecordingSeconds(const QString& path);
+    // The render's files take the place of the exports only after they passed
+    // the check; false (with the reasons) when one could not be moved.
+    bool InstallRenderedFiles(QStringList& errors);
+    // Deletes what a render left beside the exports.
+    void RemoveRenderFiles();
     bool IsRenderSkipped() const { return m_renderSkipped; }
     Veltrix::CVTXExporterSessionManager* SessionManager() const { return m_sessionManager.get(); }
     // The process's exit code: 1 after an export or burn that ended as failed.
@@ -184,5 +197,8 @@ private:
     bool m_failedEnd = false;
     bool m_exportEnded = false;
     int m_renderStartDelayMs = 2000;
+    QString m_sessionFolder;
+    // Every export path the render's exporters were given (their render files lie beside them).
+    std::vector<std::string> m_renderedExports;
     std::unique_ptr<Ui::NotaviExporter> m_ui;
 };

@@ -52,6 +52,18 @@
         <translation>Záznam jednání nelze přečíst:</translation>
     </message>
     <message>
+        <source>The session&apos;s recording lasts %1 s, the task describes %2 s:</source>
+        <translation>Záznam jednání trvá %1 s, úloha uvádí %2 s:</translation>
+    </message>
+    <message>
+        <source>The export starts at %1 s, at or past the recording&apos;s end at %2 s.</source>
+        <translation>Export začíná v %1 s, na konci záznamu (%2 s) nebo za ním.</translation>
+    </message>
+    <message>
+        <source>Cannot put the rendered file in place:</source>
+        <translation>Zpracovaný soubor nelze umístit na jeho místo:</translation>
+    </message>
+    <message>
         <source>Cannot load the exporter plug-in.</source>
         <translation>Nelze načíst zásuvný modul exportu.</translation>
     </message>

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -284,7 +285,7 @@ protected:
     NotaviExporter m_window;
 };
 
-TEST_F(ExportEnd, UnopenableSessionFailsWithMarkerReportAndLogAndClosesByItself)
+TEST_F(ExportEnd, UnopenableSessionFailsWithALogEntryAndWritesNothing)
 {
     const std::string session = m_sandbox.Root() + "/a.b <Case>";
     fs::create_directories(session);
@@ -294,9 +295,38 @@ TEST_F(ExportEnd, UnopenableSessionFailsWithMarkerReportAndLogAndClosesByItself)
     task->projectPath = session + "/a.b <Case>.ntJednani";  // no such file
     task->Settings().logsFolderPath = logs;
     task->Settings().logLevel = 2;
-    m_sandbox.SetEnv("USERNAME", "clerk & co");
 
     EXPECT_FALSE(m_window.InitExport(task));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window.isVisible(); }, 5000));
+    EXPECT_EQ(m_window.ExitCode(), 1);
+    // No session was opened: no marker, no report beside the path.
+    EXPECT_TRUE(m_window.SessionFolder().isEmpty());
+    EXPECT_TRUE(fs::is_empty(session));
+
+    bool started = false, failed = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (fs::exists(logs))
+            for (const auto& f : fs::recursive_directory_iterator(logs)) {
+                const std::string name = f.path().filename().string();
+                started = started || name.find(" - Offline Exporter Started.xml") != std::string::npos;
+                failed = failed || name.find(" - Offline Export Failed.xml") != std::string::npos;
+            }
+        return started && failed;
+    }, 5000));
+}
+
+TEST_F(ExportEnd, FailedExportLeavesMarkerAndReportInItsSessionFolder)
+{
+    const std::string session = m_sandbox.Root() + "/a.b <Case>";
+    fs::create_directories(session);
+    auto task = boost::make_shared<CVTXBancoraExportFileCfg>();
+    task->setDefaults();
+    task->projectPath = session + "/a.b <Case>.ntJednani";
+    m_window.SetExportTask(task);
+    m_window.SetSessionFolder(QString::fromStdString(session));
+    m_window.ExportDialog()->SetExportPhases({{0, "Audio Rendering"}});
+    m_sandbox.SetEnv("USERNAME", "clerk & co");
+    m_window.FailRender({"no <render>"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window.isVisible(); }, 5000));
     EXPECT_EQ(m_window.ExitCode(), 1);
 
@@ -311,23 +341,13 @@ TEST_F(ExportEnd, UnopenableSessionFailsWithMarkerReportAndLogAndClosesByItself)
     const std::string report = ReadText(session + "/Export.html");
     EXPECT_NE(report.find("a.b &lt;Case&gt;"), std::string::npos) << report;
     EXPECT_EQ(report.find("<Case>"), std::string::npos);
+    EXPECT_NE(report.find("no &lt;render&gt;"), std::string::npos);
     EXPECT_NE(report.find("clerk &amp; co"), std::string::npos);
     EXPECT_NE(report.find("Audio Rendering"), std::string::npos);
     EXPECT_NE(report.find("#ff0000"), std::string::npos);
     EXPECT_TRUE(QRegularExpression("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d")
                     .match(QString::fromStdString(report))
                     .hasMatch());
-
-    bool started = false, failed = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        if (fs::exists(logs))
-            for (const auto& f : fs::recursive_directory_iterator(logs)) {
-                const std::string name = f.path().filename().string();
-                started = started || name.find(" - Offline Exporter Started.xml") != std::string::npos;
-                failed = failed || name.find(" - Offline Export Failed.xml") != std::string::npos;
-            }
-        return started && failed;
-    }, 5000));
 }
 
 TEST_F(ExportEnd, ReportShowsEveryErrorOfAFailedPhaseAndPhasesThatNeverRanAsFailed)
@@ -338,6 +358,7 @@ TEST_F(ExportEnd, ReportShowsEveryErrorOfAFailedPhaseAndPhasesThatNeverRanAsFail
     task->setDefaults();
     task->projectPath = session + "/Case 12.ntJednani";
     m_window.SetExportTask(task);
+    m_window.SetSessionFolder(QString::fromStdString(session));
     CVTXBancoraExportDlg* dialog = m_window.ExportDialog();
     dialog->SetExportPhases({{0, "Audio Rendering"}, {2, "Transfering Rendering"}, {4, "Burning Execution"}});
     dialog->OnExportPhaseStarted(0);
@@ -995,6 +1016,258 @@ TEST(ExportProgress, RenderBoundGrowsWithTheRenderedLength)
         task.exportStartPos = c.start;
         task.exportEndPos = c.end;
         EXPECT_DOUBLE_EQ(CVTXExporterSessionManager::RenderedSeconds(task), c.seconds) << c.start << " " << c.end;
+    }
+}
+
+}  // namespace
+
+
+namespace {
+
+// ------------------------------ what a run writes, keeps and renders
+
+// Every file and folder under `root`, with a digest of each file's bytes.
+std::map<std::string, std::size_t> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::size_t> entries;
+    for (const auto& f : fs::recursive_directory_iterator(root))
+        entries[f.path().string()] = f.is_regular_file() ? std::hash<std::string>()(ReadText(f.path().string())) : 0;
+    return entries;
+}
+
+// The program's runs, all at once: they spend most of their time waiting.
+std::vector<int> RunExporters(const std::vector<std::string>& taskFiles)
+{
+    std::vector<std::future<int>> runs;
+    for (const std::string& task : taskFiles)
+        runs.push_back(std::async(std::launch::async, [task] {
+            int code = -1;
+            Tool(KALX_NOTAVI_EXPORTER, {task}, &code);
+            return code;
+        }));
+    std::vector<int> codes;
+    for (auto& run : runs)
+        codes.push_back(run.get());
+    return codes;
+}
+
+class ExporterProgramFiles : public ::testing::Test {
+protected:
+    ExporterProgramFiles()
+    {
+        m_sandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
+        m_sandbox.SetEnv("KALX_NONINTERACTIVE", "1");
+        const std::string suppressions = m_sandbox.Root() + "/lsan.supp";
+        std::ofstream(suppressions) << "leak:libqoffscreen.so\nleak:libdbus-1.so\n";
+        m_sandbox.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
+        InitExporterTranslations();
+        m_shipped.load(":/NotaviExporter/notaviexporter_cs.qm");
+    }
+
+    // A session "Case 12" in `working` whose recording is `seconds` long:
+    // silence up to 3 s, then a tone. Its main file.
+    std::string MakeSession(const std::string& working, double seconds)
+    {
+        fs::create_directories(working);
+        std::string main;
+        {
+            CGuiSide gui;
+            CTestSessionManager manager(gui.Controller());
+            main = MakeCaseSession(manager, working);
+        }
+        Tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "24", "-t", "w64", Recording(main), "synth",
+                              std::to_string(seconds - 3.0), "sine", "1000", "vol", "0.3", "pad", "3", "0"});
+        return main;
+    }
+    static std::string SessionFolder(const std::string& main) { return fs::path(main).parent_path().string(); }
+    static std::string Recording(const std::string& main) { return SessionFolder(main) + "/Audio/Case 12.w64"; }
+    static std::string Stereo(const std::string& main) { return SessionFolder(main) + "/Export/Case 12.mp3"; }
+
+    // A forced render of start..end of a recording the task says lasts 12 s.
+    std::string WriteTask(const std::string& file, const std::string& projectPath, double start, double end,
+                          const std::string& logs)
+    {
+        auto task = boost::make_shared<CVTXBancoraExportFileCfg>();
+        task->setDefaults();
+        task->projectPath = projectPath;
+        task->trackLength = 12.0;
+        task->exportStartPos = start;
+        task->exportEndPos = end;
+        task->forceRender = true;
+        task->Settings().exportSampleRate = 1;
+        task->Settings().exportQualityIndexMP3 = 0;
+        task->Settings().logsFolderPath = logs;
+        task->Settings().logLevel = 2;
+        fs::create_directories(fs::path(file).parent_path());
+        EXPECT_EQ(task->getDictionary()->SaveToFile(file), 0);
+        return file;
+    }
+
+    // The shipped translation of a text of the window.
+    QString ShippedName(const char* source)
+    {
+        const QString name = m_shipped.translate("NotaviExporter", source);
+        return name.isEmpty() ? QString(source) : name;
+    }
+    // The same as the report shows it, up to its first argument.
+    std::string Shipped(const char* source)
+    {
+        return ShippedName(source).section("%1", 0, 0).toHtmlEscaped().toStdString();
+    }
+
+    static bool Logged(const std::string& logs, const std::string& part)
+    {
+        if (fs::exists(logs))
+            for (const auto& f : fs::recursive_directory_iterator(logs))
+                if (f.path().filename().string().find(part) != std::string::npos)
+                    return true;
+        return false;
+    }
+
+    // Seconds of audio a decoder gets out of the file.
+    double DecodedSeconds(const std::string& mp3)
+    {
+        const std::string wav = m_sandbox.Root() + "/decoded.wav";
+        Tool("/usr/bin/ffmpeg", {"-v", "error", "-y", "-i", mp3, wav});
+        return std::atof(Tool("/usr/bin/soxi", {"-D", wav}).c_str());
+    }
+
+    // What a render leaves beside the exports.
+    static std::vector<std::string> RenderLeftovers(const std::string& main)
+    {
+        std::vector<std::string> left;
+        for (const auto& f : fs::directory_iterator(SessionFolder(main) + "/Export"))
+            if (f.path().filename().string().rfind(".render-", 0) == 0)
+                left.push_back(f.path().string());
+        return left;
+    }
+
+    CSettingsSandbox m_sandbox;
+    QTranslator m_shipped;
+};
+
+// Tasks whose "Project Path" names no session write nothing anywhere; tasks
+// whose recording is not the one described fail before any export is touched.
+TEST_F(ExporterProgramFiles, FailedRunsWriteOnlyIntoTheirSessionAndKeepItsExports)
+{
+    // Runs go side by side: a folder of others' files that no run may touch.
+    const std::string world = m_sandbox.Root() + "/world";
+    const std::string elsewhere = world + "/elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere + "/notes.txt") << "notes of the clerk\n";
+    std::ofstream(elsewhere + "/Export.html") << "somebody else's report\n";
+
+    // Sessions with exports of an earlier render in place.
+    const std::string longer = MakeSession(m_sandbox.Root() + "/longer", 30.0);
+    const std::string appended = MakeSession(m_sandbox.Root() + "/appended", 12.0);
+    {
+        // Ten seconds of zero bytes after the recording's data.
+        std::ofstream(Recording(appended), std::ios::binary | std::ios::app) << std::string(10 * 48000 * 2 * 3, '\0');
+    }
+    const std::string earlier = m_sandbox.Root() + "/earlier.wav";
+    Tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", earlier, "synth", "12", "sine", "440"});
+    for (const std::string& main : {longer, appended}) {
+        Tool("/usr/bin/lame", {"--quiet", "--cbr", "-b", "64", earlier, Stereo(main)});
+        std::ofstream(SessionFolder(main) + "/Export/01 Soud.mp3") << "an earlier mono export";
+    }
+
+    struct Case {
+        const char* name;
+        std::string projectPath;
+        std::string watched;  // nothing under it may change
+        std::string reason;   // in the session's report; empty: no session, no report
+    };
+    const std::string wrongLength = Shipped("The session's recording lasts %1 s, the task describes %2 s:");
+    const std::vector<Case> cases = {
+        {"a text file in another folder", elsewhere + "/notes.txt", world, ""},
+        {"a folder", elsewhere, world, ""},
+        {"a path that does not exist", elsewhere + "/missing/Case 12.ntJednani", world, ""},
+        {"a recording longer than its task", longer, SessionFolder(longer) + "/Export", wrongLength},
+        {"a recording with bytes appended", appended, SessionFolder(appended) + "/Export", wrongLength},
+    };
+    std::vector<std::string> tasks, logs;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        logs.push_back(m_sandbox.Root() + "/logs" + std::to_string(i));
+        // The task files lie outside the watched folders.
+        tasks.push_back(WriteTask(m_sandbox.Root() + "/tasks/" + std::to_string(i) + ".exportCfg",
+                                  cases[i].projectPath, 0.0, 12.0, logs.back()));
+    }
+    std::vector<std::map<std::string, std::size_t>> before;
+    for (const Case& c : cases)
+        before.push_back(Snapshot(c.watched));
+
+    const std::vector<int> codes = RunExporters(tasks);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codes[i], 1);
+        EXPECT_TRUE(Snapshot(c.watched) == before[i]);
+        EXPECT_TRUE(Logged(logs[i], " - " + ShippedName("Offline Export Failed").toStdString() + ".xml"));
+        if (c.reason.empty())
+            continue;
+        const std::string report = ReadText(SessionFolder(c.projectPath) + "/Export.html");
+        EXPECT_NE(report.find(c.reason), std::string::npos) << report;
+        EXPECT_TRUE(fs::exists(SessionFolder(c.projectPath) + "/Case 12.exportResult"));
+        EXPECT_EQ(RenderLeftovers(c.projectPath), std::vector<std::string>());
+    }
+    EXPECT_FALSE(fs::exists(elsewhere + "/missing"));
+}
+
+// The same task renders the same frames every run: the range, or from its
+// start to the recording's end when its end is not after its start. A range
+// that starts past the recording fails with its reason.
+TEST_F(ExporterProgramFiles, RangesRenderTheSameLengthEveryRun)
+{
+    struct Case {
+        const char* name;
+        double start, end;
+        double seconds;  // 0: the render fails
+        double toneAt;   // where the recording's tone (from 3 s on) starts in the export
+    };
+    const std::vector<Case> cases = {
+        {"6/6", 6, 6, 6.0, 0.0},   {"9/3", 9, 3, 3.0, 0.0}, {"0/6", 0, 6, 6.0, 3.0},
+        {"3/9", 3, 9, 6.0, 0.0},   {"20/30", 20, 30, 0.0, 0.0},
+    };
+    std::vector<std::string> mains, tasks;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        mains.push_back(MakeSession(m_sandbox.Root() + "/sessions" + std::to_string(i), 12.0));
+        tasks.push_back(WriteTask(SessionFolder(mains.back()) + "/task.exportCfg", mains.back(), cases[i].start,
+                                  cases[i].end, m_sandbox.Root() + "/logs"));
+    }
+    std::vector<std::vector<double>> lengths(cases.size());
+    for (int run = 0; run < 3; ++run) {
+        const std::vector<int> codes = RunExporters(tasks);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.name) + " run " + std::to_string(run));
+            EXPECT_EQ(codes[i], c.seconds > 0 ? 0 : 1);
+            EXPECT_EQ(RenderLeftovers(mains[i]), std::vector<std::string>());
+            if (c.seconds > 0) {
+                lengths[i].push_back(DecodedSeconds(Stereo(mains[i])));
+                EXPECT_NEAR(lengths[i].back(), c.seconds, 0.03);
+                continue;
+            }
+            EXPECT_FALSE(fs::exists(Stereo(mains[i])));
+            const std::string report = ReadText(SessionFolder(mains[i]) + "/Export.html");
+            EXPECT_NE(report.find(Shipped("The export starts at %1 s, at or past the recording's end at %2 s.")),
+                      std::string::npos)
+                << report;
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].seconds <= 0 || lengths[i].empty())
+            continue;
+        SCOPED_TRACE(cases[i].name);
+        const auto [shortest, longest] = std::minmax_element(lengths[i].begin(), lengths[i].end());
+        EXPECT_LE(*longest - *shortest, 0.03);
+        // The export starts with the range's first frame: the tone where the range has it.
+        std::string detected;
+        RunAndCaptureErrors("/usr/bin/ffmpeg",
+                            {"-i", Stereo(mains[i]), "-af", "silencedetect=n=-40dB:d=0.05", "-f", "null", "-"}, 60000,
+                            detected);
+        const auto end = detected.find("silence_end: ");
+        const double toneAt = end == std::string::npos ? 0.0 : std::atof(detected.c_str() + end + 13);
+        EXPECT_NEAR(toneAt, cases[i].toneAt, 0.03) << detected;
     }
 }
 

@@ -27,6 +27,10 @@ enum VTXEffectParameter : int {
     kEffectParameterProgram = 100003,
 };
 
+// Frames of the block this thread is processing when it holds fewer than the
+// buffers (the last block of an offline run); 0: the whole buffers.
+inline thread_local VTXLong tl_runBlockFrames = 0;
+
 using VTXAudioBusPtr = boost::shared_ptr<CVTXAudioBus<float>>;
 // The side-chain buses a chain offers its content, by chain id.
 using VTXSideChainMap = std::map<VTXLong, VTXAudioBusPtr>;

@@ -12,6 +12,7 @@
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "AudioIO/VTXAsioHost.h"
 #include "VTXAudioDeviceCfg.h"
+#include "VTXAudioPlugIn.h"
 #include "VTXConfigAddress.h"
 #include "VTXEventTypes.h"
 #include "VTXHostController.h"
@@ -151,8 +152,8 @@ std::int64_t CVTXOfflineProcessor::BoundedRunFrames(CVTXSndFileEngine& file) con
         return 0;
     const double fileEnd = static_cast<double>(file.GetFrameCount()) / fileRate;
     const double end = m_renderTo > m_renderFrom && m_renderTo < fileEnd ? m_renderTo : fileEnd;
-    // Up to the block that holds the end: the tail is never cut.
-    const double frames = std::ceil((end - m_renderFrom) * m_cfg->sampleRate);
+    // Exactly the range's frames: the run's last block is cut to them.
+    const double frames = std::round((end - m_renderFrom) * m_cfg->sampleRate);
     return frames >= 1.0 ? static_cast<std::int64_t>(frames) : 1;
 }
 
@@ -250,7 +251,10 @@ void CVTXOfflineProcessor::ProcessThread()
             }
             m_runInput->Clear();
             if (m_program) {
+                const std::int64_t left = m_runFrameLimit > 0 ? m_runFrameLimit - n * m_runBlockSize : 0;
+                tl_runBlockFrames = left > 0 && left < m_runBlockSize ? static_cast<VTXLong>(left) : 0;
                 m_program->Process(*m_runInput, *m_runOutput);
+                tl_runBlockFrames = 0;
                 NotifyParameterChange(kBlockDone, static_cast<double>(n));
                 ++n;
             }

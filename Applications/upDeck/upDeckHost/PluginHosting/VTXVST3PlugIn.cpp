@@ -817,6 +817,8 @@ void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>
     };
     wire(m_inputBuses, input, sides ? &sides->inputs : nullptr, m_data.inputs, m_data.numInputs);
     wire(m_outputBuses, output, sides ? &sides->outputs : nullptr, m_data.outputs, m_data.numOutputs);
+    if (tl_runBlockFrames > 0)
+        frames = std::min(frames, tl_runBlockFrames);
     m_data.numSamples = static_cast<int32>(std::max<VTXLong>(0, frames));
 }
 
