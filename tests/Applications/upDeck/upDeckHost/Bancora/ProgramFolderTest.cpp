@@ -91,6 +91,8 @@ TEST(ProgramFolder, ShippedTranslationsAreFinishedAndKeepPlaceholders)
         {"Applications/upDeck/upDeckHost/Bancora/translations/NotaviKALX_pl.ts", "pl_PL"},
         {"programs/NotaviExporter/translations/notaviexporter_cs.ts", "cs_CZ"},
         {"programs/NotaviLogReader/translations/notavilogreader_cs.ts", "cs_CZ"},
+        {"Applications/upDeck/upDeckHost/Engine/translations/audioengine_cs.ts", "cs_CZ"},
+        {"Applications/upDeck/upDeckHost/Engine/translations/audioengine_pl.ts", "pl_PL"},
     };
     for (const auto& c : cases) {
         QFile file(QString(KALX_SOURCE_DIR) + "/" + c.file);
