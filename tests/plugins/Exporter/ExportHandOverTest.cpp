@@ -304,3 +304,40 @@ TEST(ExportHandOver, AJobMessageWhileRecordingLosesNothing)
     EXPECT_EQ(Frames(dir.file("c.wav"), readable), 7 * kBlock);
     EXPECT_EQ(engine.DroppedBlocks(), 0u);
 }
+
+// A writer stopped for a job or a state that never came keeps its files open:
+// the end of the export (the end message, or the engine going away) still
+// hands them what the audio thread queued meanwhile, and closes them.
+TEST(ExportHandOver, WhatWasQueuedWhileStoppedReachesTheFilesAtTheEnd)
+{
+    for (const bool byMessage : {true, false}) {
+        SCOPED_TRACE(byMessage ? "end message" : "engine destroyed");
+        TempDir dir;
+        {
+            CVTXAudioExporter engine(kRate, kBlock);
+            std::vector<float> channel(kBlock, 0.5f);
+            float* inputs[2] = {channel.data(), channel.data()};
+            CVTXAudioExporterCfg job;
+            job.setDefaults();
+            job.outputFilePaths = {dir.file("a.wav"), dir.file("b.w64")};
+            job.liveMode = true;
+            job.channelsNumber = 1;
+            engine.Quiesce();
+            *engine.GetCfg() = job;
+            engine.Prepare();
+            engine.SetParameter(kExporterProcessingId, 1.0);
+            for (int i = 0; i < 10; ++i)
+                engine.Process(inputs, nullptr, 2, kBlock);
+            engine.Quiesce();
+            for (int i = 0; i < 6; ++i)
+                engine.Process(inputs, nullptr, 2, kBlock);
+            if (byMessage)
+                ASSERT_TRUE(engine.FinishFiles(0, nullptr));
+        }
+        for (const char* name : {"a.wav", "b.w64"}) {
+            bool readable = false;
+            EXPECT_EQ(Frames(dir.file(name), readable), 16 * kBlock) << name;
+            EXPECT_TRUE(readable) << name;
+        }
+    }
+}
