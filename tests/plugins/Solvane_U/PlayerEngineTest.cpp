@@ -347,6 +347,26 @@ TEST_F(PlayerEngine, OfflineWithoutStopPointPlaysToTheEnd)
     EXPECT_TRUE(e.IsOfflineRender());
 }
 
+// An offline host runs ahead of the reader: each of its blocks still gets the
+// file's next frames from where the render starts, none is left silent.
+TEST_F(PlayerEngine, OfflineBlocksAreWaitedForNotSkipped)
+{
+    const std::string path = RampFile(48000, 1, 30 * kBlock);
+    const WavContent in = ReadWav(path);
+    EngineRun run(48000, kBlock);
+    run.Load(path);
+    CVTXAudioPlayerLite& e = *run.engine;
+    e.SetOfflineRender(true, 0.0);
+    e.SetParameter(kSolvaneElapsedTime, 5.0 * kBlock / 48000.0 / kMax);
+    e.Play();
+    for (int b = 0; b < 10; ++b) {
+        run.Block(false);
+        ASSERT_TRUE(run.Written()) << b;
+        for (int k = 0; k < kBlock; ++k)
+            ASSERT_EQ(run.Out(0)[std::size_t(k)], in.At((5 + b) * kBlock + k, 0)) << b << " " << k;
+    }
+}
+
 TEST_F(PlayerEngine, RemainingTimeNeverBelowZero)
 {
     const std::string path = RampFile(48000, 1, 48000);
