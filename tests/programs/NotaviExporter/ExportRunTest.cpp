@@ -849,14 +849,23 @@ TEST(ExporterProgramRun, RendersASessionOfflineAndSkipsTheRenderNextTime)
     EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Finished")),
               std::string::npos);
 
-    // The stereo export's place taken by a folder: the exporter cannot write.
+    // The stereo export's place taken by a folder: the rendered file cannot take
+    // its place. The mono exports stay as they were, and the render's files go.
     fs::remove(stereo);
     fs::create_directory(stereo);
+    auto exportFolder = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& f : fs::directory_iterator(session + "/Export"))
+            files[f.path().filename().string()] = f.is_regular_file() ? ReadText(f.path().string()) : "<folder>";
+        return files;
+    };
+    const auto before = exportFolder();
     task->forceRender = true;
     ASSERT_EQ(task->getDictionary()->SaveToFile(taskFile), 0);
     Tool(KALX_NOTAVI_EXPORTER, {taskFile}, &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(ReadText(session + "/Case 12.exportResult").find(shippedName("Offline Export Failed")), std::string::npos);
+    EXPECT_TRUE(exportFolder() == before);
 }
 
 }  // namespace
