@@ -160,7 +160,7 @@ TEST(OfflineProcessor, BoundedRunEndsWithTheBlockThatReachesItsEnd)
         double blocks;
     } cases[] = {
         {"to the file's end", 0.0, 0.0, 94.0},        // 48000 frames
-        {"a stretch inside", 0.25, 0.5, 24.0},        // 12000 frames, rounded up to whole blocks
+        {"a stretch inside", 0.25, 0.5, 24.0},        // 12000 frames: the last block is cut to 224
         {"an end past the file", 0.5, 5.0, 47.0},     // 24000 frames
         {"an end before the start", 0.5, 0.25, 47.0}, // the file's end
     };

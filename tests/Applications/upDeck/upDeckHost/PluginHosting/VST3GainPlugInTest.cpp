@@ -227,6 +227,27 @@ TEST(VST3GainPlugIn, FoundOpenedByClassNameAndProcessingInAChainContent)
     EXPECT_TRUE(spy.parameters.empty());
 }
 
+// The last block of an offline run holds fewer frames than the buffers: the
+// plug-in is handed only those, and the frames after them stay untouched.
+TEST(VST3GainPlugIn, ShortLastBlockOfARunIsAllThePlugInIsGiven)
+{
+    GainEngine e;
+    e.Load();
+    e.FromGui(0, 0.25);
+    e.DrainEngine();
+    EXPECT_TRUE(Scaled(e.Block(), 0.5f));
+
+    constexpr VTXLong kShort = 100;
+    tl_runBlockFrames = kShort;
+    const VTXAudioBusPtr bus = e.Block();
+    tl_runBlockFrames = 0;
+    for (size_t c = 0; c < 2; ++c)
+        for (VTXLong k = 0; k < kFrames; ++k)
+            ASSERT_FLOAT_EQ(bus->GetChannel(c).GetData()[k], Ramp(c, k) * (k < kShort ? 0.5f : 1.0f)) << c << " " << k;
+    // Whole blocks again once the run is over.
+    EXPECT_TRUE(Scaled(e.Block(), 0.5f));
+}
+
 TEST(VST3GainPlugIn, BypassedWithoutBeingCalled)
 {
     GainEngine e;
