@@ -16,8 +16,10 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -342,15 +344,21 @@ bool NotaviExporter::InstallRenderedFiles(QStringList& errors)
     std::vector<std::string> installed;
     if (m_sessionManager)
         installed = m_sessionManager->RenderedExportPaths(m_exportTask);
+    auto refuse = [&](const std::string& path) {
+        errors << tr("Cannot put the rendered file in place:") + " " + QDir::toNativeSeparators(FromUtf8(path));
+        return false;
+    };
+    // Every file is looked at first, so that a refusal leaves all exports as they were.
     for (const std::string& path : installed) {
-        const std::string rendered = CVTXExporterSessionManager::RenderPath(path);
-        // One rename each: an export is either the old file or the new one.
-        if (::rename(rendered.c_str(), path.c_str()) != 0) {
-            errors << tr("Cannot put the rendered file in place:") + " " +
-                          QDir::toNativeSeparators(FromUtf8(path));
-            return false;
-        }
+        struct stat rendered {}, place {};
+        if (::lstat(CVTXExporterSessionManager::RenderPath(path).c_str(), &rendered) != 0 ||
+            !S_ISREG(rendered.st_mode) || (::lstat(path.c_str(), &place) == 0 && S_ISDIR(place.st_mode)))
+            return refuse(path);
     }
+    // One rename each: an export is either the old file or the new one.
+    for (const std::string& path : installed)
+        if (::rename(CVTXExporterSessionManager::RenderPath(path).c_str(), path.c_str()) != 0)
+            return refuse(path);
     return true;
 }
 
@@ -538,7 +546,6 @@ void NotaviExporter::StartRender()
     const auto state = GetBancoraStateCfg(m_guiController);
     // The exporters write beside the exports; the exports are replaced only
     // once the new files have passed the check.
-    RemoveRenderFiles();
     m_renderedExports.clear();
     if (state) {
         for (const auto& [kind, address] : {std::make_pair(2, fourTrack), std::make_pair(3, stereo)}) {
