@@ -1173,9 +1173,12 @@ TEST_F(ExporterProgramFiles, FailedRunsWriteOnlyIntoTheirSessionAndKeepItsExport
         // Ten seconds of zero bytes after the recording's data.
         std::ofstream(Recording(appended), std::ios::binary | std::ios::app) << std::string(10 * 48000 * 2 * 3, '\0');
     }
+    // Grown to 2 GB without being written (a hole): no render of it is waited for.
+    const std::string grown = MakeSession(m_sandbox.Root() + "/grown", 12.0);
+    fs::resize_file(Recording(grown), std::uintmax_t(2) << 30);
     const std::string earlier = m_sandbox.Root() + "/earlier.wav";
     Tool("/usr/bin/sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", earlier, "synth", "12", "sine", "440"});
-    for (const std::string& main : {longer, appended}) {
+    for (const std::string& main : {longer, appended, grown}) {
         Tool("/usr/bin/lame", {"--quiet", "--cbr", "-b", "64", earlier, Stereo(main)});
         std::ofstream(SessionFolder(main) + "/Export/01 Soud.mp3") << "an earlier mono export";
     }
@@ -1193,6 +1196,7 @@ TEST_F(ExporterProgramFiles, FailedRunsWriteOnlyIntoTheirSessionAndKeepItsExport
         {"a path that does not exist", elsewhere + "/missing/Case 12.ntJednani", world, ""},
         {"a recording longer than its task", longer, SessionFolder(longer) + "/Export", wrongLength},
         {"a recording with bytes appended", appended, SessionFolder(appended) + "/Export", wrongLength},
+        {"a recording grown to 2 GB", grown, SessionFolder(grown) + "/Export", wrongLength},
     };
     std::vector<std::string> tasks, logs;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -1205,7 +1209,10 @@ TEST_F(ExporterProgramFiles, FailedRunsWriteOnlyIntoTheirSessionAndKeepItsExport
     for (const Case& c : cases)
         before.push_back(Snapshot(c.watched));
 
+    const auto start = std::chrono::steady_clock::now();
     const std::vector<int> codes = RunExporters(tasks);
+    // Each fails before any render.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
