@@ -9,6 +9,7 @@
 #include "VTXMessageBox.h"
 #include "VTXTimeText.h"
 #include "ui_markerEditDlg.h"
+#include "VTXDialogFit.h"
 
 namespace Veltrix {
 
@@ -18,7 +19,7 @@ CVTXBancoraMarkerEditDlg::CVTXBancoraMarkerEditDlg(QWidget* parent, Qt::WindowFl
     ui->setupUi(this);
     connect(ui->pushButton_start, &QPushButton::clicked, this, &CVTXBancoraMarkerEditDlg::onDictStartClicked);
     connect(ui->pushButton_end, &QPushButton::clicked, this, &CVTXBancoraMarkerEditDlg::onDictEndClicked);
-    setFixedSize(size());
+    FitToContents(this, true);
 }
 
 CVTXBancoraMarkerEditDlg::~CVTXBancoraMarkerEditDlg()

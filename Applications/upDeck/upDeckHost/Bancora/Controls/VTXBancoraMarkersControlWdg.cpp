@@ -136,6 +136,9 @@ CVTXBancoraMarkersControlWdg::CVTXBancoraMarkersControlWdg(boost::shared_ptr<IVT
     m_table->horizontalHeader()->setStyleSheet(QStringLiteral("QWidget{background-color: black;}"));
     m_table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section {background-color: black; color: rgb(220,220,220); border-width: 0px;}"));
+    // The track time's header stands whole in every language.
+    m_table->horizontalHeader()->ensurePolished();
+    m_table->setColumnWidth(1, qMax(75, m_table->horizontalHeader()->sectionSizeHint(1)));
     m_table->verticalHeader()->setDefaultSectionSize(40);
     m_table->setStyleSheet(QStringLiteral("selection-background-color: rgb(251,199,41); selection-color: rgb(0,0,0)"));
 

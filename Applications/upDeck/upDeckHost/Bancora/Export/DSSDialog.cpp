@@ -14,6 +14,7 @@
 #include "VTXLastPosition.h"
 #include "VTXMessageBox.h"
 #include "ui_DSSDialog.h"
+#include "VTXDialogFit.h"
 
 namespace Veltrix {
 
@@ -59,8 +60,7 @@ void DSSDialog::SetFileDescription(const CVTXDSSFileDescConfig& description)
     else
         properties += ", " + Tr("File contains %1 marks").arg(description.marksTimeSeconds.size());
     m_ui->label_props->setText(properties);
-    adjustSize();
-    setFixedSize(size());
+    FitToContents(this, true);
 }
 
 void DSSDialog::SetTargetFolder(const QString& folder) { m_ui->lineEdit_2->setText(folder); }

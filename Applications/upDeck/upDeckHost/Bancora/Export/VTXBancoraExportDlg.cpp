@@ -16,6 +16,7 @@
 #include "VTXMessage.h"
 #include "VTXMessageBox.h"
 #include "ui_exportDialog.h"
+#include "VTXDialogFit.h"
 
 namespace Veltrix {
 
@@ -42,7 +43,7 @@ CVTXBancoraExportDlg::CVTXBancoraExportDlg(boost::shared_ptr<IVTXController> con
     : QDialog(parent, flags), m_ui(new Ui::exportDialog), m_controller(std::move(controller))
 {
     m_ui->setupUi(this);
-    setFixedSize(size());
+    FitToContents(this, true);
     connect(m_ui->pushButtonReveal, &QPushButton::clicked, this, &CVTXBancoraExportDlg::RevealAudioFiles);
     connect(m_ui->pushButtonCancel, &QPushButton::clicked, this, &CVTXBancoraExportDlg::CancelExport);
     connect(m_ui->pushButtonClose, &QPushButton::clicked, this, &CVTXBancoraExportDlg::CloseClicked);

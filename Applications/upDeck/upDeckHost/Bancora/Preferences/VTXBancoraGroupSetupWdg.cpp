@@ -38,6 +38,8 @@ CVTXBancoraGroupSetupWdg::CVTXBancoraGroupSetupWdg(boost::shared_ptr<IVTXControl
       m_groupIndex(groupIndex)
 {
     m_ui->setupUi(this);
+    // No name until the group's values come; never the form's placeholder.
+    m_ui->groupName->clear();
     setMouseTracking(true);
     connect(m_ui->panSlider, &CVTXSlider::normalizedValueChanged, this, &CVTXBancoraGroupSetupWdg::handlePanSlider);
     connect(m_ui->paniSlider, &CVTXSlider::normalizedValueChanged, this, &CVTXBancoraGroupSetupWdg::handleLevelSlider);

@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include "VTXBancoraStateCfg.h"
+#include "VTXDialogFit.h"
 #include "VTXDiscImage.h"
 #include "VTXExportLevelsDlg.h"
 #include "VTXMessageBox.h"
@@ -67,6 +68,8 @@ CVTXExportPrefsDlg::CVTXExportPrefsDlg(QWidget* parent, Qt::WindowFlags flags,
     m_ui->comboBoxRates->hide();
     m_ui->pushButton_advanced->hide();
     m_ui->checkBox_ForceRender->hide();
+    // The form's label beside the disc image box says nothing to the clerk.
+    m_ui->label_2->hide();
 }
 
 CVTXExportPrefsDlg::~CVTXExportPrefsDlg() = default;
@@ -219,8 +222,7 @@ void CVTXExportPrefsDlg::ConfigureForLiveExport(bool reduced, double trackLength
     }
     m_ui->pushButtonOk->setDefault(true);
     setMinimumSize(300, 150);
-    adjustSize();
-    setFixedSize(size());
+    FitToContents(this, true);
 }
 
 void CVTXExportPrefsDlg::GetLiveTimeRange(double& start, double& end) const
@@ -320,8 +322,9 @@ void CVTXExportPrefsDlg::SetUI2fullLive()
     m_ui->checkBox_ForceRender->setChecked(false);
     m_ui->checkBox_ForceRender->show();
     m_ui->checkBox_ForceRender->setStyleSheet(QStringLiteral("QCheckBox ") + rule);
-    adjustSize();
-    setFixedSize(size());
+    // Grown, it still fits a small screen: its groups stand side by side where needed.
+    FoldGroupsToHeight(this, WindowRoom().height(), WindowRoom().width() - 40);
+    FitToContents(this, true);
 }
 
 }  // namespace Veltrix

@@ -7,7 +7,11 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
+#include <map>
 
 #include <boost/make_shared.hpp>
 
@@ -17,6 +21,7 @@
 #include "VTXBancoraStateCfg.h"
 #include "VTXBeeyTranscriptionSetupDlg.h"
 #include "VTXConfigAddress.h"
+#include "VTXDialogFit.h"
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
 #include "VTXGeneralPrefsDlg.h"
@@ -77,6 +82,9 @@ CVTXPrefsDlg::CVTXPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boost::shared
     m_master->setDefaults();
     m_ui->setupUi(this);
     connect(this, &QDialog::finished, this, &CVTXPrefsDlg::RestartAudio);
+    // Once the page stands at its place.
+    connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &CVTXPrefsDlg::GrowForCurrentPage,
+            Qt::QueuedConnection);
     RestorePosition();
 }
 
@@ -142,11 +150,67 @@ int CVTXPrefsDlg::Initialize(CVTXSerializablePtr config)
     transcriptionPage->Initialize(m_master->beeyTranscription);
     m_ui->tabWidget->insertTab(6, transcriptionPage, tr("Beey automatic transcription"));
 
-    adjustSize();
-    setFixedSize(size());
     m_ui->tabWidget->setElideMode(Qt::ElideNone);
     m_ui->tabWidget->setUsesScrollButtons(true);
+    FitToScreen();
     return config && controller ? 0 : 1;
+}
+
+// The one fixed size that holds the tallest page: pages taller than the room
+// of a small screen lay their groups side by side, and the tab titles stand
+// in one row where the screen allows.
+void CVTXPrefsDlg::FitToScreen()
+{
+    QList<QWidget*> pages;
+    for (int i = 0; i < m_ui->tabWidget->count(); ++i)
+        pages << m_ui->tabWidget->widget(i);
+    int tallest = 0;
+    for (QWidget* page : pages)
+        tallest = qMax(tallest, page->minimumSizeHint().height());
+    // The tab bar and the buttons around the page.
+    QTabBar* tabBar = m_ui->tabWidget->tabBar();
+    const int bar = tabBar->sizeHint().height() - tabBar->minimumSizeHint().height();
+    const int around = minimumSizeHint().height() - tallest + qMax(0, bar);
+    const int pageWidth =
+        WindowRoom().width() - (minimumSizeHint().width() - m_ui->tabWidget->minimumSizeHint().width()) - 8;
+    QList<QWidget*> foldable = pages;
+    while (!foldable.isEmpty()) {
+        QWidget* page = *std::max_element(foldable.begin(), foldable.end(), [](QWidget* a, QWidget* b) {
+            return NeededHeight(a) < NeededHeight(b);
+        });
+        const int height = NeededHeight(page);
+        if (height + around <= WindowRoom().height() ||
+            !FoldGroupsToHeight(page, height - 1, pageWidth))
+            foldable.removeOne(page);
+    }
+    FitToContents(this, true);
+    const QMargins margins = layout()->contentsMargins();
+    const int titles = tabBar->sizeHint().width() + margins.left() + margins.right();
+    if (width() < titles)
+        setFixedWidth(qMin(titles, WindowRoom().width()));
+}
+
+// A page's wrapped texts take the lines they need only once the page is laid
+// out at its width; the dialog grows by what its groups then lack.
+void CVTXPrefsDlg::GrowForCurrentPage()
+{
+    QWidget* page = m_ui->tabWidget->currentWidget();
+    if (!page || !isVisible() || !page->layout())
+        return;
+    page->layout()->activate();
+    std::map<int, int> lacking;  // by the top of each row
+    for (QObject* object : page->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && child->isVisibleTo(page)) {
+            int& row = lacking[child->geometry().top()];
+            row = qMax(row, child->minimumSizeHint().height() - child->height());
+        }
+    }
+    int grow = 0;
+    for (const auto& [top, lack] : lacking)
+        grow += qMax(0, lack);
+    if (grow > 0)
+        setFixedHeight(height() + grow);
 }
 
 int CVTXPrefsDlg::ApplyConfig(CVTXSerializablePtr config)
@@ -213,6 +277,7 @@ void CVTXPrefsDlg::showEvent(QShowEvent* event)
     SendInterfaceEvent(DriverStop, AudioInterfaceEvent, kASIOHostAddress);
     SendInterfaceEvent(MIDIStop, MIDIInterfaceEvent, kMIDIInterfaceAddress);
     QDialog::showEvent(event);
+    GrowForCurrentPage();
 }
 
 void CVTXPrefsDlg::accept()

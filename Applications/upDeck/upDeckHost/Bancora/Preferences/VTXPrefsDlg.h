@@ -57,6 +57,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FitToScreen();
+    void GrowForCurrentPage();
     void StoreRecord(const Veltrix::CVTXSerializablePtr& config);
     void SendInterfaceEvent(const char* eventID, const char* eventType, const char* address);
     void RestorePosition();

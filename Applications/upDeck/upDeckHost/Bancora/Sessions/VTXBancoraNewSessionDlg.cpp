@@ -14,6 +14,7 @@
 #include "VTXProcessUtils.h"
 #include "VTXSignalsTranscriptionCfg.h"
 #include "ui_dialogNewSession.h"
+#include "VTXDialogFit.h"
 
 namespace Veltrix {
 
@@ -131,8 +132,7 @@ CVTXBancoraNewSessionDlg::CVTXBancoraNewSessionDlg(boost::shared_ptr<CVTXHostCon
     }
     connect(m_ui->okButton, &QPushButton::clicked, this, &CVTXBancoraNewSessionDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    resize(sizeHint());
-    setFixedSize(size());
+    FitToContents(this, true);
 }
 
 CVTXBancoraNewSessionDlg::~CVTXBancoraNewSessionDlg() = default;

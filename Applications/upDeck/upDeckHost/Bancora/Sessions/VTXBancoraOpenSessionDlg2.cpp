@@ -339,6 +339,15 @@ void CVTXBancoraOpenSessionDlg2::AddRows(const std::vector<ScannedSessionInfo>& 
     for (const auto& entry : entries)
         AddRow(entry, type);
     m_ui->tableWidget->setSortingEnabled(true);
+    // Dates and clerks' names are read whole; widths the clerk chose stay.
+    QTableWidget& table = *m_ui->tableWidget;
+    if (!m_widthsRestored)
+        for (int column : {kCreated, kAuthor}) {
+            const int initial = table.columnWidth(column);
+            table.resizeColumnToContents(column);
+            if (table.columnWidth(column) < initial)
+                table.setColumnWidth(column, initial);
+        }
 }
 
 void CVTXBancoraOpenSessionDlg2::FillInSessions()
@@ -578,8 +587,10 @@ void CVTXBancoraOpenSessionDlg2::showEvent(QShowEvent* event)
     for (int c = 0; c < widths && c < kColumns; ++c) {
         settings.setArrayIndex(c);
         const int width = settings.value("width").toInt();
-        if (width > 0)
+        if (width > 0) {
             m_ui->tableWidget->setColumnWidth(c, width);
+            m_widthsRestored = true;
+        }
     }
     settings.endArray();
     m_ui->tableWidget->sortByColumn(settings.value("OpenSessionSortBy", 0).toInt(),

@@ -126,6 +126,8 @@ private:
     QString m_searchText, m_underscoreSearchText;
     CustomizedFileSystemModel* m_model = nullptr;
     bool m_closing = false;
+    // Column widths the clerk left last time were put back.
+    bool m_widthsRestored = false;
 };
 
 }  // namespace Veltrix

@@ -81,6 +81,13 @@ void CVTXDeleteOldSessionsDlg::FillTable(const std::vector<ScannedSessionInfo>& 
         table.setItem(row, kDeleteIt, deleteIt);
     }
     table.resizeColumnToContents(kName);
+    // The measured header widths may fall short of a clerk's name, a date or a size.
+    for (int c = 0; c < kColumns; ++c) {
+        const int measured = table.columnWidth(c);
+        table.resizeColumnToContents(c);
+        if (c != kName && table.columnWidth(c) < measured)
+            table.setColumnWidth(c, measured);
+    }
     table.resizeRowsToContents();
     table.setSortingEnabled(true);
     table.sortByColumn(kCreated, Qt::AscendingOrder);

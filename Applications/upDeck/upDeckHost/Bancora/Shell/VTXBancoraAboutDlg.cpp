@@ -6,6 +6,7 @@
 
 #include "VTXLauncher.h"
 #include "ui_aboutDlg.h"
+#include "VTXDialogFit.h"
 
 namespace Veltrix {
 
@@ -13,13 +14,13 @@ CVTXBancoraAboutDlg::CVTXBancoraAboutDlg(QWidget* parent, const QString& program
     : QDialog(parent, flags), m_ui(new Ui::aboutDlg)
 {
     m_ui->setupUi(this);
-    setFixedSize(size());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_ui->labelProgramVersion->setText(VersionLine(programPath));
     m_ui->label->setText(QCoreApplication::translate("aboutDlg", "Made by Veltrona") +
                          QStringLiteral(" &ndash; <a href=\"https://www.veltrona.example/\">www.veltrona.example</a>"));
     connect(m_ui->label_lgpl2, &QLabel::linkActivated, this, &CVTXBancoraAboutDlg::OnlinkActivatedLGPL2);
     connect(m_ui->label_lgpl3, &QLabel::linkActivated, this, &CVTXBancoraAboutDlg::OnlinkActivatedLGPL3);
+    FitToContents(this, true);
 }
 
 CVTXBancoraAboutDlg::~CVTXBancoraAboutDlg() = default;

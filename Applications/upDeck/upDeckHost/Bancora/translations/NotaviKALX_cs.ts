@@ -1146,8 +1146,8 @@ Dochovanou část lze přehrát; soubor zůstává beze změny a nelze do něj n
         <translation>Hledám zařízení...</translation>
     </message>
     <message>
-        <source>GroupBox</source>
-        <translation>GroupBox</translation>
+        <source>Keyboard</source>
+        <translation>Klávesnice</translation>
     </message>
     <message>
         <source>Listen to Fx transport control hotkeys even when the application doesn&apos;t have focus</source>
@@ -1158,8 +1158,8 @@ Dochovanou část lze přehrát; soubor zůstává beze změny a nelze do něj n
         <translation>Vlastní mapování kláves Fx</translation>
     </message>
     <message>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
+        <source>The custom mapping is read from FxMapping.plist in the profile folder.</source>
+        <translation>Vlastní mapování se čte ze souboru FxMapping.plist ve složce profilů.</translation>
     </message>
     <message>
         <source>Advanced playing and recording functions</source>
@@ -1351,7 +1351,7 @@ Dochovanou část lze přehrát; soubor zůstává beze změny a nelze do něj n
     <name>CVTXDeleteOldSessionsDlg</name>
     <message>
         <source>Dialog</source>
-        <translation>Dialog</translation>
+        <translation>Smazání starých relací</translation>
     </message>
     <message>
         <source>Session name</source>

@@ -1146,8 +1146,8 @@ What is there can be played; the file is left as it is and nothing can be record
         <translation>Searching for devices...</translation>
     </message>
     <message>
-        <source>GroupBox</source>
-        <translation>GroupBox</translation>
+        <source>Keyboard</source>
+        <translation>Keyboard</translation>
     </message>
     <message>
         <source>Listen to Fx transport control hotkeys even when the application doesn&apos;t have focus</source>
@@ -1158,8 +1158,8 @@ What is there can be played; the file is left as it is and nothing can be record
         <translation>Custom Fx keys mapping</translation>
     </message>
     <message>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
+        <source>The custom mapping is read from FxMapping.plist in the profile folder.</source>
+        <translation>The custom mapping is read from FxMapping.plist in the profile folder.</translation>
     </message>
     <message>
         <source>Advanced playing and recording functions</source>
@@ -1351,7 +1351,7 @@ What is there can be played; the file is left as it is and nothing can be record
     <name>CVTXDeleteOldSessionsDlg</name>
     <message>
         <source>Dialog</source>
-        <translation>Dialog</translation>
+        <translation>Delete old sessions</translation>
     </message>
     <message>
         <source>Session name</source>
@@ -3298,7 +3298,7 @@ color: white;
     <name>DSSDialog</name>
     <message>
         <source>Dialog</source>
-        <translation>Dialog</translation>
+        <translation>Import DSS (DS2) file</translation>
     </message>
     <message>
         <source>Name:</source>

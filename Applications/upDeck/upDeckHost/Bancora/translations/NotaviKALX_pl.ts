@@ -1146,8 +1146,8 @@ Zachowaną część można odtworzyć; plik pozostaje bez zmian i nie można do 
         <translation>Wyszukiwanie urządzeń...</translation>
     </message>
     <message>
-        <source>GroupBox</source>
-        <translation>GroupBox</translation>
+        <source>Keyboard</source>
+        <translation>Klawiatura</translation>
     </message>
     <message>
         <source>Listen to Fx transport control hotkeys even when the application doesn&apos;t have focus</source>
@@ -1158,8 +1158,8 @@ Zachowaną część można odtworzyć; plik pozostaje bez zmian i nie można do 
         <translation>Własne mapowanie klawiszy Fx</translation>
     </message>
     <message>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
+        <source>The custom mapping is read from FxMapping.plist in the profile folder.</source>
+        <translation>Własne mapowanie jest odczytywane z pliku FxMapping.plist w folderze profili.</translation>
     </message>
     <message>
         <source>Advanced playing and recording functions</source>
@@ -1351,7 +1351,7 @@ Zachowaną część można odtworzyć; plik pozostaje bez zmian i nie można do 
     <name>CVTXDeleteOldSessionsDlg</name>
     <message>
         <source>Dialog</source>
-        <translation>Dialog</translation>
+        <translation>Usuwanie starych sesji</translation>
     </message>
     <message>
         <source>Session name</source>

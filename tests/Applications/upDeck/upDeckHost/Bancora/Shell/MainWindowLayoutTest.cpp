@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "LayoutAudit.h"
 #include "ShellTestSupport.h"
 #include "VTXShellMain.h"
 #include "VTXBancoraMainWndMini.h"
@@ -35,41 +36,7 @@ using namespace Veltrix::ShellTest;
 
 namespace {
 
-QString Name(const QWidget* w)
-{
-    QStringList path;
-    for (const QWidget* at = w; at && !at->isWindow(); at = at->parentWidget())
-        path.prepend(at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className())
-                                                : at->objectName());
-    return path.join(QLatin1Char('/'));
-}
-
-// The text a label or button draws on one line, without mnemonics.
-QString ShownText(const QWidget* w)
-{
-    QString text;
-    if (const auto* label = qobject_cast<const QLabel*>(w)) {
-        if (label->wordWrap() || Qt::mightBeRichText(label->text()))
-            return QString();
-        text = label->text();
-    } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
-        text = button->text();
-    }
-    return text.remove(QLatin1Char('&')).split(QLatin1Char('\n')).value(0);
-}
-
-// Room for the text inside the widget's drawn frame and padding.
-int TextRoom(const QWidget* w)
-{
-    int room = w->contentsRect().width();
-    if (const auto* label = qobject_cast<const QLabel*>(w))
-        room -= 2 * label->margin() + qMax(0, label->indent());
-    else if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
-        room -= w->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
-    else if (qobject_cast<const QPushButton*>(w))
-        room -= 2;
-    return room;
-}
+using LayoutAudit::Name;
 
 // A fader paints its caption (a channel's name) itself: wherever the handle
 // stands, the whole name lies on the fader, clear of the handle, at a size one reads.
@@ -101,63 +68,13 @@ QStringList CaptionFaults(CVTXSlider* fader)
     return faults;
 }
 
-// Pairs of siblings a form puts on top of each other on purpose.
-bool MayOverlap(const QWidget*, const QWidget*) { return false; }
-
-// Every fault of the shown widgets below `top`, one line each naming the object.
+// The faders' own captions beside the audit of the forms.
 QStringList AuditLayout(QWidget* top)
 {
-    QStringList faults;
-    QList<QWidget*> widgets = top->findChildren<QWidget*>();
-    for (QWidget* w : widgets) {
-        if (w->isWindow() || !w->isVisibleTo(top))
-            continue;
-        // Qt's own parts of a widget (a menu bar's extension, a scroll area's bars and headers) are its business.
-        if (w->objectName().startsWith(QLatin1String("qt_")) ||
-            qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
-            continue;
-        // A minimum the form sets stands for the hint, as in Qt's layouts; a text's room is checked below.
-        const QSize hint = w->minimumSizeHint();
-        const QSize least(w->minimumWidth() > 0 ? w->minimumWidth() : hint.width(),
-                          w->minimumHeight() > 0 ? w->minimumHeight() : hint.height());
-        if (least.isValid() && (w->width() < least.width() || w->height() < least.height()))
-            faults << QStringLiteral("%1 squashed: %2x%3 < %4x%5")
-                          .arg(Name(w))
-                          .arg(w->width())
-                          .arg(w->height())
-                          .arg(least.width())
-                          .arg(least.height());
-        QWidget* parent = w->parentWidget();
-        if (parent && !parent->isWindow() && !parent->rect().contains(w->geometry()) &&
-            !qobject_cast<QMenuBar*>(parent))
-            faults << QStringLiteral("%1 sticks out of %2").arg(Name(w), Name(parent));
-        const QString text = ShownText(w);
-        if (!text.isEmpty()) {
-            const int need = w->fontMetrics().horizontalAdvance(text);
-            if (need > TextRoom(w))
-                faults << QStringLiteral("%1 text \"%2\" cut: needs %3, has %4")
-                              .arg(Name(w), text)
-                              .arg(need)
-                              .arg(TextRoom(w));
-        }
-        if (auto* fader = qobject_cast<CVTXSlider*>(w))
-            faults << CaptionFaults(fader);
-        if (auto* bar = qobject_cast<QMenuBar*>(w))
-            for (QAction* menu : bar->actions())
-                if (menu->isVisible() && !bar->rect().contains(bar->actionGeometry(menu)))
-                    faults << QStringLiteral("%1 menu \"%2\" folded away").arg(Name(bar), menu->text());
-        QList<QWidget*> siblings;
-        for (QObject* o : w->children())
-            if (auto* child = qobject_cast<QWidget*>(o))
-                if (!child->isWindow() && child->isVisibleTo(top))
-                    siblings << child;
-        for (int i = 0; i < siblings.size(); ++i)
-            for (int j = i + 1; j < siblings.size(); ++j)
-                if (siblings[i]->geometry().intersects(siblings[j]->geometry()) &&
-                    !MayOverlap(siblings[i], siblings[j]))
-                    faults << QStringLiteral("%1 overlaps %2").arg(Name(siblings[i]), Name(siblings[j]));
-    }
-    return faults;
+    return LayoutAudit::AuditLayout(top, [](QWidget* w) {
+        auto* fader = qobject_cast<CVTXSlider*>(w);
+        return fader ? CaptionFaults(fader) : QStringList();
+    });
 }
 
 void LoadStyleSheet()
@@ -167,30 +84,7 @@ void LoadStyleSheet()
     qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
-// The program's translation installed before any form is built.
-class CLanguage {
-public:
-    explicit CLanguage(const char* code)
-    {
-        const bool loaded = m_translator.load(QStringLiteral("NotaviKALX_%1").arg(QLatin1String(code)),
-                                              QStringLiteral(KALX_PROGRAM_DIR "/translations"));
-        EXPECT_TRUE(loaded) << code;
-        QCoreApplication::installTranslator(&m_translator);
-    }
-    ~CLanguage() { QCoreApplication::removeTranslator(&m_translator); }
-
-private:
-    QTranslator m_translator;
-};
-
-void Settle(QWidget& w)
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        if (w.layout())
-            w.layout()->activate();
-    }
-}
+using LayoutAudit::Settle;
 
 }  // namespace
 
@@ -200,7 +94,8 @@ TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
     LoadStyleSheet();
     QStringList faults;
     for (const char* language : {"cs", "en", "pl"}) {
-        CLanguage translation(language);
+        LayoutAudit::CLanguage translation(language, QStringLiteral(KALX_PROGRAM_DIR "/translations"));
+        EXPECT_TRUE(translation.Loaded()) << language;
         CWindowFixture f;
         f.Setup();
         CVTXBancoraMainWnd& w = f.window;
