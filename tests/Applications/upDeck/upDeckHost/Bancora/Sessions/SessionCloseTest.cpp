@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -579,6 +581,54 @@ TEST_F(CloseTest, EveryLoadedExporterMustAnswerAndTheWaitIsBounded)
     engine.Clear();
     EXPECT_FALSE(manager.FinishLiveExportFiles());
     EXPECT_TRUE(engine.Messages().empty());
+}
+
+// A close that ends a recording goes on once the window has the recorder's
+// stop and the recorder has let its file go (closed with its final header),
+// or at the wait's bound; commands that came meanwhile follow.
+TEST_F(CloseTest, TheEndOfARecordingIsAwaitedBeforeTheClose)
+{
+    struct Case {
+        const char* what;
+        bool stopSeen, released, timedOut;
+    } cases[] = {{"stop seen, file let go", true, true, false},
+                 {"file still held", true, false, true},
+                 {"stop not seen", false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestManager manager(gui.Controller());
+        const std::string folder = OpenSession(manager);
+        const std::string recording = folder + "/Audio/N.w64";
+        std::ofstream(recording) << "recording";
+        int hold = HoldWrittenFile(recording);
+        ASSERT_GE(hold, 0);
+        manager.SetRecordingEndWait(c.timedOut ? 300 : 60000);
+        bool seen = false;
+        std::vector<std::string> order;
+        QElapsedTimer waited;
+        waited.start();
+        ASSERT_TRUE(manager.AwaitRecordingEnd([&] { return seen; }, [&] { order.push_back("ended"); }));
+        EXPECT_TRUE(manager.IsWaiting());
+        manager.RunWhenIdle([&] { order.push_back("queued command"); });
+        QTimer::singleShot(100, &manager, [&] {
+            seen = c.stopSeen;
+            if (c.released)
+                ReleaseWrittenFile(hold);
+        });
+        SessionsTest::RunWhileWaiting(manager);
+        EXPECT_EQ(order, (std::vector<std::string>{"ended", "queued command"}));
+        if (c.timedOut)
+            EXPECT_GE(waited.elapsed(), 250);  // coarse timers fire up to 5 % early
+        else
+            EXPECT_LT(waited.elapsed(), 5000);
+        ReleaseWrittenFile(hold);
+        manager.SetOpen(false);
+        fs::remove_all(folder);
+    }
+    // Nothing open, nothing awaited.
+    TestManager manager(gui.Controller());
+    EXPECT_FALSE(manager.AwaitRecordingEnd({}, [] {}));
+    EXPECT_FALSE(manager.IsWaiting());
 }
 
 // ---------------------------------------------------------------- saving

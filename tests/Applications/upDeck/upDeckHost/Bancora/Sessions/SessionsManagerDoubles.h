@@ -44,6 +44,7 @@ public:
         m_closePauseMs = closePauseMs;
     }
     void SetTrackWait(int ms) { m_trackWaitMs = ms; }
+    void SetRecordingEndWait(int ms) { m_recordingEndWaitMs = ms; }
     void SetLastPosition(const std::string& file, const std::string& sourceFolder)
     {
         m_lastPositionFile = file;
