@@ -79,7 +79,7 @@ namespace Veltrix {
 // A configuration text for a whole record: a set replaces the record (its
 // defaults, then the text, so a key the text leaves out is cleared), an update
 // takes only the keys the text gives. A text that does not load changes
-// nothing and gives 1.
+// nothing, is named shortly on standard error and gives 1.
 template <class Record>
 int ApplyConfigText(Record& record, bool replace, const std::string& text)
 {
@@ -88,7 +88,7 @@ int ApplyConfigText(Record& record, bool replace, const std::string& text)
         scratch.setDefaults();
     else
         scratch = record;
-    if (scratch.getDictionary()->LoadFromString(text) != 0)
+    if (scratch.getDictionary()->LoadFromOutsideString(text) != 0)
         return 1;
     record = scratch;
     return 0;

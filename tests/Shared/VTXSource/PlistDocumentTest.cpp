@@ -11,6 +11,7 @@
 #include "AllKindsRecord.h"
 #include "StderrCapture.h"
 #include "TempDir.h"
+#include "VTXRecordHelpers.h"
 
 using namespace Veltrix;
 
@@ -356,6 +357,44 @@ TEST(SecretMasking, ErrorLinesHideRegisteredValues)
     // The same record escaped into a message's string value.
     std::string nested = "<string>&lt;key&gt;Test Secret&lt;/key&gt;&lt;string&gt;hunter2&lt;/string&gt;</string>";
     EXPECT_EQ(MaskSecrets(nested).find("hunter2"), std::string::npos);
+}
+
+// Text from outside is named by its first bytes, escaped, and its length.
+TEST(ShortEcho, NamesOutsideTextByAnEscapedPrefixAndItsLength)
+{
+    RegisterSecretKey("Test Secret");
+    const struct {
+        std::string text;
+        std::string echo;
+    } cases[] = {
+        {"", "\"\" (0 bytes)"},
+        {"<dict>", "\"<dict>\" (6 bytes)"},
+        {std::string("a\x01\n\"\\\xc3\xa9\x7f", 8), "\"a\\x01\\x0a\\\"\\\\\\xc3\\xa9\\x7f\" (8 bytes)"},
+        {std::string(64, 'x'), "\"" + std::string(64, 'x') + "\" (64 bytes)"},
+        {std::string(65, 'x'), "\"" + std::string(64, 'x') + "\"... (65 bytes)"},
+        {"<key>Test Secret</key><string>hunter2</string>",
+         "\"<key>Test Secret</key><string>********</string>\" (46 bytes)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortEcho(c.text), c.echo);
+
+    // One line of its own per refusal, nothing for a text that reads.
+    std::string garbage = "<dict><key>Integer</key><integer>x</integer>";
+    garbage.append(1 << 20, '\x01');
+    AllKindsRecord r;
+    {
+        StderrCapture err;
+        EXPECT_EQ(r.getDictionary()->LoadFromOutsideString(garbage), 1);
+        EXPECT_EQ(ApplyConfigText(r, true, garbage), 1);
+        const std::string lines = err.Take();
+        const std::string line = "Error when deserializing from the String: " + ShortEcho(garbage) + "\n";
+        EXPECT_EQ(lines, line + line);
+        EXPECT_LT(line.size(), 200u);
+    }
+    StderrCapture quiet;
+    EXPECT_EQ(r.getDictionary()->LoadFromOutsideString("<dict><key>Integer</key><integer>5</integer></dict>"), 0);
+    EXPECT_EQ(r.i, 5);
+    EXPECT_EQ(quiet.Take(), "");
 }
 
 }  // namespace

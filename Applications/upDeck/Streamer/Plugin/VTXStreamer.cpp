@@ -127,7 +127,7 @@ tresult CVTXStreamer::setState(IBStream* state)
         if (!VTXStateTextLoads(record, text))
             return kResultFalse;
         record.setDefaults();
-        record.getDictionary()->LoadFromString(text);
+        record.getDictionary()->LoadFromOutsideString(text);
     }
     m_engine->UpdateEnabled();
     return kResultOk;
@@ -165,7 +165,7 @@ tresult CVTXStreamer::HandleConfigMessage(const boost::shared_ptr<CVTXConfigMess
         } else if (address == kConnectAddress) {
             CVTXAudioStreamerCommunicationMsg connect;
             connect.setDefaults();
-            connect.getDictionary()->LoadFromString(message->GetConfigText());
+            connect.getDictionary()->LoadFromOutsideString(message->GetConfigText());
             bool haveFolder = !connect.messages.empty() && !connect.messages.front().empty();
             if (haveFolder) {
                 m_engine->SetWorkFolder(connect.messages.front());
