@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libtinyxml-dev
   libboost-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
-  qtbase5-dev qtmultimedia5-dev libqt5svg5-dev qttools5-dev-tools
+  qtbase5-dev qtmultimedia5-dev libqt5svg5-dev qttools5-dev-tools qttranslations5-l10n
   libavformat-dev libavcodec-dev
   libsndfile1-dev sndfile-programs sox libmp3lame-dev libsoundtouch-dev soundstretch libtag1-dev
   lame mpg123 mediainfo id3v2 time strace

@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QStringList>
@@ -200,6 +201,52 @@ private:
 
 }  // namespace
 
+bool LoadQtTranslation(QTranslator& translator, const QLocale& locale)
+{
+    const QString system = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    return translator.load(locale, QStringLiteral("qt"), QStringLiteral("_"), system) ||
+           translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), system) ||
+           translator.load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                           QCoreApplication::applicationDirPath() + QStringLiteral("/cs"));
+}
+
+namespace {
+
+// Closes the splash screen on the window's first showing.
+class CSplashCloser : public QObject {
+public:
+    CSplashCloser(QSplashScreen& splash, QWidget& window) : QObject(&window), m_splash(&splash)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (m_splash)
+                m_splash->close();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QSplashScreen> m_splash;
+};
+
+}  // namespace
+
+void FinishSplashOnShow(QSplashScreen& splash, QWidget& window)
+{
+    if (window.isVisible()) {
+        splash.close();
+        return;
+    }
+    new CSplashCloser(splash, window);
+}
+
 int RunNotaviKALX(int argc, char** argv)
 {
     InstallCrashHandler(argc > 0 ? argv[0] : "NotaviKALX");
@@ -253,10 +300,7 @@ int RunNotaviKALX(int argc, char** argv)
     const QString translations = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
     engineTranslator->load(QStringLiteral(":/Bancora/Translations/AudioEngine/audioengine_cs.qm"));
     programTranslator->load(QStringLiteral("NotaviKALX_cs"), translations);
-    if (!qtTranslator->load(QLocale(QLocale::Czech), QStringLiteral("qt"), QStringLiteral("_"),
-                            QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        qtTranslator->load(QLocale(QLocale::Czech), QStringLiteral("qt"), QStringLiteral("_"),
-                           QCoreApplication::applicationDirPath() + QStringLiteral("/cs"));
+    LoadQtTranslation(*qtTranslator, QLocale(QLocale::Czech));
     LoadStyleSheet(app);
     const QPixmap splashPicture(QStringLiteral(":/Bancora/Bitmaps/Bancora/splash.png"));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
@@ -287,10 +331,11 @@ int RunNotaviKALX(int argc, char** argv)
                 app.GetMainWindow()->ChangeLanguage(QLocale::Czech);
                 app.AddConnection(&engine);
                 engine.Connect(applicationPath, CVTXSerializablePtr());
+                // The window may show during the load, its quick start dialog waiting for the clerk.
+                if (splash)
+                    FinishSplashOnShow(*splash, *app.GetMainWindow());
                 app.LoadApplicationCfg();
                 app.SetCommandLineFiles(files);
-                if (splash)
-                    splash->finish(app.GetMainWindow().get());
                 // A signal handled during the start has closed the window already.
                 if (!terminationSignals.Handled())
                     result = app.exec();
