@@ -129,6 +129,7 @@ CVTXBancoraMainWnd::CVTXBancoraMainWnd(QWidget* parent, Qt::WindowFlags flags,
         }
     }
     m_ui->actionAccounts->setVisible(false);
+    GuardMenuShortcuts();
 
     PlaceWindow();
     CreateInitDialog();

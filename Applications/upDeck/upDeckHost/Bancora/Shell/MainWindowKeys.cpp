@@ -3,6 +3,10 @@
 #include "VTXBancoraMainWnd.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <boost/make_shared.hpp>
 
@@ -15,6 +19,58 @@
 #include "ui_bancoraMainWnd.h"
 
 namespace Veltrix {
+
+namespace {
+
+// Keeps the ShortcutOverride of a menu's shortcut from widgets of the window,
+// so the key reaches the menu entry.
+class CMenuShortcutGuard : public QObject {
+public:
+    explicit CMenuShortcutGuard(CVTXBancoraMainWnd* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget == m_window || widget->window() != m_window)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_unknown || key->modifiers() == Qt::NoModifier)
+            return false;
+        if (!m_window->IsMenuShortcut(QKeySequence(int(key->modifiers()) | key->key())))
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    CVTXBancoraMainWnd* m_window;
+};
+
+bool ShowsShortcut(const QMenu* menu, const QKeySequence& keys)
+{
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || !action->isEnabled())
+            continue;
+        if (action->menu() ? ShowsShortcut(action->menu(), keys) : action->shortcut() == keys)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CVTXBancoraMainWnd::GuardMenuShortcuts() { qApp->installEventFilter(new CMenuShortcutGuard(this)); }
+
+bool CVTXBancoraMainWnd::IsMenuShortcut(const QKeySequence& keys) const
+{
+    for (QAction* entry : menuBar()->actions())
+        if (entry->menu() && entry->isVisible() && entry->isEnabled() && ShowsShortcut(entry->menu(), keys))
+            return true;
+    return false;
+}
 
 QAction* CVTXBancoraMainWnd::ActionForKey(int action) const
 {

@@ -476,6 +476,10 @@ private:
 
     // ---- indications, views, preferences lock, disk, keys (MainWindowIndications/Views/Disk/Keys.cpp)
 public:
+    // The menus' shortcuts win over a text field's own use of the same keys
+    // (on X11 a line edit takes Ctrl+E to the line's end, even a read-only one).
+    void GuardMenuShortcuts();
+    bool IsMenuShortcut(const QKeySequence& keys) const;
     // Copies the master settings these subjects follow (application start and configuration replies).
     void ApplyIndicationSettings(const CVTXBancoraStateCfg& settings);
     // Draws and tells a backup recorder state; OnBRStateChanged hands it the network page's.
