@@ -653,7 +653,7 @@ Dochovanou část lze přehrát; soubor zůstává beze změny a nelze do něj n
     </message>
     <message>
         <source>JSOutput</source>
-        <translation>JSOutput</translation>
+        <translation>Výstup do sálu</translation>
     </message>
     <message>
         <source>Headphones</source>

@@ -653,7 +653,7 @@ What is there can be played; the file is left as it is and nothing can be record
     </message>
     <message>
         <source>JSOutput</source>
-        <translation type="unfinished"></translation>
+        <translation>Room output</translation>
     </message>
     <message>
         <source>Headphones</source>

@@ -653,7 +653,7 @@ Zachowaną część można odtworzyć; plik pozostaje bez zmian i nie można do 
     </message>
     <message>
         <source>JSOutput</source>
-        <translation>JSOutput</translation>
+        <translation>Wyjście sali</translation>
     </message>
     <message>
         <source>Headphones</source>
