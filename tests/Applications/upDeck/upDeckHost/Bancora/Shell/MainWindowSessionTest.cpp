@@ -792,7 +792,8 @@ TEST_F(SessionWindow, RecordingBlocksCloseAndRename)
 
 // Quitting from the menu while recording ends the recording as the stop
 // button does: the stop marker is set while the session is still open (it is
-// saved with it), and the recorder is told to stop.
+// saved with it), the recorder is told to stop, and the close goes on once
+// the recorder has reported its stop.
 TEST_F(SessionWindow, QuittingWhileRecordingSetsTheStopMarker)
 {
     CVTXBancoraMainWnd& w = Start();
@@ -813,8 +814,11 @@ TEST_F(SessionWindow, QuittingWhileRecordingSetsTheStopMarker)
     w.close();
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Recording in progress. Are you sure to exit the application?");
-    EXPECT_FALSE(w.IsSessionOpen());
     EXPECT_FALSE(transport->IsRecording());
+    EXPECT_TRUE(w.IsSessionOpen());
+    // The recorder's report of its stop, as its listener hands it on.
+    transport->SetRecordParameter(0, 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.IsSessionOpen(); }, 3000));
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_TRUE(marks[1].first.startsWith("Recording Stopped ")) << marks[1].first.toStdString();
     EXPECT_TRUE(marks[1].second);
