@@ -49,6 +49,19 @@ std::string JobText(const std::vector<std::string>& paths, int channels)
     return text;
 }
 
+// A live one-channel job for the given files, loaded as the control thread does.
+void LoadLiveJob(CVTXAudioExporter& engine, const std::vector<std::string>& paths)
+{
+    CVTXAudioExporterCfg job;
+    job.setDefaults();
+    job.outputFilePaths = paths;
+    job.liveMode = true;
+    job.channelsNumber = 1;
+    engine.Quiesce();
+    *engine.GetCfg() = job;
+    engine.Prepare();
+}
+
 sf_count_t Frames(const std::string& path, bool& readable)
 {
     SF_INFO info{};
@@ -197,14 +210,7 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
 {
     TempDir dir;
     CVTXAudioExporter engine(kRate, kBlock);
-    CVTXAudioExporterCfg job;
-    job.setDefaults();
-    job.outputFilePaths = {dir.file("a.wav"), dir.file("b.w64")};
-    job.liveMode = true;
-    job.channelsNumber = 1;
-    engine.Quiesce();
-    *engine.GetCfg() = job;
-    engine.Prepare();
+    LoadLiveJob(engine, {dir.file("a.wav"), dir.file("b.w64")});
     engine.SetProcessing(kRate, kBlock);
 
     std::atomic<bool> stop{false};
@@ -241,9 +247,7 @@ TEST(ExportHandOver, StressThousandsOfArmProcessStopCycles)
         while (blocks.load() == seen)
             std::this_thread::yield();
         seen = blocks.load();
-        engine.Quiesce();
-        *engine.GetCfg() = job;
-        engine.Prepare();
+        LoadLiveJob(engine, {dir.file("a.wav"), dir.file("b.w64")});
         if (cycles % 4 == 3)
             EXPECT_TRUE(engine.FinishFiles(0, nullptr));
         cycle.fetch_add(1);
@@ -276,16 +280,7 @@ TEST(ExportHandOver, AJobMessageWhileRecordingLosesNothing)
         for (int i = 0; i < n; ++i)
             engine.Process(inputs, nullptr, 2, kBlock);
     };
-    auto load = [&](const std::vector<std::string>& paths) {
-        CVTXAudioExporterCfg job;
-        job.setDefaults();
-        job.outputFilePaths = paths;
-        job.liveMode = true;
-        job.channelsNumber = 1;
-        engine.Quiesce();
-        *engine.GetCfg() = job;
-        engine.Prepare();
-    };
+    auto load = [&](const std::vector<std::string>& paths) { LoadLiveJob(engine, paths); };
     engine.SetParameter(kExporterProcessingId, 1.0);
     blocks(3);  // nothing armed: not kept
     load({dir.file("a.wav"), dir.file("b.wav")});
@@ -317,14 +312,7 @@ TEST(ExportHandOver, WhatWasQueuedWhileStoppedReachesTheFilesAtTheEnd)
             CVTXAudioExporter engine(kRate, kBlock);
             std::vector<float> channel(kBlock, 0.5f);
             float* inputs[2] = {channel.data(), channel.data()};
-            CVTXAudioExporterCfg job;
-            job.setDefaults();
-            job.outputFilePaths = {dir.file("a.wav"), dir.file("b.w64")};
-            job.liveMode = true;
-            job.channelsNumber = 1;
-            engine.Quiesce();
-            *engine.GetCfg() = job;
-            engine.Prepare();
+            LoadLiveJob(engine, {dir.file("a.wav"), dir.file("b.w64")});
             engine.SetParameter(kExporterProcessingId, 1.0);
             for (int i = 0; i < 10; ++i)
                 engine.Process(inputs, nullptr, 2, kBlock);
