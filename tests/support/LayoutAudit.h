@@ -88,7 +88,8 @@ inline QStringList CellFaults(QTableWidget* table)
         const int width = table->columnWidth(c);
         for (int r = 0; r < table->rowCount(); ++r) {
             const QTableWidgetItem* item = table->item(r, c);
-            if (table->isRowHidden(r) || !item || item->text().isEmpty() ||
+            // A text that is also its cell's tool tip may be cut: the tip shows it whole.
+            if (table->isRowHidden(r) || !item || item->text().isEmpty() || item->toolTip() == item->text() ||
                 !shown.intersects(table->visualItemRect(item)))
                 continue;
             const QFontMetrics metrics(item->data(Qt::FontRole).isValid() ? item->font() : table->font());

@@ -6,6 +6,8 @@
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QSettings>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -136,9 +138,15 @@ CVTXBancoraMarkersControlWdg::CVTXBancoraMarkersControlWdg(boost::shared_ptr<IVT
     m_table->horizontalHeader()->setStyleSheet(QStringLiteral("QWidget{background-color: black;}"));
     m_table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section {background-color: black; color: rgb(220,220,220); border-width: 0px;}"));
-    // The track time's header stands whole in every language.
-    m_table->horizontalHeader()->ensurePolished();
-    m_table->setColumnWidth(1, qMax(75, m_table->horizontalHeader()->sectionSizeHint(1)));
+    // The track time's header stands whole in every language; the names take
+    // what is left, so the list needs no scroll bar across.
+    QHeaderView* header = m_table->horizontalHeader();
+    header->ensurePolished();
+    const int timeHeader = header->fontMetrics().horizontalAdvance(m_table->horizontalHeaderItem(1)->text()) +
+                           2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    m_table->setColumnWidth(1, qMax(75, timeHeader));
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->verticalHeader()->setDefaultSectionSize(40);
     m_table->setStyleSheet(QStringLiteral("selection-background-color: rgb(251,199,41); selection-color: rgb(0,0,0)"));
 
@@ -151,6 +159,8 @@ CVTXBancoraMarkersControlWdg::CVTXBancoraMarkersControlWdg(boost::shared_ptr<IVT
         b->setFocusPolicy(Qt::NoFocus);
     }
     ui->verticalLayout->insertWidget(0, m_table);
+    m_rowsRest = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    ui->verticalLayout->insertItem(1, m_rowsRest);
     ui->verticalLayout->setContentsMargins(4, 4, 4, 4);
 
     QSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
@@ -338,6 +348,8 @@ void CVTXBancoraMarkersControlWdg::RefreshMarkerTable(boost::shared_ptr<CVTXAudi
         }
     }
     m_table->setSortingEnabled(true);
+    m_naturalRow = 0;
+    FitWholeRows();
     m_tableReady = true;
     HandleHeaderClick(-1);
 
@@ -597,10 +609,51 @@ void CVTXBancoraMarkersControlWdg::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+// At rest the list shows whole rows only: all rows take the tallest row's
+// height (or the room, when less), and the table leaves the rest of its room
+// under the last whole row empty.
+void CVTXBancoraMarkersControlWdg::FitWholeRows()
+{
+    if (m_naturalRow <= 0) {
+        m_naturalRow = m_table->verticalHeader()->defaultSectionSize();
+        for (int r = 0; r < m_table->rowCount(); ++r) {
+            m_table->resizeRowToContents(r);
+            m_naturalRow = qMax(m_naturalRow, m_table->rowHeight(r));
+        }
+    }
+    // The room of the table and the rest under it, as the layout was given it
+    // (the layout holds its rectangle before it places the two).
+    const QMargins margins = ui->verticalLayout->contentsMargins();
+    const int total = ui->verticalLayout->geometry().height() - margins.top() - margins.bottom();
+    const int chrome = m_table->horizontalHeader()->height() + 2 * m_table->frameWidth();
+    const int room = qMax(total, m_table->minimumSizeHint().height()) - chrome;
+    if (total <= 0 || room <= 0)
+        return;
+    int row = room >= m_naturalRow ? m_naturalRow : room;
+    int rest = room % row;
+    // The table never goes below its own least height for the rest: the rows grow into it instead.
+    if (total - rest < m_table->minimumSizeHint().height()) {
+        row = room / (room / row);
+        rest = 0;
+    }
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->rowHeight(r) != row)
+            m_table->setRowHeight(r, row);
+    if (rest != m_rowsRest->sizeHint().height()) {
+        m_rowsRest->changeSize(0, rest, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        ui->verticalLayout->invalidate();
+    }
+}
+
 // Delete pressed in the table itself (a cell editor gets its own keys): the
 // table would take it for its keyboard search, here it deletes.
 bool CVTXBancoraMarkersControlWdg::eventFilter(QObject* watched, QEvent* event)
 {
+    // Now, and again once the layout has placed the table and the rest under it.
+    if (watched == m_table && event->type() == QEvent::Resize) {
+        FitWholeRows();
+        QTimer::singleShot(0, this, &CVTXBancoraMarkersControlWdg::FitWholeRows);
+    }
     if (watched == m_table && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         DeleteSelectedMarker(true);

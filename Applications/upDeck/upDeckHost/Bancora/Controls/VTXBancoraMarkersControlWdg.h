@@ -14,6 +14,7 @@
 #include "VTXHostController.h"
 
 class QListWidgetItem;
+class QSpacerItem;
 
 namespace Ui {
 class markersControlWdg;
@@ -150,6 +151,11 @@ private:
     bool m_tableReady = true;
     double m_trackDuration = 0.0;
     CVTXTableView* m_table;
+    // Below the table: what is left of its room under the last whole row.
+    QSpacerItem* m_rowsRest = nullptr;
+    // The rows' one height: the tallest row's content, or the room when less.
+    void FitWholeRows();
+    int m_naturalRow = 0;
     bool m_exporting = false;
     double m_playPosition = 0.0;
     float m_recordState = 0.0f;

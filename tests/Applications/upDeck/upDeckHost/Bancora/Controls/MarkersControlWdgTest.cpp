@@ -193,7 +193,12 @@ TEST(MarkersControlWdg, FormAsDesigned)
     const int widths[] = {25, 75, 170};
     const char* headers[] = {"#", "Track Time", "Marker Name"};
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(m.table()->columnWidth(c), widths[c]);
+        // The track time's column is at least as wide as its header.
+        if (c == 1)
+            EXPECT_GE(m.table()->columnWidth(c),
+                      qMax(widths[c], m.table()->horizontalHeader()->fontMetrics().horizontalAdvance(headers[c])));
+        else
+            EXPECT_EQ(m.table()->columnWidth(c), widths[c]);
         EXPECT_EQ(m.table()->horizontalHeaderItem(c)->text(), headers[c]);
     }
     EXPECT_EQ(m.table()->editTriggers(), QAbstractItemView::EditKeyPressed);

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTranslator>
 
@@ -24,8 +25,10 @@
 #include "ShellTestSupport.h"
 #include "VTXShellMain.h"
 #include "VTXBancoraMainWndMini.h"
+#include "VTXBancoraMarkersControlWdg.h"
 #include "VTXBancoraSessionManager.h"
 #include "VTXBancoraTransportControlWdg.h"
+#include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXChainCfg.h"
 #include "VTXProgramCfg.h"
 #include "VTXSlider.h"
@@ -86,6 +89,36 @@ void LoadStyleSheet()
 
 using LayoutAudit::Settle;
 
+// A track with as many markers as a long hearing gathers, names of one and two lines.
+boost::shared_ptr<CVTXAudioTrackCfg> MarkedTrack()
+{
+    auto track = boost::make_shared<CVTXAudioTrackCfg>();
+    for (int k = 0; k < 12; ++k) {
+        auto marker = boost::make_shared<CVTXAudioMarkerCfg>();
+        marker->name = k % 3 ? "Svědek " + std::to_string(k) : "Nahrávání zahájeno 09:48:44";
+        marker->time = 60000.0 * k;
+        track->Markers().markers[k] = marker;
+    }
+    return track;
+}
+
+// At rest the marker list shows whole rows only: a row it shows lies wholly in its view.
+QStringList RowFaults(QTableWidget* table)
+{
+    QStringList faults;
+    const QRect view = table->viewport()->rect();
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QRect row = table->visualRect(table->model()->index(r, 0));
+        if (row.intersects(view) && (row.top() < view.top() || row.bottom() > view.bottom()))
+            faults << QStringLiteral("%1 row %2 shows %3 of its %4 px")
+                          .arg(LayoutAudit::Name(table))
+                          .arg(r)
+                          .arg(row.intersected(view).height())
+                          .arg(row.height());
+    }
+    return faults;
+}
+
 }  // namespace
 
 TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
@@ -116,6 +149,7 @@ TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
             w.GetTransportControl()->GetSessionNameField()->setText(QStringLiteral("12_T_345_2023_103_0001"));
             w.SetSessionOpened(true);
             w.OnConfigReply(kCurrentProgramAddress);
+            w.GetMarkersControl()->RefreshMarkerTable(MarkedTrack());
             EXPECT_EQ(w.VisibleChannels(), channels);
             // The stream lamp of a JACK session in each of its states, the unit link off or on.
             w.onIsJack(true);
@@ -158,6 +192,9 @@ TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
                                           .arg(w.minimumSizeHint().height());
                 for (const QString& fault : AuditLayout(&w))
                     faults << where + fault;
+                if (auto* table = w.findChild<QTableWidget*>(QStringLiteral("MarkersTable")))
+                    for (const QString& fault : RowFaults(table))
+                        faults << where + fault;
             }
             w.hide();
             // The micro view in both of its modes, its lamps shown.
