@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenuBar>
@@ -47,6 +48,11 @@ inline QString ShownText(const QWidget* w)
         text = label->text();
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
         text = button->text();
+    } else if (const auto* field = qobject_cast<const QLineEdit*>(w)) {
+        // A field that only shows a text (a name) shows it whole; what one types may scroll.
+        if (!field->isReadOnly() || field->echoMode() != QLineEdit::Normal)
+            return QString();
+        return field->text();
     }
     return text.remove(QLatin1Char('&')).split(QLatin1Char('\n')).value(0);
 }
@@ -59,6 +65,8 @@ inline int TextRoom(const QWidget* w)
         room -= 2 * label->margin() + qMax(0, label->indent());
     else if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
         room -= w->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+    else if (qobject_cast<const QLineEdit*>(w))
+        room -= 2 * 2 + (w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) > 0 ? 2 : 0);
     else if (const auto* button = qobject_cast<const QPushButton*>(w))
         room -= 2 + (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
     return room;

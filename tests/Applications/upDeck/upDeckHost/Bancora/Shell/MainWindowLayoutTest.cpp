@@ -146,7 +146,8 @@ TEST(MainWindowLayout, EveryViewShowsItsControlsWholeInEveryLanguage)
                     if (auto cfg = boost::dynamic_pointer_cast<CVTXChainCfg>(program->ChainConfigs().chains[chain]))
                         cfg->channelNames.back() = u8"Obhajoba obžalovaného 12";
             f.app->Preferences().currentProgram = program;
-            w.GetTransportControl()->GetSessionNameField()->setText(QStringLiteral("12_T_345_2023_103_0001"));
+            // A session's name as the new-session dialog makes it: court file number, room, date and time.
+            w.GetTransportControl()->GetSessionNameField()->setText(QStringLiteral("12_T_345_2023_103_2026-12-15_09-48"));
             w.SetSessionOpened(true);
             w.OnConfigReply(kCurrentProgramAddress);
             w.GetMarkersControl()->RefreshMarkerTable(MarkedTrack());
