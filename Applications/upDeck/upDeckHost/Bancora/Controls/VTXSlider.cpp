@@ -269,6 +269,8 @@ QFont CVTXSlider::captionFont() const
 namespace {
 constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextDontClip;
 constexpr qreal kSmallestCaptionPoints = 6.0;
+// Room kept between the caption and the fader's ends.
+constexpr int kCaptionMargin = 3;
 }  // namespace
 
 // The caption is centred on the fader unless the handle would cover it; then it
@@ -289,10 +291,11 @@ QRect CVTXSlider::PlaceCaption(QFont& font, QRect* drawIn) const
     int span = length;
     QSize need(QFontMetrics(font).horizontalAdvance(m_text), QFontMetrics(font).height());
     const int centred = (length - need.width()) / 2;
-    if (need.width() > length || (centred < handleTo && centred + need.width() > handleFrom)) {
+    if (need.width() > length - 2 * kCaptionMargin ||
+        (centred < handleTo && centred + need.width() > handleFrom)) {
         const bool before = handleFrom >= length - handleTo;
-        spanFrom = before ? 0 : handleTo;
-        span = std::max(0, before ? handleFrom : length - handleTo);
+        spanFrom = before ? kCaptionMargin : handleTo + kCaptionMargin;
+        span = std::max(0, (before ? handleFrom : length - handleTo) - 2 * kCaptionMargin);
         for (;;) {
             need = QFontMetrics(font).boundingRect(QRect(0, 0, span, across), kCaptionFlags, m_text).size();
             if ((need.width() <= span && need.height() <= across) || font.pointSizeF() <= kSmallestCaptionPoints)
@@ -512,6 +515,19 @@ void CVTXSlider::paintEvent(QPaintEvent*)
         }
         painter.drawText(drawIn, kCaptionFlags, m_text);
         painter.restore();
+        // Over a light level the caption is drawn dark, so it reads whatever the channel's colour.
+        if (!strip && level > 0.0 && qGray(m_color.rgb()) > 150) {
+            painter.save();
+            painter.setClipRect(QRect(0, static_cast<int>((1.0 - level) * height()), width(), height()));
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            if (m_orientation == Qt::Vertical) {
+                painter.translate(0, height());
+                painter.rotate(-90);
+            }
+            painter.drawText(drawIn, kCaptionFlags, m_text);
+            painter.restore();
+        }
     }
 
     if (!m_handleBitmap.isNull()) {

@@ -283,3 +283,44 @@ TEST(Slider, ValueLabelTextNeedsTheLabel)
     s.slider.setEnableValueTooltip(false);
     EXPECT_EQ(s.slider.findChild<QLabel*>(), nullptr);
 }
+
+// A channel's name stays readable on its fader whatever the channel's colour
+// and the level under it: dark on a light colour, light on a dark one, and
+// clear of the fader's ends.
+TEST(Slider, CaptionReadsOnEveryColourAndClearOfTheEnds)
+{
+    struct Case {
+        QColor colour;
+        bool darkText;
+    } cases[] = {{QColor(0, 255, 255), true}, {QColor(255, 255, 120), true}, {QColor(0, 70, 0), false},
+                 {QColor(40, 40, 160), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour.name().toStdString());
+        CVTXSlider fader;
+        fader.setStyleSheet(QStringLiteral("CVTXSlider { color: white; }"));
+        fader.setOrientation(Qt::Vertical);
+        fader.resize(60, 190);
+        fader.setColor(c.colour);
+        fader.setHandleRect(QRect(0, 0, 60, 23));
+        fader.setNormalizedValue(1.0);
+        fader.setText(QString::fromUtf8("Výstup do sálu"));
+        fader.setLevelMeterValue(1.0);
+        const QImage picture = fader.grab().toImage();
+        const QRect caption = fader.captionRect();
+        ASSERT_TRUE(caption.isValid());
+        EXPECT_GE(caption.top(), 2) << "the caption touches the fader's end";
+        EXPECT_LE(caption.bottom(), fader.height() - 3) << "the caption touches the fader's end";
+        // The text's pixels differ from the colour behind them in lightness.
+        int darkest = 255, lightest = 0;
+        for (int y = caption.top(); y <= caption.bottom(); ++y)
+            for (int x = caption.left(); x <= caption.right(); ++x) {
+                const int grey = qGray(picture.pixel(x, y));
+                darkest = qMin(darkest, grey);
+                lightest = qMax(lightest, grey);
+            }
+        if (c.darkText)
+            EXPECT_LT(darkest, 60) << "no dark text on a light colour";
+        else
+            EXPECT_GT(lightest, 200) << "no light text on a dark colour";
+    }
+}

@@ -53,8 +53,11 @@ QStringList CaptionFaults(CVTXSlider* fader)
         fader->setNormalizedValue(value);
         const QRect caption = fader->captionRect();
         const QString at = QStringLiteral("%1 caption \"%2\" at %3").arg(Name(fader), fader->text()).arg(value);
-        if (!fader->rect().contains(caption))
-            faults << QStringLiteral("%1 cut: %2 long on a %3 px fader")
+        // Two pixels at least from the fader's ends.
+        const QRect inner = fader->orientation() == Qt::Vertical ? fader->rect().adjusted(0, 2, 0, -2)
+                                                                 : fader->rect().adjusted(2, 0, -2, 0);
+        if (!inner.contains(caption))
+            faults << QStringLiteral("%1 cut or at the end: %2 long on a %3 px fader")
                           .arg(at)
                           .arg(qMax(caption.width(), caption.height()))
                           .arg(qMax(fader->width(), fader->height()));
