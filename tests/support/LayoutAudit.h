@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -90,6 +91,10 @@ inline QStringList CellFaults(QTableWidget* table)
     QStringList faults;
     const int pad = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
     const QRect shown = table->viewport()->rect();
+    if (table->horizontalScrollBar()->isVisible())
+        faults << QStringLiteral("%1 scrolls across: its columns need more than its %2 px")
+                      .arg(Name(table))
+                      .arg(shown.width());
     for (int c = 0; c < table->columnCount(); ++c) {
         if (table->isColumnHidden(c))
             continue;

@@ -348,6 +348,13 @@ void CVTXBancoraOpenSessionDlg2::AddRows(const std::vector<ScannedSessionInfo>& 
             if (table.columnWidth(column) < initial)
                 table.setColumnWidth(column, initial);
         }
+    // Names shorter than their column leave it the room they do not need, so the length stays in view.
+    if (!m_widthsRestored) {
+        const int initial = table.columnWidth(kName);
+        table.resizeColumnToContents(kName);
+        if (table.columnWidth(kName) > initial)
+            table.setColumnWidth(kName, initial);
+    }
 }
 
 void CVTXBancoraOpenSessionDlg2::FillInSessions()
