@@ -2,7 +2,8 @@
 // program's languages: every shown control whole, none lying over another,
 // every text whole, no form placeholder, and each dialog - also grown to its
 // advanced view - on a 1366x768 screen. The real forms, style sheet and
-// translations; offscreen. The Czech pictures go into the build tree.
+// translations, under Xvfb as on the clerk's desktop. The Czech pictures go
+// into the build tree.
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,8 @@ void MakeSession(const std::string& room, const std::string& name)
 
 TEST(DialogLayout, EveryDialogAndPageShowsWholeInEveryLanguage)
 {
+    if (RerunUnderX("DialogLayout.EveryDialogAndPageShowsWholeInEveryLanguage"))
+        return;
     InitShellResources();
     LoadStyleSheet();
     QStringList faults;

@@ -9,9 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 #include "ShellTestSupport.h"
@@ -48,23 +46,8 @@ void Press(QWidget& window, const QKeySequence& keys)
 
 TEST(MenuShortcuts, EveryShortcutAMenuShowsWorksWithASessionOpen)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfbRun.isEmpty())
-            GTEST_SKIP() << "xvfb-run is missing";
-        GuiTest::CSettingsSandbox settings;
-        PrepareProgramUnderX(settings);
-        QProcess run;
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-                            QCoreApplication::applicationFilePath(),
-                            QStringLiteral("--gtest_filter=MenuShortcuts.EveryShortcutAMenuShowsWorksWithASessionOpen")});
-        ASSERT_TRUE(run.waitForFinished(120000));
-        const QString out = QString::fromLocal8Bit(run.readAll());
-        EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+    if (RerunUnderX("MenuShortcuts.EveryShortcutAMenuShowsWorksWithASessionOpen"))
         return;
-    }
     CWindowFixture f;
     f.Setup();
     CVTXBancoraMainWnd& w = f.window;

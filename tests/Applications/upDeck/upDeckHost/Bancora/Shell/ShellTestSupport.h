@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTest>
 
@@ -155,6 +158,33 @@ inline void PrepareProgramUnderX(GuiTest::CSettingsSandbox& settings)
     settings.SetEnv("LSAN_OPTIONS", "suppressions=" + suppressions);
     settings.SetEnv("QT_QPA_PLATFORM", "xcb");
     std::filesystem::permissions(settings.Root() + "/run", std::filesystem::perms::owner_all);
+}
+
+// Runs the test `name` of this test program again under Xvfb with the X
+// platform, where the clerk's desktop draws and keys as the offscreen
+// platform does not (fonts, a line edit's own Ctrl+letters). Returns false
+// when the test is to run here instead: it runs under X already.
+inline bool RerunUnderX(const char* name)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return false;
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) {
+        ADD_FAILURE() << "xvfb-run is missing";
+        return true;
+    }
+    GuiTest::CSettingsSandbox settings;
+    PrepareProgramUnderX(settings);
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+                        QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=") + QLatin1String(name)});
+    EXPECT_TRUE(run.waitForFinished(180000)) << name;
+    const QString out = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+    return true;
 }
 
 // The program takes the test's JACK server `server` as one it found running
