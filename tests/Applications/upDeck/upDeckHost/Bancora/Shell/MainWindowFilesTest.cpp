@@ -5,6 +5,7 @@
 // About box.
 
 #include <algorithm>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -31,6 +32,7 @@
 #include <regex>
 
 #include "GuiFixtures.h"
+#include "ShellTestSupport.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "TempDir.h"
 #include "DSSConfigs.h"
@@ -948,6 +950,29 @@ TEST_F(ExportCommandTest, CancelRestartsTheDriverAcceptLeavesItStopped)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), "DriverStop");
     EXPECT_EQ(std::count(events.begin(), events.end(), "DriverStart"), 0);
+}
+
+// Ctrl+E, as the File menu shows it, opens the export dialog of the open
+// session with the focus on the session's name, under X as on the clerk's
+// desktop (there the name field took Ctrl+E to the end of its line).
+TEST_F(ExportCommandTest, CtrlEOpensTheExportDialog)
+{
+    if (ShellTest::RerunUnderX("ExportCommandTest.CtrlEOpensTheExportDialog"))
+        return;
+    CVTXBancoraMainWnd& w = Make();
+    OpenRecordedSession(480);
+    QString title;
+    boxes.AnswerDialog([&title](QDialog& dialog) {
+        title = dialog.metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    QLineEdit* name = w.GetTransportControl()->GetSessionNameField();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(title, "Veltrix::CVTXExportPrefsDlg");
 }
 
 // The export description as the exporter gets it, for each way "Force Render" comes about.
