@@ -6,7 +6,7 @@
 // It lies beside the program, so the entry finds what the program finds there.
 //
 //   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | marker | close | quit |
-//                stop-close | <presses>]]
+//                stop-close | dialogs | <presses>]]
 //
 // The recording lasts about ten seconds unless given, as the recorder's time
 // on the window counts them (a loaded machine's audio runs behind the clock).
@@ -15,7 +15,12 @@
 // with "close" it closes the session while recording (Session > Close, the
 // question answered yes) and exits once it is closed; with "quit" it exits
 // while recording (Exit, yes); with "stop-close" it holds the stop button and
-// closes half a second after the stop, then exits;
+// closes half a second after the stop, then exits; with "dialogs", after the
+// stop it opens the session's dialogs by their menu shortcuts with the focus
+// on the session's name (Ctrl+E export, Ctrl+, preferences, Ctrl+O open,
+// F9 marker), keeps a picture of each page and view beside <picture.png>
+// ("MainRoadDialog<object name>[<page>|Advanced].png"), says "dialog <object
+// name> pictures <n>", cancels it, then closes the session and exits;
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
 // for the signal the given time after that; with a number it presses record
@@ -66,6 +71,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTime>
@@ -187,6 +193,48 @@ bool CopyFolder(const QString& from, const QString& to)
 
 // The start dialog's Create and the new-session dialog's OK, as the clerk
 // clicks them; every other box or dialog is refused and told.
+// A picture of `widget` beside the recording's, named `name`.
+bool SaveBeside(QWidget* widget, const QString& name)
+{
+    return widget->grab().toImage().save(QFileInfo(g_picture).absolutePath() + QLatin1Char('/') + name);
+}
+
+// A dialog the "dialogs" ending opened, shown as the clerk sees it: a picture
+// of each of its pages and of its advanced view, then cancelled.
+int KeepPictures(QDialog& dialog)
+{
+    dialog.show();
+    QTest::qWaitForWindowExposed(&dialog);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    // The open dialog lists the sessions first.
+    if (auto* updating = dialog.findChild<QWidget*>("label_updating"))
+        QTest::qWaitFor([updating] { return updating->isHidden(); }, 10000);
+    settle();
+    const QString name = QStringLiteral("MainRoadDialog") + dialog.objectName();
+    int saved = 0;
+    if (auto* tabs = dialog.findChild<QTabWidget*>("tabWidget")) {
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            settle();
+            saved += SaveBeside(&dialog, name + QString::number(page) + ".png");
+        }
+    } else {
+        saved += SaveBeside(&dialog, name + ".png");
+        auto* advanced = dialog.findChild<QPushButton*>("pushButton_advanced");
+        if (advanced && advanced->isVisible()) {
+            advanced->click();
+            settle();
+            saved += SaveBeside(&dialog, name + "Advanced.png");
+        }
+    }
+    Say(QString("dialog %1 pictures %2").arg(dialog.objectName()).arg(saved));
+    dialog.reject();
+    return QDialog::Rejected;
+}
+
 int Answer(const sBoxRequest& request)
 {
     if (request.kind == sBoxRequest::Kind::Dialog && request.dialog) {
@@ -215,6 +263,8 @@ int Answer(const sBoxRequest& request)
                 QTest::mouseClick(ok, Qt::LeftButton);
             return dialog.result();
         }
+        if (g_ending == "dialogs")
+            return KeepPictures(dialog);
         Say("unexpected dialog " + dialog.objectName());
         return QDialog::Rejected;
     }
@@ -559,6 +609,12 @@ private:
                 m_since.restart();
                 return;
             }
+            if (g_ending == "dialogs") {
+                VisitDialogs();
+                m_step = 11;
+                m_since.restart();
+                return;
+            }
             if (m_copyRound) {
                 Say("copy recorded");
                 m_step = 11;
@@ -707,6 +763,43 @@ private:
         return false;
     }
 
+    // The session's dialogs by the shortcuts their menus show, pressed where
+    // the window keeps the focus; the modal ones come to KeepPictures.
+    void VisitDialogs()
+    {
+        QLineEdit* name = m_window->GetTransportControl()->GetSessionNameField();
+        // Xvfb has no window manager: the window is made active again after each dialog.
+        const auto press = [this, name](int keys) {
+            QApplication::setActiveWindow(m_window);
+            name->setFocus();
+            QCoreApplication::processEvents();
+            QTest::keyClick(name, Qt::Key(keys & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(keys & Qt::KeyboardModifierMask));
+        };
+        // A dialog the window shows by itself (the preferences, the marker
+        // dialog), not through the box responder.
+        const auto shown = [](const char* name) {
+            QDialog* dialog = nullptr;
+            QTest::qWaitFor(
+                [&dialog, name] {
+                    for (QWidget* widget : QApplication::topLevelWidgets())
+                        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+                            dialog = qobject_cast<QDialog*>(widget);
+                    return dialog != nullptr;
+                },
+                5000);
+            return dialog;
+        };
+        press(Qt::CTRL | Qt::Key_E);
+        press(Qt::CTRL | Qt::Key_Comma);
+        if (QDialog* preferences = shown("PrefsDlg"))
+            KeepPictures(*preferences);
+        press(Qt::CTRL | Qt::Key_O);
+        press(Qt::Key_F9);
+        if (QDialog* marker = shown("markerEditDlg"))
+            KeepPictures(*marker);
+    }
+
     // A picture of `window` beside the recording's, named `name`.
     static bool Save(QWidget* window, const char* name)
     {
@@ -768,7 +861,7 @@ int main(int argc, char** argv)
     g_clerkMarker = argc > 4 && std::string(argv[4]) == "marker";
     g_waitForSignal = argc > 4 && (std::string(argv[4]) == "signal" || g_clerkMarker);
     if (argc > 4 && (std::string(argv[4]) == "close" || std::string(argv[4]) == "quit" ||
-                     std::string(argv[4]) == "stop-close"))
+                     std::string(argv[4]) == "stop-close" || std::string(argv[4]) == "dialogs"))
         g_ending = argv[4];
     else if (argc > 4 && !g_waitForSignal)
         g_presses = std::max(1, std::atoi(argv[4]));

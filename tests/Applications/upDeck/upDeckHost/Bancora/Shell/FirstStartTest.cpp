@@ -404,6 +404,23 @@ TEST_F(SignalWhileRecording, TermClosesAsExitDoes)
     ExpectEvidenceWhole();
 }
 
+// After a take the clerk opens the session's dialogs by the shortcuts the
+// menus show, the focus on the session's name: the export dialog in both
+// views, every page of the preferences, the open dialog and the marker dialog
+// each come and leave a picture in the build tree.
+TEST_F(SignalWhileRecording, DialogsComeByTheirShortcutsAndLeavePictures)
+{
+    Record(0, "dialogs", "1500");
+    EXPECT_TRUE(normalExit) << trace;
+    EXPECT_EQ(exitCode, 0) << trace;
+    for (const char* fact : {"dialog ExportPrefsDlg pictures 2", "dialog PrefsDlg pictures 7",
+                             "dialog dialogOpenSession2 pictures 1", "dialog markerEditDlg pictures 1"})
+        EXPECT_TRUE(facts.count(fact)) << fact << "\n" << trace;
+    for (const char* picture : {"ExportPrefsDlg", "ExportPrefsDlgAdvanced", "PrefsDlg0", "PrefsDlg6",
+                                "dialogOpenSession2", "markerEditDlg"})
+        EXPECT_FALSE(QImage(QString(KALX_TEST_OUTPUT_DIR "/MainRoadDialog%1.png").arg(picture)).isNull()) << picture;
+}
+
 // The other ways a clerk ends a recording: the stop button and a close at
 // once, a close while recording, Exit while recording.
 class EndingWhileRecording : public SignalWhileRecording, public testing::WithParamInterface<const char*> {};
