@@ -173,6 +173,13 @@ inline QStringList AuditLayout(QWidget* top, const std::function<QStringList(QWi
                               .arg(need)
                               .arg(TextRoom(w));
         }
+        // A wrapped text needs the height of its lines at the width it got.
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            if (label->wordWrap() && !label->text().isEmpty() && label->heightForWidth(w->width()) > w->height())
+                faults << QStringLiteral("%1 wrapped text \"%2\" cut: needs %3 px high, has %4")
+                              .arg(Name(w), label->text())
+                              .arg(label->heightForWidth(w->width()))
+                              .arg(w->height());
         QString shown = text;
         if (const auto* label = qobject_cast<const QLabel*>(w))
             shown = label->text();

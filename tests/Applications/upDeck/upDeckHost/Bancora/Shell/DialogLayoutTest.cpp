@@ -23,6 +23,7 @@
 #include "ShellTestSupport.h"
 #include "TempDir.h"
 #include "VTXBancoraSessionManager.h"
+#include "DSSConfigs.h"
 #include "DSSDialog.h"
 #include "VTXBancoraAboutDlg.h"
 #include "VTXBancoraAppLoginDlg.h"
@@ -236,9 +237,19 @@ TEST(DialogLayout, EveryDialogAndPageShowsWholeInEveryLanguage)
         }
 
         {
+            // As the program shows it: the file read first, here an encrypted
+            // one, whose password row and note show.
             DSSDialog dialog(&w);
             dialog.SetSourceFilePath(QStringLiteral("/home/clerk/Diktaty/DS400001.DS2"));
             dialog.SetTargetFolder(QStringLiteral("/home/clerk/Diktaty"));
+            CVTXDSSFileDescConfig description;
+            description.setDefaults();
+            description.fileName = "DS400001.DS2";
+            description.isEncrypted = true;
+            description.duration = 754000;
+            description.sampleRate = 16000;
+            description.bitsPerSample = 16;
+            dialog.SetFileDescription(description);
             audit(dialog, QStringLiteral("dictation import"), QStringLiteral("DictationImport"));
         }
         {
