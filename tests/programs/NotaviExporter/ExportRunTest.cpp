@@ -39,6 +39,7 @@
 
 #include "ExporterSessionManager.h"
 #include "GuiFixtures.h"
+#include "OwnProcesses.h"
 #include "VTXMp3File.h"
 #include "NotaviExporter.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
@@ -608,18 +609,13 @@ TEST_F(BurnOnly, ImageIsBuiltInAPrivateFolderOfItsOwn)
     EXPECT_FALSE(fs::exists(fs::path(burnt).parent_path()));
 }
 
-// The process whose command line holds `part`; 0 when there is none.
+// The process this test started, directly or not, whose command line holds
+// `part`, zombie or not; 0 when there is none.
 pid_t ProcessWith(const std::string& part)
 {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string command = ReadText(entry.path().string() + "/cmdline");
-        std::replace(command.begin(), command.end(), '\0', ' ');
-        if (command.find(part) != std::string::npos)
-            return pid_t(std::stol(name));
-    }
+    for (const auto& p : kalxtest::OwnProcesses())
+        if (p.commandLine.find(part) != std::string::npos)
+            return p.pid;
     return 0;
 }
 

@@ -29,6 +29,7 @@
 #include "GuiFixtures.h"
 #include "JackSineSource.h"
 #include "JackTestServer.h"
+#include "OwnProcesses.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "VTXApplicationCfg.h"
@@ -105,19 +106,13 @@ std::vector<std::string> CourtLog(const std::string& folder)
     return names;
 }
 
-// Running processes (not zombies) whose command line holds `tag`.
+// Running processes (not zombies) this test started, directly or not, whose
+// command line holds `tag`.
 std::set<pid_t> ProcessesWith(const std::string& tag)
 {
     std::set<pid_t> out;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == getpid())
-            continue;
-        std::string cmdline = ReadText((entry.path() / "cmdline").string());
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(tag) != std::string::npos && ProcessAlive(std::stoi(pid)))
-            out.insert(std::stoi(pid));
-    }
+    for (const auto& p : kalxtest::OwnProcessesWith(tag))
+        out.insert(p.pid);
     return out;
 }
 
@@ -254,6 +249,9 @@ protected:
     }
 
     QString xvfbRun;
+    // What the program leaves running (its server after a hard kill, the
+    // hashing it started) comes to this test, not to init.
+    kalxtest::AdoptOrphans adopt;
     CSettingsSandbox settings;
     bool fed = false;
     bool normalExit = false;

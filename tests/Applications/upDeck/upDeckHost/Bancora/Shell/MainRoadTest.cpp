@@ -32,6 +32,7 @@
 #include "GuiFixtures.h"
 #include "JackSineSource.h"
 #include "JackTestServer.h"
+#include "OwnProcesses.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "ShellTestSupport.h"
@@ -125,28 +126,6 @@ std::vector<std::pair<std::string, bool>> StoredMarkers(const std::string& mainF
     return out;
 }
 
-// Ids of the running processes of a name, or whose command line holds `tag`.
-std::set<pid_t> Processes(const std::string& name, const std::string& tag = std::string())
-{
-    std::set<pid_t> out;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == getpid())
-            continue;
-        if (!ProcessAlive(std::stoi(pid)))
-            continue;
-        const std::string stat = ReadText(entry.path() / "stat");
-        const auto open = stat.find('(');
-        const auto close = stat.rfind(')');
-        const bool named = open != std::string::npos && close != std::string::npos &&
-                           stat.substr(open + 1, close - open - 1) == name;
-        const bool tagged = !tag.empty() && ReadText(entry.path() / "cmdline").find(tag) != std::string::npos;
-        if (named || tagged)
-            out.insert(std::stoi(pid));
-    }
-    return out;
-}
-
 // Channel `channel` (0-based) of a sound file as floats.
 std::vector<float> Channel(const std::string& path, int channel, double& rate)
 {
@@ -201,7 +180,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         state.localFolderPath = archive;
         state.stereoSubmixCreateISO = true;
     }));
-    const std::set<pid_t> serversBefore = Processes("jackd");
+    // What the program leaves running comes to this test, not to init.
+    kalxtest::AdoptOrphans adopt;
 
     const std::string picture = KALX_TEST_OUTPUT_DIR "/MainRoadRecording.png";
     for (const char* view : {"Recording", "Playing", "Mini", "Micro"})
@@ -284,18 +264,17 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
             warnings.push_back(line);
     }
     EXPECT_TRUE(warnings.empty()) << warnings.size() << " warnings, the first: " << warnings.front();
-    // Other test programs start and stop their own servers (named "kalx-...") meanwhile.
-    std::set<pid_t> left;
+    // Only what this test started counts: its own server is not the program's.
+    std::vector<kalxtest::sOwnProcess> left;
     QElapsedTimer settling;
     settling.start();
     do {
         left.clear();
-        for (pid_t pid : Processes("jackd"))
-            if (!serversBefore.count(pid) &&
-                ReadText("/proc/" + std::to_string(pid) + "/cmdline").find("kalx-") == std::string::npos)
-                left.insert(pid);
+        for (const auto& p : kalxtest::OwnProcesses())
+            if (p.name == "jackd" && p.state != 'Z' && p.pid != server.Pid())
+                left.push_back(p);
     } while (!left.empty() && settling.elapsed() < 3000 && usleep(100000) == 0);
-    EXPECT_TRUE(left.empty()) << "no JACK server of the program's own is left";
+    EXPECT_TRUE(left.empty()) << "no JACK server of the program's own is left: " << left.front().commandLine;
 
     // The recording as independent readers see it: 16-bit W64 of about 10 s,
     // the sine in channel 1 at its level and nothing in channel 2.
@@ -409,7 +388,7 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     // Programs the closing started (the hashing of the session) end before the folder goes.
     QElapsedTimer tail;
     tail.start();
-    while (!Processes("", settings.Root()).empty() && tail.elapsed() < 20000)
+    while (!kalxtest::OwnProcessesWith(settings.Root()).empty() && tail.elapsed() < 20000)
         usleep(50000);
 }
 

@@ -34,6 +34,7 @@
 #include "PlayingRecording/VTXAudioTrackCfg.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
 #include "GuiFixtures.h"
+#include "OwnProcesses.h"
 #include "VTXApplicationCfg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXExportLevelsDlg.h"
@@ -872,22 +873,9 @@ TEST_F(SessionWindow, KeepAwakeHoldsAnInhibitorUntilTheWindowGoes)
     // The held command, found among this process's children.
     const auto held = [] {
         std::vector<pid_t> out;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string pid = entry.path().filename().string();
-            if (pid.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const std::string stat = ReadText(entry.path().string() + "/stat");
-            const auto close = stat.rfind(')');
-            if (close == std::string::npos ||
-                (stat.find("(sleep)") == std::string::npos && stat.find("(systemd-inhibit)") == std::string::npos))
-                continue;
-            std::istringstream rest(stat.substr(close + 2));
-            char state = 0;
-            int parent = 0;
-            rest >> state >> parent;
-            if (parent == getpid() && state != 'Z')
-                out.push_back(std::stoi(pid));
-        }
+        for (const auto& p : kalxtest::OwnProcesses())
+            if (p.parent == getpid() && p.state != 'Z' && (p.name == "sleep" || p.name == "systemd-inhibit"))
+                out.push_back(p.pid);
         return out;
     };
 
