@@ -19,7 +19,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -287,15 +286,43 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The executable file name of a process; empty for zombies and vanished ones.
-std::string ExecutableNameOf(const std::string& pidText)
+// A small file of the process folder read whole; the errno of the failure, or 0.
+int ReadProcFile(const std::string& path, std::string& text)
 {
-    const std::string dir = "/proc/" + pidText;
+    text.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buf[4096];
+    int error = 0;
+    while (true) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        break;
+    }
+    close(fd);
+    return error;
+}
+
+// A process that ended or went meanwhile is simply not there; anything else
+// means the list was not read.
+bool GoneMeanwhile(int error) { return error == ENOENT || error == ESRCH; }
+
+// The executable file name of a process; empty for zombies and vanished ones.
+// `unreadable` is set when the process's entry could not be read for another reason.
+std::string ExecutableNameOf(const std::string& dir, bool& unreadable)
+{
     std::string stat;
-    {
-        std::ifstream f(dir + "/stat");
-        if (!std::getline(f, stat))
-            return std::string();
+    if (const int error = ReadProcFile(dir + "/stat", stat)) {
+        unreadable = unreadable || !GoneMeanwhile(error);
+        return std::string();
     }
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
@@ -311,42 +338,57 @@ std::string ExecutableNameOf(const std::string& pidText)
         return BaseName(path);
     }
     // Other users' processes: the first argument, else the kernel's short name.
-    std::ifstream cmd(dir + "/cmdline", std::ios::binary);
-    std::string first;
-    if (std::getline(cmd, first, '\0') && !first.empty())
-        return BaseName(first);
-    std::ifstream comm(dir + "/comm");
+    std::string cmd;
+    if (ReadProcFile(dir + "/cmdline", cmd) == 0) {
+        const std::string first = cmd.substr(0, cmd.find('\0'));
+        if (!first.empty())
+            return BaseName(first);
+    }
     std::string name;
-    std::getline(comm, name);
+    ReadProcFile(dir + "/comm", name);
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
     return name;
 }
 
-// Process ids in ascending order.
-std::vector<pid_t> ProcessIds()
+// Process ids in ascending order; false when the list could not be read.
+bool ProcessIds(const std::string& root, std::vector<pid_t>& pids)
 {
-    std::vector<pid_t> pids;
-    DIR* d = opendir("/proc");
+    pids.clear();
+    DIR* d = opendir(root.c_str());
     if (!d)
-        return pids;
-    while (dirent* e = readdir(d)) {
+        return false;
+    while (true) {
+        errno = 0;
+        dirent* e = readdir(d);
+        if (!e) {
+            const int error = errno;
+            closedir(d);
+            if (error != 0)
+                return false;
+            break;
+        }
         char* end = nullptr;
         const long v = std::strtol(e->d_name, &end, 10);
         if (end && *end == '\0' && v > 0)
             pids.push_back(static_cast<pid_t>(v));
     }
-    closedir(d);
     std::sort(pids.begin(), pids.end());
-    return pids;
+    // This process at least is always listed.
+    return !pids.empty();
 }
 
-pid_t FirstProcessNamed(const std::string& executableName, bool* listed)
+// The first process of that name; 0 when none was seen, and then `looked` is
+// false when some of the list could not be read.
+pid_t FirstProcessNamed(const std::string& executableName, const std::string& root, bool& looked)
 {
-    const std::vector<pid_t> pids = ProcessIds();
-    if (listed)
-        *listed = !pids.empty();
+    std::vector<pid_t> pids;
+    looked = ProcessIds(root, pids);
+    bool unreadable = false;
     for (pid_t pid : pids)
-        if (EqualIgnoringCase(ExecutableNameOf(std::to_string(pid)), executableName))
+        if (EqualIgnoringCase(ExecutableNameOf(root + "/" + std::to_string(pid), unreadable), executableName))
             return pid;
+    looked = looked && !unreadable;
     return 0;
 }
 
@@ -420,9 +462,19 @@ void StartDetachedProcess(const std::string& program, const std::vector<std::str
     WaitFor(middle);
 }
 
+EVTXProcessLook LookUpProcess(const std::string& executableName, const std::string& processList)
+{
+    if (executableName.empty())
+        return EVTXProcessLook::NotRunning;
+    bool looked = false;
+    if (FirstProcessNamed(executableName, processList, looked) != 0)
+        return EVTXProcessLook::Running;
+    return looked ? EVTXProcessLook::NotRunning : EVTXProcessLook::CouldNotLook;
+}
+
 bool IsProcessRunning(const std::string& executableName)
 {
-    return !executableName.empty() && FirstProcessNamed(executableName, nullptr) != 0;
+    return LookUpProcess(executableName) == EVTXProcessLook::Running;
 }
 
 int NiceValueOfPriorityClass(unsigned long priorityClass)
@@ -442,7 +494,8 @@ bool SetProcessPriorityByName(const std::string& executableName, unsigned long p
 {
     if (executableName.empty())
         return false;
-    const pid_t pid = FirstProcessNamed(executableName, nullptr);
+    bool looked = false;
+    const pid_t pid = FirstProcessNamed(executableName, "/proc", looked);
     if (pid == 0)
         return false;
     // Raising needs rights the program may lack; the process was found all the same.
@@ -567,7 +620,7 @@ std::string GetUserPrincipalName()
 CVTXChildProcess::~CVTXChildProcess() { Stop(); }
 
 bool CVTXChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                             bool endWithParent)
+                             bool endWithParent, bool reapAtEnd)
 {
     if (m_pid > 0)
         return false;
@@ -577,6 +630,33 @@ bool CVTXChildProcess::Start(const std::string& program, const std::vector<std::
     if (pid <= 0)
         return false;
     m_pid = pid;
+    if (reapAtEnd) {
+        auto watch = std::make_shared<Watch>();
+        m_watch = watch;
+        // Signals are for the program's own threads.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        m_watcher = std::thread([pid, watch] {
+            siginfo_t info{};
+            int waited;
+            while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+            }
+            {
+                std::lock_guard<std::mutex> lock(watch->mutex);
+                // The unreaped child still holds its group's id: what it left
+                // in its group goes with it, then the id is given up. (Failed:
+                // someone else reaped it, and the id may be another's now.)
+                if (waited == 0) {
+                    kill(-pid, SIGKILL);
+                    WaitFor(pid);
+                }
+                watch->reaped = true;
+            }
+            watch->ended.notify_all();
+        });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
     return true;
 }
 
@@ -584,6 +664,10 @@ bool CVTXChildProcess::IsRunning() const
 {
     if (m_pid <= 0)
         return false;
+    if (m_watch) {
+        std::lock_guard<std::mutex> lock(m_watch->mutex);
+        return !m_watch->reaped;
+    }
     siginfo_t info{};
     // WNOWAIT leaves an ended child unreaped, so its id stays ours.
     if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
@@ -595,6 +679,23 @@ void CVTXChildProcess::Stop(int timeoutMs)
 {
     if (m_pid <= 0)
         return;
+    if (m_watch) {
+        {
+            // Signalled only while unreaped, under the lock the reaping takes:
+            // the id cannot have passed to another process.
+            std::unique_lock<std::mutex> lock(m_watch->mutex);
+            if (!m_watch->reaped)
+                kill(-m_pid, SIGTERM);
+            if (!m_watch->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_watch->reaped; })) {
+                kill(-m_pid, SIGKILL);
+                m_watch->ended.wait(lock, [this] { return m_watch->reaped; });
+            }
+        }
+        m_watcher.join();
+        m_watch.reset();
+        m_pid = 0;
+        return;
+    }
     // The unreaped leader keeps the group id reserved, so this reaches our group only.
     kill(-m_pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

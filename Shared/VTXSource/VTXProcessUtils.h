@@ -6,7 +6,11 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Veltrix {
@@ -33,7 +37,15 @@ bool ExecuteProcess(const std::string& program, const std::vector<std::string>& 
 // Starts the program so that it outlives the caller and is not watched.
 void StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
 
-// True when a running process has that executable file name (case ignored).
+// What a look for a process found. A process list that cannot be read is no
+// evidence either way.
+enum class EVTXProcessLook { Running, NotRunning, CouldNotLook };
+
+// Whether a running process has that executable file name (case ignored).
+// `processList` is the kernel's process folder; tests point it elsewhere.
+EVTXProcessLook LookUpProcess(const std::string& executableName, const std::string& processList = "/proc");
+
+// True only when such a process was seen running.
 bool IsProcessRunning(const std::string& executableName);
 
 // Gives the first process with that executable file name (lowest process id,
@@ -75,16 +87,27 @@ public:
 
     // False when a child is still held or the program cannot be started.
     // With `endWithParent` the child gets SIGTERM when this process ends, even
-    // by SIGKILL, from whichever thread it was started.
-    bool Start(const std::string& program, const std::vector<std::string>& arguments, bool endWithParent = false);
-    // 0 when no child is held.
+    // by SIGKILL, from whichever thread it was started. With `reapAtEnd` a
+    // thread waits for the child and reaps it as soon as it ends, so a child
+    // that ends by itself never lingers as a zombie; what it left in its
+    // group is killed then.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments, bool endWithParent = false,
+               bool reapAtEnd = false);
+    // 0 when no child is held. A reaped child stays held until Stop.
     pid_t Pid() const { return m_pid; }
     bool IsRunning() const;
     // SIGTERM to the child's group, SIGKILL after timeoutMs, then reaps it.
     void Stop(int timeoutMs = 3000);
 
 private:
+    struct Watch {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool reaped = false;
+    };
     pid_t m_pid = 0;
+    std::shared_ptr<Watch> m_watch;
+    std::thread m_watcher;
 };
 
 }  // namespace Veltrix

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -263,6 +264,86 @@ TEST(ProcessUtils, ChildProcessThatEndedIsNotRunningAndStillReaped)
     child.Stop();
     EXPECT_EQ(child.Pid(), 0);
     EXPECT_FALSE(child.Start("no-such-program-kalx", {}));
+}
+
+// Whether a process runs, from a process list as the kernel lays it out: a
+// list that cannot be read, or an entry that cannot be read for another
+// reason than the process having gone, is no answer.
+TEST(ProcessUtils, LookUpProcessTellsCouldNotLookFromNotRunning)
+{
+    namespace fs = std::filesystem;
+    using L = EVTXProcessLook;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& root)> make;  // lays out the list in `root`
+        L expected;
+    } const cases[] = {
+        {"no list", [](const std::string& root) { fs::remove(root); }, L::CouldNotLook},
+        {"a file for the list", [](const std::string& root) { fs::remove(root); std::ofstream(root) << "x"; },
+         L::CouldNotLook},
+        {"an empty list", [](const std::string&) {}, L::CouldNotLook},
+        {"an entry that is a file", [](const std::string& root) { std::ofstream(root + "/42") << "x"; },
+         L::CouldNotLook},
+        {"an entry gone meanwhile", [](const std::string& root) { fs::create_directory(root + "/42"); },
+         L::NotRunning},
+        {"another program",
+         [](const std::string& root) {
+             fs::create_directory(root + "/42");
+             std::ofstream(root + "/42/stat") << "42 (sleep) S 1 42 42";
+             std::ofstream(root + "/42/cmdline") << std::string("/bin/sleep\0" "30\0", 14);
+         },
+         L::NotRunning},
+        {"the program",
+         [](const std::string& root) {
+             fs::create_directory(root + "/42");
+             std::ofstream(root + "/42/stat") << "42 (jackd) S 1 42 42";
+             std::ofstream(root + "/42/cmdline") << std::string("/usr/bin/jackd\0-d\0dummy\0", 24);
+         },
+         L::Running},
+        {"the program ended, not reaped",
+         [](const std::string& root) {
+             fs::create_directory(root + "/42");
+             std::ofstream(root + "/42/stat") << "42 (jackd) Z 1 42 42";
+         },
+         L::NotRunning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.file("proc");
+        fs::create_directory(root);
+        c.make(root);
+        EXPECT_EQ(LookUpProcess("jackd", root), c.expected);
+    }
+    EXPECT_EQ(LookUpProcess("kalx-nothing-" + std::to_string(getpid())), L::NotRunning);
+}
+
+// A child reaped as soon as it ends leaves no zombie, and what it left in its
+// group goes with it; one that runs is stopped as any other.
+TEST(ProcessUtils, ChildReapedAtItsEndLeavesNoZombie)
+{
+    TempDir dir;
+    const std::string grandchild = dir.file("grandchild");
+    CVTXChildProcess child;
+    ASSERT_TRUE(child.Start("sh", {"-c", "sleep 30 & echo $! > \"$0\"; exit 1", grandchild}, false, true));
+    const pid_t pid = child.Pid();
+    ASSERT_TRUE(WaitUntil([&] { return !child.IsRunning(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }, 1000))
+        << "the ended child is still a zombie";
+    ASSERT_FALSE(ReadFile(grandchild).empty());
+    const pid_t sleeper = std::stoi(ReadFile(grandchild));
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(sleeper); }, 1000));
+    EXPECT_EQ(child.Pid(), pid);
+    child.Stop();
+    EXPECT_EQ(child.Pid(), 0);
+
+    ASSERT_TRUE(child.Start("sleep", {"30"}, true, true));
+    const pid_t running = child.Pid();
+    EXPECT_TRUE(child.IsRunning());
+    const auto begin = std::chrono::steady_clock::now();
+    child.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(running)));
 }
 
 // Whatever the starting thread holds, handles or ignores, a child starts with

@@ -102,8 +102,7 @@ void CVTXAsioInterface::StartJackServer()
     if (!m_jack) {
         const SVTXJackSettings settings = ReadJackSettings();
         InstallJackRouterDriver(settings.serverName);
-        m_jack = std::make_unique<CVTXJackServerControl>(
-            std::make_unique<CVTXJackProcessLayer>(settings.startCommand, settings.serverName), m_clock);
+        m_jack = std::make_unique<CVTXJackServerControl>(ProgramJackServer(), m_clock);
     }
     // Why the server is not there goes to the clerk; the driver's own
     // failure follows when it cannot connect.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QString>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int kChecksPerStart = 21;  // the first check and 20 repeats
 constexpr int kCheckWaitMs = 200;
-// How long a started server that is alive may take to answer.
-constexpr int kAnswerLimitMs = 20000;
 // The clerk reads the failure: in the engine's catalogue, with the ASIO interface's texts.
 const char kTranslationContext[] = "Veltrix::CVTXAsioInterface";
 
@@ -94,8 +93,12 @@ bool CVTXJackProcessLayer::StartServer()
     if (m_command.empty())
         return false;
     std::vector<std::string> args(m_command.begin() + 1, m_command.end());
-    // The server must not outlive the program, however the program ends.
-    return m_server.Start(m_command.front(), args, true);
+    // The server must not outlive the program, however the program ends; one
+    // that ends by itself is reaped at once.
+    if (!m_server.Start(m_command.front(), args, true, true))
+        return false;
+    m_startedAt = std::chrono::steady_clock::now();
+    return true;
 }
 
 bool CVTXJackProcessLayer::ServerRunning() { return m_server.IsRunning() && VTXJackServerAnswers(m_serverName); }
@@ -113,7 +116,20 @@ bool CVTXJackProcessLayer::RaisePriority()
 
 void CVTXJackProcessLayer::StopServer() { m_server.Stop(); }
 
-CVTXJackServerControl::CVTXJackServerControl(std::unique_ptr<IVTXJackProcessLayer> layer,
+std::shared_ptr<IVTXJackProcessLayer> ProgramJackServer()
+{
+    static std::mutex made;
+    static std::weak_ptr<IVTXJackProcessLayer> held;
+    std::lock_guard<std::mutex> lock(made);
+    if (auto layer = held.lock())
+        return layer;
+    const SVTXJackSettings settings = ReadJackSettings();
+    auto layer = std::make_shared<CVTXJackProcessLayer>(settings.startCommand, settings.serverName);
+    held = layer;
+    return layer;
+}
+
+CVTXJackServerControl::CVTXJackServerControl(std::shared_ptr<IVTXJackProcessLayer> layer,
                                              std::shared_ptr<IVTXClock> clock)
     : m_layer(std::move(layer)), m_clock(std::move(clock))
 {
@@ -148,11 +164,11 @@ bool CVTXJackServerControl::StartJackServer()
         // Still starting (several programs starting at once, a loaded
         // machine): waited for, not killed.
         const bool alive = m_layer->ServerProcessAlive();
-        if (alive && waited < kAnswerLimitMs)
+        if (alive && waited < kJackAnswerLimitMs)
             continue;
         if (alive) {
             m_failure = QCoreApplication::translate(kTranslationContext, "The JACK server did not answer within %1 s.")
-                            .arg(kAnswerLimitMs / 1000)
+                            .arg(kJackAnswerLimitMs / 1000)
                             .toStdString();
             return false;
         }

@@ -1,9 +1,12 @@
 #pragma once
 
 // Starting and stopping the JACK server that "JackRouter" connects to. The
-// engine stops only a server it started itself, by its process id; a server
-// that was running before is used as it is and left alone.
+// program stops only a server it started itself, by its process id; a server
+// that was running before is used as it is and left alone. The engine's start,
+// the window's restart and the program's end share one process layer, so the
+// program never runs two servers of its own.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,9 @@
 #include "VTXProcessUtils.h"
 
 namespace Veltrix {
+
+// How long a started server may take to answer before it counts as failed.
+constexpr int kJackAnswerLimitMs = 20000;
 
 // What the server control does to processes; tests replace it.
 class IVTXJackProcessLayer {
@@ -25,6 +31,10 @@ public:
     virtual bool ServerRunning() = 0;
     // The process this layer started still runs (it may not answer yet).
     virtual bool ServerProcessAlive() { return false; }
+    // This layer holds a server process it started, running or ended.
+    virtual bool HoldsServerProcess() { return false; }
+    // When the held process was started.
+    virtual std::chrono::steady_clock::time_point ServerStartedAt() { return {}; }
     // Raises the started server's priority; true when that server was found.
     virtual bool RaisePriority() = 0;
     // Stops the server this layer started, if any, and waits for its end.
@@ -61,6 +71,8 @@ public:
     bool StartServer() override;
     bool ServerRunning() override;
     bool ServerProcessAlive() override;
+    bool HoldsServerProcess() override { return m_server.Pid() != 0; }
+    std::chrono::steady_clock::time_point ServerStartedAt() override { return m_startedAt; }
     bool RaisePriority() override;
     void StopServer() override;
 
@@ -70,11 +82,16 @@ private:
     std::vector<std::string> m_command;
     std::string m_serverName;
     CVTXChildProcess m_server;
+    std::chrono::steady_clock::time_point m_startedAt;
 };
+
+// The program's one JACK server process layer, made from ReadJackSettings
+// when nobody holds it.
+std::shared_ptr<IVTXJackProcessLayer> ProgramJackServer();
 
 class CVTXJackServerControl {
 public:
-    CVTXJackServerControl(std::unique_ptr<IVTXJackProcessLayer> layer, std::shared_ptr<IVTXClock> clock);
+    CVTXJackServerControl(std::shared_ptr<IVTXJackProcessLayer> layer, std::shared_ptr<IVTXClock> clock);
 
     // Stops the own server, then starts it and waits until it answers, then
     // raises its priority. A start gets 21 checks; a server process that is
@@ -91,7 +108,7 @@ public:
     IVTXJackProcessLayer& Layer() { return *m_layer; }
 
 private:
-    std::unique_ptr<IVTXJackProcessLayer> m_layer;
+    std::shared_ptr<IVTXJackProcessLayer> m_layer;
     std::shared_ptr<IVTXClock> m_clock;
     std::string m_failure;
 };

@@ -57,7 +57,9 @@ CVTXAudioPrefsDlg::CVTXAudioPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boo
     : QDialog(parent, flags),
       CVTXModule(std::move(controller), address, connectionName),
       m_ui(std::make_unique<Ui::AudioPrefsDlg>()),
-      m_processCheck([](const std::string& name, std::function<void(bool)> answer) { answer(IsProcessRunning(name)); })
+      m_processCheck([](const std::string& name, std::function<void(EVTXProcessLook)> answer) {
+          answer(LookUpProcess(name));
+      })
 {
     m_ui->setupUi(this);
     AddEventType(AudioInterfaceEvent);
@@ -359,20 +361,20 @@ void CVTXAudioPrefsDlg::OnTimerJackCheck()
         return;
     m_processCheckPending = true;
     QPointer<CVTXAudioPrefsDlg> self(this);
-    m_processCheck("jackd", [self](bool running) {
+    m_processCheck("jackd", [self](EVTXProcessLook look) {
         if (self)
-            self->OnProcessChecked(running);
+            self->OnProcessChecked(look);
     });
 }
 
-void CVTXAudioPrefsDlg::OnProcessChecked(bool running)
+void CVTXAudioPrefsDlg::OnProcessChecked(EVTXProcessLook look)
 {
     m_processCheckPending = false;
     // The driver may have started, or another one been chosen, while the
-    // answer was on its way.
-    if (m_driverRunning || !m_jackInUse)
+    // answer was on its way. A look that saw nothing is no news either way.
+    if (m_driverRunning || !m_jackInUse || look == EVTXProcessLook::CouldNotLook)
         return;
-    if (!running) {
+    if (look == EVTXProcessLook::NotRunning) {
         m_signalReported = false;
         Log("Process was not running");
         emit SomethingWithJack(false, 0);

@@ -16,6 +16,7 @@
 
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXModule.h"
+#include "VTXProcessUtils.h"
 
 class QTimer;
 
@@ -34,7 +35,8 @@ public:
     // Finds out whether a process of that executable name runs and hands the
     // answer to `answer` on this thread, at once or later (the lookup may
     // take its time elsewhere; the GUI thread does not wait for it).
-    using ProcessCheck = std::function<void(const std::string& name, std::function<void(bool running)> answer)>;
+    using ProcessCheck =
+        std::function<void(const std::string& name, std::function<void(Veltrix::EVTXProcessLook)> answer)>;
 
     CVTXAudioPrefsDlg(QWidget* parent, Qt::WindowFlags flags, boost::shared_ptr<Veltrix::IVTXController> controller,
                       const std::string& address, const std::string& connectionName);
@@ -86,7 +88,7 @@ private:
     void SendDriverEvent(const char* eventID, const std::string& data);
     void Log(const char* text);
     void LoadMasterFromEngine();
-    void OnProcessChecked(bool running);
+    void OnProcessChecked(Veltrix::EVTXProcessLook look);
 
     std::unique_ptr<Ui::AudioPrefsDlg> m_ui;
     boost::shared_ptr<Veltrix::CVTXASIOCfg> m_current;

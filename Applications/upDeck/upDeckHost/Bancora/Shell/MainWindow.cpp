@@ -583,8 +583,8 @@ void CVTXBancoraMainWnd::ConnectWidgets()
     CVTXAudioPrefsDlg* audio = m_prefsDlg->audioPage;
     const auto queued = Qt::QueuedConnection;
     if (audio)
-        audio->SetProcessCheck([this](const std::string&, std::function<void(bool)> answer) {
-            AskJackServerAnswers(std::move(answer));
+        audio->SetProcessCheck([this](const std::string&, std::function<void(EVTXProcessLook)> answer) {
+            AskJackServerState(std::move(answer));
         });
 
     connect(ui->actionInsert_marker, &QAction::triggered, markers, &CVTXBancoraMarkersControlWdg::ShowMarkerEditDialog);

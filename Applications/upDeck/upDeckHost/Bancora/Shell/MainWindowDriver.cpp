@@ -61,11 +61,8 @@ void CVTXBancoraMainWnd::SetJackServerControl(std::shared_ptr<CVTXJackServerCont
 CVTXJackServerControl& CVTXBancoraMainWnd::JackServerControl()
 {
     if (!m_jackControl) {
-        // The machine-wide server settings; the started server is this window's child.
-        const SVTXJackSettings settings = ReadJackSettings();
-        m_jackControl = std::make_shared<CVTXJackServerControl>(
-            std::make_unique<CVTXJackProcessLayer>(settings.startCommand, settings.serverName),
-            std::make_shared<CEventLoopClock>());
+        // The server the engine started, if any: a restart stops it before it starts one.
+        m_jackControl = std::make_shared<CVTXJackServerControl>(ProgramJackServer(), std::make_shared<CEventLoopClock>());
     }
     return *m_jackControl;
 }
@@ -79,21 +76,54 @@ bool CVTXBancoraMainWnd::JackServerAnswers()
     return VTXJackServerAnswers(ReadJackSettings().serverName);
 }
 
-void CVTXBancoraMainWnd::AskJackServerAnswers(std::function<void(bool)> answer)
+void CVTXBancoraMainWnd::AskJackServerState(std::function<void(EVTXProcessLook)> answer)
 {
+    IVTXJackProcessLayer& layer = JackServerControl().Layer();
+    const bool own = layer.HoldsServerProcess();
+    if (own && !layer.ServerProcessAlive()) {
+        answer(EVTXProcessLook::NotRunning);
+        return;
+    }
     std::function<bool()> probe = m_jackServerProbe;
     if (!probe)
         probe = [] { return VTXJackServerAnswers(ReadJackSettings().serverName); };
+    std::function<EVTXProcessLook(const std::string&)> lookup = m_processLookup;
+    if (!lookup)
+        lookup = [](const std::string& name) { return LookUpProcess(name); };
     if (!m_jackProbeThread) {
         m_jackProbeThread = std::make_shared<QThreadPool>();
         m_jackProbeThread->setMaxThreadCount(1);
     }
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [watcher, answer = std::move(answer)] {
-        answer(watcher->result());
+    // Without a server process of its own the process list tells whether one
+    // that did not answer is there at all.
+    auto ask = [probe = std::move(probe), lookup = std::move(lookup), own] {
+        if (probe())
+            return EVTXProcessLook::Running;
+        if (own)
+            return EVTXProcessLook::NotRunning;
+        return lookup("jackd") == EVTXProcessLook::CouldNotLook ? EVTXProcessLook::CouldNotLook
+                                                                 : EVTXProcessLook::NotRunning;
+    };
+    auto* watcher = new QFutureWatcher<EVTXProcessLook>(this);
+    connect(watcher, &QFutureWatcher<EVTXProcessLook>::finished, this, [this, watcher, answer = std::move(answer)] {
         watcher->deleteLater();
+        EVTXProcessLook look = watcher->result();
+        IVTXJackProcessLayer& layer = JackServerControl().Layer();
+        const auto now = std::chrono::steady_clock::now();
+        if (look == EVTXProcessLook::Running) {
+            m_jackLastAnswer = now;
+        } else if (layer.HoldsServerProcess() && layer.ServerProcessAlive()) {
+            // A loaded machine keeps a running server from answering for a
+            // while; one silent for longer than a start may take is taken as gone.
+            const auto since = std::max(layer.ServerStartedAt(), m_jackLastAnswer);
+            look = now - since >= std::chrono::milliseconds(kJackAnswerLimitMs) ? EVTXProcessLook::NotRunning
+                                                                               : EVTXProcessLook::CouldNotLook;
+        } else if (layer.HoldsServerProcess()) {
+            look = EVTXProcessLook::NotRunning;
+        }
+        answer(look);
     });
-    watcher->setFuture(QtConcurrent::run(m_jackProbeThread.get(), std::move(probe)));
+    watcher->setFuture(QtConcurrent::run(m_jackProbeThread.get(), std::move(ask)));
 }
 
 void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)())

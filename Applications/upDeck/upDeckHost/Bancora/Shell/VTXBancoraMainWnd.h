@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +49,7 @@
 #include "VTXEventTypes.h"
 #include "VTXGUIListeners.h"
 #include "VTXModule.h"
+#include "VTXProcessUtils.h"
 #include "PlayingRecording/VTXAudioStreamerCfg.h"
 
 class QDialog;
@@ -423,9 +425,19 @@ public:
     // for the server every few seconds.
     void SetJackServerProbe(std::function<bool()> probe) { m_jackServerProbe = std::move(probe); }
     bool JackServerAnswers();
-    // The same question asked on a worker thread; `answer` gets the reply
-    // here on the GUI thread.
-    void AskJackServerAnswers(std::function<void(bool)> answer);
+    // Whether the program's server runs, asked for the stream check: a server
+    // process of the program's own that ended does not run; one that runs and
+    // answered within the start's answer time does; one that runs but keeps
+    // silent is not known to run or not until that time has passed. Without a
+    // process of its own the server's answer tells, and the process list when
+    // it does not answer. The probe runs on a worker thread; `answer` gets the
+    // reply here on the GUI thread.
+    void AskJackServerState(std::function<void(EVTXProcessLook)> answer);
+    // The look for a process by name, for tests.
+    void SetProcessLookup(std::function<EVTXProcessLook(const std::string&)> lookup)
+    {
+        m_processLookup = std::move(lookup);
+    }
     void SetJackServerControl(std::shared_ptr<CVTXJackServerControl> control);
     bool IsJackRestartGuarded() const { return m_jackRestartGuard; }
     bool IsReadOnlySession() const { return m_readOnlySession; }
@@ -468,6 +480,9 @@ private:
     int m_visibleChannels = 0;
     DriverScheduler m_driverScheduler;
     std::function<bool()> m_jackServerProbe;
+    std::function<EVTXProcessLook(const std::string&)> m_processLookup;
+    // When the program's own server last answered the stream check.
+    std::chrono::steady_clock::time_point m_jackLastAnswer;
     // Shared pointers: their owners are complete only in the driver file.
     std::shared_ptr<CVTXJackServerControl> m_jackControl;
     std::shared_ptr<CVTXChildProcess> m_keepAwake;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -242,6 +245,39 @@ TEST(JackServerControl, SettingsFromTheMachineStore)
         EXPECT_EQ(settings.startCommand, c.command);
     }
     unsetenv("JACK_DEFAULT_SERVER");
+    Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, "");
+}
+
+// The engine's start and the window's restart hold one layer: a start stops
+// the server process the other left before it starts its own, whether that
+// one hung or ended.
+TEST(JackServerControl, TwoStartersShareOneServerProcess)
+{
+    TempDir dir;
+    const std::string path = dir.file("machine.ini");
+    std::ofstream(path) << "[Software\\Veltrona\\Notavi KALX]\nJackServerName=kalx-owner-" << getpid()
+                        << "\nJackStartCommand=sleep 30\n";
+    Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, path);
+    auto journal = std::make_shared<Journal>();
+    std::shared_ptr<IVTXJackProcessLayer> layer = ProgramJackServer();
+    EXPECT_EQ(ProgramJackServer(), layer) << "one layer while it is held";
+    auto* process = dynamic_cast<CVTXJackProcessLayer*>(layer.get());
+    ASSERT_NE(process, nullptr);
+    CVTXJackServerControl engine(layer, std::make_shared<JournalClock>(journal));
+    CVTXJackServerControl window(ProgramJackServer(), std::make_shared<JournalClock>(journal));
+
+    EXPECT_FALSE(engine.StartJackServer());  // never answers: given up on, still alive
+    const pid_t first = process->ServerPid();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(kill(first, 0), 0);
+    EXPECT_FALSE(window.StartJackServer());
+    const pid_t second = process->ServerPid();
+    EXPECT_NE(second, first);
+    EXPECT_NE(kill(first, 0), 0) << "the first start's process is gone and reaped";
+
+    engine.KillJackServer();
+    EXPECT_EQ(process->ServerPid(), 0);
+    EXPECT_NE(kill(second, 0), 0);
     Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, "");
 }
 

@@ -51,12 +51,12 @@ protected:
     {
         app->setDefaults();
         engine.config = app;
-        page.SetProcessCheck([this](const std::string& name, std::function<void(bool)> answer) {
+        page.SetProcessCheck([this](const std::string& name, std::function<void(EVTXProcessLook)> answer) {
             asked.push_back(name);
             if (answerLater)
                 waiting.push_back(std::move(answer));
             else
-                answer(jackdRuns);
+                answer(jackd);
         });
         QObject::connect(&page, &CVTXAudioPrefsDlg::SendLog, [this](const sLogDescription& e) {
             EXPECT_EQ(e.logName, "KALX - Jack stream restart");
@@ -87,9 +87,9 @@ protected:
     CVTXPrefsDlg prefs{nullptr, Qt::WindowFlags(), gui.Controller(), kPreferencesAddress, kGUIConnection};
     CVTXAudioPrefsDlg page{&prefs, Qt::WindowFlags(), gui.Controller(), kASIOHostAddress, kGUIConnection};
     Ui::AudioPrefsDlg& ui = *page.Form();
-    bool jackdRuns = true;
+    EVTXProcessLook jackd = EVTXProcessLook::Running;
     bool answerLater = false;
-    std::vector<std::function<void(bool)>> waiting;
+    std::vector<std::function<void(EVTXProcessLook)>> waiting;
     std::vector<std::string> asked;
     std::vector<std::string> logs;
     std::vector<std::pair<bool, int>> jack;
@@ -226,22 +226,27 @@ TEST_F(AudioPageTest, StoppedDriverChecksTheJackServerAndTheSession)
     page.ApplyConfig(AsioRecord("JackRouter", 2));
     struct Case {
         const char* what;
-        bool jackd, session, prefsOpen, exportOpen;
+        EVTXProcessLook jackd;
+        bool session, prefsOpen, exportOpen;
         const char* log;
         std::pair<bool, int> signal;
     } const cases[] = {
-        {"no server", false, false, false, false, "Process was not running", {false, 0}},
-        {"server, session, no dialog", true, true, false, false, "ASIO should be started but was not", {false, 1}},
-        {"server, no session", true, false, false, false, nullptr, {}},
-        {"server, session, preferences open", true, true, true, false, nullptr, {}},
-        {"server, session, export open", true, true, false, true, nullptr, {}},
+        {"no server", EVTXProcessLook::NotRunning, false, false, false, "Process was not running", {false, 0}},
+        {"server, session, no dialog", EVTXProcessLook::Running, true, false, false,
+         "ASIO should be started but was not", {false, 1}},
+        {"server, no session", EVTXProcessLook::Running, false, false, false, nullptr, {}},
+        {"server, session, preferences open", EVTXProcessLook::Running, true, true, false, nullptr, {}},
+        {"server, session, export open", EVTXProcessLook::Running, true, false, true, nullptr, {}},
+        // A process list that could not be read tells nothing: no log, no restart.
+        {"could not look, no session", EVTXProcessLook::CouldNotLook, false, false, false, nullptr, {}},
+        {"could not look, session", EVTXProcessLook::CouldNotLook, true, false, false, nullptr, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         logs.clear();
         jack.clear();
         asked.clear();
-        jackdRuns = c.jackd;
+        jackd = c.jackd;
         page.SetSessionOpened(c.session);
         page.SetPreferencesOpened(c.prefsOpen);
         page.SetExportDialogOpened(c.exportOpen);
@@ -277,7 +282,7 @@ TEST_F(AudioPageTest, ServerLookupAnsweredLater)
     Ticks(12);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(jack.empty());
-    waiting.front()(false);
+    waiting.front()(EVTXProcessLook::NotRunning);
     waiting.clear();
     EXPECT_EQ(logs, std::vector<std::string>{"Process was not running"});
     EXPECT_EQ(jack, (std::vector<std::pair<bool, int>>{{false, 0}}));
@@ -298,7 +303,7 @@ TEST_F(AudioPageTest, ServerLookupAnsweredLater)
         Ticks(6);
         ASSERT_EQ(waiting.size(), 1u);
         c.meanwhile();
-        waiting.front()(false);
+        waiting.front()(EVTXProcessLook::NotRunning);
         waiting.clear();
         EXPECT_TRUE(logs.empty());
         EXPECT_TRUE(jack.empty());

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -52,6 +53,23 @@ public:
 private:
     int* m_starts;
     bool m_dead;
+};
+
+// A layer holding a server process of its own, alive or ended, started a while ago.
+class HeldLayer : public FakeLayer {
+public:
+    HeldLayer(int* starts, bool alive, int startedMsAgo)
+        : FakeLayer(starts), m_alive(alive),
+          m_startedAt(std::chrono::steady_clock::now() - std::chrono::milliseconds(startedMsAgo))
+    {
+    }
+    bool HoldsServerProcess() override { return true; }
+    bool ServerProcessAlive() override { return m_alive; }
+    std::chrono::steady_clock::time_point ServerStartedAt() override { return m_startedAt; }
+
+private:
+    bool m_alive;
+    std::chrono::steady_clock::time_point m_startedAt;
 };
 
 class NoWaitClock : public IVTXClock {
@@ -350,4 +368,117 @@ TEST(MainWindowDriver, StreamCheckLooksForTheServerOffTheGuiThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !jack.empty(); }, 5000));
     EXPECT_EQ(jack, (std::vector<std::pair<bool, int>>{{false, 0}}));
     EXPECT_EQ(answeredOnGui, std::vector<bool>{true});
+}
+
+namespace {
+
+EVTXProcessLook AskedState(CVTXBancoraMainWnd& window)
+{
+    std::vector<EVTXProcessLook> answers;
+    window.AskJackServerState([&](EVTXProcessLook look) { answers.push_back(look); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 5000));
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? EVTXProcessLook::Running : answers.front();
+}
+
+}  // namespace
+
+// The stream check's question, answered from the program's own server process
+// where it has one, else from the server's answer and the process list.
+TEST(MainWindowDriver, ServerStateTellsRunningNotRunningAndCouldNotLook)
+{
+    using L = EVTXProcessLook;
+    struct Case {
+        const char* what;
+        int own;  // 0 none, 1 alive, 2 ended
+        int startedMsAgo;
+        bool answers;
+        L processList;
+        L expected;
+        bool probed;
+    } const cases[] = {
+        {"no own process, answers", 0, 0, true, L::NotRunning, L::Running, true},
+        {"no own process, silent, none listed", 0, 0, false, L::NotRunning, L::NotRunning, true},
+        {"no own process, silent, another jackd listed", 0, 0, false, L::Running, L::NotRunning, true},
+        {"no own process, silent, list unreadable", 0, 0, false, L::CouldNotLook, L::CouldNotLook, true},
+        {"own process ended", 2, 1000, true, L::Running, L::NotRunning, false},
+        {"own process answers", 1, 60000, true, L::CouldNotLook, L::Running, true},
+        {"own process silent since its start 1 s ago", 1, 1000, false, L::Running, L::CouldNotLook, true},
+        {"own process silent for 25 s since its start", 1, 25000, false, L::CouldNotLook, L::NotRunning, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriverWindow d;
+        if (c.own)
+            d.window.SetJackServerControl(std::make_shared<CVTXJackServerControl>(
+                std::make_shared<HeldLayer>(&d.serverStarts, c.own == 1, c.startedMsAgo),
+                std::make_shared<NoWaitClock>()));
+        std::atomic<int> probes{0};
+        d.window.SetJackServerProbe([&] {
+            ++probes;
+            return c.answers;
+        });
+        d.window.SetProcessLookup([&](const std::string& name) {
+            EXPECT_EQ(name, "jackd");
+            return c.processList;
+        });
+        EXPECT_EQ(AskedState(d.window), c.expected);
+        EXPECT_EQ(probes.load() > 0, c.probed);
+    }
+}
+
+// An own server that answered once and then keeps silent under load is not
+// taken for gone before the answer time has passed since its last answer.
+TEST(MainWindowDriver, AnOwnServerThatAnsweredIsGivenTheAnswerTimeAgain)
+{
+    DriverWindow d;
+    d.window.SetJackServerControl(std::make_shared<CVTXJackServerControl>(
+        std::make_shared<HeldLayer>(&d.serverStarts, true, 3600 * 1000), std::make_shared<NoWaitClock>()));
+    bool answers = true;
+    d.window.SetJackServerProbe([&] { return answers; });
+    EXPECT_EQ(AskedState(d.window), EVTXProcessLook::Running);
+    answers = false;
+    EXPECT_EQ(AskedState(d.window), EVTXProcessLook::CouldNotLook);
+}
+
+// The stream check through the window when the process list cannot be read:
+// no log entry, no restart, no box.
+TEST(MainWindowDriver, AProcessListThatCannotBeReadChangesNothing)
+{
+    CBoxResponder boxes;
+    DriverWindow d;
+    d.SetDriver("JackRouter", false);
+    ASSERT_EQ(d.Start(), 0);
+    CVTXAudioPrefsDlg* page = d.window.GetPreferencesDialog()->audioPage;
+    ASSERT_TRUE(page);
+    auto driver = boost::make_shared<CVTXASIOCfg>();
+    driver->setDefaults();
+    driver->currentDriverName = "JackRouter";
+    page->ApplyConfig(driver);
+    d.window.SetSessionOpened(true);
+    page->SetSessionOpened(true);
+    std::atomic<int> probes{0};
+    d.window.SetJackServerProbe([&] {
+        ++probes;
+        return false;
+    });
+    d.window.SetProcessLookup([](const std::string&) { return EVTXProcessLook::CouldNotLook; });
+    std::vector<std::string> logs;
+    QObject::connect(page, &CVTXAudioPrefsDlg::SendLog, [&](const sLogDescription& e) { logs.push_back(e.level1Text); });
+    int reports = 0;
+    QObject::connect(page, &CVTXAudioPrefsDlg::SomethingWithJack, [&](bool, int) { ++reports; });
+    d.calls.clear();
+
+    for (int round = 1; round <= 3; ++round) {
+        for (int i = 0; i < 6; ++i)
+            page->OnTimerJackCheck();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probes.load() == round; }, 5000));
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(logs.empty()) << logs.front();
+    EXPECT_EQ(reports, 0);
+    EXPECT_TRUE(d.calls.empty()) << "a restart or an alert was scheduled";
+    EXPECT_FALSE(d.window.IsJackRestartGuarded());
+    EXPECT_EQ(d.serverStarts, 0);
+    EXPECT_TRUE(boxes.Shown().empty());
 }
