@@ -320,7 +320,7 @@ TEST(ProcessUtils, LookUpProcessTellsCouldNotLookFromNotRunning)
 
 // A child reaped as soon as it ends leaves no zombie, and what it left in its
 // group goes with it; one that runs is stopped as any other.
-TEST(ProcessUtils, ChildReapedAtItsEndLeavesNoZombie)
+TEST(ProcessUtils, ChildReapedByAWatcherThreadAtItsEndLeavesNoZombie)
 {
     TempDir dir;
     const std::string grandchild = dir.file("grandchild");
