@@ -113,6 +113,22 @@ struct DriverWindow {
         const int setup = window.SetupModules(app);
         return setup != 0 ? setup : window.ApplyConfig(app);
     }
+    // Started on the JACK router with its driver stopped: the audio page whose
+    // stream check looks for the server; null when the start failed.
+    CVTXAudioPrefsDlg* StartWithJackCheck()
+    {
+        SetDriver("JackRouter", false);
+        if (Start() != 0)
+            return nullptr;
+        CVTXAudioPrefsDlg* page = window.GetPreferencesDialog()->audioPage;
+        if (!page)
+            return nullptr;
+        auto driver = boost::make_shared<CVTXASIOCfg>();
+        driver->setDefaults();
+        driver->currentDriverName = "JackRouter";
+        page->ApplyConfig(driver);
+        return page;
+    }
     std::vector<int> Delays() const
     {
         std::vector<int> out;
@@ -331,14 +347,8 @@ TEST(MainWindowDriver, StreamCheckLooksForTheServerOffTheGuiThread)
 {
     CBoxResponder boxes;
     DriverWindow d;
-    d.SetDriver("JackRouter", false);
-    ASSERT_EQ(d.Start(), 0);
-    CVTXAudioPrefsDlg* page = d.window.GetPreferencesDialog()->audioPage;
+    CVTXAudioPrefsDlg* page = d.StartWithJackCheck();
     ASSERT_TRUE(page);
-    auto driver = boost::make_shared<CVTXASIOCfg>();
-    driver->setDefaults();
-    driver->currentDriverName = "JackRouter";
-    page->ApplyConfig(driver);
 
     const std::thread::id gui = std::this_thread::get_id();
     std::promise<void> release;
@@ -447,14 +457,8 @@ TEST(MainWindowDriver, AProcessListThatCannotBeReadChangesNothing)
 {
     CBoxResponder boxes;
     DriverWindow d;
-    d.SetDriver("JackRouter", false);
-    ASSERT_EQ(d.Start(), 0);
-    CVTXAudioPrefsDlg* page = d.window.GetPreferencesDialog()->audioPage;
+    CVTXAudioPrefsDlg* page = d.StartWithJackCheck();
     ASSERT_TRUE(page);
-    auto driver = boost::make_shared<CVTXASIOCfg>();
-    driver->setDefaults();
-    driver->currentDriverName = "JackRouter";
-    page->ApplyConfig(driver);
     d.window.SetSessionOpened(true);
     page->SetSessionOpened(true);
     std::atomic<int> probes{0};
