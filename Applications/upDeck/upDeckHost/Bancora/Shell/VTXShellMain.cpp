@@ -1,5 +1,6 @@
 #include "VTXShellMain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -212,22 +214,25 @@ bool LoadQtTranslation(QTranslator& translator, const QLocale& locale)
 
 namespace {
 
-// Closes the splash screen on the window's first showing.
+// Closes the splash screen when a main window first shows. The show event
+// comes before the window reaches the screen, and the start goes on into the
+// engine's build, which keeps the GUI thread for seconds: the splash must be
+// gone by then, not at the next turn of the event loop.
 class CSplashCloser : public QObject {
 public:
-    CSplashCloser(QSplashScreen& splash, QWidget& window) : QObject(&window), m_splash(&splash)
+    explicit CSplashCloser(QSplashScreen& splash) : QObject(&splash), m_splash(&splash)
     {
-        window.installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        if (event->type() == QEvent::Show && qobject_cast<QMainWindow*>(watched)) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Hiding a window sends its unmap to the X server at once.
             if (m_splash)
                 m_splash->close();
-            watched->removeEventFilter(this);
-            deleteLater();
         }
         return false;
     }
@@ -238,13 +243,14 @@ private:
 
 }  // namespace
 
-void FinishSplashOnShow(QSplashScreen& splash, QWidget& window)
+void FinishSplashOnMainWindow(QSplashScreen& splash)
 {
-    if (window.isVisible()) {
-        splash.close();
-        return;
-    }
-    new CSplashCloser(splash, window);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible()) {
+            splash.close();
+            return;
+        }
+    new CSplashCloser(splash);
 }
 
 int RunNotaviKALX(int argc, char** argv)
@@ -326,14 +332,13 @@ int RunNotaviKALX(int argc, char** argv)
             result = 0;
         } else {
             engine.AddConnection(&app);
+            if (splash)
+                FinishSplashOnMainWindow(*splash);
             const std::string applicationPath = QCoreApplication::applicationFilePath().toStdString();
             if (app.Connect(applicationPath, engine.GetApplicationConfig()) == 0) {
                 app.GetMainWindow()->ChangeLanguage(QLocale::Czech);
                 app.AddConnection(&engine);
                 engine.Connect(applicationPath, CVTXSerializablePtr());
-                // The window may show during the load, its quick start dialog waiting for the clerk.
-                if (splash)
-                    FinishSplashOnShow(*splash, *app.GetMainWindow());
                 app.LoadApplicationCfg();
                 app.SetCommandLineFiles(files);
                 // A signal handled during the start has closed the window already.

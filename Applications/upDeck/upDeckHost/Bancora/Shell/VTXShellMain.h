@@ -9,7 +9,6 @@ void InitShellResources();
 class QLocale;
 class QSplashScreen;
 class QTranslator;
-class QWidget;
 
 namespace Veltrix {
 
@@ -21,8 +20,9 @@ int RunNotaviKALX(int argc, char** argv);
 // folder followed by "/cs". False when neither holds them.
 bool LoadQtTranslation(QTranslator& translator, const QLocale& locale);
 
-// Closes `splash` as soon as `window` is shown, whatever the window shows
-// first (the quick start dialog waits for the clerk).
-void FinishSplashOnShow(QSplashScreen& splash, QWidget& window);
+// Closes `splash` as a main window (QMainWindow) shows, before that window
+// reaches the screen; at once when one is shown already. Other windows (boxes,
+// dialogs) leave it up.
+void FinishSplashOnMainWindow(QSplashScreen& splash);
 
 }  // namespace Veltrix

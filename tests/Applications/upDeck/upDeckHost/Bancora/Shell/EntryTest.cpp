@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLibraryInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QSplashScreen>
 #include <QTimer>
@@ -79,21 +81,41 @@ TEST(Entry, QuestionBoxesOfTheWindowSpeakTheClerksLanguage)
     }
 }
 
-TEST(Entry, TheSplashScreenGoesWhenTheWindowComes)
+// The engine's build follows the window's showing on the GUI thread: the
+// splash goes before the main window reaches the screen, not later.
+TEST(Entry, TheSplashScreenGoesAsTheMainWindowComes)
 {
+    class CWindow : public QMainWindow {
+    public:
+        explicit CWindow(QSplashScreen& splash) : m_splash(splash) {}
+        bool splashUpWhenShown = true;
+
+    protected:
+        void showEvent(QShowEvent* event) override
+        {
+            splashUpWhenShown = m_splash.isVisible();
+            QMainWindow::showEvent(event);
+        }
+
+    private:
+        QSplashScreen& m_splash;
+    };
+
     QPixmap picture(64, 32);
     picture.fill(Qt::darkBlue);
     QSplashScreen splash(picture);
     splash.show();
-    QWidget window;
-    FinishSplashOnShow(splash, window);
+    FinishSplashOnMainWindow(splash);
+    QDialog box;
+    box.show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(splash.isVisible()) << "the splash stays while the window is hidden";
+    EXPECT_TRUE(splash.isVisible()) << "a dialog is not the main window";
+    CWindow window(splash);
     window.show();
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.splashUpWhenShown);
     EXPECT_FALSE(splash.isVisible());
-    // A window already shown closes it at once.
+    // A main window shown already closes it at once.
     splash.show();
-    FinishSplashOnShow(splash, window);
+    FinishSplashOnMainWindow(splash);
     EXPECT_FALSE(splash.isVisible());
 }
