@@ -29,6 +29,7 @@
 
 #include "GuiFixtures.h"
 #include "JackTestServer.h"
+#include "OwnProcesses.h"
 #include "ShellTestSupport.h"
 
 using namespace Veltrix;
@@ -132,29 +133,6 @@ private:
     xcb_atom_t m_pid = 0, m_type = 0, m_splash = 0, m_normal = 0, m_dialog = 0;
 };
 
-// Processes whose parent is this one: the program's JACK server comes here
-// when the program ends without stopping it.
-std::vector<pid_t> ChildrenOfOurs()
-{
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        if (rest >> state >> parent && parent == getpid())
-            found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
 // The program from a fresh profile with a JACK server of its own start
 // command, watched every 50 ms from its start until its initialisation dialog
 // has gone: the engine's start is over.
@@ -175,7 +153,8 @@ TEST(SplashScreen, IsOffTheScreenWithinHalfASecondOfTheMainWindow)
         << "[Software\\Veltrona\\Notavi KALX]\nJackServerName=" << server
         << "\nJackStartCommand=jackd --no-realtime -t 5000 -n " << server
         << " -d dummy -r 48000 -p 512\nKALXUnitAddress=127.0.0.1\n";
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The program's JACK server comes to this test when the program ends without stopping it.
+    kalxtest::AdoptOrphans adopt;
 
     QProcess program;
     const QString output = QString::fromStdString(settings.Root()) + "/program.txt";
@@ -220,11 +199,10 @@ TEST(SplashScreen, IsOffTheScreenWithinHalfASecondOfTheMainWindow)
             program.waitForFinished(5000);
         }
     }
-    for (pid_t left : ChildrenOfOurs()) {
+    for (pid_t left : kalxtest::ChildrenOf(getpid())) {
         kill(left, SIGKILL);
         waitpid(left, nullptr, 0);
     }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
     QFile log(output);
     const std::string trace = log.open(QIODevice::ReadOnly) ? log.readAll().right(3000).toStdString() : "";
 
