@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -220,16 +221,31 @@ inline QStringList AuditLayout(QWidget* top, const std::function<QStringList(QWi
     return faults;
 }
 
-// A window on the smallest screen the court rooms use, title bar and frame not counted.
+// A window on the smallest screen the court rooms use, title bar and frame
+// not counted, lying wholly inside its screen's available area, its frame
+// counted (a task bar or a panel takes the rest).
 inline QStringList ScreenFaults(const QWidget* window, const QSize& screen = QSize(1366, 768))
 {
-    if (window->width() <= screen.width() && window->height() <= screen.height())
-        return {};
-    return {QStringLiteral("window %1x%2 leaves a %3x%4 screen")
-                .arg(window->width())
-                .arg(window->height())
-                .arg(screen.width())
-                .arg(screen.height())};
+    QStringList faults;
+    if (window->width() > screen.width() || window->height() > screen.height())
+        faults << QStringLiteral("window %1x%2 leaves a %3x%4 screen")
+                      .arg(window->width())
+                      .arg(window->height())
+                      .arg(screen.width())
+                      .arg(screen.height());
+    const QRect frame = window->frameGeometry();
+    const QRect area = window->screen() ? window->screen()->availableGeometry() : QRect();
+    if (!area.contains(frame))
+        faults << QStringLiteral("window at %1,%2 %3x%4 leaves its screen's available %5,%6 %7x%8")
+                      .arg(frame.x())
+                      .arg(frame.y())
+                      .arg(frame.width())
+                      .arg(frame.height())
+                      .arg(area.x())
+                      .arg(area.y())
+                      .arg(area.width())
+                      .arg(area.height());
+    return faults;
 }
 
 // The program's translation and Qt's own for one of its languages, installed

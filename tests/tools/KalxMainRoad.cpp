@@ -18,9 +18,15 @@
 // closes half a second after the stop, then exits; with "dialogs", after the
 // stop it opens the session's dialogs by their menu shortcuts with the focus
 // on the session's name (Ctrl+E export, Ctrl+, preferences, Ctrl+O open,
-// F9 marker), keeps a picture of each page and view beside <picture.png>
-// ("MainRoadDialog<object name>[<page>|Advanced].png"), says "dialog <object
-// name> pictures <n>", cancels it, then closes the session and exits;
+// F9 marker, Ctrl+N new session) and the About box from its menu, keeps a
+// picture of each page and view beside <picture.png> ("MainRoadDialog<object
+// name>[<page>|Advanced].png") and one of the whole screen with the dialog
+// grown ("MainRoadScreen<object name>.png"), says "dialog <object name>
+// pictures <n>", cancels it, then closes the session and exits. Where each
+// window lies, the start dialog's and the main window's included, it says as
+// "frame <object name> <view> <x> <y> <w> <h> area <x> <y> <w> <h>": the
+// window's frame at its first show ("shown") and after each growth or page
+// ("page<n>", "advanced"), and its screen's available area;
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
 // for the signal the given time after that; with a number it presses record
@@ -70,6 +76,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -109,6 +116,8 @@ int g_presses = 1;
 int g_recordingMs = 10000;
 bool g_waitForSignal = false;
 bool g_clerkMarker = false;
+// The "dialogs" ending opens the session's dialogs: none of them is answered.
+bool g_visiting = false;
 // How the recording ends: "close", "quit", "stop-close", or empty.
 std::string g_ending;
 const char* const kClerkMarker = "Clerk marker";
@@ -199,26 +208,57 @@ bool SaveBeside(QWidget* widget, const QString& name)
     return widget->grab().toImage().save(QFileInfo(g_picture).absolutePath() + QLatin1Char('/') + name);
 }
 
-// A dialog the "dialogs" ending opened, shown as the clerk sees it: a picture
-// of each of its pages and of its advanced view, then cancelled.
+// Where `window` lies on its screen, as the clerk sees it (its frame included).
+void SayFrame(const QWidget& window, const QString& view)
+{
+    const QRect frame = window.frameGeometry();
+    const QScreen* screen = window.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    Say(QString("frame %1 %2 %3 %4 %5 %6 area %7 %8 %9 %10")
+            .arg(window.objectName(), view)
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(area.x())
+            .arg(area.y())
+            .arg(area.width())
+            .arg(area.height()));
+}
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A picture of the whole screen, every window on it, beside the recording's.
+bool SaveScreen(const QString& name)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen &&
+           screen->grabWindow(0).toImage().save(QFileInfo(g_picture).absolutePath() + QLatin1Char('/') + name);
+}
+
+// A dialog the "dialogs" ending opened, shown as the clerk sees it: where it
+// lies and a picture of each of its pages and of its advanced view, then cancelled.
 int KeepPictures(QDialog& dialog)
 {
     dialog.show();
-    QTest::qWaitForWindowExposed(&dialog);
-    const auto settle = [] {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
+    // A picture of a dialog not yet drawn or listed tells the fault; it is not waited for longer.
+    (void)QTest::qWaitForWindowExposed(&dialog);
     // The open dialog lists the sessions first.
     if (auto* updating = dialog.findChild<QWidget*>("label_updating"))
-        QTest::qWaitFor([updating] { return updating->isHidden(); }, 10000);
-    settle();
+        (void)QTest::qWaitFor([updating] { return updating->isHidden(); }, 10000);
+    Settle();
+    SayFrame(dialog, "shown");
     const QString name = QStringLiteral("MainRoadDialog") + dialog.objectName();
     int saved = 0;
     if (auto* tabs = dialog.findChild<QTabWidget*>("tabWidget")) {
         for (int page = 0; page < tabs->count(); ++page) {
             tabs->setCurrentIndex(page);
-            settle();
+            Settle();
+            SayFrame(dialog, QString("page%1").arg(page));
             saved += SaveBeside(&dialog, name + QString::number(page) + ".png");
         }
     } else {
@@ -226,10 +266,12 @@ int KeepPictures(QDialog& dialog)
         auto* advanced = dialog.findChild<QPushButton*>("pushButton_advanced");
         if (advanced && advanced->isVisible()) {
             advanced->click();
-            settle();
+            Settle();
+            SayFrame(dialog, "advanced");
             saved += SaveBeside(&dialog, name + "Advanced.png");
         }
     }
+    SaveScreen(QStringLiteral("MainRoadScreen") + dialog.objectName() + ".png");
     Say(QString("dialog %1 pictures %2").arg(dialog.objectName()).arg(saved));
     dialog.reject();
     return QDialog::Rejected;
@@ -240,6 +282,13 @@ int Answer(const sBoxRequest& request)
     if (request.kind == sBoxRequest::Kind::Dialog && request.dialog) {
         QDialog& dialog = *request.dialog;
         if (dialog.objectName() == "startDlg") {
+            if (g_ending == "dialogs") {
+                dialog.show();
+                (void)QTest::qWaitForWindowExposed(&dialog);
+                Settle();
+                SayFrame(dialog, "shown");
+                SaveScreen("MainRoadScreenStart.png");
+            }
             // The clerk reads the dialog while the engine comes up.
             const bool started = QTest::qWaitFor(
                 [] {
@@ -253,7 +302,7 @@ int Answer(const sBoxRequest& request)
                 QTest::mouseClick(create, Qt::LeftButton);
             return dialog.result();
         }
-        if (dialog.objectName() == "dialogNewSession") {
+        if (dialog.objectName() == "dialogNewSession" && !g_visiting) {
             Say("new session dialog");
             for (auto [field, text] : {std::pair{"lineEdit_cisloSenatu", "12"}, {"lineEdit_rejstrik", "T"},
                                        {"lineEdit_beznecisloveci", "345"}, {"lineEdit_rok", "2023"}})
@@ -780,7 +829,7 @@ private:
         // dialog), not through the box responder.
         const auto shown = [](const char* name) {
             QDialog* dialog = nullptr;
-            QTest::qWaitFor(
+            (void)QTest::qWaitFor(
                 [&dialog, name] {
                     for (QWidget* widget : QApplication::topLevelWidgets())
                         if (widget->objectName() == QLatin1String(name) && widget->isVisible())
@@ -790,6 +839,8 @@ private:
                 5000);
             return dialog;
         };
+        g_visiting = true;
+        SayFrame(*m_window, "shown");
         press(Qt::CTRL | Qt::Key_E);
         press(Qt::CTRL | Qt::Key_Comma);
         if (QDialog* preferences = shown("PrefsDlg"))
@@ -798,6 +849,9 @@ private:
         press(Qt::Key_F9);
         if (QDialog* marker = shown("markerEditDlg"))
             KeepPictures(*marker);
+        press(Qt::CTRL | Qt::Key_N);
+        m_window->Form()->actionAbout->trigger();
+        g_visiting = false;
     }
 
     // A picture of `window` beside the recording's, named `name`.

@@ -8,6 +8,7 @@
 #include "VTXEventTypes.h"
 #include "VTXHostController.h"
 #include "VTXMessage.h"
+#include "VTXScreenKeeper.h"
 
 namespace Veltrix {
 
@@ -34,6 +35,8 @@ CVTXQtApplicationBancora::CVTXQtApplicationBancora(int& argc, char** argv)
       m_guiThread(std::this_thread::get_id())
 {
     connect(&m_idleTimer, &QTimer::timeout, this, &CVTXQtApplicationBancora::Idle);
+    // Every window and dialog stays whole on the clerk's screen, the smallest included.
+    CVTXScreenKeeper::Install();
 }
 
 CVTXQtApplicationBancora::~CVTXQtApplicationBancora()

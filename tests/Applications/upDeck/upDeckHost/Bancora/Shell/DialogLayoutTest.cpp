@@ -1,9 +1,10 @@
 // What a clerk sees of every dialog and every preferences page, in each of the
 // program's languages: every shown control whole, none lying over another,
 // every text whole, no form placeholder, and each dialog - also grown to its
-// advanced view - on a 1366x768 screen. The real forms, style sheet and
-// translations, under Xvfb as on the clerk's desktop. The Czech pictures go
-// into the build tree.
+// advanced view, on each page - lying wholly on a 1366x768 screen. The real
+// forms, style sheet and translations, under Xvfb without a window manager as
+// on the clerk's desktop, the windows kept on the screen as the application
+// object keeps them. The Czech pictures go into the build tree.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@
 #include "VTXInputStringDlg.h"
 #include "VTXPrefsDlg.h"
 #include "VTXProgramCfg.h"
+#include "VTXScreenKeeper.h"
 #include "VTXShellMain.h"
 
 using namespace Veltrix;
@@ -106,9 +108,10 @@ void MakeSession(const std::string& room, const std::string& name)
 
 TEST(DialogLayout, EveryDialogAndPageShowsWholeInEveryLanguage)
 {
-    if (RerunUnderX("DialogLayout.EveryDialogAndPageShowsWholeInEveryLanguage"))
+    if (RerunUnderX("DialogLayout.EveryDialogAndPageShowsWholeInEveryLanguage", "1366x768"))
         return;
     InitShellResources();
+    CVTXScreenKeeper::Install();
     LoadStyleSheet();
     QStringList faults;
     for (const char* language : {"cs", "en", "pl"}) {

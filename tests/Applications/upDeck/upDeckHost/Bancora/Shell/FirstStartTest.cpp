@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -164,7 +165,7 @@ protected:
     {
         const QString picture = QString(KALX_TEST_OUTPUT_DIR "/FirstStart.png");
         QProcess road;
-        road.start(xvfbRun, QStringList{"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, picture,
+        road.start(xvfbRun, QStringList{"-a", "-s", "-screen 0 " + screen + "x24", KALX_MAIN_ROAD, picture,
                                         QString::fromStdString(settings.MachineRegistryFile())} +
                                 roadArguments);
         ASSERT_TRUE(road.waitForStarted(10000));
@@ -252,6 +253,8 @@ protected:
     // What the program leaves running (its server after a hard kill, the
     // hashing it started) comes to this test, not to init.
     kalxtest::AdoptOrphans adopt;
+    // The Xvfb screen the road runs on, without a window manager: the program places its own windows.
+    QString screen = QStringLiteral("1280x1024");
     CSettingsSandbox settings;
     bool fed = false;
     bool normalExit = false;
@@ -403,20 +406,47 @@ TEST_F(SignalWhileRecording, TermClosesAsExitDoes)
 }
 
 // After a take the clerk opens the session's dialogs by the shortcuts the
-// menus show, the focus on the session's name: the export dialog in both
-// views, every page of the preferences, the open dialog and the marker dialog
-// each come and leave a picture in the build tree.
-TEST_F(SignalWhileRecording, DialogsComeByTheirShortcutsAndLeavePictures)
+// menus show, the focus on the session's name, on the smallest screen the
+// court rooms use: the export dialog in both views, every page of the
+// preferences, the open, marker and new-session dialogs and the About box
+// each come, lie wholly on the screen, grown too, and leave a picture in the
+// build tree.
+TEST_F(SignalWhileRecording, DialogsComeByTheirShortcutsWholeOnTheScreenAndLeavePictures)
 {
+    screen = QStringLiteral("1366x768");
     Record(0, "dialogs", "1500");
     EXPECT_TRUE(normalExit) << trace;
     EXPECT_EQ(exitCode, 0) << trace;
-    for (const char* fact : {"dialog ExportPrefsDlg pictures 2", "dialog PrefsDlg pictures 7",
-                             "dialog dialogOpenSession2 pictures 1", "dialog markerEditDlg pictures 1"})
+    for (const char* fact :
+         {"dialog ExportPrefsDlg pictures 2", "dialog PrefsDlg pictures 7", "dialog dialogOpenSession2 pictures 1",
+          "dialog markerEditDlg pictures 1", "dialog dialogNewSession pictures 1", "dialog aboutDlg pictures 1"})
         EXPECT_TRUE(facts.count(fact)) << fact << "\n" << trace;
     for (const char* picture : {"ExportPrefsDlg", "ExportPrefsDlgAdvanced", "PrefsDlg0", "PrefsDlg6",
-                                "dialogOpenSession2", "markerEditDlg"})
+                                "dialogOpenSession2", "markerEditDlg", "dialogNewSession", "aboutDlg"})
         EXPECT_FALSE(QImage(QString(KALX_TEST_OUTPUT_DIR "/MainRoadDialog%1.png").arg(picture)).isNull()) << picture;
+
+    // "frame <name> <view> <x> <y> <w> <h> area <x> <y> <w> <h>": each window's frame inside its screen's area.
+    std::set<std::string> seen;
+    for (const std::string& fact : facts) {
+        std::istringstream words(fact);
+        std::string frame, window, view, area;
+        int x, y, w, h, ax, ay, aw, ah;
+        if (!(words >> frame >> window >> view >> x >> y >> w >> h >> area >> ax >> ay >> aw >> ah) ||
+            frame != "frame" || area != "area")
+            continue;
+        seen.insert(window + " " + view);
+        EXPECT_EQ(QRect(ax, ay, aw, ah), QRect(0, 0, 1366, 768)) << fact;
+        EXPECT_TRUE(QRect(ax, ay, aw, ah).contains(QRect(x, y, w, h))) << fact;
+    }
+    std::vector<std::string> expected = {"bancoraMainWnd shown",      "startDlg shown",
+                                         "ExportPrefsDlg shown",      "ExportPrefsDlg advanced",
+                                         "dialogOpenSession2 shown",  "markerEditDlg shown",
+                                         "dialogNewSession shown",    "aboutDlg shown",
+                                         "PrefsDlg shown"};
+    for (int page = 0; page < 7; ++page)
+        expected.push_back("PrefsDlg page" + std::to_string(page));
+    for (const std::string& view : expected)
+        EXPECT_TRUE(seen.count(view)) << view << "\n" << trace;
 }
 
 // The other ways a clerk ends a recording: the stop button and a close at

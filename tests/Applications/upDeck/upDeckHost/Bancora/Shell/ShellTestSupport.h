@@ -162,9 +162,10 @@ inline void PrepareProgramUnderX(GuiTest::CSettingsSandbox& settings)
 
 // Runs the test `name` of this test program again under Xvfb with the X
 // platform, where the clerk's desktop draws and keys as the offscreen
-// platform does not (fonts, a line edit's own Ctrl+letters). Returns false
-// when the test is to run here instead: it runs under X already.
-inline bool RerunUnderX(const char* name)
+// platform does not (fonts, a line edit's own Ctrl+letters), on a screen of
+// `screen` pixels without a window manager. Returns false when the test is to
+// run here instead: it runs under X already.
+inline bool RerunUnderX(const char* name, const char* screen = "1600x1000")
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return false;
@@ -177,7 +178,7 @@ inline bool RerunUnderX(const char* name)
     PrepareProgramUnderX(settings);
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1x24").arg(QLatin1String(screen)),
                         QCoreApplication::applicationFilePath(),
                         QStringLiteral("--gtest_filter=") + QLatin1String(name)});
     EXPECT_TRUE(run.waitForFinished(180000)) << name;
