@@ -5,6 +5,9 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "VTXDictionary.h"
 #include "VTXEventTypes.h"
 #include "VTXModule.h"
@@ -81,6 +84,8 @@ CVTXHostController::CVTXHostController(IVTXConnection* owner, const std::string&
 CVTXHostController::~CVTXHostController()
 {
     RemoveAllConnections();
+    if (const int fd = m_workQueuedFd.exchange(-1); fd >= 0)
+        ::close(fd);
     std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
     for (auto& entry : m_modules)
         entry->module.store(nullptr);
@@ -178,9 +183,13 @@ void CVTXHostController::RegisterModule(sModuleEntryPtr entry)
 {
     if (!entry)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    m_modules.push_back(entry);
-    m_modulesDirty = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+        m_modules.push_back(entry);
+        m_modulesDirty = true;
+    }
+    // Published to other threads by the next drain.
+    SignalWorkQueued();
 }
 
 void CVTXHostController::RemoveEntry(const std::function<bool(const sModuleEntryPtr&)>& match)
@@ -291,8 +300,11 @@ void CVTXHostController::SendMessage(IVTXMessagePtr message, const std::vector<s
     if (OnCreatorThread()) {
         DispatchMessage(message);
     } else {
-        std::lock_guard<std::mutex> lock(m_messageMutex);
-        m_messageQueue.push_back(message);
+        {
+            std::lock_guard<std::mutex> lock(m_messageMutex);
+            m_messageQueue.push_back(message);
+        }
+        SignalWorkQueued();
     }
 }
 
@@ -300,8 +312,11 @@ void CVTXHostController::PostMessage(IVTXMessagePtr message)
 {
     if (!message || HasVisited(*message, m_name))
         return;
-    std::lock_guard<std::mutex> lock(m_messageMutex);
-    m_messageQueue.push_back(std::move(message));
+    {
+        std::lock_guard<std::mutex> lock(m_messageMutex);
+        m_messageQueue.push_back(std::move(message));
+    }
+    SignalWorkQueued();
 }
 
 void CVTXHostController::DispatchMessage(IVTXMessagePtr message)
@@ -525,6 +540,41 @@ bool CVTXHostController::HasQueuedWork()
         return true;
     std::lock_guard<std::mutex> lock(m_messageMutex);
     return !m_messageQueue.empty();
+}
+
+int CVTXHostController::WorkQueuedDescriptor()
+{
+    int fd = m_workQueuedFd.load();
+    if (fd >= 0 || !OnCreatorThread())
+        return fd;
+    fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd >= 0)
+        m_workQueuedFd.store(fd);
+    return fd;
+}
+
+void CVTXHostController::SignalWorkQueued()
+{
+    const int fd = m_workQueuedFd.load(std::memory_order_acquire);
+    if (fd < 0 || m_workQueuedSignalled.exchange(true))
+        return;
+    const std::uint64_t one = 1;
+    // Non-blocking; a full counter is readable already.
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+void CVTXHostController::TakeWorkQueuedSignal()
+{
+    const int fd = m_workQueuedFd.load();
+    if (fd < 0)
+        return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
+    // Read even when the flag is clear: a sender may have set it, been
+    // taken, and written only now. Cleared after the read: a message queued
+    // meanwhile is in the queue the caller drains next, one queued later
+    // writes again.
+    m_workQueuedSignalled.store(false);
 }
 
 // ------------------------------------------------------- configuration access

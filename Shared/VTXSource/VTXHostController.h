@@ -86,6 +86,16 @@ public:
     // Whether a drain would find anything (messages, parameter changes or
     // registrations to publish); a controller that cannot tell says yes.
     virtual bool HasQueuedWork() { return true; }
+    // A descriptor that turns readable once a message is queued for the
+    // creator thread, so that thread can sleep until then instead of looking
+    // every few milliseconds; made at the first call, on the creator thread.
+    // -1 where there is none.
+    virtual int WorkQueuedDescriptor() { return -1; }
+    // Makes that descriptor readable, on any thread: no allocation, no lock,
+    // one write at most until the creator thread takes it.
+    virtual void SignalWorkQueued() {}
+    // Takes the signal on the creator thread, before it drains.
+    virtual void TakeWorkQueuedSignal() {}
     virtual std::vector<IVTXConnection*>& GetConnections() = 0;
     virtual void PostParameterChange(const sParameterChange& change) = 0;
     virtual void PostMessage(IVTXMessagePtr message) = 0;
@@ -130,6 +140,9 @@ public:
     void ProcessMessageQueue() override;
     void ProcessParameterQueue() override;
     bool HasQueuedWork() override;
+    int WorkQueuedDescriptor() override;
+    void SignalWorkQueued() override;
+    void TakeWorkQueuedSignal() override;
     std::vector<IVTXConnection*>& GetConnections() override;
     void PostParameterChange(const sParameterChange& change) override;
     void PostMessage(IVTXMessagePtr message) override;
@@ -197,6 +210,10 @@ private:
     std::vector<std::shared_ptr<const ConnectionSnapshot>> m_connectionHistory;
     std::atomic<bool> m_modulesDirty{false};
     std::atomic<int> m_parameterReaders{0};
+    // An eventfd; the flag keeps senders from writing it again before the
+    // creator thread has read it.
+    std::atomic<int> m_workQueuedFd{-1};
+    std::atomic<bool> m_workQueuedSignalled{false};
 };
 
 }  // namespace Veltrix

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::size_t kCommandRoom = 1024;
 constexpr auto kReaderPass = std::chrono::milliseconds(10);
+// Stopped, the reader thread waits for a command; it looks this often besides.
+constexpr auto kReaderIdlePass = std::chrono::seconds(1);
 // Longest wait of an offline render for the reader's next block.
 constexpr int kOfflineReadWaitMs = 2000;
 // Audio queued ready to play outside offline rendering, in the time the host
@@ -83,6 +85,7 @@ CVTXAudioPlayerLite::CVTXAudioPlayerLite(double sampleRate, std::int32_t blockLe
       m_parameters(BuildSolvaneParameters()),
       m_reports(4096)
 {
+    sem_init(&m_wake, 0, 0);
     m_config->setDefaults();
     FadeTable();
 }
@@ -100,6 +103,7 @@ CVTXAudioPlayerLite::~CVTXAudioPlayerLite()
     }
     ReleaseBlocks();
     m_tempo.reset();
+    sem_destroy(&m_wake);
 }
 
 // ---------------------------------------------------------------- reports
@@ -290,8 +294,10 @@ void CVTXAudioPlayerLite::SetOfflineRender(bool on, double stopPoint)
     m_offlineRender = on;
     m_stopPoint = stopPoint;
     // The reader thread makes the blocks: five more seconds of read-ahead.
-    if (on)
+    if (on) {
         ++m_poolRequests;
+        sem_post(&m_wake);
+    }
 }
 
 // ------------------------------------------------------------- transport
@@ -300,8 +306,8 @@ void CVTXAudioPlayerLite::SendCommand(const Command& command)
 {
     // The reader thread takes every command within a block read; a queue this
     // long does not fill while it runs.
-    if (m_commands)
-        m_commands->push(command);
+    if (m_commands && m_commands->push(command))
+        sem_post(&m_wake);
 }
 
 void CVTXAudioPlayerLite::StartWorker(bool reopen)
@@ -512,13 +518,12 @@ void CVTXAudioPlayerLite::EndReaderThread()
 {
     if (!m_thread.joinable())
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_sleepMutex);
-        m_quit = true;
-    }
-    m_wake.notify_all();
+    m_quit = true;
+    sem_post(&m_wake);
     m_thread.join();
     m_quit = false;
+    while (sem_trywait(&m_wake) == 0) {
+    }
 }
 
 void CVTXAudioPlayerLite::DropReadAhead(ReadAhead& ahead)
@@ -740,8 +745,22 @@ void CVTXAudioPlayerLite::ReaderThread()
             }
             m_blockCount = m_blocks.size();
         }
-        std::unique_lock<std::mutex> lock(m_sleepMutex);
-        m_wake.wait_for(lock, pass, [this] { return m_quit.load(); });
+        // Stopped, once playback's pace has been forgotten, there is nothing
+        // to read until a command comes.
+        const bool idle = !running && !m_offlineRender.load() && ahead.blocksPerSecond < 1.0;
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        const std::chrono::nanoseconds::rep wait =
+            idle ? std::chrono::nanoseconds(kReaderIdlePass).count() : std::chrono::nanoseconds(pass).count();
+        until.tv_sec += static_cast<time_t>(wait / 1000000000);
+        until.tv_nsec += static_cast<long>(wait % 1000000000);
+        if (until.tv_nsec >= 1000000000) {
+            ++until.tv_sec;
+            until.tv_nsec -= 1000000000;
+        }
+        if (!m_quit.load() && sem_clockwait(&m_wake, CLOCK_MONOTONIC, &until) == 0)
+            while (sem_trywait(&m_wake) == 0) {
+            }
     }
 }
 

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <semaphore.h>
+
 #include <boost/lockfree/spsc_queue.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -200,9 +202,10 @@ private:
     std::atomic<int> m_poolRequests{0};
     std::thread m_thread;
     std::atomic<bool> m_quit{false};
-    // Wakes the reader thread early when it is to end.
-    std::mutex m_sleepMutex;
-    std::condition_variable m_wake;
+    // Wakes the reader thread early: a command, more read-ahead, its end.
+    // Posted from any thread (the audio thread's commands among them)
+    // without a lock.
+    sem_t m_wake;
 
     std::atomic<int> m_requestedState{0};
     std::atomic<int> m_currentState{0};

@@ -6,7 +6,7 @@
 // It lies beside the program, so the entry finds what the program finds there.
 //
 //   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | marker | close | quit |
-//                stop-close | dialogs | <presses>]]
+//                stop-close | dialogs | open | <presses>]]
 //
 // The recording lasts about ten seconds unless given, as the recorder's time
 // on the window counts them (a loaded machine's audio runs behind the clock).
@@ -27,6 +27,9 @@
 // "frame <object name> <view> <x> <y> <w> <h> area <x> <y> <w> <h>": the
 // window's frame at its first show ("shown") and after each growth or page
 // ("page<n>", "advanced"), and its screen's available area;
+// with "open" it records nothing: once the session is open and its stream
+// confirmed it stops its own timer and waits for the signal (a session left
+// open, as the idle benchmark measures it);
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
 // for the signal the given time after that; with a number it presses record
@@ -519,6 +522,11 @@ private:
                 Say(QString("visible strips %1").arg(m_window->VisibleChannels()));
                 Say(QString("four-track export %1").arg(m_window->GetTransportControl()->GetExport4TSubmix()));
             }
+            if (g_ending == "open") {
+                m_timer.stop();
+                Say("session open, waiting for a signal");
+                return;
+            }
             m_recordClick = m_recordingSeen = m_stopClick = m_stoppedSeen = -1;
             m_recordClickFrames = m_recordingSeenFrames = m_stopClickFrames = m_stoppedSeenFrames = -1;
             if (g_presses > 1 && !m_audioClock)
@@ -915,7 +923,8 @@ int main(int argc, char** argv)
     g_clerkMarker = argc > 4 && std::string(argv[4]) == "marker";
     g_waitForSignal = argc > 4 && (std::string(argv[4]) == "signal" || g_clerkMarker);
     if (argc > 4 && (std::string(argv[4]) == "close" || std::string(argv[4]) == "quit" ||
-                     std::string(argv[4]) == "stop-close" || std::string(argv[4]) == "dialogs"))
+                     std::string(argv[4]) == "stop-close" || std::string(argv[4]) == "dialogs" ||
+                     std::string(argv[4]) == "open"))
         g_ending = argv[4];
     else if (argc > 4 && !g_waitForSignal)
         g_presses = std::max(1, std::atoi(argv[4]));

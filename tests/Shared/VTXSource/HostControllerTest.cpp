@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <poll.h>
 
 #include "ControllerHarness.h"
 #include "StderrCapture.h"
@@ -328,6 +331,81 @@ TEST(ParameterChanges, MessagesAndParameterChangesDrainApart)
     std::thread([&] { controller->ProcessParameterQueue(); }).join();
     EXPECT_EQ(module.parameterCount.load(), 1);
     EXPECT_EQ(Count(module), 1);
+}
+
+// A message queued for the creator thread, or a module registered, makes the
+// controller's descriptor readable, so that thread may sleep until then: from
+// whichever thread it was queued, and never lost to a wake-up taken while
+// others were queueing.
+TEST(WorkQueuedWakeUp, MessagesFromOtherThreadsWakeTheCreatorThread)
+{
+    TwoSides sides;
+    auto controller = sides.engine.controller();
+    TestModule module(sides.engine, "A");
+    const auto readable = [fd = controller->WorkQueuedDescriptor()] {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
+    ASSERT_GE(controller->WorkQueuedDescriptor(), 0);
+    std::thread([&] { EXPECT_EQ(controller->WorkQueuedDescriptor(), controller->WorkQueuedDescriptor()); }).join();
+    EXPECT_FALSE(readable());
+    const auto store = [] {
+        return Event(kEngineConnection, "worker", "A", EventType::GeneralEvent, EventID::ModuleStoreParameters);
+    };
+
+    // Sent on another thread, posted by a peer, or a driver's own request.
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"sent", [&] { controller->SendMessage(store()); }},
+        {"posted", [&] { controller->PostMessage(store()); }},
+        {"signalled", [&] { controller->SignalWorkQueued(); }},
+    };
+    for (const auto& [what, queue] : cases) {
+        SCOPED_TRACE(what);
+        std::thread(queue).join();
+        std::thread(queue).join();  // one wake-up for both
+        EXPECT_TRUE(readable());
+        controller->TakeWorkQueuedSignal();
+        EXPECT_FALSE(readable());
+        controller->ProcessMessageQueue();
+    }
+    EXPECT_EQ(Count(module), 4);
+    {
+        TestModule later(sides.engine, "B");
+        EXPECT_TRUE(readable()) << "a registration waits for the next drain";
+        controller->TakeWorkQueuedSignal();
+        controller->ProcessMessageQueue();
+    }
+
+    // Four threads queue while this one drains only when woken: once they
+    // are done, no message may be left waiting without a wake-up.
+    constexpr int kPerThread = 2000;
+    std::atomic<bool> go{false};
+    std::atomic<int> done{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < kPerThread; ++i)
+                controller->SendMessage(store());
+            ++done;
+        });
+    go = true;
+    while (true) {
+        const bool finished = done.load() == 4;
+        if (readable()) {
+            controller->TakeWorkQueuedSignal();
+            controller->ProcessMessageQueue();
+        } else if (finished) {
+            break;
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    for (auto& t : senders)
+        t.join();
+    EXPECT_EQ(Count(module), 4 + 4 * kPerThread) << "a message waited without a wake-up";
+    EXPECT_FALSE(controller->HasQueuedWork());
 }
 
 TEST(ConfigAccess, GuiAsksTheEngineController)

@@ -170,6 +170,7 @@ bool CVTXAsioHost::Defer(Request kind, double value, const std::u16string* name,
     else
         slot->name[0] = '\0';
     slot->sequence.store(pos + 1, std::memory_order_release);
+    RequestDeferred();
     return true;
 }
 

@@ -206,6 +206,9 @@ protected:
     // to PerformParameterChange; false when the queue is full.
     bool DeferParameterChange(int index, double value);
     virtual void PerformParameterChange(int index, double value) {}
+    // A request now waits for PerformDeferredRequests; called on the thread
+    // that made it (the driver's among them): no allocation, no lock.
+    virtual void RequestDeferred() {}
     int UnloadNow();
 
     // Resync requests since the last start.

@@ -26,8 +26,10 @@ std::atomic<CVTXAsioInterface*> g_interface{nullptr};
 
 // The drain's pace while anything moves, and once nothing has for a while:
 // an idle program then wakes its GUI thread 20 times a second for it, not 500.
-constexpr int kBusyIdleInterval = 2;
-constexpr int kQuietIdleInterval = 50;
+// While a driver runs the drain keeps the quiet pace: what its callback and
+// other threads hand over wakes it at once.
+constexpr int kBusyIdleInterval = kBusyIdleIntervalMs;
+constexpr int kQuietIdleInterval = kRunningIdleIntervalMs;
 constexpr int kQuietIdlesBeforeSlowing = 100;
 
 }  // namespace
@@ -54,6 +56,13 @@ CVTXAsioInterface::CVTXAsioInterface(IVTXAsioInterfaceOwner* owner, boost::share
     connect(&m_idleTimer, &QTimer::timeout, this, &CVTXAsioInterface::Idle);
     m_idleTimer.setInterval(kBusyIdleInterval);
     m_idleTimer.start();
+    if (const boost::shared_ptr<IVTXController>& c = CVTXModule::GetController()) {
+        const int fd = c->WorkQueuedDescriptor();
+        if (fd >= 0) {
+            m_workQueued = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            connect(m_workQueued.get(), &QSocketNotifier::activated, this, &CVTXAsioInterface::OnWorkQueued);
+        }
+    }
     connect(&m_statusTimer, &QTimer::timeout, this, &CVTXAsioInterface::CheckDriverStatus);
     m_statusTimer.setInterval(3000);
 }
@@ -240,6 +249,8 @@ void CVTXAsioInterface::OnDriverInit(const std::string& name) { InitDriver(name)
 void CVTXAsioInterface::OnDriverPrepareToExit()
 {
     m_idleTimer.stop();
+    if (m_workQueued)
+        m_workQueued->setEnabled(false);
     m_statusTimer.stop();
     StopDriver();
     UnloadDriver();
@@ -250,6 +261,8 @@ void CVTXAsioInterface::OnDriverPrepareToExit()
 void CVTXAsioInterface::Idle()
 {
     const boost::shared_ptr<IVTXController> controller = GetController();
+    if (controller)
+        controller->TakeWorkQueuedSignal();
     // Looked at before the drain: what a drain finds may queue more.
     bool busy = (controller && controller->HasQueuedWork()) || m_pendingResyncs.load() > 0 ||
                 m_pendingResets.load() > 0;
@@ -266,22 +279,40 @@ void CVTXAsioInterface::Idle()
     if (m_program)
         if (const boost::shared_ptr<CVTXChains> chains = m_program->GetChains())
             chains->ReclaimRetiredPlans();
-    // A running driver or an offline render hands work over at the period's pace.
-    PaceIdle(busy || IsRunning() || IsOfflineProgramEngine());
+    // An offline render hands work over faster than real time.
+    PaceIdle(busy || IsOfflineProgramEngine());
 }
+
+void CVTXAsioInterface::OnWorkQueued() { Idle(); }
 
 void CVTXAsioInterface::PaceIdle(bool busy)
 {
-    if (busy) {
+    if (IsRunning() && !IsOfflineProgramEngine()) {
         m_quietIdles = 0;
-        if (m_idleTimer.interval() != kBusyIdleInterval)
-            m_idleTimer.setInterval(kBusyIdleInterval);
+        SetIdleInterval(kQuietIdleInterval);
+    } else if (busy) {
+        m_quietIdles = 0;
+        SetIdleInterval(kBusyIdleInterval);
     } else if (m_quietIdles < kQuietIdlesBeforeSlowing) {
         ++m_quietIdles;
-    } else if (m_idleTimer.interval() != kQuietIdleInterval) {
-        m_idleTimer.setInterval(kQuietIdleInterval);
+    } else {
+        SetIdleInterval(kQuietIdleInterval);
     }
 }
+
+void CVTXAsioInterface::SetIdleInterval(int ms)
+{
+    if (m_idleTimer.interval() != ms)
+        m_idleTimer.setInterval(ms);
+}
+
+void CVTXAsioInterface::WakeIdle()
+{
+    if (const boost::shared_ptr<IVTXController>& controller = CVTXModule::GetController())
+        controller->SignalWorkQueued();
+}
+
+void CVTXAsioInterface::RequestDeferred() { WakeIdle(); }
 
 void CVTXAsioInterface::CheckDriverStatus() { m_alive = !m_alive.load(); }
 
@@ -409,6 +440,12 @@ void CVTXAsioInterface::SetStatusTimerRunning(bool running)
         m_statusTimer.start();
     else
         m_statusTimer.stop();
+    // The drain's pace follows at once: woken or quiet while running, 2 ms
+    // after a stop.
+    if (IsOfflineProgramEngine())
+        return;
+    m_quietIdles = 0;
+    SetIdleInterval(running ? kQuietIdleInterval : kBusyIdleInterval);
 }
 
 void CVTXAsioInterface::AttachFloatBuffers(float* const* inputs, long inputCount, float* const* outputs,
@@ -423,18 +460,22 @@ void CVTXAsioInterface::AttachFloatBuffers(float* const* inputs, long inputCount
 
 void CVTXAsioInterface::RequestReset()
 {
-    if (MustDefer())
+    if (MustDefer()) {
         ++m_pendingResets;
-    else
+        WakeIdle();
+    } else {
         SendResetEvent();
+    }
 }
 
 void CVTXAsioInterface::RequestResync()
 {
-    if (MustDefer())
+    if (MustDefer()) {
         ++m_pendingResyncs;
-    else
+        WakeIdle();
+    } else {
         SendResyncEvent();
+    }
 }
 
 void CVTXAsioInterface::SendPendingRequests()

@@ -6,6 +6,7 @@
 // connects to.
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
@@ -29,6 +30,10 @@ class CVTXJackServerControl;
 class CVTXProgram;
 
 inline constexpr const char* kAsioInterfaceAddress = kASIOHostAddress;
+// The engine controller's drain: every 2 ms while anything moves and no
+// driver runs; while one runs, when work is queued and at this pace besides.
+inline constexpr int kBusyIdleIntervalMs = 2;
+inline constexpr int kRunningIdleIntervalMs = 50;
 // Sender of the reset event that a driver asks for.
 inline constexpr char kAsioThreadSender[] = "ASIO Thread";
 
@@ -105,6 +110,7 @@ protected:
     void ProcessBuffers() override;
 
     void PerformParameterChange(int index, double value) override;
+    void RequestDeferred() override;
 
     std::string GetConfiguredDriverName() const override;
     void SetConfiguredDriverName(const std::string& name) override;
@@ -153,10 +159,16 @@ private:
     void SendResyncEvent();
     void SendPendingRequests();
     void TestInputSignal();
-    // The drain's pace: every 2 ms while there is anything to do, slower once
-    // a while has passed with nothing queued, no driver running and no
-    // offline render.
+    // The drain's pace: while the driver runs, the quiet pace (what the
+    // callback or another thread queues for this thread wakes it at once);
+    // otherwise every 2 ms while there is anything to do, the quiet pace once
+    // a while has passed with nothing queued and no offline render.
     void PaceIdle(bool busy);
+    void SetIdleInterval(int ms);
+    // Wakes the creating thread's Idle: on any thread, without allocating.
+    void WakeIdle();
+    // Idle, woken by work queued for this thread.
+    void OnWorkQueued();
 
     IVTXAsioInterfaceOwner* m_owner;
     // Read by the audio thread only to tell whether there is one.
@@ -178,6 +190,8 @@ private:
     std::atomic<bool> m_alive{false};
     QTimer m_idleTimer;
     int m_quietIdles = 0;
+    // Readable once work is queued for the engine controller's thread.
+    std::unique_ptr<QSocketNotifier> m_workQueued;
     QTimer m_statusTimer;
 };
 

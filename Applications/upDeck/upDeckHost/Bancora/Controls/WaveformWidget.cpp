@@ -70,7 +70,9 @@ void WaveformWidget::AddLevel(float level)
     currentStrip[std::min(writePosition, n - 1)] = static_cast<std::uint8_t>(held * 255.0f);
     if (!frozen)
         ++writePosition;
-    repaint();
+    // Painted once the drain that brought the levels is through: the strips
+    // of all channels in one pass, not one pass each.
+    update();
 }
 
 void WaveformWidget::RebuildPeaks()

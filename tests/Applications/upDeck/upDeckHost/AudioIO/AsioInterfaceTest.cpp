@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <poll.h>
+
 #include "ControllerHarness.h"
 #include "FakeAsioHost.h"
 #include "JackRouterDriver.h"
@@ -432,8 +434,9 @@ TEST_F(AsioInterfaceTest, ParameterMessagesFromTheGuiSide)
 }
 
 // With nothing queued and no driver running the drain slows down, so that an
-// idle program does not wake every 2 ms; the first thing queued, or a running
-// driver, brings the 2 ms pace back.
+// idle program does not wake every 2 ms; the first thing queued brings the
+// 2 ms pace back. A running driver keeps the slow pace (what is queued wakes
+// the drain), its stop brings the 2 ms pace back.
 TEST_F(AsioInterfaceTest, IdleSlowsDownOnlyWhileNothingMoves)
 {
     Install({{"Stepped", DriverScript()}});
@@ -456,23 +459,91 @@ TEST_F(AsioInterfaceTest, IdleSlowsDownOnlyWhileNothingMoves)
     EXPECT_EQ(module->IdleTimerInterval(), 2);
     Forget();
 
-    // A running driver keeps the pace however quiet the queues are.
-    quietIdles(200);
-    EXPECT_EQ(module->IdleTimerInterval(), 50);
+    // A running driver keeps the slow pace however busy the queues are.
     gui.NotifyParameterChange(0, 0.5);
     module->Idle();
     ASSERT_TRUE(module->IsRunning());
-    quietIdles(200);
-    EXPECT_EQ(module->IdleTimerInterval(), 2);
+    EXPECT_EQ(module->IdleTimerInterval(), 50);
+    std::thread([this] { SendEvent("NothingToDo"); }).join();
+    module->Idle();
+    EXPECT_EQ(module->IdleTimerInterval(), 50);
 
-    // Stopped again: slow once quiet.
+    // Stopped again: 2 ms, slow once quiet.
     gui.NotifyParameterChange(0, 0.0);
     module->Idle();
     ASSERT_TRUE(Step());
     module->Idle();
     ASSERT_FALSE(module->IsRunning());
+    EXPECT_EQ(module->IdleTimerInterval(), 2);
     quietIdles(200);
     EXPECT_EQ(module->IdleTimerInterval(), 50);
+}
+
+// While the driver runs its callback hands work over once a period at most:
+// the drain keeps the slow pace and is woken at once by what the driver's
+// thread queues for it. After a stop the 2 ms drain is back.
+TEST_F(AsioInterfaceTest, WhileRunningWhatTheDriverQueuesWakesTheDrain)
+{
+    DriverScript script;
+    script.bufferSize = 512;  // 10.67 ms at 48 kHz
+    Install({{"Stepped", script}});
+    Loaded();
+    EXPECT_EQ(module->IdleTimerInterval(), 2);
+    const int fd = sides.engine.controller()->WorkQueuedDescriptor();
+    ASSERT_GE(fd, 0);
+    const auto woken = [fd] {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
+    struct Case {
+        const char* what;
+        bool stopQueued;  // by the GUI side, for the callback
+        std::function<void()> onDriverThread;
+        bool runningAfter;
+        Journal messages;
+    };
+    const std::vector<Case> cases = {
+        {"a resync request of the driver", false, [] { ScriptedDriver::Last()->Notify(kAsioResyncRequest); }, true,
+         {"DriverResync 0"}},
+        {"a stop event sent on the driver's thread", false,
+         [this] {
+             sides.engine.controller()->SendMessage(boost::make_shared<CVTXEvent>(
+                 kGUIConnection, "driver thread", kAsioInterfaceAddress, EventType::AudioInterfaceEvent,
+                 EventID::DriverStop));
+         },
+         false, {"config 256 Running=0"}},
+        {"a stop that the callback took from the queue", true, [] { ASSERT_TRUE(Step()); }, false,
+         {"config 256 Running=0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendEvent(EventID::DriverStart);
+        ASSERT_TRUE(module->IsRunning());
+        EXPECT_EQ(module->IdleTimerInterval(), 50);
+        module->Idle();
+        module->Idle();
+        EXPECT_EQ(module->IdleTimerInterval(), 50);
+        EXPECT_TRUE(module->IsIdleTimerActive());
+        if (c.stopQueued)
+            gui.NotifyParameterChange(0, 0.0);
+        Forget();
+        EXPECT_FALSE(woken());
+
+        std::thread(c.onDriverThread).join();
+        EXPECT_TRUE(woken()) << "nothing woke the drain";
+        EXPECT_TRUE(Messages().empty()) << "carried out before the drain";
+        // The wake-up is ready at once; the timer is not due yet.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(woken());
+        EXPECT_EQ(module->IsRunning(), c.runningAfter);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(module->IdleTimerInterval(), c.runningAfter ? 50 : 2);
+        EXPECT_TRUE(module->IsIdleTimerActive());
+        if (c.runningAfter)
+            SendEvent(EventID::DriverStop);
+        EXPECT_EQ(module->IdleTimerInterval(), 2);
+        Forget();
+    }
 }
 
 TEST_F(AsioInterfaceTest, StatusTimerRunsWithTheDriverAndTogglesAlive)
