@@ -95,13 +95,15 @@ protected:
             if (program.waitForFinished(100))
                 break;
             const auto own = kalxtest::OwnProcesses();
-            int alive = 0;
-            for (const auto& p : own) {
+            for (const auto& p : own)
                 if (p.name == "NotaviKALX" && p.state != 'Z')
                     pid = p.pid;
-                if (p.state != 'Z' && p.commandLine.find(start) != std::string::npos)
+            // Only the program's own children: the script's forks carry its
+            // command line until they run theirs.
+            int alive = 0;
+            for (const auto& p : own)
+                if (pid && p.parent == pid && p.state != 'Z' && p.commandLine.find(start) != std::string::npos)
                     ++alive;
-            }
             seen.mostAtOnce = std::max(seen.mostAtOnce, alive);
             std::map<pid_t, qint64> zombies;
             for (const auto& p : own)
