@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "FrameworkTestHost.h"
@@ -231,6 +232,51 @@ TEST_F(CarvelleProcessor, RecordsTheOneInputBusAndReportsOnlyWithOne)
     }
     ASSERT_TRUE(processor->Engine()->WaitForWriter());
     EXPECT_EQ(ReadFile(path).info.frames, frames);
+}
+
+// The recorder sits in the chain: its input goes on to its output. A channel
+// the host marks silent is cleared, not copied, and goes out marked silent;
+// where input and output are the same buffer nothing is written.
+TEST_F(CarvelleProcessor, PassesItsInputOnAndClearsWhatTheHostMarksSilent)
+{
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    struct Case {
+        const char* name;
+        uint64 silentIn;
+        bool inPlace;
+        uint64 silentOut;
+    };
+    const Case cases[] = {
+        {"nothing marked", 0, false, 0},
+        {"upper half marked", 0xF0, false, 0xF0},
+        {"in place", 0xF0, true, 0xF0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block in(8, 512, 0.25f);
+        // What a host marks silent is silent; what it leaves in outputs is not.
+        for (int32 ch = 0; ch < 8; ++ch)
+            if (c.silentIn & (uint64(1) << ch))
+                std::fill(in[ch].begin(), in[ch].end(), 0.0f);
+        in.bus.silenceFlags = c.silentIn;
+        Block out(8, 512, 7.0f);
+        out.bus.silenceFlags = 0;
+        AudioBusBuffers& outBus = c.inPlace ? in.bus : out.bus;
+        ProcessData data;
+        data.numSamples = 512;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &in.bus;
+        data.outputs = &outBus;
+        ASSERT_EQ(processor->process(data), kResultOk);
+        EXPECT_EQ(outBus.silenceFlags, c.silentOut);
+        for (int32 ch = 0; ch < 8; ++ch) {
+            const bool silent = c.silentIn & (uint64(1) << ch);
+            const float* y = outBus.channelBuffers32[ch];
+            EXPECT_EQ(std::count(y, y + 512, silent ? 0.0f : 0.25f), 512) << "channel " << ch;
+        }
+    }
 }
 
 TEST(CarvelleController, KeepsItsOwnRecord)

@@ -90,12 +90,13 @@ tresult CVTXPluginProcessor::setupProcessing(ProcessSetup& setup)
 tresult CVTXPluginProcessor::process(ProcessData& data)
 {
     m_outputChannelsWritten = 0;
+    m_outputChannelsSilent = 0;
     if (!HasEngine()) {
-        SilenceUnwritten(data, 0);
+        SilenceUnwritten(data, 0, 0);
         return kResultOk;
     }
     const bool ran = ProcessInPieces(data, data.inputParameterChanges);
-    SilenceUnwritten(data, m_outputChannelsWritten);
+    SilenceUnwritten(data, m_outputChannelsWritten, m_outputChannelsSilent);
     if (!ran)
         return kResultOk;
     if (data.outputParameterChanges)
@@ -204,11 +205,16 @@ bool CVTXPluginProcessor::ProcessPiece(ProcessData& data, int32 from, int32 to)
         piece.outputs = &m_pieceOut;
     }
     const int32 before = m_outputChannelsWritten;
+    const uint64 silentBefore = m_outputChannelsSilent;
     m_outputChannelsWritten = 0;
+    m_outputChannelsSilent = 0;
     const bool ran = ProcessAudio(piece);
-    // A channel counts as written when every piece wrote it.
-    if (from > 0)
+    // A channel counts as written when every piece wrote it, as silent when
+    // every piece wrote silence.
+    if (from > 0) {
         m_outputChannelsWritten = std::min(before, m_outputChannelsWritten);
+        m_outputChannelsSilent &= silentBefore;
+    }
     return ran;
 }
 
@@ -222,19 +228,28 @@ void CVTXPluginProcessor::PassInputThrough(ProcessData& data)
     if (!in.channelBuffers32 || !out.channelBuffers32)
         return;
     const int32 channels = std::min(in.numChannels, out.numChannels);
+    const std::size_t bytes = std::size_t(data.numSamples) * sizeof(float);
     int32 written = 0;
+    uint64 silent = 0;
     for (; written < channels; ++written) {
         const float* x = in.channelBuffers32[written];
         float* y = out.channelBuffers32[written];
         if (!x || !y)
             break;
-        if (x != y)
-            std::memcpy(y, x, std::size_t(data.numSamples) * sizeof(float));
+        const uint64 bit = written < 64 ? (uint64(1) << written) : 0;
+        if (in.silenceFlags & bit) {
+            silent |= bit;
+            if (x != y)
+                std::memset(y, 0, bytes);
+        } else if (x != y) {
+            std::memcpy(y, x, bytes);
+        }
     }
     m_outputChannelsWritten = written;
+    m_outputChannelsSilent = silent;
 }
 
-void CVTXPluginProcessor::SilenceUnwritten(ProcessData& data, int32 written)
+void CVTXPluginProcessor::SilenceUnwritten(ProcessData& data, int32 written, uint64 writtenSilent)
 {
     if (data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0 || data.symbolicSampleSize != kSample32)
         return;
@@ -245,7 +260,10 @@ void CVTXPluginProcessor::SilenceUnwritten(ProcessData& data, int32 written)
         for (int32 c = 0; c < bus.numChannels; ++c) {
             const uint64 bit = c < 64 ? (uint64(1) << c) : 0;
             if (c < kept) {
-                bus.silenceFlags &= ~bit;
+                if (b == 0 && (writtenSilent & bit))
+                    bus.silenceFlags |= bit;
+                else
+                    bus.silenceFlags &= ~bit;
                 continue;
             }
             if (bus.channelBuffers32 && bus.channelBuffers32[c])

@@ -78,7 +78,8 @@ protected:
     virtual bool ProcessAudio(vst3::ProcessData& data) = 0;
     // For a plug-in that sits in a chain and lets the audio go on: input bus
     // 0 into output bus 0, the channels both carry (nothing to copy where a
-    // host hands the same buffers), counted as written.
+    // host hands the same buffers; a channel the host marks silent is
+    // cleared, not copied, and marked silent in turn), counted as written.
     void PassInputThrough(vst3::ProcessData& data);
     // Whether points of that parameter take effect at their sample offsets.
     virtual bool IsSampleAccurate(vst3::ParamID) const { return false; }
@@ -101,6 +102,9 @@ protected:
 
     // Channels of output bus 0 the last ProcessAudio wrote; 0 before each block.
     vst3::int32 m_outputChannelsWritten = 0;
+    // Of those, the ones written as silence (a bit per channel, as in the
+    // bus's silence flags).
+    vst3::uint64 m_outputChannelsSilent = 0;
 
 private:
     static constexpr int kMaxPieceChannels = 64;
@@ -111,8 +115,9 @@ private:
     bool ProcessInPieces(vst3::ProcessData& data, vst3::IParameterChanges* in);
     // ProcessAudio on frames [from, to) of the block.
     bool ProcessPiece(vst3::ProcessData& data, vst3::int32 from, vst3::int32 to);
-    // Zeros in every output channel but the first `written` of bus 0.
-    static void SilenceUnwritten(vst3::ProcessData& data, vst3::int32 written);
+    // Zeros in every output channel but the first `written` of bus 0, each
+    // marked silent; of those first ones, the `writtenSilent` bits are too.
+    static void SilenceUnwritten(vst3::ProcessData& data, vst3::int32 written, vst3::uint64 writtenSilent);
 
     vst3::IPtr<CVTXVSTMessages> m_messages;
     // Room for one piece of a block, so pieces allocate nothing.

@@ -105,8 +105,10 @@ void CVTXAudioBus<T>::CopyScaled(CVTXAudioBus& source, const std::vector<float>&
         const VTXLong n = std::min(d->GetFrames(), s.GetFrames());
         T* dst = d->GetData();
         const T* src = s.GetData();
-        for (VTXLong k = 0; k < n; ++k)
-            dst[k] = g * src[k];
+        // A chain slot hands its own bus on unchanged.
+        if (dst != src || g != 1.0f)
+            for (VTXLong k = 0; k < n; ++k)
+                dst[k] = g * src[k];
         d->SetWritten(true);
         ++copied;
     }

@@ -711,6 +711,23 @@ void CVTXVST3PlugIn::PrepareBuses()
     };
     build(kInput, 0, m_inputBuses);
     build(kOutput, 1, m_outputBuses);
+
+    m_ownFrames = -1;
+    auto take = [this](const std::vector<std::unique_ptr<CVTXAudioBus<float>>>& buses,
+                       std::vector<std::vector<float*>>& channels) {
+        channels.clear();
+        for (const auto& bus : buses) {
+            std::vector<float*> pointers;
+            for (std::size_t c = 0; c < bus->GetChannelCount(); ++c) {
+                const auto& channel = bus->GetChannel(c);
+                pointers.push_back(channel.GetData());
+                m_ownFrames = m_ownFrames < 0 ? channel.GetFrames() : std::min(m_ownFrames, channel.GetFrames());
+            }
+            channels.push_back(std::move(pointers));
+        }
+    };
+    take(m_inputBuses, m_ownInputChannels);
+    take(m_outputBuses, m_ownOutputChannels);
 }
 
 void CVTXVST3PlugIn::SetChannelMapping(std::vector<VTXLong> inputChannels, std::vector<VTXLong> outputChannels)
@@ -781,16 +798,12 @@ void CVTXVST3PlugIn::Process(CVTXAudioBus<float>* input, CVTXAudioBus<float>* ou
 
 void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>* output)
 {
-    VTXLong frames = -1;
-    for (const auto* buses : {&m_inputBuses, &m_outputBuses})
-        for (const auto& bus : *buses)
-            for (std::size_t c = 0; c < bus->GetChannelCount(); ++c)
-                frames = frames < 0 ? bus->GetChannel(c).GetFrames() : std::min(frames, bus->GetChannel(c).GetFrames());
-    if (frames < 0)
-        frames = std::max<VTXLong>(0, m_setup.maxSamplesPerBlock);
+    // The own buses change only while the plug-in is stopped: their pointers
+    // and shortest buffer were taken when they were made.
+    VTXLong frames = m_ownFrames >= 0 ? m_ownFrames : std::max<VTXLong>(0, m_setup.maxSamplesPerBlock);
 
     CVTXRtSnapshot<SSideChains>::Reader sides(m_sideChains);
-    auto wire = [&frames](std::vector<std::unique_ptr<CVTXAudioBus<float>>>& own, CVTXAudioBus<float>* main,
+    auto wire = [&frames](bool input, const std::vector<std::vector<float*>>& own, CVTXAudioBus<float>* main,
                           const std::vector<std::pair<VTXLong, VTXAudioBusPtr>>* aux, AudioBusBuffers* descriptors,
                           int32 descriptorCount) {
         std::size_t nextAux = 0;
@@ -802,21 +815,33 @@ void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>
                 source = (*aux)[nextAux++].second.get();
             AudioBusBuffers* d =
                 static_cast<int32>(i) < descriptorCount && descriptors ? &descriptors[i] : nullptr;
-            const CVTXAudioBus<float>& bus = *own[i];
-            for (std::size_t c = 0; c < bus.GetChannelCount(); ++c) {
-                float* p = bus.GetChannel(c).GetData();
-                if (source && source->GetChannelCount() > c) {
-                    // The plug-in works on the chain's buffers themselves.
-                    p = source->GetChannel(c).GetData();
-                    frames = std::min(frames, source->GetChannel(c).GetFrames());
-                }
-                if (d && static_cast<int32>(c) < d->numChannels && d->channelBuffers32)
-                    d->channelBuffers32[c] = p;
+            const std::vector<float*>& channels = own[i];
+            Sample32** pointers = d && d->channelBuffers32 ? d->channelBuffers32 : nullptr;
+            const std::size_t described = pointers ? std::min<std::size_t>(channels.size(), std::max<int32>(0, d->numChannels)) : 0;
+            if (described > 0)
+                std::copy_n(channels.data(), described, pointers);
+            // The plug-in works on the chain's buffers themselves.
+            const std::size_t sourced = source ? std::min(channels.size(), source->GetChannelCount()) : 0;
+            for (std::size_t c = 0; c < sourced; ++c) {
+                const auto& channel = source->GetChannel(c);
+                frames = std::min(frames, channel.GetFrames());
+                if (c < described)
+                    pointers[c] = channel.GetData();
             }
+            if (!d)
+                continue;
+            // An input channel left on the own buffer carries silence (that
+            // memory is zeroed when made and only ever read); the plug-in
+            // reports its outputs' silence itself.
+            std::uint64_t silent = 0;
+            if (input)
+                for (std::size_t c = sourced; c < described && c < 64; ++c)
+                    silent |= std::uint64_t(1) << c;
+            d->silenceFlags = silent;
         }
     };
-    wire(m_inputBuses, input, sides ? &sides->inputs : nullptr, m_data.inputs, m_data.numInputs);
-    wire(m_outputBuses, output, sides ? &sides->outputs : nullptr, m_data.outputs, m_data.numOutputs);
+    wire(true, m_ownInputChannels, input, sides ? &sides->inputs : nullptr, m_data.inputs, m_data.numInputs);
+    wire(false, m_ownOutputChannels, output, sides ? &sides->outputs : nullptr, m_data.outputs, m_data.numOutputs);
     if (tl_runBlockFrames > 0)
         frames = std::min(frames, tl_runBlockFrames);
     m_data.numSamples = static_cast<int32>(std::max<VTXLong>(0, frames));

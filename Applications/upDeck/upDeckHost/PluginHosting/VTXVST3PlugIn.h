@@ -240,6 +240,11 @@ private:
     vst3::uint32 m_latencySamples = 0;
     std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_inputBuses;
     std::vector<std::unique_ptr<CVTXAudioBus<float>>> m_outputBuses;
+    // What the own buses give every block, taken when they are made: their
+    // channel memory bus by bus and their shortest buffer (-1 without any).
+    std::vector<std::vector<float*>> m_ownInputChannels;
+    std::vector<std::vector<float*>> m_ownOutputChannels;
+    VTXLong m_ownFrames = -1;
     CVTXRtSnapshot<SSideChains> m_sideChains;
     CVTXRtSnapshot<SParameterTable> m_parameters;
 

@@ -70,6 +70,10 @@ struct Journal {
     std::vector<std::vector<std::vector<int32>>> offsets;
     // Output channels the host gave no buffer to write into.
     int unwritableOutputs = 0;
+    // The last process call's silence flags as the host handed them: input
+    // bus by bus, and those of all output buses together.
+    std::vector<uint64> inputSilence;
+    uint64 outputSilenceGiven = 0;
     IComponentHandler* handler = nullptr;  // the controller's, as given
     std::map<ParamID, double> controllerValues;
     std::vector<std::string> notified;  // message ids the component's point received
@@ -414,6 +418,12 @@ public:
             log.blocks.push_back(points);
             log.offsets.push_back(offsets);
             log.unwritableOutputs += unwritable;
+            log.inputSilence.clear();
+            for (int32 b = 0; b < data.numInputs && data.inputs; ++b)
+                log.inputSilence.push_back(data.inputs[b].silenceFlags);
+            log.outputSilenceGiven = 0;
+            for (int32 b = 0; b < data.numOutputs && data.outputs; ++b)
+                log.outputSilenceGiven |= data.outputs[b].silenceFlags;
         }
         if (data.numOutputs > 0 && data.outputs) {
             AudioBusBuffers& out = data.outputs[0];
@@ -433,6 +443,9 @@ public:
                 }
             }
         }
+        // Marks left behind: the host hands fresh ones every call.
+        for (int32 b = 0; b < data.numOutputs && data.outputs; ++b)
+            data.outputs[b].silenceFlags = ~uint64(0);
         if (IParameterChanges* out = data.outputParameterChanges) {
             for (const auto& r : Current().reports) {
                 int32 index = 0;

@@ -297,19 +297,22 @@ TEST(VST3Wrapper, AuxiliaryInputsReadChainsInAscendingId)
     FakeChain three(w.Controller(), 3, 2, 3.0f), seven(w.Controller(), 7, 2, 7.0f), mono(w.Controller(), 5, 1, 5.0f);
     ASSERT_EQ(w.Prepare(), 0);
 
-    // Output = main + 10 x aux 1 + 100 x aux 2 per channel.
+    // Output = main + 10 x aux 1 + 100 x aux 2 per channel. A channel left
+    // on the wrapper's own buffer is marked silent; outputs never are.
     const struct {
         std::vector<VTXLong> ids;
         float channel0;
         float channel1;
+        std::vector<vst3::uint64> silence;  // per input bus
     } cases[] = {
-        {{7, 3}, 1 + 30 + 700, 1 + 30 + 700},
-        {{7}, 1 + 70, 1 + 70},           // aux 2 reads the wrapper's own silent buffer
-        {{9, 7}, 1 + 70, 1 + 70},        // no chain 9
-        {{7, 7, 3}, 1 + 30 + 700, 1 + 30 + 700},
-        {{5, 7}, 1 + 50 + 700, 1 + 700},  // chain 5 has one channel
-        {{}, 1, 1},
+        {{7, 3}, 1 + 30 + 700, 1 + 30 + 700, {0, 0, 0}},
+        {{7}, 1 + 70, 1 + 70, {0, 0, 3}},           // aux 2 reads the wrapper's own silent buffer
+        {{9, 7}, 1 + 70, 1 + 70, {0, 0, 3}},        // no chain 9
+        {{7, 7, 3}, 1 + 30 + 700, 1 + 30 + 700, {0, 0, 0}},
+        {{5, 7}, 1 + 50 + 700, 1 + 700, {0, 2, 0}},  // chain 5 has one channel
+        {{}, 1, 1, {0, 3, 3}},
     };
+    auto& log = fakevst3::Log();
     for (const auto& c : cases) {
         w.effect->inputSideChainIDs = c.ids;
         w.plugIn->ApplyConfig(w.effect);
@@ -317,6 +320,8 @@ TEST(VST3Wrapper, AuxiliaryInputsReadChainsInAscendingId)
         w.plugIn->Process(bus.get(), bus.get());
         EXPECT_EQ(At(bus, 0, kFrames - 1), c.channel0) << c.ids.size();
         EXPECT_EQ(At(bus, 1, kFrames - 1), c.channel1) << c.ids.size();
+        EXPECT_EQ(log.inputSilence, c.silence) << c.ids.size();
+        EXPECT_EQ(log.outputSilenceGiven, 0u) << c.ids.size();
     }
     // The chains' buses are read, never written.
     EXPECT_EQ(At(three.output, 0), 3.0f);
