@@ -785,7 +785,14 @@ void CVTXVST3PlugIn::Process(CVTXAudioBus<float>* input, CVTXAudioBus<float>* ou
         WireBuffers(input, output);
         m_handler->TransferPending(m_inputChanges.get());
         TakeQueuedPoints();
-        const tresult result = m_processor->process(m_data);
+        tresult result = kResultFalse;
+        try {
+            result = m_processor->process(m_data);
+        } catch (...) {
+            KeepSharedChannelsSilent();
+            throw;
+        }
+        KeepSharedChannelsSilent();
         m_transport.Advance(m_data.numSamples);
         if (result != kResultOk)
             return;  // both change lists wait for the next block
@@ -803,9 +810,11 @@ void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>
     VTXLong frames = m_ownFrames >= 0 ? m_ownFrames : std::max<VTXLong>(0, m_setup.maxSamplesPerBlock);
 
     CVTXRtSnapshot<SSideChains>::Reader sides(m_sideChains);
+    // Answers how many channels of bus 0 the chain carries.
     auto wire = [&frames](bool input, const std::vector<std::vector<float*>>& own, CVTXAudioBus<float>* main,
                           const std::vector<std::pair<VTXLong, VTXAudioBusPtr>>* aux, AudioBusBuffers* descriptors,
                           int32 descriptorCount) {
+        std::size_t mainSourced = 0;
         std::size_t nextAux = 0;
         for (std::size_t i = 0; i < own.size(); ++i) {
             CVTXAudioBus<float>* source = nullptr;
@@ -822,6 +831,8 @@ void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>
                 std::copy_n(channels.data(), described, pointers);
             // The plug-in works on the chain's buffers themselves.
             const std::size_t sourced = source ? std::min(channels.size(), source->GetChannelCount()) : 0;
+            if (i == 0)
+                mainSourced = sourced;
             for (std::size_t c = 0; c < sourced; ++c) {
                 const auto& channel = source->GetChannel(c);
                 frames = std::min(frames, channel.GetFrames());
@@ -839,12 +850,48 @@ void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>
                     silent |= std::uint64_t(1) << c;
             d->silenceFlags = silent;
         }
+        return mainSourced;
     };
-    wire(true, m_ownInputChannels, input, sides ? &sides->inputs : nullptr, m_data.inputs, m_data.numInputs);
-    wire(false, m_ownOutputChannels, output, sides ? &sides->outputs : nullptr, m_data.outputs, m_data.numOutputs);
+    const std::size_t inputsSourced =
+        wire(true, m_ownInputChannels, input, sides ? &sides->inputs : nullptr, m_data.inputs, m_data.numInputs);
+    const std::size_t outputsSourced =
+        wire(false, m_ownOutputChannels, output, sides ? &sides->outputs : nullptr, m_data.outputs, m_data.numOutputs);
+
+    // A main channel the chain does not carry either way is read as silence
+    // and thrown away: the plug-in gets its silent input buffer as the
+    // output too, so one that keeps silence has nothing to copy or clear.
+    m_sharedChannels = 0;
+    if (m_data.numInputs > 0 && m_data.numOutputs > 0 && m_data.inputs && m_data.outputs &&
+        m_data.inputs[0].channelBuffers32 && m_data.outputs[0].channelBuffers32 && !m_ownInputChannels.empty() &&
+        !m_ownOutputChannels.empty()) {
+        const std::size_t shared = std::min<std::size_t>(
+            {64, m_ownInputChannels[0].size(), m_ownOutputChannels[0].size(),
+             std::size_t(std::max<int32>(0, m_data.inputs[0].numChannels)),
+             std::size_t(std::max<int32>(0, m_data.outputs[0].numChannels))});
+        for (std::size_t c = std::max(inputsSourced, outputsSourced); c < shared; ++c) {
+            m_data.outputs[0].channelBuffers32[c] = m_data.inputs[0].channelBuffers32[c];
+            m_sharedChannels |= std::uint64_t(1) << c;
+        }
+    }
     if (tl_runBlockFrames > 0)
         frames = std::min(frames, tl_runBlockFrames);
     m_data.numSamples = static_cast<int32>(std::max<VTXLong>(0, frames));
+}
+
+void CVTXVST3PlugIn::KeepSharedChannelsSilent()
+{
+    if (!m_sharedChannels || m_data.numOutputs <= 0 || !m_data.outputs || m_data.numInputs <= 0 || !m_data.inputs)
+        return;
+    // What the plug-in did not report silent may hold its sound now: the
+    // own input buffer is silent again before anyone reads it.
+    const std::uint64_t written = m_sharedChannels & ~m_data.outputs[0].silenceFlags;
+    if (!written)
+        return;
+    const std::vector<float*>& own = m_ownInputChannels[0];
+    const std::size_t bytes = std::size_t(std::max<int32>(0, m_data.numSamples)) * sizeof(float);
+    for (std::size_t c = 0; c < own.size() && c < 64; ++c)
+        if (written & (std::uint64_t(1) << c))
+            std::memset(own[c], 0, bytes);
 }
 
 void CVTXVST3PlugIn::ForwardOutputParameters()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -205,6 +206,7 @@ private:
     void Disconnect();
     void PrepareBuses();
     void WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>* output);
+    void KeepSharedChannelsSilent();
     void ForwardOutputParameters();
     void WaitForProcess();
     void ReleaseInstance();
@@ -245,6 +247,8 @@ private:
     std::vector<std::vector<float*>> m_ownInputChannels;
     std::vector<std::vector<float*>> m_ownOutputChannels;
     VTXLong m_ownFrames = -1;
+    // Main channels of this block whose output is the silent input buffer.
+    std::uint64_t m_sharedChannels = 0;
     CVTXRtSnapshot<SSideChains> m_sideChains;
     CVTXRtSnapshot<SParameterTable> m_parameters;
 

@@ -5,6 +5,7 @@
 // calls. It writes down what the host does to it. Its factory entry has the
 // form of a library's, so the wrapper takes it as it takes a library's.
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -74,6 +75,8 @@ struct Journal {
     // bus by bus, and those of all output buses together.
     std::vector<uint64> inputSilence;
     uint64 outputSilenceGiven = 0;
+    // Samples other than 0 in input channels the host marked silent, ever.
+    int soundMarkedSilent = 0;
     IComponentHandler* handler = nullptr;  // the controller's, as given
     std::map<ParamID, double> controllerValues;
     std::vector<std::string> notified;  // message ids the component's point received
@@ -419,8 +422,15 @@ public:
             log.offsets.push_back(offsets);
             log.unwritableOutputs += unwritable;
             log.inputSilence.clear();
-            for (int32 b = 0; b < data.numInputs && data.inputs; ++b)
-                log.inputSilence.push_back(data.inputs[b].silenceFlags);
+            for (int32 b = 0; b < data.numInputs && data.inputs; ++b) {
+                const AudioBusBuffers& in = data.inputs[b];
+                log.inputSilence.push_back(in.silenceFlags);
+                for (int32 c = 0; c < in.numChannels && c < 64 && in.channelBuffers32; ++c) {
+                    const float* x = in.channelBuffers32[c];
+                    if (x && (in.silenceFlags & (uint64(1) << c)))
+                        log.soundMarkedSilent += int(std::count_if(x, x + data.numSamples, [](float v) { return v != 0.0f; }));
+                }
+            }
             log.outputSilenceGiven = 0;
             for (int32 b = 0; b < data.numOutputs && data.outputs; ++b)
                 log.outputSilenceGiven |= data.outputs[b].silenceFlags;
@@ -443,9 +453,17 @@ public:
                 }
             }
         }
-        // Marks left behind: the host hands fresh ones every call.
-        for (int32 b = 0; b < data.numOutputs && data.outputs; ++b)
-            data.outputs[b].silenceFlags = ~uint64(0);
+        // Silence reported where it was written; the host hands fresh marks
+        // every call.
+        for (int32 b = 0; b < data.numOutputs && data.outputs; ++b) {
+            AudioBusBuffers& out = data.outputs[b];
+            out.silenceFlags = 0;
+            for (int32 c = 0; c < out.numChannels && c < 64 && out.channelBuffers32; ++c) {
+                const float* o = out.channelBuffers32[c];
+                if (o && std::all_of(o, o + data.numSamples, [](float v) { return v == 0.0f; }))
+                    out.silenceFlags |= uint64(1) << c;
+            }
+        }
         if (IParameterChanges* out = data.outputParameterChanges) {
             for (const auto& r : Current().reports) {
                 int32 index = 0;

@@ -328,6 +328,40 @@ TEST(VST3Wrapper, AuxiliaryInputsReadChainsInAscendingId)
     EXPECT_EQ(At(seven.output, 1), 7.0f);
 }
 
+// Main channels the chain does not carry are read as silence, however the
+// plug-in uses them: one that writes sound there does not hear it back.
+TEST(VST3Wrapper, ChannelsTheChainDoesNotCarryStaySilent)
+{
+    fakevst3::Setup setup;
+    setup.inputs = {4, 4};
+    setup.outputs = {4};
+    Wrapper w(setup);
+    FakeChain seven(w.Controller(), 7, 4, 7.0f);
+    ASSERT_EQ(w.Prepare(), 0);
+    auto& log = fakevst3::Log();
+    const struct {
+        const char* name;
+        std::vector<VTXLong> ids;
+        float carried;  // what the chain's two channels hold after the block
+    } cases[] = {
+        {"silence out", {}, 1},
+        {"sound out", {7}, 1 + 70},  // aux 7 reaches every output channel
+    };
+    for (const auto& c : cases) {
+        w.effect->inputSideChainIDs = c.ids;
+        w.plugIn->ApplyConfig(w.effect);
+        for (int block = 0; block < 3; ++block) {
+            VTXAudioBusPtr bus = Bus(2, 1.0f);
+            w.plugIn->Process(bus.get(), bus.get());
+            EXPECT_EQ(At(bus, 0, kFrames - 1), c.carried) << c.name;
+            EXPECT_EQ(At(bus, 1, kFrames - 1), c.carried) << c.name;
+            ASSERT_FALSE(log.inputSilence.empty()) << c.name;
+            EXPECT_EQ(log.inputSilence[0], 0b1100u) << c.name;
+        }
+        EXPECT_EQ(log.soundMarkedSilent, 0) << c.name;
+    }
+}
+
 TEST(VST3Wrapper, OutputValuesGoToTheUserInterfaceByIndex)
 {
     fakevst3::Setup setup;
