@@ -32,7 +32,9 @@
 // A box that the script has no answer for gets the answer that changes
 // nothing and is counted in Unscripted(), so a test never hangs on one.
 
+#include <QEvent>
 #include <QMessageBox>
+#include <QWidget>
 #include <QString>
 #include <QUrl>
 
@@ -57,6 +59,20 @@ namespace GuiTest {
 // Makes the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise) before the first test.
 bool RegisterGuiTestApplication();
 inline const bool kGuiTestApplicationRegistered = RegisterGuiTestApplication();
+
+// ------------------------------------------------------------------ painting
+
+// Counts the paint events one widget receives.
+class CPaintCounter : public QObject {
+public:
+    explicit CPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // ------------------------------------------------------------------ settings
 

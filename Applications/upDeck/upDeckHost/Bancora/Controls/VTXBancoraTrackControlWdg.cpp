@@ -268,7 +268,9 @@ void CVTXBancoraTrackControlWdg::SetLevelMeterValue(double level)
     m_faderMeterValue = meter;
     ui->levelSlider->setLevelMeterValue(meter);
     emit MasterLevelMeterValueChanged(meter);
-    ui->levelSlider->setToolTip(DecibelText(dB));
+    const QString tip = DecibelText(dB);
+    if (ui->levelSlider->toolTip() != tip)
+        ui->levelSlider->setToolTip(tip);
 }
 
 void CVTXBancoraTrackControlWdg::SetMuteValue(double, bool) {}
@@ -376,7 +378,10 @@ void CVTXBancoraTrackControlWdg::SetInputMeterLevel(double _value)
     // Levels arrive many times a second; the column is redrawn on every eighth.
     if (m_tooltipCounter % 8 == 0) {
         if (m_waveform) {
-            m_waveform->setToolTip(DecibelText(dB));
+            // Each tool tip change is an event through the widget; a steady level changes nothing.
+            const QString tip = DecibelText(dB);
+            if (m_waveform->toolTip() != tip)
+                m_waveform->setToolTip(tip);
             m_waveform->AddLevel(static_cast<float>(m_columnMeterValue));
         }
         m_tooltipCounter = 1;

@@ -70,10 +70,21 @@ void CVTXSlider::setNormalizedValue(double value)
     update();
 }
 
+std::tuple<int, int, int, bool, bool> CVTXSlider::MeterPicture() const
+{
+    const bool verticalStrip = !m_backGroundMultiBitmap.isNull() && m_orientation == Qt::Vertical;
+    const int frameH = verticalStrip ? m_backGroundMultiBitmap.height() : m_backGroundMultiBitmap.height() / 2;
+    const double level = ClampNormalized(m_levelMeterValue);
+    return {static_cast<int>((1.0 - level) * frameH), static_cast<int>((1.0 - level) * height()),
+            static_cast<int>((1.0 - ClampNormalized(m_peak)) * frameH), level == 0.0, level == 1.0};
+}
+
 // The decay and peak timers run only while there is a level to lower or a
-// peak to clear: a meter at rest wakes nobody.
+// peak to clear: a meter at rest wakes nobody. Levels arrive at every drain;
+// one that moves no pixel asks for no paint.
 void CVTXSlider::setLevelMeterValue(double level)
 {
+    const auto before = MeterPicture();
     m_levelMeterValue = level;
     if (level >= m_peak) {
         m_peak = level;
@@ -85,14 +96,17 @@ void CVTXSlider::setLevelMeterValue(double level)
         m_peakTimer.start();
     if (!m_enableMetering && m_levelMeterValue > 0.0 && !m_decayTimer.isActive())
         m_decayTimer.start();
-    update();
+    if (MeterPicture() != before)
+        update();
 }
 
 void CVTXSlider::decrease()
 {
     if (m_levelMeterValue > 0.0) {
+        const auto before = MeterPicture();
         m_levelMeterValue = m_levelMeterValue < m_decayStep ? 0.0 : m_levelMeterValue - m_decayStep;
-        update();
+        if (MeterPicture() != before)
+            update();
     }
     if (m_levelMeterValue <= 0.0)
         m_decayTimer.stop();

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <tuple>
+
 class QLabel;
 
 // The own fader: a normalised value 0..1 moved by drag, click, double-click
@@ -120,6 +122,9 @@ private:
     void PlaceValueLabel();
     int ZoomLevel(Qt::KeyboardModifiers modifiers) const;
     void ComputeDecayStep();
+    // Everything of the meter that shows: the rows where level and peak
+    // split the picture, and whether the level is empty or full.
+    std::tuple<int, int, int, bool, bool> MeterPicture() const;
 
     double m_lastEmittedValue = 0.0;
     double m_peak = 0.0;

@@ -35,6 +35,8 @@ QLinearGradient LevelGradient(int w, int h)
 WaveformWidget::WaveformWidget(QWidget* parent, int channel) : QWidget(parent), channelNumber(channel)
 {
     setFixedSize(kWidth, kHeight);
+    // Every pixel is painted opaque, so a level need not repaint the strip behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     samplesPerStrip = std::min(kBufferSize, std::max(1, (height() - 10) / 4));
 }
 
@@ -48,9 +50,16 @@ QString WaveformWidget::CachePath() const
     return cacheFolder + QStringLiteral("channel") + QString::number(channelNumber) + QStringLiteral("_cache.dat");
 }
 
+int WaveformWidget::BarWidth() const
+{
+    const int last = writePosition > 0 ? std::min(writePosition - 1, samplesPerStrip - 1) : 0;
+    return static_cast<int>(width() * currentStrip[last] / 255.0);
+}
+
 void WaveformWidget::AddLevel(float level)
 {
     const int n = samplesPerStrip;
+    const int barBefore = BarWidth();
     if (writePosition > n - 1 && !frozen) {
         // A session's history is never written over by another session's.
         if (cachePending) {
@@ -71,8 +80,10 @@ void WaveformWidget::AddLevel(float level)
     if (!frozen)
         ++writePosition;
     // Painted once the drain that brought the levels is through: the strips
-    // of all channels in one pass, not one pass each.
-    update();
+    // of all channels in one pass, not one pass each. A frozen strip shows a
+    // new level only in the bar's width; a moving one always moves its line.
+    if (!frozen || BarWidth() != barBefore)
+        update();
 }
 
 void WaveformWidget::RebuildPeaks()
@@ -189,9 +200,8 @@ void WaveformWidget::paintEvent(QPaintEvent*)
     const QRect bar(0, 0, w, 10);
     painter.setBrush(Qt::black);
     painter.drawRect(bar);
-    const int last = writePosition > 0 ? std::min(writePosition - 1, n - 1) : 0;
     painter.setBrush(gradient);
-    painter.drawRect(QRect(0, 0, static_cast<int>(w * currentStrip[last] / 255.0), 10));
+    painter.drawRect(QRect(0, 0, BarWidth(), 10));
     if (levelBarOnly)
         return;
 

@@ -47,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Width in pixels of the latest level's bar.
+    int BarWidth() const;
     void RebuildPeaks();
     void ClearHistory();
 };

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSettings>
 
 #include <algorithm>
@@ -60,6 +61,14 @@ void CVTXBancoraMainWndMini::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     emit ShowMiniView(false);
+}
+
+void CVTXBancoraMainWndMini::showEvent(QShowEvent* event)
+{
+    // Sent before the window reaches the screen, so its first picture has the current border.
+    if (m_borderPending)
+        ApplyBorder();
+    QMainWindow::showEvent(event);
 }
 
 void CVTXBancoraMainWndMini::SetRecTime(QString text)
@@ -123,7 +132,9 @@ void CVTXBancoraMainWndMini::UpdateIndicator()
         bar = std::max(0.0f, 1.0f - (dB - 3.0f) / -63.0f);
     }
     if (m_meterUpdates % 8 == 0) {
-        m_meter->setToolTip(QString::number(dB, 'f', 1) + QStringLiteral(" dB"));
+        const QString tip = QString::number(dB, 'f', 1) + QStringLiteral(" dB");
+        if (m_meter->toolTip() != tip)
+            m_meter->setToolTip(tip);
         m_meter->AddLevel(bar);
         m_meterUpdates = 0;
     }
@@ -168,12 +179,23 @@ void CVTXBancoraMainWndMini::BlinkTimerSlot()
     SetBlinkIndicationState(m_blinkPhase);
 }
 
+// A style sheet change polishes the whole window again (its SVG images
+// included); a hidden window keeps the phase and is styled when shown.
 void CVTXBancoraMainWndMini::SetBlinkIndicationState(bool on)
 {
+    m_borderRed = on;
+    m_borderPending = true;
+    if (isVisible())
+        ApplyBorder();
+}
+
+void CVTXBancoraMainWndMini::ApplyBorder()
+{
+    m_borderPending = false;
     m_ui->centralwidgetMicroView->setStyleSheet(
-        on ? QStringLiteral("QWidget#centralwidgetMicroView {border: 5px solid red;}")
-           : QStringLiteral("QWidget#centralwidgetMicroView {border: 5px solid ") + m_borderColour +
-                 QStringLiteral(";}"));
+        m_borderRed ? QStringLiteral("QWidget#centralwidgetMicroView {border: 5px solid red;}")
+                    : QStringLiteral("QWidget#centralwidgetMicroView {border: 5px solid ") + m_borderColour +
+                          QStringLiteral(";}"));
 }
 
 }  // namespace Veltrix

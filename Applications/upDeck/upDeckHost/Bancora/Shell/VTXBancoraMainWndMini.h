@@ -55,9 +55,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void UpdateBlinking();
+    void ApplyBorder();
 
     std::unique_ptr<Ui::bancoraMainWndMini> m_ui;
     CVTXBancoraMainWnd* m_mainWindow = nullptr;
@@ -71,6 +73,9 @@ private:
     bool m_linkUp = false;
     bool m_blinkPhase = false;
     bool m_blinking = false;
+    // The border last asked for; a hidden window takes it when it is shown.
+    bool m_borderRed = false;
+    bool m_borderPending = false;
     QString m_borderColour = QStringLiteral("#222222");
     float m_levels[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 };

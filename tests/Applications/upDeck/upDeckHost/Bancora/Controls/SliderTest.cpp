@@ -207,6 +207,48 @@ TEST(Slider, MeterDecaysToZeroInThirtyTicksAndPeakHolds)
     EXPECT_EQ(slider.levelMeterValue(), 0.3) << "no decay while metering is on";
 }
 
+// A meter level is painted at once when it moves a pixel of the level or
+// its peak, and asks for no paint when it moves none.
+TEST(Slider, MeterRepaintsOnlyWhenItsPictureChanges)
+{
+    struct Case {
+        const char* what;
+        bool strip;  // the strip's 300 rows, else the plain 300 px column
+        double first;
+        double second;
+        int paints;
+    };
+    const Case cases[] = {{"strip, same level", true, 0.5, 0.5, 0},
+                          {"strip, same row, peak held", true, 0.5, 0.499, 0},
+                          {"strip, lower level", true, 0.5, 0.3, 1},
+                          {"strip, higher level and peak", true, 0.5, 0.6, 1},
+                          {"strip, level to zero", true, 0.001, 0.0, 1},
+                          {"strip, level to full", true, 0.9995, 1.0, 1},
+                          {"column, same level", false, 0.5, 0.5, 0},
+                          {"column, lower level", false, 0.5, 0.2, 1},
+                          {"column, same row", false, 0.5, 0.499, 0}};
+    for (const Case& c : cases) {
+        CVTXSlider slider;
+        if (c.strip) {
+            QPixmap strip(60, 300);
+            strip.fill(Qt::darkGreen);
+            slider.setBackGroundMultiBitmap(strip);
+        } else {
+            slider.setOrientation(Qt::Vertical);
+            slider.resize(30, 300);
+        }
+        slider.setEnableMetering(true);
+        slider.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider)) << c.what;
+        slider.setLevelMeterValue(c.first);
+        QCoreApplication::processEvents();
+        Veltrix::GuiTest::CPaintCounter paints(&slider);
+        slider.setLevelMeterValue(c.second);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.count, c.paints) << c.what;
+    }
+}
+
 TEST(Slider, BackgroundStripSetsOrientationAndSize)
 {
     struct Case {

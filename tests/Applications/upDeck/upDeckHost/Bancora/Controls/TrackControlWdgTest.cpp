@@ -3,7 +3,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -310,6 +312,30 @@ TEST(TrackControlWdg, MetersShowTheLevel)
         EXPECT_NEAR(meter.last().at(0).toDouble(), l.meter, 1e-4) << l.level;
         EXPECT_NEAR(master.fader()->levelMeterValue(), l.meter, 1e-4);
         EXPECT_EQ(master.fader()->toolTip(), l.tip);
+    }
+}
+
+// A new level is on screen once the events that brought it are through, and
+// the column painted over the strip alone looks as a repaint of the whole strip.
+TEST(TrackControlWdg, LevelIsOnScreenAtTheDrainThatBroughtIt)
+{
+    for (int state : {1, 2}) {
+        Strip s(1);
+        s.strip.EnableMeteringRec(state);
+        s.strip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.strip)) << state;
+        QScreen* screen = s.strip.screen();
+        for (double level : {0.5, 0.05, 0.9}) {
+            for (int i = 0; i < 8; ++i)
+                s.strip.SetInputMeterLevel(level);
+            QCoreApplication::processEvents();
+            const QImage painted = screen->grabWindow(s.strip.winId()).toImage();
+            s.strip.repaint();
+            const QImage whole = screen->grabWindow(s.strip.winId()).toImage();
+            EXPECT_FALSE(painted.isNull());
+            EXPECT_EQ(painted, whole) << "state " << state << ", level " << level;
+        }
+        s.strip.hide();
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QTest>
 
 #include <cmath>
 #include <cstdint>
@@ -200,4 +203,73 @@ TEST(WaveformWidget, UnwritableCacheIsSkippedSilently)
     c.Feed(0, 61);
     EXPECT_EQ(c.widget.foldCount, 1);
     EXPECT_TRUE(std::filesystem::is_directory(c.CacheFile()));
+}
+
+// A level is painted at the drain that brought it when it changes the
+// picture, and asks for no paint when it does not.
+TEST(WaveformWidget, RepaintsOnlyWhatALevelChanges)
+{
+    // Bytes 128 and 129 give the same 22 px bar in 44 px.
+    const float byte128 = 128 / 255.0f + 0.001f;
+    const float byte129 = 129 / 255.0f + 0.001f;
+    struct Case {
+        const char* what;
+        bool frozen;
+        bool levelBarOnly;
+        float first;
+        float second;
+        int paints;
+    };
+    const Case cases[] = {{"frozen, same level", true, false, 0.5f, 0.5f, 0},
+                          {"frozen, same bar width", true, false, byte128, byte129, 0},
+                          {"frozen, wider bar", true, false, 0.5f, 0.9f, 1},
+                          {"frozen, empty bar", true, false, 0.5f, 0.0f, 1},
+                          {"bar only, same level", true, true, 0.7f, 0.7f, 0},
+                          {"bar only, new level", true, true, 0.7f, 0.2f, 1},
+                          {"recording, same level: the position moves", false, false, 0.5f, 0.5f, 1}};
+    for (const Case& c : cases) {
+        WaveformWidget widget(nullptr, 0);
+        widget.frozen = c.frozen;
+        widget.levelBarOnly = c.levelBarOnly;
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget)) << c.what;
+        widget.AddLevel(c.first);
+        QCoreApplication::processEvents();
+        Veltrix::GuiTest::CPaintCounter paints(&widget);
+        widget.AddLevel(c.second);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.count, c.paints) << c.what;
+    }
+}
+
+// Without a background of its own underneath, every pixel must come from the
+// widget's own painting: the same picture over any background.
+TEST(WaveformWidget, PaintsEveryPixelOpaque)
+{
+    struct Case {
+        const char* what;
+        bool frozen;
+        bool levelBarOnly;
+        QSize size;
+    };
+    const Case cases[] = {{"frozen strip", true, false, {44, 250}},
+                          {"recording strip", false, false, {44, 250}},
+                          {"level bar of the micro view", true, true, {200, 10}}};
+    for (const Case& c : cases) {
+        WaveformWidget widget(nullptr, 0);
+        widget.frozen = c.frozen;
+        widget.levelBarOnly = c.levelBarOnly;
+        widget.setFixedSize(c.size);
+        for (int k = 0; k < 90; ++k)
+            widget.AddLevel(Sample(k) / 255.0f);
+        EXPECT_TRUE(widget.testAttribute(Qt::WA_OpaquePaintEvent)) << c.what;
+        QImage pictures[2];
+        const QColor under[2] = {Qt::magenta, Qt::cyan};
+        for (int i = 0; i < 2; ++i) {
+            pictures[i] = QImage(c.size, QImage::Format_ARGB32_Premultiplied);
+            pictures[i].fill(under[i]);
+            widget.render(&pictures[i], QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << c.what;
+    }
 }

@@ -347,6 +347,103 @@ TEST(MicroView, FormCloseBlinkAndPosition)
     mini.hide();
 }
 
+// The border blinks on while the window is hidden behind the main window,
+// but is styled only when the window shows, in the phase it has reached.
+TEST(MicroView, HiddenWindowShowsTheBlinkPhaseItHasReached)
+{
+    const QString red = QStringLiteral("QWidget#centralwidgetMicroView {border: 5px solid red;}");
+    const QString grey = QStringLiteral("QWidget#centralwidgetMicroView {border: 5px solid #222222;}");
+    struct Case {
+        const char* what;
+        int ticksShown;
+        int ticksHidden;
+        bool linkUpWhileHidden;
+        QString border;
+    };
+    const Case cases[] = {{"never blinked", 0, 0, false, QString()},
+                          {"one tick while hidden", 0, 1, false, red},
+                          {"two ticks while hidden", 0, 2, false, grey},
+                          {"three ticks while hidden", 0, 3, false, red},
+                          {"red when hidden, one tick", 1, 1, false, grey},
+                          {"red when hidden, no tick", 1, 0, false, red},
+                          {"red when hidden, link back", 1, 0, true, grey},
+                          {"red after a tick, link back", 0, 1, true, grey}};
+    for (const Case& c : cases) {
+        GuiTest::CSettingsSandbox settings;
+        CVTXBancoraMainWndMini mini(nullptr, Qt::WindowFlags());
+        QWidget* central = mini.Form()->centralwidgetMicroView;
+        mini.ConnectionButton()->show();
+        mini.SetConnectionState(false);
+        if (c.ticksShown > 0) {
+            mini.show();
+            for (int i = 0; i < c.ticksShown; ++i)
+                mini.BlinkTimerSlot();
+            mini.hide();
+        }
+        const std::string before = central->styleSheet().toStdString();
+        for (int i = 0; i < c.ticksHidden; ++i)
+            mini.BlinkTimerSlot();
+        if (c.linkUpWhileHidden)
+            mini.SetConnectionState(true);
+        EXPECT_EQ(central->styleSheet().toStdString(), before) << c.what << ": a hidden window is not restyled";
+
+        mini.show();
+        EXPECT_EQ(central->styleSheet().toStdString(), c.border.toStdString()) << c.what;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mini)) << c.what;
+        const QColor edge = central->grab().toImage().pixelColor(2, central->height() / 2);
+        EXPECT_EQ(edge == QColor(Qt::red), c.border == red) << c.what;
+
+        // Once shown it follows every tick again.
+        if (mini.IsBlinking()) {
+            const QString now = central->styleSheet();
+            mini.BlinkTimerSlot();
+            EXPECT_NE(central->styleSheet(), now) << c.what;
+        }
+        mini.hide();
+    }
+}
+
+// The meter is fed on every eighth level; a steady level changes neither its
+// bar nor its tool tip, so it asks for no paint.
+TEST(MicroView, SteadyLevelRepaintsNothing)
+{
+    GuiTest::CSettingsSandbox settings;
+    CVTXBancoraMainWndMini mini(nullptr, Qt::WindowFlags());
+    mini.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mini));
+    struct TipChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::ToolTipChange;
+            return false;
+        }
+    } tips;
+    mini.Meter()->installEventFilter(&tips);
+    struct Case {
+        const char* what;
+        float level;
+        int paints;
+        int tipChanges;
+        const char* tip;
+    };
+    const Case cases[] = {{"first level", 0.5f, 1, 1, "-3.0 dB"},
+                          {"same level", 0.5f, 0, 0, "-3.0 dB"},
+                          {"lower level", 0.05f, 1, 1, "-23.0 dB"},
+                          {"same again", 0.05f, 0, 0, "-23.0 dB"}};
+    for (const Case& c : cases) {
+        GuiTest::CPaintCounter paints(mini.Meter());
+        tips.count = 0;
+        for (int i = 0; i < 8; ++i)
+            mini.SetMeterValue(0, c.level);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.count, c.paints) << c.what;
+        EXPECT_EQ(tips.count, c.tipChanges) << c.what;
+        EXPECT_EQ(mini.Meter()->toolTip().toStdString(), c.tip) << c.what;
+    }
+    mini.hide();
+}
+
 TEST(MicroView, OpensInsteadOfTheMainWindowAndClosingItBringsTheMainWindowBack)
 {
     CWindowFixture f;
