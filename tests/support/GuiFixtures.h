@@ -32,11 +32,13 @@
 // A box that the script has no answer for gets the answer that changes
 // nothing and is counted in Unscripted(), so a test never hangs on one.
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
-#include <QWidget>
 #include <QString>
+#include <QTest>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -73,6 +75,21 @@ public:
         return false;
     }
 };
+
+// The paints `widget` gets for what `change` does, shown and with what
+// `before` did already painted; -1 when it never reached the screen.
+inline int PaintsFor(QWidget& widget, const std::function<void()>& before, const std::function<void()>& change)
+{
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return -1;
+    before();
+    QCoreApplication::processEvents();
+    CPaintCounter paints(&widget);
+    change();
+    QCoreApplication::processEvents();
+    return paints.count;
+}
 
 // ------------------------------------------------------------------ settings
 

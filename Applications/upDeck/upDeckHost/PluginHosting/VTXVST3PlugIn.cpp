@@ -786,13 +786,13 @@ void CVTXVST3PlugIn::Process(CVTXAudioBus<float>* input, CVTXAudioBus<float>* ou
         m_handler->TransferPending(m_inputChanges.get());
         TakeQueuedPoints();
         tresult result = kResultFalse;
-        try {
+        {
+            struct Clear {
+                CVTXVST3PlugIn& wrapper;
+                ~Clear() { wrapper.KeepSharedChannelsSilent(); }
+            } afterwards{*this};
             result = m_processor->process(m_data);
-        } catch (...) {
-            KeepSharedChannelsSilent();
-            throw;
         }
-        KeepSharedChannelsSilent();
         m_transport.Advance(m_data.numSamples);
         if (result != kResultOk)
             return;  // both change lists wait for the next block
@@ -826,7 +826,8 @@ void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>
                 static_cast<int32>(i) < descriptorCount && descriptors ? &descriptors[i] : nullptr;
             const std::vector<float*>& channels = own[i];
             Sample32** pointers = d && d->channelBuffers32 ? d->channelBuffers32 : nullptr;
-            const std::size_t described = pointers ? std::min<std::size_t>(channels.size(), std::max<int32>(0, d->numChannels)) : 0;
+            const std::size_t described =
+                pointers ? std::min<std::size_t>(channels.size(), std::max<int32>(0, d->numChannels)) : 0;
             if (described > 0)
                 std::copy_n(channels.data(), described, pointers);
             // The plug-in works on the chain's buffers themselves.
@@ -842,8 +843,9 @@ void CVTXVST3PlugIn::WireBuffers(CVTXAudioBus<float>* input, CVTXAudioBus<float>
             if (!d)
                 continue;
             // An input channel left on the own buffer carries silence (that
-            // memory is zeroed when made and only ever read); the plug-in
-            // reports its outputs' silence itself.
+            // memory is zeroed when made, and cleared again where a plug-in
+            // used it as its output); the plug-in reports its outputs'
+            // silence itself.
             std::uint64_t silent = 0;
             if (input)
                 for (std::size_t c = sourced; c < described && c < 64; ++c)

@@ -238,14 +238,11 @@ TEST(Slider, MeterRepaintsOnlyWhenItsPictureChanges)
             slider.resize(30, 300);
         }
         slider.setEnableMetering(true);
-        slider.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider)) << c.what;
-        slider.setLevelMeterValue(c.first);
-        QCoreApplication::processEvents();
-        Veltrix::GuiTest::CPaintCounter paints(&slider);
-        slider.setLevelMeterValue(c.second);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(paints.count, c.paints) << c.what;
+        EXPECT_EQ(Veltrix::GuiTest::PaintsFor(
+                      slider, [&] { slider.setLevelMeterValue(c.first); },
+                      [&] { slider.setLevelMeterValue(c.second); }),
+                  c.paints)
+            << c.what;
     }
 }
 

@@ -231,14 +231,10 @@ TEST(WaveformWidget, RepaintsOnlyWhatALevelChanges)
         WaveformWidget widget(nullptr, 0);
         widget.frozen = c.frozen;
         widget.levelBarOnly = c.levelBarOnly;
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget)) << c.what;
-        widget.AddLevel(c.first);
-        QCoreApplication::processEvents();
-        Veltrix::GuiTest::CPaintCounter paints(&widget);
-        widget.AddLevel(c.second);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(paints.count, c.paints) << c.what;
+        EXPECT_EQ(Veltrix::GuiTest::PaintsFor(
+                      widget, [&] { widget.AddLevel(c.first); }, [&] { widget.AddLevel(c.second); }),
+                  c.paints)
+            << c.what;
     }
 }
 
