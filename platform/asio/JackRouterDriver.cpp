@@ -4,7 +4,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace Veltrix {
 
@@ -254,13 +261,55 @@ void CVTXJackRouterDriver::Shutdown(void* self)
     d->NotifyHost(kAsioResetRequest);
 }
 
-bool VTXJackServerAnswers(const std::string& serverName)
+namespace {
+
+struct sQuestion {
+    bool done = false;
+    bool answered = false;
+};
+
+// The questions under way per server name. Never destroyed: a question's
+// thread may still be held by a stopped server when the program ends.
+struct sQuestions {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<std::string, std::shared_ptr<sQuestion>> open;
+};
+
+sQuestions& Questions()
 {
-    jack_client_t* client = OpenClient("kalx-probe", serverName);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    static sQuestions* questions = new sQuestions;
+    return *questions;
+}
+
+}  // namespace
+
+bool VTXJackServerAnswers(const std::string& serverName, int limitMs)
+{
+    const std::string name = serverName.empty() ? std::string(kDefaultJackServerName) : serverName;
+    sQuestions& questions = Questions();
+    std::unique_lock<std::mutex> lock(questions.mutex);
+    std::shared_ptr<sQuestion>& current = questions.open[name];
+    std::shared_ptr<sQuestion> question = current;
+    if (!question) {
+        question = current = std::make_shared<sQuestion>();
+        std::thread([name, question, &questions] {
+            jack_client_t* client = OpenClient("kalx-probe", name);
+            {
+                std::lock_guard<std::mutex> done(questions.mutex);
+                question->done = true;
+                question->answered = client != nullptr;
+                auto it = questions.open.find(name);
+                if (it != questions.open.end() && it->second == question)
+                    questions.open.erase(it);
+                questions.done.notify_all();
+            }
+            if (client)
+                jack_client_close(client);
+        }).detach();
+    }
+    questions.done.wait_for(lock, std::chrono::milliseconds(std::max(0, limitMs)), [&] { return question->done; });
+    return question->done && question->answered;
 }
 
 }  // namespace Veltrix

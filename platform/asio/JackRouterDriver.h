@@ -76,7 +76,14 @@ private:
     long m_index = 0;
 };
 
-// True when a JACK server of that name (empty: "default") accepts a client now.
-bool VTXJackServerAnswers(const std::string& serverName);
+// How long a question to a server is waited for at most.
+constexpr int kJackQuestionLimitMs = 4000;
+
+// True when a JACK server of that name (empty: "default") accepts a client
+// within `limitMs`. A stopped server holds a client's open call until it goes:
+// the call runs on a thread of its own, one per server name at a time, which
+// the caller leaves behind when the time is up; a later question to the same
+// server waits on that one's answer instead of asking again.
+bool VTXJackServerAnswers(const std::string& serverName, int limitMs = kJackQuestionLimitMs);
 
 }  // namespace Veltrix

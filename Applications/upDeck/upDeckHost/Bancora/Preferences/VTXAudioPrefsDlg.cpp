@@ -288,6 +288,8 @@ int CVTXAudioPrefsDlg::OnParameterChange(const std::string&, int index, double v
         break;
     case 4:
         // A signal from before the session's restart says nothing of its program.
+        if (value > 0.5)
+            m_lastSignalAt = std::chrono::steady_clock::now();
         if (value > 0.5 && !m_awaitingRestart) {
             m_noSignalCounter = 0;
             if (!m_signalReported) {

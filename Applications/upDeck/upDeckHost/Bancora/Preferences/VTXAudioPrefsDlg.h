@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ public:
     // Seams: the stream check's period and the process lookup.
     void SetCheckPeriod(int milliseconds);
     void SetProcessCheck(ProcessCheck check) { m_processCheck = std::move(check); }
+    // When the driver last reported the unit's signal: the server was working then.
+    std::chrono::steady_clock::time_point LastSignalAt() const { return m_lastSignalAt; }
     bool IsCheckRunning() const;
 
     Ui::AudioPrefsDlg* Form() const { return m_ui.get(); }
@@ -98,6 +101,7 @@ private:
     QStringList m_duplicateOutputValues;
     QTimer* m_checkTimer = nullptr;
     int m_noSignalCounter = 0;
+    std::chrono::steady_clock::time_point m_lastSignalAt;
     int m_noSignalThreshold = 5;
     int m_processCounter = 0;
     int m_processThreshold = 5;

@@ -93,7 +93,8 @@ void CVTXDeleteOldSessionsDlg::FillTable(const std::vector<ScannedSessionInfo>& 
     table.sortByColumn(kCreated, Qt::AscendingOrder);
     adjustSize();
 
-    const qint64 need = m_summary.targetSeconds - m_summary.freeSeconds;
+    // Nothing is ticked for a drive whose free space is unknown.
+    const qint64 need = m_summary.freeSeconds < 0 ? 0 : m_summary.targetSeconds - m_summary.freeSeconds;
     if (need > 0 && m_summary.warningOn) {
         const qint64 limit = m_summary.bytesPerSecond * need / kMegabyte;
         qint64 sum = 0;

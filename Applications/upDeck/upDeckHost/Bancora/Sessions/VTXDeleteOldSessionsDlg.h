@@ -21,7 +21,7 @@ namespace Veltrix {
 
 // The free-disk-space checker's view of the recording disk.
 struct DiskSpaceSummary {
-    qint64 freeSeconds = 0;
+    qint64 freeSeconds = 0;  // -1: not measured
     qint64 targetSeconds = 0;
     qint64 thresholdSeconds = 0;
     bool warningOn = false;

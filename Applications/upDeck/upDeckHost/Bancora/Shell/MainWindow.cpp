@@ -232,6 +232,8 @@ void CVTXBancoraMainWnd::CreateInitDialog()
 CVTXBancoraMainWnd::~CVTXBancoraMainWnd()
 {
     appendDiagnosticLine("mainWnd destr");
+    // A restart under way on the worker gives up at once.
+    m_jackClock->Stop();
     UnregisterHotKeys();
     sLogDescription closing(m_closingText.toStdString(), m_roomName);
     m_logMachine->insertLog(closing);

@@ -72,7 +72,8 @@ bool CVTXBancoraMainWnd::DeleteSessionFolder(const QString& folder, const QStrin
 void CVTXBancoraMainWnd::StartupDiskSpaceCheck()
 {
     const sDiskState state = GetDiskChecker()->GetDiskState();
-    if (!state.warningEnabled || state.lastSeconds >= state.warningThresholdSecs)
+    // A drive not measured yet is no reason to offer deleting anything.
+    if (!state.warningEnabled || state.lastSeconds < 0 || state.lastSeconds >= state.warningThresholdSecs)
         return;
     const QTime left = QTime(0, 0).addSecs(state.lastSeconds);
     const QString text = Tr("%1 h %2 m left.").arg(left.toString(QStringLiteral("H")), left.toString(QStringLiteral("mm")));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,8 +13,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "VTXApplicationCfg.h"
+#include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraTransportControlWdg.h"
+#include "VTXPrefsDlg.h"
 #include "AudioIO/VTXJackServerControl.h"
 #include "JackRouterDriver.h"
 #include "VTXProcessUtils.h"
@@ -39,17 +40,45 @@ int RestartWaitAfterFailures(int failures, int usualMs)
     return std::max(usualMs, std::min(60000, 5000 << std::min(failures - 1, 4)));
 }
 
-// Waits of the JACK start: timers run and queued signals arrive meanwhile, the
-// clerk's input waits.
-class CEventLoopClock : public IVTXClock {
-public:
-    void Sleep(int milliseconds) override
-    {
-        QEventLoop loop;
-        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+// What the restart found of the server, on the worker thread.
+enum class EServerStep { Answered, Started, Failed };
+
+// Runs `work` on `pool` and hands its result to `done` on the GUI thread,
+// unless `context` is gone by then.
+template <typename Work, typename Done>
+void RunOffGuiThread(QThreadPool* pool, QObject* context, Work work, Done done)
+{
+    using Result = decltype(work());
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
+}
+
+// A server that answers is left alone. One of the program's own that runs
+// but keeps silent may only be slow on a loaded machine: it is given the
+// start's answer time since it was last heard of, then stopped (killed when
+// it does not end, as a stopped one does not) and started anew.
+EServerStep ReplaceServerIfGone(CVTXJackServerControl& control, const std::function<bool()>& answers,
+                                std::chrono::steady_clock::time_point heard, CVTXStoppableClock& clock)
+{
+    if (answers())
+        return EServerStep::Answered;
+    IVTXJackProcessLayer& layer = control.Layer();
+    const auto since = std::max(heard, layer.ServerStartedAt());
+    while (!clock.Stopped() && layer.HoldsServerProcess() && layer.ServerProcessAlive() &&
+           std::chrono::steady_clock::now() - since < std::chrono::milliseconds(kJackAnswerLimitMs)) {
+        if (answers())
+            return EServerStep::Answered;
+        clock.Sleep(250);
     }
-};
+    // The program is ending: nothing is started any more.
+    if (clock.Stopped())
+        return EServerStep::Answered;
+    return control.StartJackServer() ? EServerStep::Started : EServerStep::Failed;
+}
 
 }  // namespace
 
@@ -58,72 +87,76 @@ void CVTXBancoraMainWnd::SetJackServerControl(std::shared_ptr<CVTXJackServerCont
     m_jackControl = std::move(control);
 }
 
-CVTXJackServerControl& CVTXBancoraMainWnd::JackServerControl()
+std::shared_ptr<CVTXJackServerControl> CVTXBancoraMainWnd::JackServerControl()
 {
     if (!m_jackControl) {
         // The server the engine started, if any: a restart stops it before it starts one.
-        m_jackControl = std::make_shared<CVTXJackServerControl>(ProgramJackServer(), std::make_shared<CEventLoopClock>());
+        m_jackControl = std::make_shared<CVTXJackServerControl>(ProgramJackServer(), m_jackClock);
     }
-    return *m_jackControl;
+    return m_jackControl;
 }
 
-// The configured server answers under its name; a process of that name that is
-// not the server, or belongs to someone else, changes nothing.
-bool CVTXBancoraMainWnd::JackServerAnswers()
+QThreadPool* CVTXBancoraMainWnd::ServerWorker()
 {
-    if (m_jackServerProbe)
-        return m_jackServerProbe();
-    return VTXJackServerAnswers(ReadJackSettings().serverName);
-}
-
-void CVTXBancoraMainWnd::AskJackServerState(std::function<void(EVTXProcessLook)> answer)
-{
-    IVTXJackProcessLayer& layer = JackServerControl().Layer();
-    const bool own = layer.HoldsServerProcess();
-    if (own && !layer.ServerProcessAlive()) {
-        answer(EVTXProcessLook::NotRunning);
-        return;
-    }
-    std::function<bool()> probe = m_jackServerProbe;
-    if (!probe)
-        probe = [] { return VTXJackServerAnswers(ReadJackSettings().serverName); };
-    std::function<EVTXProcessLook(const std::string&)> lookup = m_processLookup;
-    if (!lookup)
-        lookup = [](const std::string& name) { return LookUpProcess(name); };
     if (!m_jackProbeThread) {
         m_jackProbeThread = std::make_shared<QThreadPool>();
         m_jackProbeThread->setMaxThreadCount(1);
     }
-    // Without a server process of its own the process list tells whether one
-    // that did not answer is there at all.
-    auto ask = [probe = std::move(probe), lookup = std::move(lookup), own] {
+    return m_jackProbeThread.get();
+}
+
+// The configured server answers under its name; a process of that name that is
+// not the server, or belongs to someone else, changes nothing. Asked on the
+// worker thread only: the question may take up to its limit.
+std::function<bool()> CVTXBancoraMainWnd::ServerProbe() const
+{
+    if (m_jackServerProbe)
+        return m_jackServerProbe;
+    return [] { return VTXJackServerAnswers(ReadJackSettings().serverName); };
+}
+
+std::chrono::steady_clock::time_point CVTXBancoraMainWnd::LastHeardFromServer() const
+{
+    auto heard = m_jackLastAnswer;
+    if (m_prefsDlg && m_prefsDlg->audioPage)
+        heard = std::max(heard, m_prefsDlg->audioPage->LastSignalAt());
+    return heard;
+}
+
+void CVTXBancoraMainWnd::AskJackServerState(std::function<void(EVTXProcessLook)> answer)
+{
+    std::function<EVTXProcessLook(const std::string&)> lookup = m_processLookup;
+    if (!lookup)
+        lookup = [](const std::string& name) { return LookUpProcess(name); };
+    // Everything that touches the server or its process runs on the worker.
+    auto ask = [control = JackServerControl(), probe = ServerProbe(), lookup = std::move(lookup),
+                heard = LastHeardFromServer()] {
+        IVTXJackProcessLayer& layer = control->Layer();
+        const bool own = layer.HoldsServerProcess();
+        if (own && !layer.ServerProcessAlive())
+            return EVTXProcessLook::NotRunning;
         if (probe())
             return EVTXProcessLook::Running;
-        if (own)
-            return EVTXProcessLook::NotRunning;
+        if (own) {
+            if (!layer.ServerProcessAlive())
+                return EVTXProcessLook::NotRunning;
+            // A loaded machine keeps a running server from answering for a
+            // while; one silent for longer than a start may take is taken as gone.
+            const auto since = std::max(layer.ServerStartedAt(), heard);
+            return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kJackAnswerLimitMs)
+                       ? EVTXProcessLook::NotRunning
+                       : EVTXProcessLook::CouldNotLook;
+        }
+        // Without a server process of its own the process list tells whether
+        // one that did not answer is there at all.
         return lookup("jackd") == EVTXProcessLook::CouldNotLook ? EVTXProcessLook::CouldNotLook
                                                                  : EVTXProcessLook::NotRunning;
     };
-    auto* watcher = new QFutureWatcher<EVTXProcessLook>(this);
-    connect(watcher, &QFutureWatcher<EVTXProcessLook>::finished, this, [this, watcher, answer = std::move(answer)] {
-        watcher->deleteLater();
-        EVTXProcessLook look = watcher->result();
-        IVTXJackProcessLayer& layer = JackServerControl().Layer();
-        const auto now = std::chrono::steady_clock::now();
-        if (look == EVTXProcessLook::Running) {
-            m_jackLastAnswer = now;
-        } else if (layer.HoldsServerProcess() && layer.ServerProcessAlive()) {
-            // A loaded machine keeps a running server from answering for a
-            // while; one silent for longer than a start may take is taken as gone.
-            const auto since = std::max(layer.ServerStartedAt(), m_jackLastAnswer);
-            look = now - since >= std::chrono::milliseconds(kJackAnswerLimitMs) ? EVTXProcessLook::NotRunning
-                                                                               : EVTXProcessLook::CouldNotLook;
-        } else if (layer.HoldsServerProcess()) {
-            look = EVTXProcessLook::NotRunning;
-        }
+    RunOffGuiThread(ServerWorker(), this, std::move(ask), [this, answer = std::move(answer)](EVTXProcessLook look) {
+        if (look == EVTXProcessLook::Running)
+            m_jackLastAnswer = std::chrono::steady_clock::now();
         answer(look);
     });
-    watcher->setFuture(QtConcurrent::run(m_jackProbeThread.get(), std::move(ask)));
 }
 
 void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)())
@@ -140,6 +173,7 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
     setStreamButtonStyle(ok);
     if (ok) {
         m_jackStartFailures = 0;
+        m_jackLastAnswer = std::chrono::steady_clock::now();
         m_streamAlertArmed = true;
         if (m_transport)
             m_transport->onEnableRecordingControls(true, true);
@@ -163,19 +197,38 @@ void CVTXBancoraMainWnd::RestartASIODriverIfJack()
     if (m_jackRestartGuard)
         return;
     m_jackRestartGuard = true;
-    auto asio = boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController() ? GetController()->GetConfig(kASIOHostAddress)
-                                                                          : CVTXSerializablePtr());
-    if (!asio) {
+    if (!DriverRecord()) {
         // Without a driver record nothing restarts, but later losses must still be able to.
         ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
         return;
     }
-    if (!JackServerAnswers())
-        m_jackStartFailures = JackServerControl().StartJackServer() ? 0 : m_jackStartFailures + 1;
+    // The server is asked and replaced on the worker thread: one that does not
+    // answer must not hold the window, nor wait for a box to be answered.
+    auto replace = [control = JackServerControl(), probe = ServerProbe(), heard = LastHeardFromServer(),
+                    clock = m_jackClock] { return ReplaceServerIfGone(*control, probe, heard, *clock); };
+    RunOffGuiThread(ServerWorker(), this, std::move(replace), [this](EServerStep step) {
+        if (step == EServerStep::Started)
+            m_jackStartFailures = 0;
+        else if (step == EServerStep::Failed)
+            ++m_jackStartFailures;
+        RestartDriver();
+    });
+}
 
-    // The waits above let other messages through: read the driver record again.
-    if (auto fresh = boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController()->GetConfig(kASIOHostAddress)))
-        asio = fresh;
+boost::shared_ptr<CVTXASIOCfg> CVTXBancoraMainWnd::DriverRecord()
+{
+    return boost::dynamic_pointer_cast<CVTXASIOCfg>(GetController() ? GetController()->GetConfig(kASIOHostAddress)
+                                                                     : CVTXSerializablePtr());
+}
+
+void CVTXBancoraMainWnd::RestartDriver()
+{
+    // Read now: the record may have changed while the server was looked after.
+    const auto asio = DriverRecord();
+    if (!asio) {
+        ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
+        return;
+    }
     const bool startAfter = m_sessionOpen || bool(asio->running);
     if (asio->currentDriverName == kJackRouter) {
         ScheduleDriverCall(10, &CVTXBancoraMainWnd::StopASIODriver);

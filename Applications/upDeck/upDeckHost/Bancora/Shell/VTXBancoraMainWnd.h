@@ -37,6 +37,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "AudioIO/VTXClock.h"
 #include "FxMappingHolder.h"
 #include "HashAndLogConfigs/VTXLogDescription.h"
 #include "VTXAudioDeviceCfg.h"
@@ -424,7 +425,6 @@ public:
     // The probe also runs on a worker thread, for the stream check's look
     // for the server every few seconds.
     void SetJackServerProbe(std::function<bool()> probe) { m_jackServerProbe = std::move(probe); }
-    bool JackServerAnswers();
     // Whether the program's server runs, asked for the stream check: a server
     // process of the program's own that ended does not run; one that runs and
     // answered within the start's answer time does; one that runs but keeps
@@ -446,7 +446,14 @@ public:
 
 private:
     void ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)());
-    CVTXJackServerControl& JackServerControl();
+    std::shared_ptr<CVTXJackServerControl> JackServerControl();
+    // The one thread that asks the server and starts it: never the GUI thread.
+    QThreadPool* ServerWorker();
+    std::function<bool()> ServerProbe() const;
+    std::chrono::steady_clock::time_point LastHeardFromServer() const;
+    boost::shared_ptr<CVTXASIOCfg> DriverRecord();
+    // The driver's part of a restart, once the server has been looked after.
+    void RestartDriver();
     void MakeStartConnections();
     void ApplyStartSettings(const CVTXBancoraStateCfg& settings);
     void ApplyTransportSettings(const CVTXBancoraStateCfg& settings);
@@ -481,8 +488,10 @@ private:
     DriverScheduler m_driverScheduler;
     std::function<bool()> m_jackServerProbe;
     std::function<EVTXProcessLook(const std::string&)> m_processLookup;
-    // When the program's own server last answered the stream check.
+    // When the program's server last answered or the stream was last confirmed.
     std::chrono::steady_clock::time_point m_jackLastAnswer;
+    // The worker's waits, ended when the window goes.
+    std::shared_ptr<CVTXStoppableClock> m_jackClock = std::make_shared<CVTXStoppableClock>();
     // Shared pointers: their owners are complete only in the driver file.
     std::shared_ptr<CVTXJackServerControl> m_jackControl;
     std::shared_ptr<CVTXChildProcess> m_keepAwake;

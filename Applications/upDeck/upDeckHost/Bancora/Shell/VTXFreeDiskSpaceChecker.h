@@ -18,7 +18,7 @@ namespace Veltrix {
 class CVTXBancoraStateCfg;
 
 struct sDiskState {
-    int lastSeconds = 0;
+    int lastSeconds = -1;  // -1 until the drive has been measured
     int targetSpaceSecs = 0;
     int warningThresholdSecs = 0;
     bool warningEnabled = false;
@@ -67,7 +67,7 @@ private:
     QTimer m_timer;
     int m_channelCounts[2] = {4, 6};
     int m_sessionChannels = 0;
-    int m_lastSeconds = 0;
+    int m_lastSeconds = -1;  // unknown: no measurement has succeeded yet
     FreeSpaceProbe m_probe;
 };
 

@@ -129,6 +129,14 @@ struct DriverWindow {
         page->ApplyConfig(driver);
         return page;
     }
+    // A restart as the timer runs it: the server is looked after on the
+    // worker, the driver's calls are scheduled once that is done.
+    void Restart()
+    {
+        const std::size_t before = calls.size();
+        window.RestartASIODriverIfJack();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls.size() > before; }, 10000)) << "the restart did not finish";
+    }
     std::vector<int> Delays() const
     {
         std::vector<int> out;
@@ -182,6 +190,8 @@ TEST(MainWindowDriver, RestartSequenceByDriverNameAndState)
         d.window.RestartASIODriverIfJack();
         EXPECT_TRUE(d.window.IsJackRestartGuarded());
         d.window.RestartASIODriverIfJack();  // blocked by the guard
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.calls.empty(); }, 10000));
+        QTest::qWait(50);  // a second restart would have come by now
         EXPECT_EQ(d.Delays(), c.delays) << c.driver << c.running << c.session;
         EXPECT_EQ(d.RunAll(), c.events) << c.driver << c.running << c.session;
         EXPECT_FALSE(d.window.IsJackRestartGuarded());
@@ -204,7 +214,7 @@ TEST(MainWindowDriver, MissingServerIsStartedBeforeTheDriver)
     DriverWindow d;
     d.serverRunning = false;
     d.SetDriver("JackRouter", true);
-    d.window.RestartASIODriverIfJack();
+    d.Restart();
     EXPECT_EQ(d.serverStarts, 1);
     EXPECT_EQ(d.RunAll(), std::vector<std::string>({"DriverStop", "DriverReset", "DriverStart"}));
 }
@@ -222,7 +232,7 @@ TEST(MainWindowDriver, AServerThatWillNotStartIsTriedLessOftenUntilTheStreamIsBa
     // The guard's hold of one restart; its calls are run, which ends the hold.
     auto restart = [&] {
         d.calls.clear();
-        d.window.RestartASIODriverIfJack();
+        d.Restart();
         const int hold = d.Delays().empty() ? -1 : d.Delays().back();
         d.RunAll();
         EXPECT_FALSE(d.window.IsJackRestartGuarded());
@@ -326,14 +336,14 @@ TEST(MainWindowDriver, ServerIsKnownByItsAnswerNotByAProcessName)
     usleep(100000);
     ASSERT_TRUE(ProcessAlive(other));
 
-    d.window.RestartASIODriverIfJack();
+    d.Restart();
     EXPECT_EQ(d.serverStarts, 1) << "the restart starts our server";
     d.RunAll();
 
     // A server that answers under the name is left as it is.
     JackTestServer server(name);
     ASSERT_TRUE(server.Start());
-    d.window.RestartASIODriverIfJack();
+    d.Restart();
     EXPECT_EQ(d.serverStarts, 1);
 
     kill(other, SIGKILL);
