@@ -4,13 +4,16 @@
 
 #include <pthread.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 namespace Veltrix {
@@ -261,55 +264,51 @@ void CVTXJackRouterDriver::Shutdown(void* self)
     d->NotifyHost(kAsioResetRequest);
 }
 
-namespace {
-
-struct sQuestion {
-    bool done = false;
-    bool answered = false;
-};
-
-// The questions under way per server name. Never destroyed: a question's
-// thread may still be held by a stopped server when the program ends.
-struct sQuestions {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::map<std::string, std::shared_ptr<sQuestion>> open;
-};
-
-sQuestions& Questions()
-{
-    static sQuestions* questions = new sQuestions;
-    return *questions;
-}
-
-}  // namespace
-
 bool VTXJackServerAnswers(const std::string& serverName, int limitMs)
 {
+    // Asked by a process of its own: a client opened in this process after its
+    // server went away makes libjack free the clients the process still
+    // holds (the driver's among them), and a question held by a stopped
+    // server is simply killed when its time is up.
     const std::string name = serverName.empty() ? std::string(kDefaultJackServerName) : serverName;
-    sQuestions& questions = Questions();
-    std::unique_lock<std::mutex> lock(questions.mutex);
-    std::shared_ptr<sQuestion>& current = questions.open[name];
-    std::shared_ptr<sQuestion> question = current;
-    if (!question) {
-        question = current = std::make_shared<sQuestion>();
-        std::thread([name, question, &questions] {
-            jack_client_t* client = OpenClient("kalx-probe", name);
-            {
-                std::lock_guard<std::mutex> done(questions.mutex);
-                question->done = true;
-                question->answered = client != nullptr;
-                auto it = questions.open.find(name);
-                if (it != questions.open.end() && it->second == question)
-                    questions.open.erase(it);
-                questions.done.notify_all();
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (std::strncmp(*entry, "JACK_NO_START_SERVER=", 21) != 0)
+            environment.emplace_back(*entry);
+    environment.emplace_back("JACK_NO_START_SERVER=1");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = "jack_lsp", option = "-s", server = name;
+    char* argv[] = {program.data(), option.data(), server.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, limitMs));
+    int status = 0;
+    while (true) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            if (client)
-                jack_client_close(client);
-        }).detach();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    questions.done.wait_for(lock, std::chrono::milliseconds(std::max(0, limitMs)), [&] { return question->done; });
-    return question->done && question->answered;
 }
 
 }  // namespace Veltrix

@@ -80,10 +80,9 @@ private:
 constexpr int kJackQuestionLimitMs = 4000;
 
 // True when a JACK server of that name (empty: "default") accepts a client
-// within `limitMs`. A stopped server holds a client's open call until it goes:
-// the call runs on a thread of its own, one per server name at a time, which
-// the caller leaves behind when the time is up; a later question to the same
-// server waits on that one's answer instead of asking again.
+// within `limitMs`. The question is asked by a child process (jack_lsp), never
+// by a client of this process, and the child is killed when the time is up:
+// a stopped server holds a client's open call for as long as it is stopped.
 bool VTXJackServerAnswers(const std::string& serverName, int limitMs = kJackQuestionLimitMs);
 
 }  // namespace Veltrix

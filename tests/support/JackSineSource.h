@@ -6,6 +6,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -37,6 +38,7 @@ public:
             return;
         m_port = jack_port_register(m_client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(m_client, &JackSineSource::Process, this);
+        jack_on_shutdown(m_client, &JackSineSource::Shutdown, this);
     }
     ~JackSineSource()
     {
@@ -55,6 +57,8 @@ public:
     // Ports connect between active clients only.
     bool ConnectTo(const std::string& port) { return jack_connect(m_client, PortName(), port.c_str()) == 0; }
     jack_client_t* Client() const { return m_client; }
+    // The server went away under the source.
+    bool ServerGone() const { return m_serverGone.load(); }
     const char* PortName() const { return jack_port_name(m_port); }
 
 private:
@@ -68,6 +72,9 @@ private:
         return 0;
     }
 
+    static void Shutdown(void* self) { static_cast<JackSineSource*>(self)->m_serverGone = true; }
+
     jack_client_t* m_client;
     jack_port_t* m_port = nullptr;
+    std::atomic<bool> m_serverGone{false};
 };

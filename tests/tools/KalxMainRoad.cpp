@@ -30,6 +30,17 @@
 // with "open" it records nothing: once the session is open and its stream
 // confirmed it stops its own timer and waits for the signal (a session left
 // open, as the idle benchmark measures it);
+// with "server-loss" the program's own JACK server is taken away by the test
+// and every box after the start is a real one left unanswered: at the start
+// dialog it says "start dialog, server <pid>" and goes on once another
+// server of its own runs ("server replaced <pid>"); once the session's stream
+// is confirmed it says "stream ok <n> server <pid> longest wait <ms>" each
+// time the stream button turns green again (the longest time the window's
+// thread gave no turn to the road since the last), "stream lost" when it
+// turns red, "box <text>" for each box that comes up, "target <x> <y>" where
+// a click reaches the window or its topmost box, and "pressed" for each
+// mouse press that reaches the program; at the third "stream ok" it presses
+// OK on every open box, records as the road does and closes;
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
 // for the signal the given time after that; with a number it presses record
@@ -79,6 +90,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
@@ -97,6 +109,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "VTXBancoraMainWnd.h"
@@ -128,6 +141,8 @@ double g_recordedSeconds = 0.0;
 // The recorder's last reported length of the session's file.
 double g_elapsedSeconds = 0.0;
 QElapsedTimer g_clock;
+// The server the program ran when the start dialog came.
+pid_t g_firstServer = 0;
 
 // The JACK server's frame count at the start of its latest cycle, read through
 // a client of the road's own (never activated); -1 without the server.
@@ -280,6 +295,20 @@ int KeepPictures(QDialog& dialog)
     return QDialog::Rejected;
 }
 
+// The process id of the program's own JACK server; 0 when it holds none.
+pid_t OwnServerPid()
+{
+    const auto layer = std::dynamic_pointer_cast<CVTXJackProcessLayer>(ProgramJackServer());
+    return layer ? layer->ServerPid() : 0;
+}
+
+// A real box, left to the clerk: the road presses its OK later.
+int RealBox(const sBoxRequest& request)
+{
+    QMessageBox box(request.icon, request.title, request.text, request.buttons);
+    return box.exec();
+}
+
 int Answer(const sBoxRequest& request)
 {
     if (request.kind == sBoxRequest::Kind::Dialog && request.dialog) {
@@ -300,6 +329,14 @@ int Answer(const sBoxRequest& request)
                 },
                 60000);
             Say(QString("start dialog, application started %1").arg(started));
+            if (g_ending == "server-loss") {
+                // The dialog stays up for real; the road presses Create once
+                // the stream check alone has replaced the lost server.
+                g_firstServer = OwnServerPid();
+                Say(QString("start dialog, server %1").arg(g_firstServer));
+                StartRoad();
+                return dialog.exec();
+            }
             StartRoad();
             if (auto* create = dialog.findChild<QPushButton*>("pushButtonCreate"))
                 QTest::mouseClick(create, Qt::LeftButton);
@@ -324,6 +361,10 @@ int Answer(const sBoxRequest& request)
     if (!g_ending.empty() && (request.buttons & QMessageBox::Yes)) {
         Say("answered yes " + request.text);
         return QMessageBox::Yes;
+    }
+    if (g_ending == "server-loss") {
+        Say("real box " + request.text);
+        return RealBox(request);
     }
     Say("unexpected box " + request.title + " | " + request.text);
     return AnswerChangingNothing(request.buttons);
@@ -390,11 +431,17 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &CRoad::Step);
         m_timer.start();
         m_since.start();
+        if (g_ending == "server-loss") {
+            m_step = 40;
+            m_beat.start();
+        }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            Say("pressed");
         if (event->type() == QEvent::Timer) {
             QPushButton* record = Button("recordButton");
             QPushButton* stop = Button("stopRecordingButton");
@@ -484,7 +531,7 @@ private:
                 Late(90000, "session and stream");
                 return;
             }
-            if (m_press == 0 && !m_copyRound) {
+            if (m_press == 0 && !m_copyRound && m_streamOks == 0) {
                 Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
                 // The recorded time as the transport last showed it, told when the program ends.
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
@@ -525,6 +572,17 @@ private:
             if (g_ending == "open") {
                 m_timer.stop();
                 Say("session open, waiting for a signal");
+                return;
+            }
+            if (g_ending == "server-loss" && m_streamOks == 0) {
+                // From here on every box is real and waits for a person.
+                SetBoxResponder({});
+                qApp->installEventFilter(this);
+                m_streamOks = 1;
+                m_streamGreen = true;
+                m_beat.start();
+                Say(QString("stream ok 1 server %1 longest wait 0").arg(OwnServerPid()));
+                m_step = 30;
                 return;
             }
             m_recordClick = m_recordingSeen = m_stopClick = m_stoppedSeen = -1;
@@ -661,7 +719,7 @@ private:
                     return;
                 }
             }
-            if (g_ending == "stop-close") {
+            if (g_ending == "stop-close" || g_ending == "server-loss") {
                 m_step = 11;
                 m_since.restart();
                 return;
@@ -776,11 +834,91 @@ private:
             m_since.restart();
             return;
         }
+        case 30:  // the server taken away and replaced, the boxes left up
+            WatchServerLoss();
+            return;
+        case 40: {  // at the start dialog: the server replaced while the boxes stay up
+            m_longestWait = std::max(m_longestWait, m_beat.restart());
+            const std::set<QMessageBox*> boxes = WatchBoxes();
+            const pid_t server = OwnServerPid();
+            if (server == 0 || server == g_firstServer) {
+                Late(60000, "server replaced at the start dialog");
+                return;
+            }
+            Say(QString("server replaced %1 longest wait %2").arg(server).arg(m_longestWait));
+            m_longestWait = 0;
+            AnswerBoxes(boxes);
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == "startDlg" && widget->isVisible())
+                    if (auto* create = widget->findChild<QPushButton*>("pushButtonCreate"))
+                        QTest::mouseClick(create, Qt::LeftButton);
+            m_step = 0;
+            m_since.restart();
+            return;
+        }
         default:  // Exit
             m_timer.stop();
             m_window->Form()->actionExit->trigger();
             return;
         }
+    }
+
+    // The boxes up now; each new one is told.
+    std::set<QMessageBox*> WatchBoxes()
+    {
+        std::set<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                boxes.insert(box);
+                if (!m_boxesSeen.count(box))
+                    Say("box " + box->text());
+            }
+        m_boxesSeen = boxes;
+        return boxes;
+    }
+    static void AnswerBoxes(const std::set<QMessageBox*>& boxes)
+    {
+        for (QMessageBox* box : boxes)
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+        Say(QString("boxes answered %1").arg(boxes.size()));
+    }
+
+    void WatchServerLoss()
+    {
+        m_longestWait = std::max(m_longestWait, m_beat.restart());
+        const bool green = m_window->Form()->jackButton->styleSheet().contains("rgb(0, 255, 0)");
+        if (green != m_streamGreen) {
+            m_streamGreen = green;
+            if (!green) {
+                Say("stream lost");
+            } else {
+                Say(QString("stream ok %1 server %2 longest wait %3")
+                        .arg(++m_streamOks)
+                        .arg(OwnServerPid())
+                        .arg(m_longestWait));
+                m_longestWait = 0;
+            }
+        }
+        const std::set<QMessageBox*> boxes = WatchBoxes();
+        // Where a click lands: the topmost box's text, else the stream button.
+        QWidget* target = m_window->Form()->jackButton;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (QWidget* label = modal->findChild<QWidget*>("qt_msgbox_label"))
+                target = label;
+        const QPoint at = target->mapToGlobal(target->rect().center());
+        if (at != m_target) {
+            m_target = at;
+            Say(QString("target %1 %2").arg(at.x()).arg(at.y()));
+        }
+        if (m_streamOks < 3 || !green)
+            return;
+        // The clerk comes back to the desk: OK on whatever is left, then a recording.
+        AnswerBoxes(boxes);
+        qApp->removeEventFilter(this);
+        m_beat.invalidate();
+        m_step = 0;
+        m_since.restart();
     }
 
     // The insert button, the marker's name typed into its dialog, OK; true
@@ -901,6 +1039,13 @@ private:
     QString m_traced;
     QDateTime m_closed;
     CVTXBancoraMainWnd* m_window = nullptr;
+    // The server-loss ending's watch.
+    int m_streamOks = 0;
+    bool m_streamGreen = false;
+    QElapsedTimer m_beat;
+    qint64 m_longestWait = 0;
+    std::set<QMessageBox*> m_boxesSeen;
+    QPoint m_target;
 };
 
 // The road runs on the program's event loop once the start dialog has come.
@@ -924,13 +1069,15 @@ int main(int argc, char** argv)
     g_waitForSignal = argc > 4 && (std::string(argv[4]) == "signal" || g_clerkMarker);
     if (argc > 4 && (std::string(argv[4]) == "close" || std::string(argv[4]) == "quit" ||
                      std::string(argv[4]) == "stop-close" || std::string(argv[4]) == "dialogs" ||
-                     std::string(argv[4]) == "open"))
+                     std::string(argv[4]) == "open" || std::string(argv[4]) == "server-loss"))
         g_ending = argv[4];
     else if (argc > 4 && !g_waitForSignal)
         g_presses = std::max(1, std::atoi(argv[4]));
     g_clock.start();
     Say(QString("pid %1").arg(getpid()));
     Say(QString("jack server %1").arg(QString::fromStdString(ReadJackSettings().serverName)));
+    // Where a test's clicks reach the program's windows.
+    Say(QString("display %1 %2").arg(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("XAUTHORITY")));
     SetBoxResponder(Answer);
     // The entry sees no argument: a start without files, as the clerk's.
     int entryArgc = 1;

@@ -13,6 +13,7 @@
 
 #include "VTXBancoraSessionManager.h"
 #include "VTXDeleteOldSessionsDlg.h"
+#include "VTXDiagnostics.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXLogMachine.h"
 #include "VTXMessageBox.h"
@@ -73,7 +74,11 @@ void CVTXBancoraMainWnd::StartupDiskSpaceCheck()
 {
     const sDiskState state = GetDiskChecker()->GetDiskState();
     // A drive not measured yet is no reason to offer deleting anything.
-    if (!state.warningEnabled || state.lastSeconds < 0 || state.lastSeconds >= state.warningThresholdSecs)
+    if (state.lastSeconds < 0) {
+        appendDiagnosticLine("startup disk check: the sessions drive is not measured");
+        return;
+    }
+    if (!state.warningEnabled || state.lastSeconds >= state.warningThresholdSecs)
         return;
     const QTime left = QTime(0, 0).addSecs(state.lastSeconds);
     const QString text = Tr("%1 h %2 m left.").arg(left.toString(QStringLiteral("H")), left.toString(QStringLiteral("mm")));

@@ -173,6 +173,7 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
     setStreamButtonStyle(ok);
     if (ok) {
         m_jackStartFailures = 0;
+        m_jackRestartPending = false;
         m_jackLastAnswer = std::chrono::steady_clock::now();
         m_streamAlertArmed = true;
         if (m_transport)
@@ -194,8 +195,12 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
 
 void CVTXBancoraMainWnd::RestartASIODriverIfJack()
 {
-    if (m_jackRestartGuard)
+    if (m_jackRestartGuard) {
+        // A loss reported while a restart runs is not dropped: it is acted on
+        // once that restart is over, unless the stream is back by then.
+        m_jackRestartPending = true;
         return;
+    }
     m_jackRestartGuard = true;
     if (!DriverRecord()) {
         // Without a driver record nothing restarts, but later losses must still be able to.
@@ -253,7 +258,14 @@ void CVTXBancoraMainWnd::ResetASIODriver() { SendDriverEvent(EventID::DriverRese
 
 void CVTXBancoraMainWnd::StartASIODriver() { SendDriverEvent(EventID::DriverStart); }
 
-void CVTXBancoraMainWnd::ReenableJackRestart() { m_jackRestartGuard = false; }
+void CVTXBancoraMainWnd::ReenableJackRestart()
+{
+    m_jackRestartGuard = false;
+    if (m_jackRestartPending) {
+        m_jackRestartPending = false;
+        ScheduleDriverCall(20, &CVTXBancoraMainWnd::RestartASIODriverIfJack);
+    }
+}
 
 void CVTXBancoraMainWnd::onIsJack(bool jack)
 {

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 
 #include <boost/make_shared.hpp>
 
@@ -389,8 +390,7 @@ void CVTXBancoraMainWnd::OnInfoMessage(const std::string& text)
     sLogDescription entry("OnInfoMessage", std::string(), std::string(), text);
     entry.kind = -1;
     m_logMachine->insertLog(entry);
-    ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this, QMessageBox::Information,
-                 windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
+    ShowEngineMessageBox(QMessageBox::Information, text);
 }
 
 void CVTXBancoraMainWnd::OnErrorMessage(const std::string& text)
@@ -398,8 +398,18 @@ void CVTXBancoraMainWnd::OnErrorMessage(const std::string& text)
     sLogDescription entry("OnErrorMessage", std::string(), std::string(), text);
     entry.kind = -1;
     m_logMachine->insertLog(entry);
-    ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this, QMessageBox::Critical,
-                 windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
+    ShowEngineMessageBox(QMessageBox::Critical, text);
+}
+
+// The box opens once the sender's work has run to its end: an engine message
+// comes from inside the engine's own operation (a driver that failed to load),
+// which must not stay half done for as long as the box waits for the clerk.
+void CVTXBancoraMainWnd::ShowEngineMessageBox(int icon, const std::string& text)
+{
+    QTimer::singleShot(0, this, [this, icon, text = QString::fromStdString(text)] {
+        ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this,
+                     static_cast<QMessageBox::Icon>(icon), windowTitle(), text, QMessageBox::Ok);
+    });
 }
 
 std::string CVTXBancoraMainWnd::GetRoomName() { return Veltrix::GetRoomName(Host()); }

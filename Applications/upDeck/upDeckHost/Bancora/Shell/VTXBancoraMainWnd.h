@@ -413,6 +413,7 @@ private:
     bool m_exportErrorShowing = false;
     bool m_isJack = false;
     bool m_jackRestartGuard = false;
+    bool m_jackRestartPending = false;  // a loss came while the guard was set
     int m_jackStartFailures = 0;  // server starts that failed since the stream was last good
     bool m_closeAfterTransfer = false;
     // ---- application start, session commands and audio driver control
@@ -446,6 +447,8 @@ public:
 
 private:
     void ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)());
+    // icon: a QMessageBox::Icon.
+    void ShowEngineMessageBox(int icon, const std::string& text);
     std::shared_ptr<CVTXJackServerControl> JackServerControl();
     // The one thread that asks the server and starts it: never the GUI thread.
     QThreadPool* ServerWorker();

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+#include <sndfile.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@
 #include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
 #include "ShellTestSupport.h"
+#include "ToneAnalysis.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -159,9 +161,39 @@ protected:
                                       "\nJackStartCommand=" + startCommand + "\nKALXUnitAddress=127.0.0.1\n");
     }
 
+    // A JACK server that the program starts itself, with the dummy backend.
+    std::string OwnServer(const char* kind)
+    {
+        const std::string server = UniqueJackServerName(kind);
+        Machine(server, "jackd --no-realtime -t 5000 -n " + server + " -d dummy -r 48000 -p 512");
+        return server;
+    }
+    // The first start's settings with the unit link off and no disk space question.
+    ::testing::AssertionResult StoreFirstStartPreferences()
+    {
+        CVTXPreferencesCfg preferences;
+        preferences.setDefaults();
+        preferences.ASIOHost().currentDriverName = "JackRouter";
+        preferences.HWNetwork().serverEnabled = false;
+        std::string text;
+        auto state = CVTXBancoraSessionManager::InitDefaultStateCfg(text);
+        state->diskSpaceWarningEnable = false;
+        // The court log's second level: the recording's start and stop.
+        state->logLevel = 2;
+        if (StoreBancoraState(*state, preferences.ApplicationState()) != 0)
+            return ::testing::AssertionFailure() << "the state did not store";
+        const std::string profile = settings.Home() + "/.local/share/Veltrona/Notavi KALX";
+        fs::create_directories(profile);
+        if (preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist") != 0)
+            return ::testing::AssertionFailure() << "Preferences.plist was not written";
+        return ::testing::AssertionSuccess();
+    }
+
     // Runs the road; `onLine` sees each "road: " fact as it comes and the road's process id.
+    // `onTick` runs every 200 ms meanwhile.
     void Run(const std::string& server, const QStringList& roadArguments,
-             const std::function<void(const std::string&, pid_t)>& onLine = {})
+             const std::function<void(const std::string&, pid_t)>& onLine = {},
+             const std::function<void()>& onTick = {})
     {
         const QString picture = QString(KALX_TEST_OUTPUT_DIR "/FirstStart.png");
         QProcess road;
@@ -176,7 +208,12 @@ protected:
         QElapsedTimer running;
         running.start();
         while (!road.waitForFinished(200) && running.elapsed() < 180000) {
-            // The program may start the server itself: the sound joins once it answers.
+            // The program may start the server itself: the sound joins once it
+            // answers, and again when the program has replaced it.
+            if (active && sine->ServerGone()) {
+                sine.reset();
+                active = false;
+            }
             if (!active) {
                 sine = std::make_unique<JackSineSource>(server);
                 active = sine->Activate();
@@ -203,6 +240,8 @@ protected:
                 if (onLine)
                     onLine(fact, pid);
             }
+            if (onTick)
+                onTick();
         }
         if (road.state() != QProcess::NotRunning) {
             road.kill();
@@ -324,22 +363,8 @@ protected:
     // the signal comes `recordingMs` after it.
     void Record(int sig, const char* roadMode = "signal", const char* recordingMs = "3000")
     {
-        server = UniqueJackServerName("signal");
-        Machine(server, "jackd --no-realtime -t 5000 -n " + server + " -d dummy -r 48000 -p 512");
-        // The first start's settings with the unit link off and no disk space question.
-        CVTXPreferencesCfg preferences;
-        preferences.setDefaults();
-        preferences.ASIOHost().currentDriverName = "JackRouter";
-        preferences.HWNetwork().serverEnabled = false;
-        std::string text;
-        auto state = CVTXBancoraSessionManager::InitDefaultStateCfg(text);
-        state->diskSpaceWarningEnable = false;
-        // The court log's second level: the recording's start and stop.
-        state->logLevel = 2;
-        ASSERT_EQ(StoreBancoraState(*state, preferences.ApplicationState()), 0);
-        const std::string profile = settings.Home() + "/.local/share/Veltrona/Notavi KALX";
-        fs::create_directories(profile);
-        ASSERT_EQ(preferences.getDictionary()->SaveToFile(profile + "/Preferences.plist"), 0);
+        server = OwnServer("signal");
+        ASSERT_TRUE(StoreFirstStartPreferences());
 
         Run(server, {recordingMs, roadMode}, [&](const std::string& fact, pid_t pid) {
             if (sig != 0 && fact.rfind("recording for ", 0) == 0 && pid > 0) {
@@ -489,6 +514,165 @@ TEST_F(SignalWhileRecording, KillTakesTheJackServerAlongAndLeavesTheMarkersOnDis
               1)
         << started << " in:" << listed;
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string("Clerk marker")), 1) << listed;
+}
+
+// The program's own JACK server taken away while its boxes are real and nobody
+// answers them: killed at the start dialog, killed with the session open,
+// then stopped (SIGSTOP) with the session open. The program replaces each by
+// itself, its window keeps answering clicks, and once the clerk presses OK on
+// what is left a recording has the tone.
+class ServerLoss : public FirstStart {
+protected:
+    // The program's own servers, alive (a stopped one counts), newest last.
+    std::vector<pid_t> OwnServers(const std::string& server) const
+    {
+        std::vector<pid_t> out;
+        for (const auto& p : kalxtest::OwnProcesses())
+            if (p.state != 'Z' && p.name == "jackd" && p.commandLine.find("-n " + server) != std::string::npos)
+                out.push_back(p.pid);
+        return out;
+    }
+    // A click where the road says the window or its topmost box is, by the X server.
+    void Click() const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display));
+        environment.insert("XAUTHORITY", QString::fromStdString(xauthority));
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool", {"mousemove", QString::number(target.first), QString::number(target.second),
+                                  "click", "1"});
+        xdotool.waitForFinished(5000);
+    }
+
+    std::string display, xauthority;
+    std::pair<int, int> target{-1, -1};
+};
+
+TEST_F(ServerLoss, ReplacedByItselfWhileTheBoxesAreUpAndTheWindowKeepsAnswering)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is missing";
+    const std::string server = OwnServer("loss");
+    ASSERT_TRUE(StoreFirstStartPreferences());
+    // Every box waits for a person.
+    settings.SetEnv("KALX_NONINTERACTIVE", "0");
+
+    QElapsedTimer clock;
+    clock.start();
+    int phase = 0;
+    pid_t taken = 0;               // the server taken away last
+    qint64 takenAt = -1;
+    std::vector<qint64> replacedAfter;  // per loss: ms until another own server ran
+    qint64 streamBackAfter = -1;   // the kill with the session open: ms until "stream ok 2"
+    qint64 lastClick = -1, slowestAnswer = 0;
+    int clicks = 0, answered = 0, boxesBeforeReplacement = 0;
+    std::string longestWait;
+    const auto takeAway = [&](pid_t pid, int sig) {
+        const auto own = OwnServers(server);
+        if (pid <= 0 || std::find(own.begin(), own.end(), pid) == own.end()) {
+            ADD_FAILURE() << "server " << pid << " is not the program's own";
+            return;
+        }
+        kill(pid, sig);
+        taken = pid;
+        takenAt = clock.elapsed();
+    };
+    const auto pidAfter = [](const std::string& fact, const std::string& word) {
+        const auto at = fact.find(word);
+        return at == std::string::npos ? pid_t(0) : pid_t(std::atoi(fact.c_str() + at + word.size()));
+    };
+    Run(
+        server, {"3000", "server-loss"},
+        [&](const std::string& fact, pid_t) {
+            if (fact.rfind("display ", 0) == 0) {
+                std::istringstream words(fact.substr(8));
+                words >> display >> xauthority;
+            } else if (fact.rfind("target ", 0) == 0) {
+                std::istringstream words(fact.substr(7));
+                words >> target.first >> target.second;
+            } else if (fact == "pressed" && lastClick >= 0) {
+                slowestAnswer = std::max(slowestAnswer, clock.elapsed() - lastClick);
+                lastClick = -1;
+                ++answered;
+            } else if (fact.rfind("box ", 0) == 0 && replacedAfter.size() < std::size_t(phase)) {
+                ++boxesBeforeReplacement;
+            } else if (phase == 0 && fact.rfind("start dialog, server ", 0) == 0) {
+                takeAway(pidAfter(fact, "server "), SIGKILL);
+                phase = 1;
+            } else if (phase == 1 && fact.rfind("stream ok 1 ", 0) == 0) {
+                takeAway(pidAfter(fact, "server "), SIGKILL);
+                phase = 2;
+            } else if (phase == 2 && fact.rfind("stream ok 2 ", 0) == 0) {
+                streamBackAfter = clock.elapsed() - takenAt;
+                takeAway(pidAfter(fact, "server "), SIGSTOP);
+                phase = 3;
+            } else if (phase == 3 && fact.rfind("stream ok 3 ", 0) == 0) {
+                longestWait = fact.substr(fact.find("longest wait ") + 13);
+                phase = 4;
+            }
+        },
+        [&] {
+            if (phase >= 1 && replacedAfter.size() < std::size_t(std::min(phase, 3))) {
+                const auto own = OwnServers(server);
+                if (std::find(own.begin(), own.end(), taken) == own.end() && !own.empty())
+                    replacedAfter.push_back(clock.elapsed() - takenAt);
+            }
+            // While the server is stopped: a click every second, each answered in time.
+            if (phase == 3 && target.first >= 0 && !display.empty()) {
+                if (lastClick >= 0 && clock.elapsed() - lastClick > 5000) {
+                    slowestAnswer = std::max(slowestAnswer, clock.elapsed() - lastClick);
+                    lastClick = -1;
+                }
+                if (lastClick < 0 && clock.elapsed() - takenAt > clicks * 1000) {
+                    Click();
+                    lastClick = clock.elapsed();
+                    ++clicks;
+                }
+            }
+        });
+    // A stopped server must never outlive the test.
+    for (pid_t left : OwnServers(server)) {
+        kill(left, SIGKILL);
+        kill(left, SIGCONT);
+    }
+
+    std::printf("replaced after %lld, %lld and %lld ms; stream back %lld ms after the kill; longest wait of the "
+                "window while stopped %s ms; %d clicks, %d answered, slowest %lld ms\n",
+                replacedAfter.size() > 0 ? (long long)replacedAfter[0] : -1LL,
+                replacedAfter.size() > 1 ? (long long)replacedAfter[1] : -1LL,
+                replacedAfter.size() > 2 ? (long long)replacedAfter[2] : -1LL, (long long)streamBackAfter,
+                longestWait.c_str(), clicks, answered, (long long)slowestAnswer);
+    ASSERT_EQ(replacedAfter.size(), 3u) << "phase " << phase << "\n" << trace;
+    EXPECT_LE(replacedAfter[0], 15000) << "killed at the start dialog";
+    EXPECT_LE(replacedAfter[1], 15000) << "killed with the session open";
+    EXPECT_LE(streamBackAfter, 30000) << trace;
+    EXPECT_LE(replacedAfter[2], 35000) << "stopped with the session open";
+    EXPECT_GT(boxesBeforeReplacement, 0) << "no box was up while the server was replaced\n" << trace;
+    ASSERT_EQ(phase, 4) << trace;
+    EXPECT_LE(std::stoll(longestWait), 5000) << "the window's thread was held";
+    EXPECT_GT(clicks, 0);
+    EXPECT_EQ(answered, clicks) << "slowest answer " << slowestAnswer << " ms";
+    EXPECT_LE(slowestAnswer, 5000);
+
+    // The recording made afterwards has the tone on the first input.
+    EXPECT_TRUE(normalExit && exitCode == 0) << trace;
+    const std::string folder = SessionFolder();
+    ASSERT_FALSE(folder.empty()) << trace;
+    const std::string w64 = folder + "/Audio/" + name + ".w64";
+    SF_INFO info{};
+    SNDFILE* file = sf_open(w64.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file) << w64;
+    std::vector<float> frames(std::size_t(info.frames) * std::size_t(info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    std::vector<float> first;
+    for (std::size_t i = 0; i < frames.size(); i += std::size_t(info.channels))
+        first.push_back(frames[i]);
+    ASSERT_GT(first.size(), std::size_t(info.samplerate)) << trace;
+    const std::size_t settled = std::size_t(info.samplerate / 2);
+    EXPECT_NEAR(kalxtest::PeakFrequency(first.data() + settled, first.size() - settled, info.samplerate), 1000.0, 5.0);
+    EXPECT_GT(kalxtest::Rms(first.data() + settled, first.size() - settled), 0.1);
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
+#include <atomic>
 #include <filesystem>
 
 #include "ShellTestSupport.h"
+#include "VTXBancoraTransportControlWdg.h"
 #include "VTXFXkeyMappingCfg.h"
 #include "VTXFreeDiskSpaceChecker.h"
 #include "VTXJinglesPlayer.h"
@@ -129,6 +133,44 @@ TEST(FreeDiskSpace, StartupWarnsOnlyBelowTheThreshold)
         EXPECT_EQ(f.boxes.Shown()[0].kind, sBoxRequest::Kind::Dialog);
         EXPECT_TRUE(f.LogNames().contains(QStringLiteral("Delete old sessions dialog rejected")));
     }
+}
+
+// The window's start with a sessions drive that cannot be measured: nothing
+// is known, so no deletion is offered and no warning shown; a measurement
+// below the threshold afterwards still warns.
+TEST(FreeDiskSpace, ADriveNotMeasuredAtTheStartOffersNothingAndWarnsOfNothing)
+{
+    CWindowFixture f;
+    f.app->Preferences().GeneralPreferences().audioDirectory = f.logs.path();
+    f.Setup();
+    std::atomic<int> asked{0};
+    std::int64_t freeBytes = -1;
+    f.window.GetDiskChecker()->SetFreeSpaceProbe([&](const QString&) {
+        ++asked;
+        return freeBytes;
+    });
+    f.SetState([](CVTXBancoraStateCfg& state) {
+        state.diskSpaceWarningEnable = true;
+        state.diskSpaceWarningThresholdSecs = 3 * 3600;
+        state.keepPCAwake = false;
+    });
+    ASSERT_EQ(f.window.ApplyConfig(f.app), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.DiagnosticLines().join('\n').contains("the sessions drive is not measured"); }, 10000))
+        << "the start's disk check did not run";
+    EXPECT_GT(asked.load(), 0);
+    EXPECT_EQ(f.window.GetDiskChecker()->GetDiskState().lastSeconds, -1);
+    EXPECT_TRUE(f.boxes.Shown().empty()) << f.boxes.Shown().front().title.toStdString();
+    for (const QString& name : f.LogNames())
+        EXPECT_FALSE(name.startsWith("Delete old sessions")) << name.toStdString();
+    auto* remaining = f.window.GetTransportControl()->findChild<QPushButton*>("pushButtonRemainingTime");
+    ASSERT_TRUE(remaining);
+    EXPECT_EQ(remaining->text(), QStringLiteral("-"));
+
+    freeBytes = std::int64_t(f.window.GetDiskChecker()->GetDiskState().bytesPerSecond) * 600;
+    f.window.GetDiskChecker()->checkDiskSpace();
+    EXPECT_EQ(f.window.GetDiskChecker()->GetDiskState().lastSeconds, 600);
+    EXPECT_NE(remaining->text(), QStringLiteral("-"));
 }
 
 TEST(OldSessions, OnlyPlainChildSessionFoldersAreDeleted)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -189,14 +190,67 @@ TEST(MainWindowDriver, RestartSequenceByDriverNameAndState)
         d.window.SetSessionOpened(c.session);
         d.window.RestartASIODriverIfJack();
         EXPECT_TRUE(d.window.IsJackRestartGuarded());
-        d.window.RestartASIODriverIfJack();  // blocked by the guard
+        d.window.RestartASIODriverIfJack();  // held by the guard until the first is over
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.calls.empty(); }, 10000));
         QTest::qWait(50);  // a second restart would have come by now
         EXPECT_EQ(d.Delays(), c.delays) << c.driver << c.running << c.session;
         EXPECT_EQ(d.RunAll(), c.events) << c.driver << c.running << c.session;
         EXPECT_FALSE(d.window.IsJackRestartGuarded());
+        EXPECT_EQ(d.Delays(), std::vector<int>{20}) << "the held restart comes after the guard";
         EXPECT_EQ(d.serverStarts, 0);
     }
+}
+
+// A loss reported while a restart runs waits for it, and is dropped when the
+// stream comes back meanwhile.
+TEST(MainWindowDriver, AHeldRestartIsDroppedWhenTheStreamIsBack)
+{
+    DriverWindow d;
+    d.SetDriver("JackRouter", true);
+    d.Restart();
+    d.window.RestartASIODriverIfJack();
+    d.window.OnSomethingWithJack(true, 0);
+    d.RunAll();
+    EXPECT_FALSE(d.window.IsJackRestartGuarded());
+    EXPECT_TRUE(d.calls.empty());
+}
+
+// The server's own process alive but silent (stopped): the window's thread
+// goes on while the restart waits out the answer time since the server was
+// last heard of, then the server is replaced before the driver is touched.
+TEST(MainWindowDriver, AHungServerIsReplacedAfterTheAnswerTimeWithoutHoldingTheWindow)
+{
+    DriverWindow d;
+    d.SetDriver("JackRouter", true);
+    // Started 18.5 s ago and never heard of since: 1.5 s of the answer time are left.
+    d.window.SetJackServerControl(std::make_shared<CVTXJackServerControl>(
+        std::make_shared<HeldLayer>(&d.serverStarts, true, kJackAnswerLimitMs - 1500),
+        std::make_shared<NoWaitClock>()));
+    const std::thread::id gui = std::this_thread::get_id();
+    std::atomic<bool> askedOnGui{false};
+    d.window.SetJackServerProbe([&] {
+        askedOnGui = askedOnGui || std::this_thread::get_id() == gui;
+        // What a question to a stopped server gives at its limit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return false;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    d.window.RestartASIODriverIfJack();
+    EXPECT_LT(clock.elapsed(), 100) << "the restart waited on the GUI thread";
+    qint64 longestTurn = 0, last = clock.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            longestTurn = std::max(longestTurn, clock.elapsed() - last);
+            last = clock.elapsed();
+            return !d.calls.empty();
+        },
+        10000));
+    EXPECT_GE(clock.elapsed(), 1000) << "replaced before the answer time was over";
+    EXPECT_LT(longestTurn, 500);
+    EXPECT_FALSE(askedOnGui.load());
+    EXPECT_EQ(d.serverStarts, 1);
+    EXPECT_EQ(d.RunAll(), std::vector<std::string>({"DriverStop", "DriverReset", "DriverStart"}));
 }
 
 TEST(MainWindowDriver, GuardIsClearedWithoutADriverRecord)
