@@ -146,7 +146,7 @@ void CVTXBancoraMainWnd::OpenSessionFromAudioFile(QString path)
     m_readOnlySession = true;
     const QFileInfo file(path);
     if (!file.isFile() || !m_sessionManager) {
-        OnErrorMessage((Tr("Cannot open selected file: ") + path).toStdString());
+        ReportError((Tr("Cannot open selected file: ") + path).toStdString());
         m_readOnlySession = false;
         return;
     }
@@ -191,7 +191,7 @@ void CVTXBancoraMainWnd::OpenedAudioFile(int result, const std::function<void()>
         QString message = Tr("Cannot open selected file!");
         for (const QString& error : m_sessionManager->GetOpenErrors())
             message += "\n" + error;
-        OnErrorMessage(message.toStdString());
+        ReportError(message.toStdString());
         giveUp();
         return;
     }
@@ -239,7 +239,7 @@ void CVTXBancoraMainWnd::OpenedExport(int result, const QString& path)
         if (m_sessionManager)
             for (const QString& error : m_sessionManager->GetOpenErrors())
                 message += "\n" + error;
-        OnErrorMessage(message.toStdString());
+        ReportError(message.toStdString());
         m_markerFilePath.clear();
         m_markerEditing = false;
         m_readOnlySession = false;
@@ -259,7 +259,7 @@ void CVTXBancoraMainWnd::OpenedExport(int result, const QString& path)
 
 void CVTXBancoraMainWnd::ReportMarkerWriteFailure(const QString& path)
 {
-    OnErrorMessage((Tr("Markers could not be saved to the file: ") + QDir::toNativeSeparators(path)).toStdString());
+    ReportError((Tr("Markers could not be saved to the file: ") + QDir::toNativeSeparators(path)).toStdString());
 }
 
 // A failed write is reported: the clerk must never believe the markers were saved.

@@ -66,7 +66,7 @@ void CVTXBancoraMainWnd::ShowImportDSSDialog()
         const QString error = output.isEmpty() ? Tr("Unknown error") : output;
         InsertLog(sLogDescription(Tr("Import DSS/DS2 file failed").toStdString(), m_roomName, std::string(),
                                   file.toStdString(), error.toStdString()));
-        OnErrorMessage((Tr("Importing DSS/DS2 file failed with error:") + "\n" + error).toStdString());
+        ReportError((Tr("Importing DSS/DS2 file failed with error:") + "\n" + error).toStdString());
         return;
     }
 
@@ -168,7 +168,7 @@ void CVTXBancoraMainWnd::ShowLogsInExternalApp()
     }
     const QString program = ProgramBesideSelf(QStringLiteral("NotaviLogReader"));
     if (!StartProgram(program, {folder, unit, backup}))
-        OnErrorMessage((Tr("Cannot start the program: ") + program).toStdString());
+        ReportError((Tr("Cannot start the program: ") + program).toStdString());
 }
 
 void CVTXBancoraMainWnd::ShowManual()

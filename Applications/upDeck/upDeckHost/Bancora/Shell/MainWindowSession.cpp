@@ -193,7 +193,7 @@ void CVTXBancoraMainWnd::NewSessionWithCfg(CVTXSessionPropertiesCfg properties)
         const std::string text = "Cannot create session: " + properties.sessionName;
         // The manager has told the clerk why already: one box is enough.
         if (m_sessionManager->ReportedErrorCount() == reported) {
-            OnErrorMessage(text);
+            ReportError(text);
         } else {
             sLogDescription entry("OnErrorMessage", std::string(), std::string(), text);
             entry.kind = -1;
@@ -275,7 +275,7 @@ void CVTXBancoraMainWnd::OpenSession(QString name, QString folder)
         if (m_markers)
             m_markers->ClearMarkers();
         const std::string text = "Cannot open session: " + name.toStdString();
-        OnErrorMessage(text);
+        ReportError(text);
         sLogDescription failed(Tr("Opening session failed").toStdString(), std::string(), std::string(), text);
         failed.kind = 0;
         m_logMachine->insertLog(failed);
@@ -416,7 +416,7 @@ void CVTXBancoraMainWnd::CloseStoppedSession(boost::shared_ptr<CVTXBancoraExport
             sLogDescription failed(Tr("Automatic export failed").toStdString(), m_roomName, std::string(), text);
             failed.kind = 0;
             m_logMachine->insertLog(failed);
-            OnErrorMessage(text);
+            ReportError(text);
         }
     };
     if (!AfterRunningClose(closed))

@@ -401,6 +401,15 @@ void CVTXBancoraMainWnd::OnErrorMessage(const std::string& text)
     ShowEngineMessageBox(QMessageBox::Critical, text);
 }
 
+void CVTXBancoraMainWnd::ReportError(const std::string& text)
+{
+    sLogDescription entry("OnErrorMessage", std::string(), std::string(), text);
+    entry.kind = -1;
+    m_logMachine->insertLog(entry);
+    ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this, QMessageBox::Critical,
+                 windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
+}
+
 // The box opens once the sender's work has run to its end: an engine message
 // comes from inside the engine's own operation (a driver that failed to load),
 // which must not stay half done for as long as the box waits for the clerk.

@@ -116,6 +116,9 @@ public:
     void OnProcessEventsRequest(CVTXSerializablePtr request);
     void OnInfoMessage(const std::string& text) override;
     void OnErrorMessage(const std::string& text) override;
+    // The window's own error report: the same log entry and box as an engine
+    // error, the box shown before the call returns.
+    void ReportError(const std::string& text);
     std::string GetRoomName();
     // The multi-mono exporter's record, sent again by the marker list whenever the player reports its track.
     CVTXSerializablePtr CreateMarkersExporterCfg() override;

@@ -244,7 +244,11 @@ protected:
                 onTick();
         }
         if (road.state() != QProcess::NotRunning) {
-            road.kill();
+            // The program first, so that xvfb-run still takes its X server down.
+            if (pid > 0)
+                kill(pid, SIGKILL);
+            if (!road.waitForFinished(5000))
+                road.kill();
             road.waitForFinished(5000);
         }
         if (active)

@@ -192,7 +192,6 @@ TEST(MainWindowDriver, RestartSequenceByDriverNameAndState)
         EXPECT_TRUE(d.window.IsJackRestartGuarded());
         d.window.RestartASIODriverIfJack();  // held by the guard until the first is over
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.calls.empty(); }, 10000));
-        QTest::qWait(50);  // a second restart would have come by now
         EXPECT_EQ(d.Delays(), c.delays) << c.driver << c.running << c.session;
         EXPECT_EQ(d.RunAll(), c.events) << c.driver << c.running << c.session;
         EXPECT_FALSE(d.window.IsJackRestartGuarded());

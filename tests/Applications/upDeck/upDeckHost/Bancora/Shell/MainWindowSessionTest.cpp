@@ -425,6 +425,9 @@ TEST_F(SessionWindow, EngineErrorShowsACriticalBoxAndAnInternalEntry)
     engine.Send(boost::make_shared<CVTXDataEvent<std::string>>(kEngineConnection, "Engine", kWholeConfigAddress,
                                                                EventType::ApplicationEvent, EventID::ErrorMEssage,
                                                                std::string("Disk gone")));
+    // The box comes once the sender's operation is over, not inside it.
+    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Shown().empty(); }, 5000));
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes.Shown()[0].text, "Disk gone");
@@ -731,6 +734,8 @@ TEST_F(SessionWindow, ATakenNameGivesOneErrorBox)
         if (m.eventID == EventID::ErrorMEssage)
             errors.push_back(static_cast<CVTXDataEvent<std::string>&>(*m.message).GetData());
     EXPECT_EQ(errors, std::vector<std::string>{"Solution with this name already exists. Please retry with different name."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Shown().empty(); }, 5000));
+    QCoreApplication::processEvents();  // a second box would be queued right behind the first
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Solution with this name already exists. Please retry with different name.");
     EXPECT_TRUE(Logged("OnErrorMessage"));
