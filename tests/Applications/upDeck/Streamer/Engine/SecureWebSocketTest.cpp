@@ -299,6 +299,8 @@ TEST(SecureWebSocket, StartingAgainClosesTheOpenSessionFirst)
     for (int i = 0; i < 500 && socket.GetState() != 2; ++i)
         std::this_thread::sleep_for(milliseconds(10));
     socket.Stop();
+    // The stand-in tells the second close once its own thread has read it.
+    ASSERT_TRUE(fake.WaitForKind(FakeEvent::WsClose, 2, seconds(10)));
 
     // The old connection's normal close comes before the new upgrade request.
     std::vector<std::string> order;
