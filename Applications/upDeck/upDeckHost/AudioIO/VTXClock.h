@@ -13,6 +13,8 @@ class IVTXClock {
 public:
     virtual ~IVTXClock() = default;
     virtual void Sleep(int milliseconds) = 0;
+    // True once the waits are to end: the program is ending.
+    virtual bool Stopped() { return false; }
 };
 
 class CVTXSystemClock : public IVTXClock {
@@ -35,7 +37,7 @@ public:
         m_stop = true;
         m_stopped.notify_all();
     }
-    bool Stopped()
+    bool Stopped() override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_stop;

@@ -154,6 +154,9 @@ bool CVTXJackServerControl::StartJackServer()
     int checks = 0;
     int waited = 0;  // since the first start
     while (true) {
+        // The program is ending: it waits for no server any more.
+        if (m_clock->Stopped())
+            return false;
         if (m_layer->ServerRunning())
             break;
         ++checks;
