@@ -69,6 +69,10 @@
 // "road: original <file> <sha256>" for the original's export and its record
 // as they were before the copy was opened, and "road: copy recorded".
 //
+// With KALX_ROAD_ACK naming a folder, after each press but the last the road
+// waits for the file "press-<n>" there: the test has read the W64 as that
+// press left it.
+//
 // With KALX_ROAD_TRACE naming a file, every fact goes there too with its
 // time, with each change of the step, the stream button and the record
 // buttons, the recorder's states and seconds, and the court log's entries at
@@ -714,7 +718,7 @@ private:
                                  .arg(m_audioClock ? m_audioClock->Period() : 0)
                                  .arg(m_window->GetSessionManager()->GetSessionAudioFilePath())));
                 if (m_press < g_presses) {
-                    m_step = 0;
+                    m_step = qEnvironmentVariableIsEmpty("KALX_ROAD_ACK") ? 0 : 50;
                     m_since.restart();
                     return;
                 }
@@ -834,6 +838,14 @@ private:
             m_since.restart();
             return;
         }
+        case 50:  // the test has read the file of the last press
+            if (!QFileInfo::exists(qEnvironmentVariable("KALX_ROAD_ACK") + QString("/press-%1").arg(m_press))) {
+                Late(60000, "the test's reading of the press");
+                return;
+            }
+            m_step = 0;
+            m_since.restart();
+            return;
         case 30:  // the server taken away and replaced, the boxes left up
             WatchServerLoss();
             return;
@@ -901,11 +913,17 @@ private:
             }
         }
         const std::set<QMessageBox*> boxes = WatchBoxes();
-        // Where a click lands: the topmost box's text, else the stream button.
+        // Where a click lands: the text of the box that takes the input, else
+        // the stream button. A box that stays on top may cover the one that
+        // takes the input: that one is brought up, as the clerk would move
+        // the other aside.
         QWidget* target = m_window->Form()->jackButton;
         if (QWidget* modal = QApplication::activeModalWidget())
-            if (QWidget* label = modal->findChild<QWidget*>("qt_msgbox_label"))
+            if (QWidget* label = modal->findChild<QWidget*>("qt_msgbox_label")) {
                 target = label;
+                if (QApplication::topLevelAt(label->mapToGlobal(label->rect().center())) != modal)
+                    modal->raise();
+            }
         const QPoint at = target->mapToGlobal(target->rect().center());
         if (at != m_target) {
             m_target = at;

@@ -817,7 +817,7 @@ protected:
 TEST_F(AsioInterfaceOnJack, TheEngineStartsItsServerAndStopsOnlyThat)
 {
     const std::string name = UniqueJackServerName("module");
-    MachineSettings("JackServerName=" + name + "\nJackStartCommand=jackd --no-realtime -n " + name +
+    MachineSettings("JackServerName=" + name + "\nJackStartCommand=jackd --no-realtime -t 5000 -n " + name +
                     " -d dummy -r 48000 -p 512\n");
     MakeAsTheEngineDoes();
     ASSERT_EQ(module->Initialize(cfg), 0);

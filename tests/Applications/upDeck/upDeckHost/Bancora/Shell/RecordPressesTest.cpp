@@ -92,6 +92,7 @@ std::string RunRecordPresses(CSettingsSandbox& settings, int presses, double rec
                                                          state.export4TSubmix = true;
                                                  }));
 
+    settings.SetEnv("KALX_ROAD_ACK", settings.Root());
     QProcess road;
     road.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", KALX_MAIN_ROAD, settings.Root().c_str() + QString("/road.png"),
                          QString::fromStdString(settings.MachineRegistryFile()),
@@ -146,6 +147,8 @@ std::string RunRecordPresses(CSettingsSandbox& settings, int presses, double rec
             const double lower = fc - fb - missed, upper = fd - fa;
             w64 = m[15];
             const sInfo info = SndfileInfo(w64);
+            // The next press begins once the file has been read as this one left it.
+            std::ofstream(settings.Root() + "/press-" + m[1].str());
             if (info.frames < 0 || info.rate <= 0) {
                 ++unreadable;
                 std::printf("press %s: W64 unreadable\n", m[1].str().c_str());
