@@ -75,6 +75,23 @@ protected:
             << "[Software\\Veltrona\\Notavi KALX]\nJackServerName=" << name << "\nJackStartCommand=true\n";
     }
 
+    // The engine on the test's JACK server, with the build's plug-ins and the
+    // sessions under "<root>/sessions"; `host` is the GUI side's.
+    void StartEngine(LinkedEngine& linked, const std::string& server, CVTXHostControllerPtr& host)
+    {
+        UseServer(server);
+        ASSERT_EQ(linked.Start(ProgramPath()), 0);
+        host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
+        fs::create_directories(root / "sessions");
+        Preferences(linked).GeneralPreferences().audioDirectory = root / "sessions";
+    }
+    static CVTXPreferencesCfg& Preferences(LinkedEngine& linked)
+    {
+        return *linked.engine->GetRootModule()->GetHostPreferences()->GetPreferences();
+    }
+
     static std::string StateOf(const CVTXHostControllerPtr& host, VTXLong content, VTXLong effect)
     {
         auto record =
@@ -105,20 +122,14 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
         GTEST_SKIP() << "jackd is not installed";
     JackTestServer server(UniqueJackServerName("road"));
     ASSERT_TRUE(server.Start());
-    UseServer(server.Name());
-
     LinkedEngine linked;
-    ASSERT_EQ(linked.Start(ProgramPath()), 0);
-    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
-    ASSERT_TRUE(host);
-    ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
+    CVTXHostControllerPtr host;
+    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, server.Name(), host));
 
     // The clerk's settings: sessions under the test's folder, room 103,
     // transcription on against a closed port of this machine.
     const std::string work = root / "sessions";
-    fs::create_directories(work);
-    CVTXPreferencesCfg& preferences = *linked.engine->GetRootModule()->GetHostPreferences()->GetPreferences();
-    preferences.GeneralPreferences().audioDirectory = work;
+    CVTXPreferencesCfg& preferences = Preferences(linked);
     boost::shared_ptr<CVTXBancoraStateCfg> state(new CVTXBancoraStateCfg());
     state->setDefaults();
     state->roomName = "103";
@@ -300,23 +311,17 @@ TEST_F(SessionMainRoadTest, OpenedSessionMixesAsCreated)
         GTEST_SKIP() << "jackd is not installed";
     JackTestServer server(UniqueJackServerName("mix"));
     ASSERT_TRUE(server.Start());
-    UseServer(server.Name());
     LinkedEngine linked;
-    ASSERT_EQ(linked.Start(ProgramPath()), 0);
-    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
-    ASSERT_TRUE(host);
-    ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
+    CVTXHostControllerPtr host;
+    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, server.Name(), host));
 
     // Stored export levels and downmix switches that differ from the mixer's own defaults.
     const std::string work = root / "sessions";
-    fs::create_directories(work);
-    CVTXPreferencesCfg& preferences = *linked.engine->GetRootModule()->GetHostPreferences()->GetPreferences();
-    preferences.GeneralPreferences().audioDirectory = work;
     CVTXBancoraStateCfg state;
     state.setDefaults();
     state.exportLevels[1] = static_cast<float>(ValueToNormalized(-6.0, 5, -60.0, 18.0));
     state.downmixAMs = {0, 1};
-    ASSERT_EQ(StoreBancoraState(state, preferences.ApplicationState()), 0);
+    ASSERT_EQ(StoreBancoraState(state, Preferences(linked).ApplicationState()), 0);
     env.Set("KALX_NONINTERACTIVE", "1");
 
     SessionsTest::TestManager manager(host);
