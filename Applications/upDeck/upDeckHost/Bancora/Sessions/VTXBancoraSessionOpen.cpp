@@ -390,7 +390,8 @@ int CVTXBancoraSessionManager::OpenSession(const QString& name, const QString& f
     StopSessionPlugIns(m_host, m_sender);
     SendGroupChainsMute(m_host, m_sender, false);
     SendGainIndicatorsCfg(m_host, m_sender, MakeEffectModuleAddress(2, 1), false, 0);
-    // Otherwise the session would mix and stream differently from how it did.
+    // A main file that lost creation's values gets them again: the session
+    // mixes, exports and streams as it did before it was closed.
     SendExportMixerSettings(m_host, m_sender, !HoldsExportMixerSettings(*program));
 
     QFile report(GetSessionReportPath());
