@@ -257,7 +257,6 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
     Veltrix::SessionsTest::RunWhileWaiting(manager);
 }
 
-
 // The values creation sends to the plug-ins, read back from the plug-ins
 // themselves: the export mix's automatic mixer (levels, routes, downmix
 // switches, headroom; its meters left out), the compressor's threshold and
@@ -346,15 +345,14 @@ TEST_F(SessionMainRoadTest, OpenedSessionMixesAsCreated)
     manager.CloseSession();
     SessionsTest::RunWhileWaiting(manager);
     const std::string folder = work + "/N";
-    const std::string mainFile = folder + "/N.ntJednani";
     // Nothing was recorded: a second of silence stands for the recording.
     std::string ignored;
     ASSERT_TRUE(RunAndCaptureErrors("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "w64",
                                             folder + "/Audio/N.w64", "trim", "0", "1"},
                                     20000, ignored));
 
-    // Opened in another root after each change of the folder: values reach the
-    // plug-ins a little after the open returns.
+    // Opened after each change of the folder, from where it lies then: the
+    // values reach the plug-ins a little after the open returns.
     const auto openAndRead = [&](const std::string& from) {
         EXPECT_EQ(manager.OpenSession("N", QString::fromStdString(from)), 0);
         linked.gui.DrainUntil([&] { return CreationValues(host) == created; }, std::chrono::seconds(10));
