@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <tuple>
@@ -75,11 +76,14 @@ protected:
             << "[Software\\Veltrona\\Notavi KALX]\nJackServerName=" << name << "\nJackStartCommand=true\n";
     }
 
-    // The engine on the test's JACK server, with the build's plug-ins and the
-    // sessions under "<root>/sessions"; `host` is the GUI side's.
-    void StartEngine(LinkedEngine& linked, const std::string& server, CVTXHostControllerPtr& host)
+    // The engine on a JACK server of the test's own, named after `name`, with
+    // the build's plug-ins and the sessions under "<root>/sessions"; `host` is
+    // the GUI side's. The server outlives the engine.
+    void StartEngine(LinkedEngine& linked, const char* name, CVTXHostControllerPtr& host)
     {
-        UseServer(server);
+        m_server = std::make_unique<JackTestServer>(UniqueJackServerName(name));
+        ASSERT_TRUE(m_server->Start());
+        UseServer(m_server->Name());
         ASSERT_EQ(linked.Start(ProgramPath()), 0);
         host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
         ASSERT_TRUE(host);
@@ -91,6 +95,8 @@ protected:
     {
         return *linked.engine->GetRootModule()->GetHostPreferences()->GetPreferences();
     }
+
+    std::unique_ptr<JackTestServer> m_server;
 
     static std::string StateOf(const CVTXHostControllerPtr& host, VTXLong content, VTXLong effect)
     {
@@ -120,11 +126,9 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
 {
     if (!JackdInstalled())
         GTEST_SKIP() << "jackd is not installed";
-    JackTestServer server(UniqueJackServerName("road"));
-    ASSERT_TRUE(server.Start());
     LinkedEngine linked;
     CVTXHostControllerPtr host;
-    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, server.Name(), host));
+    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, "road", host));
 
     // The clerk's settings: sessions under the test's folder, room 103,
     // transcription on against a closed port of this machine.
@@ -190,7 +194,7 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
     EXPECT_EQ(facts, name + "|" + name + "|5\nCarvelle U|True");
 
     // The microphone: the engine's first input, once the driver runs again.
-    JackSineSource sine(server.Name());
+    JackSineSource sine(m_server->Name());
     ASSERT_TRUE(sine.Activate());
     ASSERT_TRUE(linked.gui.DrainUntil([&] { return sine.ConnectTo("Notavi KALX:in_1"); }, std::chrono::seconds(10)));
 
@@ -308,11 +312,9 @@ TEST_F(SessionMainRoadTest, OpenedSessionMixesAsCreated)
 {
     if (!JackdInstalled())
         GTEST_SKIP() << "jackd is not installed";
-    JackTestServer server(UniqueJackServerName("mix"));
-    ASSERT_TRUE(server.Start());
     LinkedEngine linked;
     CVTXHostControllerPtr host;
-    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, server.Name(), host));
+    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, "mix", host));
 
     // Stored export levels and downmix switches that differ from the mixer's own defaults.
     const std::string work = root / "sessions";
