@@ -164,6 +164,20 @@ std::string FakeEvent::ToJsonLine() const
 
 class FakeConnection;
 
+namespace {
+
+// The value of the query's "id", empty without one.
+std::string ProjectOf(const std::string& target)
+{
+    const auto query = target.find('?');
+    for (auto at = query; at != std::string::npos; at = target.find('&', at + 1))
+        if (target.compare(at + 1, 3, "id=") == 0)
+            return target.substr(at + 4, target.find('&', at + 1) - (at + 4));
+    return std::string();
+}
+
+}  // namespace
+
 struct FakeSpeechService::Impl {
     explicit Impl(Options o) : options(std::move(o)), tls(ssl::context::tls_server), acceptor(io), lifetime(io) {}
 
@@ -240,6 +254,8 @@ struct FakeSpeechService::Impl {
     mutable std::condition_variable changed;
     std::vector<FakeEvent> events;
     std::string upload;
+    // The "id" of the upload that `upload` and `heldBytes` belong to.
+    std::string uploadProject;
     // Stream bytes held without a gap from the start.
     std::size_t heldBytes = 0;
     std::ofstream logFile;
@@ -385,6 +401,13 @@ private:
             std::size_t held = 0;
             {
                 std::lock_guard<std::mutex> lock(m_service.mutex);
+                // One project's stream is held: another project's upload starts from nothing.
+                const std::string project = ProjectOf(e.target);
+                if (project != m_service.uploadProject) {
+                    m_service.uploadProject = project;
+                    m_service.upload.clear();
+                    m_service.heldBytes = 0;
+                }
                 held = m_service.heldBytes;
             }
             SendText("{\"BufferSize\": " + std::to_string(m_script.uploadBufferSize) +

@@ -98,7 +98,8 @@ public:
     bool WaitFor(const std::function<bool(const std::vector<FakeEvent>&)>& predicate,
                  std::chrono::milliseconds timeout) const;
     bool WaitForKind(FakeEvent::Kind kind, std::size_t count, std::chrono::milliseconds timeout) const;
-    // The payloads of the upload messages, each placed at its offset.
+    // The payloads of the upload messages, each placed at its offset: those
+    // of the project ("id") whose upload opened last.
     std::string UploadedStream() const;
     // The stream bytes held from the start without a gap.
     std::size_t HeldBytes() const;

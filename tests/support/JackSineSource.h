@@ -1,8 +1,8 @@
 #pragma once
 
-// A client of a test's JACK server that writes a 1 kHz sine into one output
-// port, by the frame time of each cycle, so a reader can tell which frame it
-// got.
+// A client of a test's JACK server that writes a sine (1 kHz unless given)
+// into one output port, by the frame time of each cycle, so a reader can tell
+// which frame it got.
 
 #include <jack/jack.h>
 
@@ -15,11 +15,11 @@ constexpr double kJackTestRate = 48000.0;
 constexpr float kJackTestSineAmplitude = 0.5f;
 
 // The sample the source writes at an absolute frame time.
-inline float JackTestSine(jack_nframes_t frame)
+inline float JackTestSine(jack_nframes_t frame, double frequency = 1000.0)
 {
     constexpr double kPi = 3.14159265358979323846;
     return kJackTestSineAmplitude *
-           static_cast<float>(std::sin(2.0 * kPi * 1000.0 * std::fmod(frame, kJackTestRate) / kJackTestRate));
+           static_cast<float>(std::sin(2.0 * kPi * frequency * std::fmod(frame, kJackTestRate) / kJackTestRate));
 }
 
 // A client of that server only; never starts one.
@@ -32,7 +32,9 @@ inline jack_client_t* OpenJackTestClient(const char* name, const std::string& se
 
 class JackSineSource {
 public:
-    explicit JackSineSource(const std::string& server) : m_client(OpenJackTestClient("kalx-sine", server))
+    // A whole number of hertz: each second of frames starts the sine anew.
+    explicit JackSineSource(const std::string& server, double frequency = 1000.0)
+        : m_client(OpenJackTestClient("kalx-sine", server)), m_frequency(frequency)
     {
         if (!m_client)
             return;
@@ -68,13 +70,14 @@ private:
         const jack_nframes_t start = jack_last_frame_time(s->m_client);
         auto* out = static_cast<float*>(jack_port_get_buffer(s->m_port, frames));
         for (jack_nframes_t i = 0; i < frames; ++i)
-            out[i] = JackTestSine(start + i);
+            out[i] = JackTestSine(start + i, s->m_frequency);
         return 0;
     }
 
     static void Shutdown(void* self) { static_cast<JackSineSource*>(self)->m_serverGone = true; }
 
     jack_client_t* m_client;
+    double m_frequency;
     jack_port_t* m_port = nullptr;
     std::atomic<bool> m_serverGone{false};
 };

@@ -80,6 +80,32 @@ inline double Rms(const float* samples, std::size_t count)
     return count ? std::sqrt(sum / double(count)) : 0.0;
 }
 
+// The level in dBFS of a sine of whole hertz between two times (seconds),
+// from its bin in each whole second there: a sine of another whole frequency
+// adds nothing to it. -120 when there is no whole second.
+inline double ToneLevelDb(const std::vector<float>& samples, double sampleRate, double hz, double from, double to)
+{
+    const double pi = 3.14159265358979323846;
+    const std::size_t second = static_cast<std::size_t>(sampleRate);
+    double power = 0.0;
+    int seconds = 0;
+    for (double at = std::max(0.0, from); at + 1.0 <= to; at += 1.0) {
+        const std::size_t start = static_cast<std::size_t>(at * sampleRate);
+        if (second == 0 || start + second > samples.size())
+            break;
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = 0; i < second; ++i) {
+            const double phase = 2.0 * pi * hz * static_cast<double>(i) / sampleRate;
+            re += samples[start + i] * std::cos(phase);
+            im -= samples[start + i] * std::sin(phase);
+        }
+        const double amplitude = 2.0 * std::sqrt(re * re + im * im) / static_cast<double>(second);
+        power += amplitude * amplitude;
+        ++seconds;
+    }
+    return seconds ? 10.0 * std::log10(power / seconds + 1e-12) : -120.0;
+}
+
 inline std::string ShellQuote(const std::string& s)
 {
     std::string q = "'";

@@ -231,6 +231,14 @@ void CVTXChainContent::EditorIdle()
         entry.second->EditorIdle();
 }
 
+void CVTXChainContent::SyncPlugInRecords()
+{
+    // A plug-in's record is its module's configuration, brought up to date when read.
+    for (const auto& entry : m_plugIns)
+        if (auto* module = dynamic_cast<IVTXModule*>(entry.second.get()))
+            module->GetConfig();
+}
+
 // ============================================================== chain contents
 
 CVTXChainContents::CVTXChainContents(boost::shared_ptr<IVTXController> controller, const std::string& name,

@@ -48,6 +48,9 @@ public:
                            const VTXSideChainMap& sideChains, const std::vector<float>& gains);
     void Process(CVTXAudioBus<float>* working, CVTXAudioBus<float>* destination, const std::vector<float>& gains);
     void EditorIdle();
+    // Configuring thread: the plug-ins' records take the parameter values
+    // that reached the plug-ins on other threads.
+    void SyncPlugInRecords();
 
     VTXLong GetContentNumber() const { return m_contentNumber; }
     bool IsRunning() const { return m_running.load(); }

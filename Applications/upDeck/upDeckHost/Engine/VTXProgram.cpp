@@ -131,8 +131,15 @@ void CVTXProgram::ListChainContents(std::vector<std::pair<VTXLong, boost::shared
 void CVTXProgram::SyncChainRecords()
 {
     // The records belong to this thread; a reader elsewhere gets them as they are.
-    if (m_chains && std::this_thread::get_id() == m_configThread)
+    if (std::this_thread::get_id() != m_configThread)
+        return;
+    if (m_chains)
         m_chains->SyncRecords();
+    // The plug-ins' records as well: a saved program must hold the values
+    // the plug-ins run with, also those that reached them on the audio thread.
+    if (m_chainContents)
+        for (const auto& entry : m_chainContents->GetChainContents())
+            entry.second->SyncPlugInRecords();
 }
 
 void CVTXProgram::ProcessMessage(IVTXMessagePtr message)

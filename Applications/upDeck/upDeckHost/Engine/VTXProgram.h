@@ -7,9 +7,10 @@
 // Threads: Process runs on the processing thread (the driver's callback or the
 // offline processor), everything else on the thread that created the program.
 // Process reads only what Initialize set before the built flag. Parameter
-// changes that the chains take on the processing thread reach the program
-// record when something reads it through the program or its chains, and
-// otherwise within a timer period while that thread runs a Qt event loop.
+// changes that the chains and the plug-ins take on the processing thread
+// reach the program record when something reads it through the program or
+// its chains, and otherwise within a timer period while that thread runs a
+// Qt event loop.
 
 #include <atomic>
 #include <string>

@@ -83,6 +83,49 @@ void StoreSlotState(CVTXSerializableClass& record, CVTXEffectModuleCfg& effect)
     effect.state.assign(text.begin(), text.end());
 }
 
+double ExportMixerHeadroom() { return ValueToNormalized(6.0, 0, 3.0, 18.0); }
+
+// What creation sets on the export mix's automatic mixer (slot 2/01): with
+// `all`, the routes, levels and downmix switches of the master state, then
+// the headroom; otherwise the headroom alone.
+void SendExportMixerSettings(const CVTXHostControllerPtr& host, const std::string& sender, bool all)
+{
+    const std::string exportMixer = MakeEffectModuleAddress(2, 1);
+    if (all) {
+        auto state = GetBancoraStateCfg(host);
+        if (!state) {
+            state.reset(new CVTXBancoraStateCfg());
+            state->setDefaults();
+        }
+        for (std::size_t i = 0; i < 8; ++i)
+            Send(host, sender, exportMixer, VTXLong(16 + i),
+                 i < state->exportRoutes.size() ? double(state->exportRoutes[i])
+                                                : ValueToNormalized(double(i % 4), 3, 0.0, 3.0));
+        for (std::size_t i = 0; i < 8; ++i)
+            Send(host, sender, exportMixer, VTXLong(i),
+                 i < state->exportLevels.size() ? double(state->exportLevels[i])
+                                                : ValueToNormalized(0.0, 5, -60.0, 18.0));
+        for (std::size_t i = 0; i < 4; ++i)
+            Send(host, sender, exportMixer, VTXLong(24 + i),
+                 i < state->downmixAMs.size() && state->downmixAMs[i] != 0 ? 1.0 : 0.0);
+    }
+    Send(host, sender, exportMixer, 40, ExportMixerHeadroom());
+}
+
+// Whether the main file holds the export mixer as the session ran it. Main
+// files saved while the plug-ins' records missed the values sent to them
+// hold the mixer's own defaults instead, every input routed to the first
+// group; the headroom tells them apart, as creation and opening always set
+// it and no clerk can change it.
+bool HoldsExportMixerSettings(const CVTXProgramCfg& program)
+{
+    const auto content = program.ChainContents().GetContent(2);
+    const auto mixer = content ? content->GetEffect(1) : boost::shared_ptr<CVTXEffectModuleCfg>();
+    const auto headroom = mixer ? mixer->GetParameter(40) : boost::shared_ptr<CVTXAudioParameterCfg>();
+    // Within a tenth of the parameter's step: the file keeps the value as text.
+    return headroom && std::fabs(headroom->value - ExportMixerHeadroom()) < 1e-4;
+}
+
 }  // namespace
 
 void SendGroupChainsMute(const CVTXHostControllerPtr& host, const std::string& sender, bool mute)
@@ -206,23 +249,7 @@ int CVTXBancoraSessionManager::CreateSession(const CVTXSessionPropertiesCfg& pro
     SendGainIndicatorsCfg(m_host, m_sender, exportMixer, false, 0);
     SendGainIndicatorsCfg(m_host, m_sender, playMixer, false, m_channelCount);
 
-    auto state = GetBancoraStateCfg(m_host);
-    if (!state) {
-        state.reset(new CVTXBancoraStateCfg());
-        state->setDefaults();
-    }
-    for (std::size_t i = 0; i < 8; ++i)
-        Send(m_host, m_sender, exportMixer, VTXLong(16 + i),
-             i < state->exportRoutes.size() ? double(state->exportRoutes[i])
-                                            : ValueToNormalized(double(i % 4), 3, 0.0, 3.0));
-    for (std::size_t i = 0; i < 8; ++i)
-        Send(m_host, m_sender, exportMixer, VTXLong(i),
-             i < state->exportLevels.size() ? double(state->exportLevels[i])
-                                            : ValueToNormalized(0.0, 5, -60.0, 18.0));
-    for (std::size_t i = 0; i < 4; ++i)
-        Send(m_host, m_sender, exportMixer, VTXLong(24 + i),
-             i < state->downmixAMs.size() && state->downmixAMs[i] != 0 ? 1.0 : 0.0);
-    Send(m_host, m_sender, exportMixer, 40, ValueToNormalized(6.0, 0, 3.0, 18.0));
+    SendExportMixerSettings(m_host, m_sender, true);
 
     SetStreamerConnection(m_host, m_sender, true);
     Send(m_host, m_sender, MakeEffectModuleAddress(1, 0), 4, ValueToNormalized(100.0, 1, 50.0, 150.0));
@@ -362,9 +389,10 @@ int CVTXBancoraSessionManager::OpenSession(const QString& name, const QString& f
         SendExportLevels(m_host, m_sender, mix->outputLevels);
     StopSessionPlugIns(m_host, m_sender);
     SendGroupChainsMute(m_host, m_sender, false);
-    const std::string exportMixer = MakeEffectModuleAddress(2, 1);
-    SendGainIndicatorsCfg(m_host, m_sender, exportMixer, false, 0);
-    Send(m_host, m_sender, exportMixer, 40, ValueToNormalized(6.0, 0, 3.0, 18.0));
+    SendGainIndicatorsCfg(m_host, m_sender, MakeEffectModuleAddress(2, 1), false, 0);
+    // A main file that lost creation's values gets them again: the session
+    // mixes, exports and streams as it did before it was closed.
+    SendExportMixerSettings(m_host, m_sender, !HoldsExportMixerSettings(*program));
 
     QFile report(GetSessionReportPath());
     if (report.open(QIODevice::ReadOnly)) {

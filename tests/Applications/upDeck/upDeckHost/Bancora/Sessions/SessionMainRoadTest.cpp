@@ -12,6 +12,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <tuple>
@@ -35,6 +37,7 @@
 #include "VTXCourtCfg.h"
 #include "VTXEventTypes.h"
 #include "VTXMessage.h"
+#include "VTXPluginParameter.h"
 #include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
 #include "VTXSignalsTranscriptionCfg.h"
@@ -73,6 +76,28 @@ protected:
             << "[Software\\Veltrona\\Notavi KALX]\nJackServerName=" << name << "\nJackStartCommand=true\n";
     }
 
+    // The engine on a JACK server of the test's own, named after `name`, with
+    // the build's plug-ins and the sessions under "<root>/sessions"; `host` is
+    // the GUI side's. The server outlives the engine.
+    void StartEngine(LinkedEngine& linked, const char* name, CVTXHostControllerPtr& host)
+    {
+        m_server = std::make_unique<JackTestServer>(UniqueJackServerName(name));
+        ASSERT_TRUE(m_server->Start());
+        UseServer(m_server->Name());
+        ASSERT_EQ(linked.Start(ProgramPath()), 0);
+        host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
+        fs::create_directories(root / "sessions");
+        Preferences(linked).GeneralPreferences().audioDirectory = root / "sessions";
+    }
+    static CVTXPreferencesCfg& Preferences(LinkedEngine& linked)
+    {
+        return *linked.engine->GetRootModule()->GetHostPreferences()->GetPreferences();
+    }
+
+    std::unique_ptr<JackTestServer> m_server;
+
     static std::string StateOf(const CVTXHostControllerPtr& host, VTXLong content, VTXLong effect)
     {
         auto record =
@@ -101,22 +126,14 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
 {
     if (!JackdInstalled())
         GTEST_SKIP() << "jackd is not installed";
-    JackTestServer server(UniqueJackServerName("road"));
-    ASSERT_TRUE(server.Start());
-    UseServer(server.Name());
-
     LinkedEngine linked;
-    ASSERT_EQ(linked.Start(ProgramPath()), 0);
-    auto host = boost::dynamic_pointer_cast<CVTXHostController>(linked.gui.GetController());
-    ASSERT_TRUE(host);
-    ASSERT_TRUE(linked.ScanPlugIns(KALX_PROGRAM_DIR));
+    CVTXHostControllerPtr host;
+    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, "road", host));
 
     // The clerk's settings: sessions under the test's folder, room 103,
     // transcription on against a closed port of this machine.
     const std::string work = root / "sessions";
-    fs::create_directories(work);
-    CVTXPreferencesCfg& preferences = *linked.engine->GetRootModule()->GetHostPreferences()->GetPreferences();
-    preferences.GeneralPreferences().audioDirectory = work;
+    CVTXPreferencesCfg& preferences = Preferences(linked);
     boost::shared_ptr<CVTXBancoraStateCfg> state(new CVTXBancoraStateCfg());
     state->setDefaults();
     state->roomName = "103";
@@ -177,7 +194,7 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
     EXPECT_EQ(facts, name + "|" + name + "|5\nCarvelle U|True");
 
     // The microphone: the engine's first input, once the driver runs again.
-    JackSineSource sine(server.Name());
+    JackSineSource sine(m_server->Name());
     ASSERT_TRUE(sine.Activate());
     ASSERT_TRUE(linked.gui.DrainUntil([&] { return sine.ConnectTo("Notavi KALX:in_1"); }, std::chrono::seconds(10)));
 
@@ -242,6 +259,145 @@ TEST_F(SessionMainRoadTest, DialogSessionRecordsTheMicrophoneAndReopensWithItsMa
     EXPECT_NE(report.find("Witness"), std::string::npos);
     manager.CloseSession();
     Veltrix::SessionsTest::RunWhileWaiting(manager);
+}
+
+// The values creation sends to the plug-ins, read back from the plug-ins
+// themselves: the export mix's automatic mixer (levels, routes, downmix
+// switches, headroom; its meters left out), the compressor's threshold and
+// switch, the playback mixer and the player's tempo.
+std::vector<double> CreationValues(const CVTXHostControllerPtr& host)
+{
+    std::vector<double> values;
+    auto read = [&](VTXLong content, VTXLong effect, int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            double value = -1.0;
+            if (host->GetModuleParameter(MakeEffectModuleAddress(content, effect), i, &value) != 0)
+                value = -1.0;
+            values.push_back(value);
+        }
+    };
+    read(2, 1, 0, 27);
+    read(2, 1, 40, 40);
+    read(0, 0, 1, 2);
+    read(1, 2, 0, 27);
+    read(1, 0, 4, 4);
+    return values;
+}
+
+// The export mixer's part of CreationValues: levels 0-7, routes 8-15,
+// downmix switches 16-19, headroom 20 (mixer indexes 0-7, 16-23, 24-27, 40).
+std::vector<double> ExportMixer(const std::vector<double>& values)
+{
+    std::vector<double> out(values.begin(), values.begin() + 8);
+    out.insert(out.end(), values.begin() + 16, values.begin() + 29);
+    return out;
+}
+
+// A main file as the version before wrote it: the export mixer's record kept
+// the plug-in's defaults for what creation had sent it.
+void StoreMixerDefaults(const std::string& mainFile)
+{
+    CVTXProgramCfg program;
+    ASSERT_EQ(program.getDictionary()->LoadFromFile(mainFile), 0);
+    const auto content = program.ChainContents().GetContent(2);
+    const auto mixer = content ? content->GetEffect(1) : boost::shared_ptr<CVTXEffectModuleCfg>();
+    ASSERT_TRUE(mixer);
+    ASSERT_EQ(mixer->parameters.size(), 41u);
+    for (std::size_t i = 0; i < mixer->parameters.size(); ++i)
+        mixer->GetParameter(i)->value = i < 8 ? 60.0 / 78.0 : i == 40 ? 0.6 : 0.0;
+    ASSERT_EQ(program.getDictionary()->SaveToFile(mainFile), 0);
+}
+
+TEST_F(SessionMainRoadTest, OpenedSessionMixesAsCreated)
+{
+    if (!JackdInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+    LinkedEngine linked;
+    CVTXHostControllerPtr host;
+    ASSERT_NO_FATAL_FAILURE(StartEngine(linked, "mix", host));
+
+    // Stored export levels and downmix switches that differ from the mixer's own defaults.
+    const std::string work = root / "sessions";
+    CVTXBancoraStateCfg state;
+    state.setDefaults();
+    state.exportLevels[1] = static_cast<float>(ValueToNormalized(-6.0, 5, -60.0, 18.0));
+    state.downmixAMs = {0, 1};
+    ASSERT_EQ(StoreBancoraState(state, Preferences(linked).ApplicationState()), 0);
+    env.Set("KALX_NONINTERACTIVE", "1");
+
+    SessionsTest::TestManager manager(host);
+    SessionsTest::FinishListener finishListener(linked.gui.GetController(), manager);
+    CVTXSessionPropertiesCfg properties;
+    properties.setDefaults();
+    properties.sessionName = "N";
+    properties.transcriptionEnabled = false;
+    ASSERT_EQ(manager.CreateSession(properties), 0);
+    std::vector<double> mixer;
+    for (int i = 0; i < 8; ++i)
+        mixer.push_back(i == 1 ? double(state.exportLevels[1]) : double(state.exportLevels[0]));
+    for (int i = 0; i < 8; ++i)
+        mixer.push_back(double(state.exportRoutes[std::size_t(i)]));
+    for (double on : {0.0, 1.0, 0.0, 0.0, 0.2})
+        mixer.push_back(on);
+    ASSERT_TRUE(linked.gui.DrainUntil([&] { return ExportMixer(CreationValues(host)) == mixer; },
+                                      std::chrono::seconds(20)))
+        << "creation sets the export mixer";
+    const std::vector<double> created = CreationValues(host);
+    ASSERT_EQ(manager.SaveSession(), 0);
+    manager.CloseSession();
+    SessionsTest::RunWhileWaiting(manager);
+    const std::string folder = work + "/N";
+    // Nothing was recorded: a second of silence stands for the recording.
+    std::string ignored;
+    ASSERT_TRUE(RunAndCaptureErrors("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "w64",
+                                            folder + "/Audio/N.w64", "trim", "0", "1"},
+                                    20000, ignored));
+
+    // Opened after each change of the folder, from where it lies then: the
+    // values reach the plug-ins a little after the open returns.
+    const auto openAndRead = [&](const std::string& from) {
+        EXPECT_EQ(manager.OpenSession("N", QString::fromStdString(from)), 0);
+        linked.gui.DrainUntil([&] { return CreationValues(host) == created; }, std::chrono::seconds(10));
+        const std::vector<double> opened = CreationValues(host);
+        manager.CloseSession();
+        SessionsTest::RunWhileWaiting(manager);
+        return opened;
+    };
+    const std::string copies = root / "copies";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string from;
+    } cases[] = {
+        {"as saved", [] {}, work},
+        {"copied", [&] {
+             fs::create_directories(copies + "/N");
+             fs::copy(folder, copies + "/N", fs::copy_options::recursive);
+         }, copies},
+        {"written before the mixer's values were kept", [&] { StoreMixerDefaults(copies + "/N/N.ntJednani"); },
+         copies},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(openAndRead(c.from), created);
+    }
+
+    // What the clerk set in the session stays: a level and a route changed
+    // as the export levels dialog changes them.
+    ASSERT_EQ(manager.OpenSession("N", QString::fromStdString(work)), 0);
+    const std::string exportMixer = MakeEffectModuleAddress(2, 1);
+    const double level = ValueToNormalized(-12.0, 5, -60.0, 18.0);
+    host->SendParameterChange(sParameterChange(exportMixer, kGUIConnection, "Export Levels", 2, level));
+    host->SendParameterChange(sParameterChange(exportMixer, kGUIConnection, "Export Levels", 18, 0.0));
+    std::vector<double> changed = created;
+    changed[2] = level;
+    changed[18] = 0.0;
+    ASSERT_TRUE(linked.gui.DrainUntil([&] { return CreationValues(host) == changed; }));
+    ASSERT_EQ(manager.SaveSession(), 0);
+    manager.CloseSession();
+    SessionsTest::RunWhileWaiting(manager);
+    EXPECT_EQ(openAndRead(work), changed);
 }
 
 }  // namespace

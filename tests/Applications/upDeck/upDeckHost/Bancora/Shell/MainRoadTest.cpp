@@ -1,8 +1,10 @@
 // A hearing from start to finish through the program's own entry under Xvfb,
 // as a clerk does it: a JACK server with the dummy backend that the test
 // starts, the real engine with the build's plug-ins, a 1 kHz sine on the
-// first microphone and on the unit's pilot input, Quick Start -> Create ->
-// New Session, the record and stop buttons held, the session closed, Exit.
+// first microphone and on the unit's pilot input and a 720 Hz sine on the
+// third microphone, the stand-in speech service on this machine, Quick Start
+// -> Create -> New Session, the record and stop buttons held, the session
+// closed, Exit.
 // The driving runs inside the program (tests/tools/KalxMainRoad.cpp); this
 // side feeds the sound and reads what the program left behind.
 
@@ -20,15 +22,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "FakeSpeechService.h"
 #include "GuiFixtures.h"
 #include "JackSineSource.h"
 #include "JackTestServer.h"
@@ -42,6 +47,7 @@
 #include "VTXChainCfg.h"
 #include "VTXProcessUtils.h"
 #include "VTXProgramCfg.h"
+#include "VTXSignalsTranscriptionCfg.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -151,6 +157,64 @@ double Rms(const std::vector<float>& samples, std::size_t from)
     return samples.size() > from ? std::sqrt(sum / double(samples.size() - from)) : 0.0;
 }
 
+// The two tones' levels (dBFS) in each channel of a sound file between two
+// times: 1 kHz first, then 720 Hz. Levels below -50 dBFS count as -50: the
+// coder's noise there says nothing of the mix.
+std::vector<double> ToneLevels(const std::string& path, int channels, double from, double to)
+{
+    std::vector<double> levels;
+    for (int c = 0; c < channels; ++c) {
+        double rate = 0.0;
+        const std::vector<float> samples = Channel(path, c, rate);
+        for (double hz : {1000.0, 720.0})
+            levels.push_back(std::max(-50.0, kalxtest::ToneLevelDb(samples, rate, hz, from, to)));
+    }
+    return levels;
+}
+
+// Each tone's level in each channel after the opening against before it.
+void ExpectSameMix(const char* what, const std::vector<double>& before, const std::vector<double>& after)
+{
+    ASSERT_EQ(after.size(), before.size()) << what;
+    const char* tones[] = {"1 kHz", "720 Hz"};
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::printf("%s, channel %zu, %s: %.1f dBFS, after opening %.1f dBFS\n", what, i / 2 + 1, tones[i % 2],
+                    before[i], after[i]);
+        EXPECT_NEAR(after[i], before[i], 3.0) << what << ", channel " << i / 2 + 1 << ", " << tones[i % 2];
+    }
+}
+
+// What the program uploaded to the speech service for each project, in
+// project order, each decoded into a WAV file beside `stem`.
+std::vector<std::string> UploadedStreams(const kalxtest::FakeSpeechService& service, const std::string& stem)
+{
+    std::map<int, int> projectOf;
+    for (const auto& e : service.Events(kalxtest::FakeEvent::WsOpen)) {
+        std::smatch m;
+        if (std::regex_search(e.target, m, std::regex(R"(/Upload\?.*[?&]id=([0-9]+))")))
+            projectOf[e.connection] = std::stoi(m[1]);
+    }
+    std::map<int, std::string> streams;
+    for (const auto& e : service.Events(kalxtest::FakeEvent::WsBinary)) {
+        if (!e.uploadFrame || !projectOf.count(e.connection))
+            continue;
+        // The message's payload follows its offset and length.
+        std::string& stream = streams[projectOf[e.connection]];
+        const auto at = static_cast<std::size_t>(e.uploadOffset);
+        if (stream.size() < at + e.uploadLength)
+            stream.resize(at + e.uploadLength);
+        stream.replace(at, e.uploadLength, e.data, 10, e.uploadLength);
+    }
+    std::vector<std::string> wavs;
+    for (const auto& [project, stream] : streams) {
+        const std::string opus = stem + std::to_string(project) + ".opus";
+        std::ofstream(opus, std::ios::binary) << stream;
+        wavs.push_back(stem + std::to_string(project) + ".wav");
+        Tool("ffmpeg", {"-v", "error", "-y", "-i", opus, wavs.back()});
+    }
+    return wavs;
+}
+
 TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
 {
     const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
@@ -170,15 +234,44 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     fs::create_directories(copies);
     settings.SetEnv("KALX_ROAD_COPY_TO", copies);
 
+    // The speech service, each new project under the next number.
+    const kalxtest::TestCertificates certificates = kalxtest::MakeTestCertificates(settings.Root());
+    kalxtest::FakeSpeechService::Options options;
+    options.certFile = certificates.serverCert;
+    options.keyFile = certificates.serverKey;
+    options.lifetime = std::chrono::seconds(600);
+    kalxtest::FakeSpeechService speech(options);
+    std::atomic<int> projects{0};
+    speech.Route("POST", "/XAPI/v2/Projects/", [](const kalxtest::FakeEvent&) { return kalxtest::FakeHttpReply(); });
+    speech.Route("POST", "/XAPI/v2/Projects", [&projects](const kalxtest::FakeEvent&) {
+        kalxtest::FakeHttpReply reply;
+        reply.body = R"({"Data": {"Id": )" + std::to_string(++projects) + R"(, "AccessToken": 5}})";
+        return reply;
+    });
+    // The upload begins once the service has told its buffer size.
+    kalxtest::FakeWsScript upload;
+    upload.uploadBufferSize = 8192;
+    speech.WebSocket("/apps/opusmixer/ws/v2/Upload", upload);
+    speech.WebSocket("/ws/v2/LiveUpdate", kalxtest::FakeWsScript());
+    const std::string speechPort = std::to_string(speech.Start());
+
     JackTestServer server(UniqueJackServerName("shell-road"));
     ASSERT_TRUE(server.Start());
     ShellTest::UseTestJackServer(settings, server.Name());
-    // The clerk's preferences, with the court log's second level and the
-    // archive the live export is copied into after the hearing, with its disc image.
+    // The streaming plug-in reads the token and the test authority from the machine-wide store.
+    std::ofstream(settings.SystemSettingsFolder() + "/Veltrona/Registry.ini", std::ios::app)
+        << "BeeyAPIToken=tok_kind road\nTranscriptionCAFile=" << certificates.caFile << "\n";
+    // The clerk's preferences, with the court log's second level, the
+    // archive the live export is copied into after the hearing, with its disc
+    // image, and the live transcription.
     ASSERT_TRUE(ShellTest::StoreClerkPreferences(settings, sessions, logs, [&](CVTXBancoraStateCfg& state) {
         state.logLevel = 2;
         state.localFolderPath = archive;
         state.stereoSubmixCreateISO = true;
+        state.Transcription().globalEnabled = true;
+        state.Transcription().newSessionEnabledDefault = true;
+        state.Transcription().serverAddress = "127.0.0.1";
+        state.Transcription().serverPort = speechPort;
     }));
     // What the program leaves running comes to this test, not to init.
     kalxtest::AdoptOrphans adopt;
@@ -191,19 +284,23 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
                          QString::fromStdString(settings.MachineRegistryFile())});
     ASSERT_TRUE(road.waitForStarted(10000));
 
-    // The microphone and the pilot signal the stream check listens for, once the program's ports exist.
+    // The microphones and the pilot signal the stream check listens for, once the program's ports exist.
     JackSineSource sine(server.Name());
+    JackSineSource third(server.Name(), 720.0);
     ASSERT_TRUE(sine.Activate());
+    ASSERT_TRUE(third.Activate());
     // A driver restart makes the program's ports anew: the sound stays
     // connected as a microphone stays plugged in.
-    const auto feed = [&sine] {
-        jack_port_t* out = jack_port_by_name(sine.Client(), sine.PortName());
+    const auto feed = [&sine, &third] {
         bool all = true;
-        for (const char* port : {"Notavi KALX:in_1", "Notavi KALX:in_8"})
-            if (!jack_port_by_name(sine.Client(), port))
+        for (auto [source, port] : {std::pair{&sine, "Notavi KALX:in_1"}, {&sine, "Notavi KALX:in_8"},
+                                    {&third, "Notavi KALX:in_3"}}) {
+            jack_port_t* out = jack_port_by_name(source->Client(), source->PortName());
+            if (!jack_port_by_name(source->Client(), port))
                 all = false;
             else if (!jack_port_connected_to(out, port))
-                all = sine.ConnectTo(port) && all;
+                all = source->ConnectTo(port) && all;
+        }
         return all;
     };
     bool fed = false;
@@ -216,6 +313,7 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         road.waitForFinished(5000);
     }
     sine.Deactivate();
+    third.Deactivate();
     const std::string out = road.readAllStandardOutput().toStdString();
     const std::string err = road.readAllStandardError().toStdString();
     const std::string trace = out + err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
@@ -373,6 +471,27 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
               std::string::npos);
     const std::string copiedInfo = Tool("sndfile-info", {copies + "/" + name + "/Audio/" + name + ".w64"});
     EXPECT_NEAR(Number(copiedInfo, "Frames") / Number(copiedInfo, "Sample Rate") - seconds, 5.0, 1.0);
+
+    // The take recorded after the copy was opened mixes as the first: each
+    // tone keeps its level in each channel of the live stereo MP3.
+    const std::string decoded = settings.Root() + "/copy.wav";
+    Tool("ffmpeg", {"-v", "error", "-y", "-i", copied, decoded});
+    const std::vector<double> firstTake = ToneLevels(decoded, 2, 1.0, originalSeconds - 1.0);
+    ExpectSameMix("stereo MP3", firstTake, ToneLevels(decoded, 2, originalSeconds + 1.0, copySeconds - 0.5));
+    ASSERT_EQ(firstTake.size(), 4u);
+    EXPECT_GT(firstTake[0], -30.0) << "the first microphone is heard";
+
+    // The stream to the speech service: the same tone in the same channel
+    // before and after the session was opened again.
+    const std::vector<std::string> streams = UploadedStreams(speech, settings.Root() + "/stream-");
+    ASSERT_EQ(streams.size(), 2u) << "a project for the hearing and one for its copy";
+    // Each from its second second to its end.
+    const double end = std::numeric_limits<double>::infinity();
+    const std::vector<double> streamed = ToneLevels(streams[0], 4, 1.0, end);
+    ExpectSameMix("stream", streamed, ToneLevels(streams[1], 4, 1.0, end));
+    ASSERT_EQ(streamed.size(), 8u);
+    EXPECT_GT(streamed[0], -30.0) << "the first microphone in the first channel";
+    EXPECT_GT(streamed[5], -30.0) << "the third microphone in the third channel";
 
     // The live exports, archived after each close: the archive holds the
     // last one (the copy's), its hash record tells its digest, and the
