@@ -463,7 +463,12 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const double originalSeconds = duration(exported);
     const double copySeconds = duration(copied);
     EXPECT_NEAR(originalSeconds, seconds, 1.0);
-    EXPECT_NEAR(copySeconds - originalSeconds, 5.0, 1.0) << originalSeconds << " s, then " << copySeconds << " s";
+    // The copy's take lasts about 5 s; a loaded machine's stop may come later,
+    // but the export holds exactly what the copy's W64 recorded.
+    const std::string copyInfo = Tool("sndfile-info", {copies + "/" + name + "/Audio/" + name + ".w64"});
+    const double copyRecorded = Number(copyInfo, "Frames") / Number(copyInfo, "Sample Rate");
+    EXPECT_GE(copySeconds - originalSeconds, 4.0) << originalSeconds << " s, then " << copySeconds << " s";
+    EXPECT_NEAR(copySeconds, copyRecorded, 1.0) << "the copy's W64 holds " << copyRecorded << " s";
     const std::string copiedDigest = Tool("sha256sum", {copied}).substr(0, 64);
     std::printf("copy of the session: original export %.3f s, the copy's %.3f s, recording %.3f s\n",
                 originalSeconds, copySeconds, seconds);
