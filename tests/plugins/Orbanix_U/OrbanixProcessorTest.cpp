@@ -124,7 +124,8 @@ TEST(OrbanixProcessor, ABlockLongerThanPromisedIsMixedWhole)
             float sum = 0.0f;
             for (int k = 0; k < 8; ++k)
                 sum += 1.0f * Input(i, k);
-            ASSERT_EQ(out[0][std::size_t(i)], sum) << "frame " << i;
+            // An optimised build may add in another order: equal but for rounding.
+            ASSERT_NEAR(out[0][std::size_t(i)], sum, 1e-5f) << "frame " << i;
             ASSERT_EQ(out[4][std::size_t(i)], 0.0f) << "frame " << i;
         }
     }
@@ -156,7 +157,7 @@ TEST(OrbanixProcessor, ACallWithoutBusesTakesOnlyTheParameters)
         float sum = 0.0f;
         for (int k = 1; k < 8; ++k)
             sum += 1.0f * Input(i, k);
-        ASSERT_EQ(out[0][std::size_t(i)], sum) << "frame " << i;
+        ASSERT_NEAR(out[0][std::size_t(i)], sum, 1e-5f) << "frame " << i;
     }
 }
 
