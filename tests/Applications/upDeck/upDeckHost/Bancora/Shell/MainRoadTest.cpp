@@ -506,7 +506,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::vector<double> firstTake = ToneLevels(original, 2, 1.0, firstSeconds - 1.0);
     ASSERT_EQ(firstTake.size(), 4u);
     EXPECT_GT(firstTake[0], -30.0) << "the first microphone is heard";
-    ExpectSameMix("stereo MP3, reopened", firstTake, ToneLevels(original, 2, firstSeconds + 1.0, originalSeconds - 0.5));
+    ExpectSameMix("stereo MP3, reopened", firstTake,
+                  ToneLevels(original, 2, firstSeconds + 1.0, originalSeconds - 0.5));
     ExpectSameMix("stereo MP3, copy", firstTake,
                   ToneLevels(decode(copied, "copy"), 2, originalSeconds + 1.0, copySeconds - 0.5));
 
