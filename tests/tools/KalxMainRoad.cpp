@@ -63,11 +63,14 @@
 // "xruns <n> period <frames>" follows: the server's xruns between b and c,
 // each a period the program's client may have missed.
 //
-// With KALX_ROAD_COPY_TO set to a folder, after the close the session folder
-// is copied there once its export's hash record is written, the copy opened
-// and recorded into about five seconds more, and closed again; it prints
-// "road: original <file> <sha256>" for the original's export and its record
-// as they were before the copy was opened, and "road: copy recorded".
+// With KALX_ROAD_COPY_TO set to a folder, once the close has written the
+// export's hash record the road says "reopening, recorded <s>" (the seconds
+// the W64 holds), opens the same session again by its name in the sessions
+// folder, records about five seconds more ("reopen recorded") and closes it.
+// After that close the session folder is copied there, the copy opened and
+// recorded into about five seconds more ("copy recorded"), and closed again;
+// it prints "road: original <file> <sha256>" for the original's export and
+// its record as they were before the copy was opened.
 //
 // With KALX_ROAD_ACK naming a folder, after each press but the last the road
 // waits for the file "press-<n>" there: the test has read the W64 as that
@@ -507,9 +510,9 @@ private:
                     Say("trace log " + file);
             });
         }
-        const QString state = QString("step %1 copy %2 open %3 stream '%4' record %5%6 stop %7%8 recording %9")
+        const QString state = QString("step %1 round %2 open %3 stream '%4' record %5%6 stop %7%8 recording %9")
                                   .arg(m_step)
-                                  .arg(m_copyRound)
+                                  .arg(int(m_round))
                                   .arg(m_window->IsSessionOpen())
                                   .arg(m_window->Form()->jackButton->text())
                                   .arg(record->isEnabled() ? "E" : "-")
@@ -535,7 +538,7 @@ private:
                 Late(90000, "session and stream");
                 return;
             }
-            if (m_press == 0 && !m_copyRound && m_streamOks == 0) {
+            if (m_press == 0 && m_round == eRound::Hearing && m_streamOks == 0) {
                 Say("session name " + m_window->GetTransportControl()->GetSessionNameField()->toolTip());
                 // The recorded time as the transport last showed it, told when the program ends.
                 connect(m_window->GetTransportControl().get(), &CVTXBancoraTransportControlWdg::TrackRecTimeValueChanged,
@@ -621,7 +624,7 @@ private:
             Next();
             return;
         case 3:  // a picture while recording, its buttons drawn
-            if (m_press > 0 || m_copyRound) {
+            if (m_press > 0 || m_round != eRound::Hearing) {
                 Next();
                 return;
             }
@@ -734,8 +737,8 @@ private:
                 m_since.restart();
                 return;
             }
-            if (m_copyRound) {
-                Say("copy recorded");
+            if (m_round != eRound::Hearing) {
+                Say(m_round == eRound::Copy ? "copy recorded" : "reopen recorded");
                 m_step = 11;
                 m_since.restart();
                 return;
@@ -808,7 +811,7 @@ private:
             return;
         case 13: {  // the export's hash record, written after the close
             const QString copyTo = qEnvironmentVariable("KALX_ROAD_COPY_TO");
-            if (!m_copyRound && copyTo.isEmpty()) {
+            if (m_round == eRound::Hearing && copyTo.isEmpty()) {
                 m_step = 20;
                 return;
             }
@@ -821,8 +824,19 @@ private:
             }
             if (m_since.elapsed() < 500)
                 return;
-            if (m_copyRound) {
+            if (m_round == eRound::Copy) {
                 m_step = 20;
+                return;
+            }
+            m_press = 0;
+            g_recordingMs = 5000;
+            m_step = 0;
+            m_since.restart();
+            if (m_round == eRound::Hearing) {
+                Say(QString("reopening, recorded %1")
+                        .arg(W64HeaderSeconds(m_folder + "Audio/" + m_name + ".w64"), 0, 'f', 3));
+                m_round = eRound::Reopened;
+                m_window->OpenSessionFromOpenDlg2(m_name);
                 return;
             }
             for (const char* suffix : {".mp3", ".xml"}) {
@@ -830,12 +844,8 @@ private:
                 Say(QString("original %1 %2").arg(QFileInfo(file).fileName(), Sha256Of(file)));
             }
             Say(QString("copied %1").arg(CopyFolder(m_folder, copyTo + "/" + m_name)));
-            m_copyRound = true;
+            m_round = eRound::Copy;
             m_window->OpenSession(m_name, copyTo);
-            m_press = 0;
-            g_recordingMs = 5000;
-            m_step = 0;
-            m_since.restart();
             return;
         }
         case 50:  // the test has read the file of the last press
@@ -1050,7 +1060,9 @@ private:
     int m_press = 0;
     bool m_markerAsked = false;
     bool m_markerSet = false;
-    bool m_copyRound = false;
+    // The hearing, then with KALX_ROAD_COPY_TO the same session opened again, then its copy.
+    enum class eRound { Hearing, Reopened, Copy };
+    eRound m_round = eRound::Hearing;
     bool m_transferEnded = false;
     bool m_phasesHeard = false;
     QString m_folder, m_name;

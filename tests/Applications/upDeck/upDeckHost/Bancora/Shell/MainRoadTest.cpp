@@ -4,7 +4,8 @@
 // first microphone and on the unit's pilot input and a 720 Hz sine on the
 // third microphone, the stand-in speech service on this machine, Quick Start
 // -> Create -> New Session, the record and stop buttons held, the session
-// closed, Exit.
+// closed, opened again by its name and recorded into, closed, copied, the
+// copy opened and recorded into, closed, Exit.
 // The driving runs inside the program (tests/tools/KalxMainRoad.cpp); this
 // side feeds the sound and reads what the program left behind.
 
@@ -228,7 +229,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::string sessions = work + "/sessions";
     const std::string logs = work + "/logs";
     const std::string archive = work + "/archive";
-    // After the hearing the road copies its folder here and records into the copy.
+    // After the hearing the road opens it again and records into it, then
+    // copies its folder here and records into the copy.
     const std::string copies = work + "/copies";
     fs::create_directories(sessions);
     fs::create_directories(copies);
@@ -322,6 +324,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     // What the drive inside the program saw.
     std::set<std::string> facts;
     std::string name;
+    // What the session's W64 held when it was opened again.
+    double firstSeconds = std::nan("");
     std::map<std::string, std::string> originalDigests;
     for (std::istringstream lines(out); lines;) {
         std::string line;
@@ -331,6 +335,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         facts.insert(line.substr(6));
         if (line.rfind("road: session name ", 0) == 0)
             name = line.substr(19);
+        if (line.rfind("road: reopening, recorded ", 0) == 0)
+            firstSeconds = std::stod(line.substr(26));
         if (line.rfind("road: original ", 0) == 0 && line.rfind(' ') > 15)
             originalDigests[line.substr(15, line.rfind(' ') - 15)] = line.substr(line.rfind(' ') + 1);
     }
@@ -345,8 +351,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_TRUE(facts.count("entry returned 0")) << trace;
     for (const char* fact : {"start dialog, application started 1", "new session dialog", "visible strips 4", "picture saved 1",
                              "record button drawn 1", "markers 2", "playing picture saved 1", "mini picture saved 1 width 410",
-                             "micro picture saved 1", "session open after close 0", "copied 1",
-                             "copy recorded"})
+                             "micro picture saved 1", "session open after close 0", "reopen recorded",
+                             "copied 1", "copy recorded"})
         EXPECT_TRUE(facts.count(fact)) << fact << "\n" << trace;
     for (const std::string& fact : facts)
         EXPECT_TRUE(fact.rfind("unexpected", 0) != 0 && fact.rfind("late", 0) != 0) << fact;
@@ -374,14 +380,19 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     } while (!left.empty() && settling.elapsed() < 3000 && usleep(100000) == 0);
     EXPECT_TRUE(left.empty()) << "no JACK server of the program's own is left: " << left.front().commandLine;
 
-    // The recording as independent readers see it: 16-bit W64 of about 10 s,
-    // the sine in channel 1 at its level and nothing in channel 2.
+    // The recording as independent readers see it: 16-bit W64 of about 10 s
+    // and, once opened again, about 5 s more, the sine in channel 1 at its
+    // level and nothing in channel 2.
     const std::string folder = sessions + "/" + name;
     const std::string recording = folder + "/Audio/" + name + ".w64";
+    const auto recordedSeconds = [](const std::string& info) {
+        return Number(info, "Frames") / Number(info, "Sample Rate");
+    };
     const std::string info = Tool("sndfile-info", {recording});
     EXPECT_NE(info.find("Format      : 0x000B0002"), std::string::npos) << info;
-    const double seconds = Number(info, "Frames") / Number(info, "Sample Rate");
-    EXPECT_NEAR(seconds, 10.0, 1.0) << info;
+    const double seconds = recordedSeconds(info);
+    EXPECT_NEAR(firstSeconds, 10.0, 1.0) << trace;
+    EXPECT_NEAR(seconds - firstSeconds, 5.0, 1.0) << info;
     EXPECT_NE(Tool("sox", {"--i", recording}).find("16-bit"), std::string::npos);
     double rate = 0.0;
     const std::vector<float> first = Channel(recording, 0, rate);
@@ -396,7 +407,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_NEAR(20.0 * std::log10(Rms(first, settled) / fedRms), 0.0, 3.0);
     EXPECT_LT(Rms(second, 0), 1e-3);
 
-    // The main file keeps the two marks, locked, named through the translation files.
+    // The main file keeps the two marks of each take, locked, named through
+    // the translation files.
     QTranslator czech;
     ASSERT_TRUE(czech.load("NotaviKALX_cs", QString(KALX_PROGRAM_DIR) + "/translations"));
     const auto shown = [&czech](const char* context, const char* text) {
@@ -405,18 +417,23 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     };
     const char* transport = "Veltrix::CVTXBancoraTransportControlWdg";
     const auto stored = StoredMarkers(folder + "/" + name + ".ntJednani");
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].first.rfind(shown(transport, "Recording Started") + " ", 0), 0u) << stored[0].first;
-    EXPECT_EQ(stored[1].first.rfind(shown(transport, "Recording Stopped") + " ", 0), 0u) << stored[1].first;
-    EXPECT_TRUE(stored[0].second && stored[1].second);
+    ASSERT_EQ(stored.size(), 4u) << "the hearing and its reopening";
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const char* mark = i % 2 == 0 ? "Recording Started" : "Recording Stopped";
+        EXPECT_EQ(stored[i].first.rfind(shown(transport, mark) + " ", 0), 0u) << stored[i].first;
+        EXPECT_TRUE(stored[i].second) << stored[i].first;
+    }
 
     // The court log, in order of time, in the program's language: the hearing,
-    // then its copy opened, recorded into and closed.
+    // then the session and then its copy opened, recorded into and closed.
     const char* window = "CVTXBancoraMainWnd";
     const std::vector<std::string> steps = {
         shown(window, "Application Start"),      shown(window, "New Session Created"),
         shown(transport, "Recording started"),   shown(transport, "Recording stopped"),
         shown(window, "Close Session"),          shown(window, "Export Successfully Finished"),
+        shown(window, "Open Session"),           shown(transport, "Recording started"),
+        shown(transport, "Recording stopped"),   shown(window, "Close Session"),
+        shown(window, "Export Successfully Finished"),
         shown(window, "Open Session"),           shown(transport, "Recording started"),
         shown(transport, "Recording stopped"),   shown(window, "Close Session"),
         shown(window, "Export Successfully Finished"), shown(window, "Application Closed")};
@@ -449,8 +466,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     }
 
     // The copy of the session: recording more into it left the original's
-    // export and hash record as they were; the copy's export holds both parts
-    // and its hash record tells its digest.
+    // export and hash record as the reopened session's close left them; the
+    // copy's export holds all three takes and its hash record tells its digest.
     const std::string exported = folder + "/Export/" + name + ".mp3";
     const std::string copied = copies + "/" + name + "/Export/" + name + ".mp3";
     ASSERT_EQ(originalDigests.size(), 2u) << trace;
@@ -466,34 +483,43 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     // The copy's take lasts about 5 s; a loaded machine's stop may come later,
     // but the export holds exactly what the copy's W64 recorded.
     const std::string copyInfo = Tool("sndfile-info", {copies + "/" + name + "/Audio/" + name + ".w64"});
-    const double copyRecorded = Number(copyInfo, "Frames") / Number(copyInfo, "Sample Rate");
+    const double copyRecorded = recordedSeconds(copyInfo);
     EXPECT_GE(copySeconds - originalSeconds, 4.0) << originalSeconds << " s, then " << copySeconds << " s";
     EXPECT_NEAR(copySeconds, copyRecorded, 1.0) << "the copy's W64 holds " << copyRecorded << " s";
     const std::string copiedDigest = Tool("sha256sum", {copied}).substr(0, 64);
-    std::printf("copy of the session: original export %.3f s, the copy's %.3f s, recording %.3f s\n",
-                originalSeconds, copySeconds, seconds);
+    std::printf("the session: first take %.3f s, recording after the reopen %.3f s, its export %.3f s; "
+                "the copy's export %.3f s\n",
+                firstSeconds, seconds, originalSeconds, copySeconds);
     EXPECT_NE(ReadText(copies + "/" + name + "/Export/" + name + ".xml").find("<string>" + copiedDigest + "</string>"),
               std::string::npos);
-    const std::string copiedInfo = Tool("sndfile-info", {copies + "/" + name + "/Audio/" + name + ".w64"});
-    EXPECT_NEAR(Number(copiedInfo, "Frames") / Number(copiedInfo, "Sample Rate") - seconds, 5.0, 1.0);
+    EXPECT_NEAR(copyRecorded - seconds, 5.0, 1.0);
 
-    // The take recorded after the copy was opened mixes as the first: each
-    // tone keeps its level in each channel of the live stereo MP3.
-    const std::string decoded = settings.Root() + "/copy.wav";
-    Tool("ffmpeg", {"-v", "error", "-y", "-i", copied, decoded});
-    const std::vector<double> firstTake = ToneLevels(decoded, 2, 1.0, originalSeconds - 1.0);
-    ExpectSameMix("stereo MP3", firstTake, ToneLevels(decoded, 2, originalSeconds + 1.0, copySeconds - 0.5));
+    // The takes recorded after the session and its copy were opened mix as
+    // the first: each tone keeps its level in each channel of the live
+    // stereo MP3. Each export holds the takes one after another.
+    const auto decode = [&settings](const std::string& mp3, const char* stem) {
+        const std::string wav = settings.Root() + "/" + stem + ".wav";
+        Tool("ffmpeg", {"-v", "error", "-y", "-i", mp3, wav});
+        return wav;
+    };
+    const std::string original = decode(exported, "original");
+    const std::vector<double> firstTake = ToneLevels(original, 2, 1.0, firstSeconds - 1.0);
     ASSERT_EQ(firstTake.size(), 4u);
     EXPECT_GT(firstTake[0], -30.0) << "the first microphone is heard";
+    ExpectSameMix("stereo MP3, reopened", firstTake,
+                  ToneLevels(original, 2, firstSeconds + 1.0, originalSeconds - 0.5));
+    ExpectSameMix("stereo MP3, copy", firstTake,
+                  ToneLevels(decode(copied, "copy"), 2, originalSeconds + 1.0, copySeconds - 0.5));
 
     // The stream to the speech service: the same tone in the same channel
-    // before and after the session was opened again.
+    // before and after the session and its copy were opened.
     const std::vector<std::string> streams = UploadedStreams(speech, settings.Root() + "/stream-");
-    ASSERT_EQ(streams.size(), 2u) << "a project for the hearing and one for its copy";
+    ASSERT_EQ(streams.size(), 3u) << "a project for the hearing, one for its reopening and one for its copy";
     // Each from its second second to its end.
     const double end = std::numeric_limits<double>::infinity();
     const std::vector<double> streamed = ToneLevels(streams[0], 4, 1.0, end);
-    ExpectSameMix("stream", streamed, ToneLevels(streams[1], 4, 1.0, end));
+    ExpectSameMix("stream, reopened", streamed, ToneLevels(streams[1], 4, 1.0, end));
+    ExpectSameMix("stream, copy", streamed, ToneLevels(streams[2], 4, 1.0, end));
     ASSERT_EQ(streamed.size(), 8u);
     EXPECT_GT(streamed[0], -30.0) << "the first microphone in the first channel";
     EXPECT_GT(streamed[5], -30.0) << "the third microphone in the third channel";
