@@ -39,7 +39,7 @@
 // thread gave no turn to the road since the last), "stream lost" when it
 // turns red, "box <text>" for each box that comes up, "target <x> <y>" where
 // a click reaches the window or its topmost box, and "pressed" for each
-// mouse press that reaches the program; at the third "stream ok" it presses
+// mouse press the GUI thread takes from the X server (on any of its windows); at the third "stream ok" it presses
 // OK on every open box, records as the road does and closes;
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
@@ -85,6 +85,7 @@
 // "road: entry returned <code>", and ends with the entry's code (2 when a step
 // did not come within its time).
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDir>
@@ -107,6 +108,7 @@
 #include <QTimer>
 
 #include <jack/jack.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -429,6 +431,25 @@ CVTXBancoraMainWnd* MainWindow()
     return nullptr;
 }
 
+// Each mouse press the X server hands to the program, told when the GUI thread
+// takes it from the connection: whichever window it lands on, one that a box
+// blocks included.
+class CClickWatch : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<xcb_generic_event_t*>(message);
+        const int kind = event->response_type & 0x7f;
+        // The input extension's press (XI_ButtonPress) where Qt uses it, else the core one.
+        if (kind == XCB_BUTTON_PRESS ||
+            (kind == XCB_GE_GENERIC && reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == 4))
+            Say("pressed");
+        return false;
+    }
+};
+
 // The steps, each waiting for its condition; runs on a timer of the program's own event loop.
 class CRoad : public QObject {
 public:
@@ -447,8 +468,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-            Say("pressed");
         if (event->type() == QEvent::Timer) {
             QPushButton* record = Button("recordButton");
             QPushButton* stop = Button("stopRecordingButton");
@@ -584,7 +603,7 @@ private:
             if (g_ending == "server-loss" && m_streamOks == 0) {
                 // From here on every box is real and waits for a person.
                 SetBoxResponder({});
-                qApp->installEventFilter(this);
+                qApp->installNativeEventFilter(&m_clicks);
                 m_streamOks = 1;
                 m_streamGreen = true;
                 m_beat.start();
@@ -943,7 +962,7 @@ private:
             return;
         // The clerk comes back to the desk: OK on whatever is left, then a recording.
         AnswerBoxes(boxes);
-        qApp->removeEventFilter(this);
+        qApp->removeNativeEventFilter(&m_clicks);
         m_beat.invalidate();
         m_step = 0;
         m_since.restart();
@@ -1076,6 +1095,7 @@ private:
     qint64 m_longestWait = 0;
     std::set<QMessageBox*> m_boxesSeen;
     QPoint m_target;
+    CClickWatch m_clicks;
 };
 
 // The road runs on the program's event loop once the start dialog has come.
