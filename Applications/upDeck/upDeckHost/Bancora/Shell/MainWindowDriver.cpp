@@ -57,6 +57,15 @@ void RunOffGuiThread(QThreadPool* pool, QObject* context, Work work, Done done)
     watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
 }
 
+// An own server process that runs but has not been heard of for longer than a
+// start may take: a loaded machine keeps a running server from answering for
+// a while, a stopped one never answers.
+bool SilentTooLong(IVTXJackProcessLayer& layer, std::chrono::steady_clock::time_point heard)
+{
+    const auto since = std::max(heard, layer.ServerStartedAt());
+    return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kJackAnswerLimitMs);
+}
+
 // A server that answers is left alone. One of the program's own that runs
 // but keeps silent may only be slow on a loaded machine: it is given the
 // start's answer time since it was last heard of, then stopped (killed when
@@ -67,9 +76,8 @@ EServerStep ReplaceServerIfGone(CVTXJackServerControl& control, const std::funct
     if (answers())
         return EServerStep::Answered;
     IVTXJackProcessLayer& layer = control.Layer();
-    const auto since = std::max(heard, layer.ServerStartedAt());
     while (!clock.Stopped() && layer.HoldsServerProcess() && layer.ServerProcessAlive() &&
-           std::chrono::steady_clock::now() - since < std::chrono::milliseconds(kJackAnswerLimitMs)) {
+           !SilentTooLong(layer, heard)) {
         if (answers())
             return EServerStep::Answered;
         clock.Sleep(250);
@@ -140,12 +148,7 @@ void CVTXBancoraMainWnd::AskJackServerState(std::function<void(EVTXProcessLook)>
         if (own) {
             if (!layer.ServerProcessAlive())
                 return EVTXProcessLook::NotRunning;
-            // A loaded machine keeps a running server from answering for a
-            // while; one silent for longer than a start may take is taken as gone.
-            const auto since = std::max(layer.ServerStartedAt(), heard);
-            return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kJackAnswerLimitMs)
-                       ? EVTXProcessLook::NotRunning
-                       : EVTXProcessLook::CouldNotLook;
+            return SilentTooLong(layer, heard) ? EVTXProcessLook::NotRunning : EVTXProcessLook::CouldNotLook;
         }
         // Without a server process of its own the process list tells whether
         // one that did not answer is there at all.
