@@ -6,7 +6,7 @@
 // It lies beside the program, so the entry finds what the program finds there.
 //
 //   KalxMainRoad <picture.png> <machine registry file> [<recording ms> [signal | marker | close | quit |
-//                stop-close | dialogs | open | <presses>]]
+//                stop-close | dialogs | open | server-loss | held:<act>[+<act>...] | <presses>]]
 //
 // The recording lasts about ten seconds unless given, as the recorder's time
 // on the window counts them (a loaded machine's audio runs behind the clock).
@@ -41,6 +41,25 @@
 // a click reaches the window or its topmost box, and "pressed" for each
 // mouse press the GUI thread takes from the X server (on any of its windows); at the third "stream ok" it presses
 // OK on every open box, records as the road does and closes;
+// with "held:" and acts joined by "+" the program's own JACK server is
+// stopped by the test before each act, and every box after the session's
+// stream is a real one: for each act the road brings the session to what the
+// act needs (closed for "open", else open, opened again by its name after a
+// close), for an act named with "-take" records the given time, then says
+// "hold <n> server <pid>", waits for the file "hold-<n>" in KALX_ROAD_ACK
+// (the test has stopped that server), waits two seconds more and says
+// "acting <act> at <ms since boot>" as it does it: "close" (Session > Close),
+// "quit" (Exit), "wmclose" (the window manager's close, WM_DELETE_WINDOW, sent
+// through the X server), "signal" (SIGTERM to itself), "prefs" (Options >
+// Preferences), "open" (Session > Open, the session picked in its dialog),
+// e.g. "held:close+signal-take". It answers yes
+// to every question after the act and leaves every other box up, telling
+// "box <text>". A close is told "closed after <ms> longest turn <ms>" (the
+// longest time the window's thread gave no turn to the road since the act);
+// after "prefs" and "open" it waits for another server of the program's own
+// with the stream confirmed ("server replaced <pid> after <ms> longest turn
+// <ms>"), then cancels the preferences. After the last act that leaves the
+// program running it closes the session and exits;
 // with "marker" it first inserts a marker as the clerk does (insert button,
 // name, OK) a second into the recording, says "marker set <name>", and waits
 // for the signal the given time after that; with a number it presses record
@@ -109,6 +128,8 @@
 
 #include <jack/jack.h>
 #include <xcb/xcb.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,10 +137,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraMainWndMini.h"
@@ -152,6 +175,8 @@ double g_elapsedSeconds = 0.0;
 QElapsedTimer g_clock;
 // The server the program ran when the start dialog came.
 pid_t g_firstServer = 0;
+// The "held:" ending's acts in order, e.g. "close", "quit-take".
+std::vector<std::string> g_heldActs;
 
 // The JACK server's frame count at the start of its latest cycle, read through
 // a client of the road's own (never activated); -1 without the server.
@@ -202,6 +227,14 @@ void Say(const QString& fact)
 
 void StartRoad();
 CVTXBancoraMainWnd* MainWindow();
+
+// Milliseconds since the machine's boot: the clock a test reads process start times by.
+qint64 BootMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 QString Sha256Of(const QString& path)
 {
@@ -450,6 +483,40 @@ public:
     }
 };
 
+// The window manager's close (what Alt+F4 asks for): WM_DELETE_WINDOW in a
+// WM_PROTOCOLS message to `window`, through the X server as a window manager
+// sends it. False when it could not be sent.
+bool SendDeleteWindow(const QWidget& window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    bool sent = false;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(window.winId());
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        if (message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE) {
+            xcb_generic_error_t* error = xcb_request_check(
+                connection, xcb_send_event_checked(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                                   reinterpret_cast<const char*>(&message)));
+            sent = !error;
+            std::free(error);
+        }
+    }
+    xcb_disconnect(connection);
+    return sent;
+}
+
 // The steps, each waiting for its condition; runs on a timer of the program's own event loop.
 class CRoad : public QObject {
 public:
@@ -549,6 +616,10 @@ private:
         QPushButton* record = Button("recordButton");
         QPushButton* stop = Button("stopRecordingButton");
         Trace(record, stop);
+        if (m_step >= 60 && m_step < 80) {
+            StepHeld(record, stop);
+            return;
+        }
         switch (m_step) {
         case 0:  // the session the dialogs created, and the confirmed stream
             m_window = MainWindow();
@@ -598,6 +669,21 @@ private:
             if (g_ending == "open") {
                 m_timer.stop();
                 Say("session open, waiting for a signal");
+                return;
+            }
+            if (g_ending == "held") {
+                // From here on every box is real and waits for a person.
+                SetBoxResponder({});
+                m_name = m_window->GetSessionManager()->GetSessionName();
+                connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+                    if (m_acted.isValid())
+                        Say(QString("quitting %1 after the act, longest turn %2")
+                                .arg(m_acted.elapsed())
+                                .arg(std::max(m_longestWait, m_beat.elapsed())));
+                });
+                m_beat.start();
+                m_step = 60;
+                m_since.restart();
                 return;
             }
             if (g_ending == "server-loss" && m_streamOks == 0) {
@@ -904,6 +990,220 @@ private:
         }
     }
 
+    // An action as the clerk's click runs it: from the event loop, so that a
+    // real box it brings up never runs its loop inside a step.
+    static void Click(QAction* action) { QTimer::singleShot(0, action, &QAction::trigger); }
+    bool StreamGreen() const { return m_window->Form()->jackButton->styleSheet().contains("rgb(0, 255, 0)"); }
+    void NextAct()
+    {
+        ++m_act;
+        m_step = m_act < int(g_heldActs.size()) ? 60 : 75;
+        m_since.restart();
+    }
+    // Yes to each question up now: the clerk means the act.
+    void AnswerQuestions(const std::set<QMessageBox*>& boxes)
+    {
+        for (QMessageBox* box : boxes)
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes); yes && !m_answered.count(box)) {
+                m_answered.insert(box);
+                Say("answered yes " + box->text());
+                QTimer::singleShot(0, yes, &QAbstractButton::click);
+            }
+    }
+    static QDialog* Shown(const char* name)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+                return qobject_cast<QDialog*>(widget);
+        return nullptr;
+    }
+    // Picks the session in the open dialog, as the clerk does, once it is listed.
+    void PickInOpenDialog()
+    {
+        QDialog* dialog = Shown("dialogOpenSession2");
+        if (!dialog || m_picked)
+            return;
+        if (auto* updating = dialog->findChild<QWidget*>("label_updating"); updating && updating->isVisible())
+            return;
+        auto* table = dialog->findChild<QTableWidget*>("tableWidget");
+        for (int row = 0; table && row < table->rowCount(); ++row)
+            if (table->item(row, 0) && table->item(row, 0)->text() == m_name) {
+                table->setCurrentCell(row, 0);
+                m_picked = true;
+                Say(QString("picked %1 after %2").arg(m_name).arg(m_acted.elapsed()));
+                QTimer::singleShot(0, dialog, &QDialog::accept);
+                return;
+            }
+    }
+    // Another server of the program's own, its stream confirmed; told once.
+    bool Replaced()
+    {
+        const pid_t server = OwnServerPid();
+        if (server == 0 || server == m_held || !StreamGreen())
+            return false;
+        Say(QString("server replaced %1 after %2 longest turn %3").arg(server).arg(m_acted.elapsed()).arg(m_longestWait));
+        return true;
+    }
+
+    void StepHeld(QPushButton* record, QPushButton* stop)
+    {
+        // The longest time the window's thread gave no turn to the road.
+        m_longestWait = std::max(m_longestWait, m_beat.restart());
+        const std::set<QMessageBox*> boxes = WatchBoxes();
+        std::string act = m_act < int(g_heldActs.size()) ? g_heldActs[std::size_t(m_act)] : std::string();
+        const bool take = act.size() > 5 && act.compare(act.size() - 5, 5, "-take") == 0;
+        const std::string what = take ? act.substr(0, act.size() - 5) : act;
+        switch (m_step) {
+        case 60:  // the session as the act needs it
+            if (what == "open") {
+                if (m_window->IsSessionOpen())
+                    Click(m_window->Form()->actionClose);
+                m_step = 61;
+            } else {
+                if (!m_window->IsSessionOpen()) {
+                    Say("opening again " + m_name);
+                    QTimer::singleShot(0, m_window, [this] { m_window->OpenSessionFromOpenDlg2(m_name); });
+                }
+                m_step = 62;
+            }
+            m_since.restart();
+            return;
+        case 61:  // closed, its server running
+            if (m_window->IsSessionOpen() || OwnServerPid() == 0) {
+                Late(90000, "closed before the open");
+                return;
+            }
+            m_step = 67;
+            return;
+        case 62:  // open, the stream confirmed
+            if (!m_window->IsSessionOpen() || !StreamGreen() || !record || !record->isEnabled()) {
+                Late(90000, "session and stream before the act");
+                return;
+            }
+            if (!take) {
+                m_step = 67;
+                return;
+            }
+            QTest::mousePress(record, Qt::LeftButton);
+            Next();
+            return;
+        case 63:  // the record button held past its hold time
+            if (m_since.elapsed() < 600 || (!record->isChecked() && m_since.elapsed() < 3000))
+                return;
+            QTest::mouseRelease(record, Qt::LeftButton);
+            Next();
+            return;
+        case 64:
+            if (!stop->isEnabled() || stop->isChecked()) {
+                Late(10000, "recording");
+                return;
+            }
+            Say("take recording");
+            m_recorded.start();
+            Next();
+            return;
+        case 65:
+            if (m_recorded.elapsed() < g_recordingMs)
+                return;
+            m_step = 67;
+            return;
+        case 67:  // the test stops the server
+            m_held = OwnServerPid();
+            if (m_held == 0) {
+                Late(60000, "own server");
+                return;
+            }
+            Say(QString("hold %1 server %2").arg(m_act + 1).arg(m_held));
+            m_step = 68;
+            m_since.restart();
+            return;
+        case 68:
+            if (!QFileInfo::exists(qEnvironmentVariable("KALX_ROAD_ACK") + QString("/hold-%1").arg(m_act + 1))) {
+                Late(60000, "the test's stop of the server");
+                return;
+            }
+            Next();
+            return;
+        case 69:  // the server stopped for a while, then the act
+            if (m_since.elapsed() < 2000)
+                return;
+            Say(QString("acting %1 at %2").arg(QString::fromStdString(act)).arg(BootMs()));
+            m_acted.start();
+            m_longestWait = 0;
+            m_picked = false;
+            m_replaced = false;
+            m_step = 70;
+            m_since.restart();
+            if (what == "close")
+                Click(m_window->Form()->actionClose);
+            else if (what == "quit")
+                Click(m_window->Form()->actionExit);
+            else if (what == "wmclose")
+                Say(QString("close message sent %1").arg(SendDeleteWindow(*m_window)));
+            else if (what == "signal")
+                kill(getpid(), SIGTERM);
+            else if (what == "prefs")
+                Click(m_window->Form()->actionPreferences);
+            else if (what == "open")
+                Click(m_window->Form()->actionOpen);
+            else
+                Say("unknown act " + QString::fromStdString(act));
+            return;
+        case 70:  // after the act: what it comes to
+            AnswerQuestions(boxes);
+            if (what == "close") {
+                if (m_window->IsSessionOpen()) {
+                    Late(90000, "close");
+                    return;
+                }
+                Say(QString("closed after %1 longest turn %2").arg(m_acted.elapsed()).arg(m_longestWait));
+                NextAct();
+            } else if (what == "prefs") {
+                QDialog* preferences = Shown("PrefsDlg");
+                if (preferences && !m_picked) {
+                    m_picked = true;
+                    Say(QString("preferences shown after %1").arg(m_acted.elapsed()));
+                }
+                if (!preferences || !Replaced()) {
+                    Late(90000, "preferences, server replaced");
+                    return;
+                }
+                preferences->reject();
+                NextAct();
+            } else if (what == "open") {
+                PickInOpenDialog();
+                if (m_window->IsSessionOpen() && !m_replaced) {
+                    m_replaced = true;
+                    Say(QString("opened after %1").arg(m_acted.elapsed()));
+                }
+                if (!m_window->IsSessionOpen() || !Replaced()) {
+                    Late(90000, "open, server replaced");
+                    return;
+                }
+                NextAct();
+            }
+            // The other acts end the program.
+            return;
+        case 75:  // the last act left the program running: close and exit
+            if (m_window->IsSessionOpen())
+                Click(m_window->Form()->actionClose);
+            Next();
+            return;
+        case 76:
+            if (m_window->IsSessionOpen()) {
+                Late(90000, "the last close");
+                return;
+            }
+            Say("exiting");
+            Click(m_window->Form()->actionExit);
+            Next();
+            return;
+        default:
+            AnswerQuestions(boxes);
+            return;
+        }
+    }
+
     // The boxes up now; each new one is told.
     std::set<QMessageBox*> WatchBoxes()
     {
@@ -1096,6 +1396,13 @@ private:
     std::set<QMessageBox*> m_boxesSeen;
     QPoint m_target;
     CClickWatch m_clicks;
+    // The "held:" ending: the act under way, the server stopped for it, since when.
+    int m_act = 0;
+    pid_t m_held = 0;
+    QElapsedTimer m_acted;
+    bool m_picked = false;
+    bool m_replaced = false;
+    std::set<QMessageBox*> m_answered;
 };
 
 // The road runs on the program's event loop once the start dialog has come.
@@ -1121,7 +1428,11 @@ int main(int argc, char** argv)
                      std::string(argv[4]) == "stop-close" || std::string(argv[4]) == "dialogs" ||
                      std::string(argv[4]) == "open" || std::string(argv[4]) == "server-loss"))
         g_ending = argv[4];
-    else if (argc > 4 && !g_waitForSignal)
+    else if (argc > 4 && std::string(argv[4]).rfind("held:", 0) == 0) {
+        g_ending = "held";
+        for (const QString& act : QString::fromLocal8Bit(argv[4] + 5).split('+', Qt::SkipEmptyParts))
+            g_heldActs.push_back(act.toStdString());
+    } else if (argc > 4 && !g_waitForSignal)
         g_presses = std::max(1, std::atoi(argv[4]));
     g_clock.start();
     Say(QString("pid %1").arg(getpid()));

@@ -1,0 +1,485 @@
+// The program's own JACK server stopped (SIGSTOP) two seconds before the
+// clerk closes the session, quits, closes the window, signals the program,
+// opens the preferences or opens a closed session, every box a real one:
+// each act finishes in seconds, the window's thread is never held in a read
+// for long, a take's files are whole and hashed, nothing starts a server once
+// the end has begun and nothing of the program is left. The whole list of
+// acts on two cores beside two busy loops runs by hand:
+//   BancoraShellTests --gtest_also_run_disabled_tests --gtest_filter='Matrix/ServerHeldByHand.*'
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <sched.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "FirstStartFixture.h"
+
+using namespace Veltrix;
+using namespace Veltrix::RoadRun;
+
+namespace {
+
+qint64 BootMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// When a process started, in BootMs; -1 when it is gone.
+qint64 StartedMs(pid_t pid)
+{
+    const std::string stat = kalxtest::ReadProcText("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    // The state is field 3; the start time field 22, in clock ticks.
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return std::stoll(field) * 1000 / sysconf(_SC_CLK_TCK);
+    return -1;
+}
+
+// Samples the program's main thread and the program's own servers from a
+// thread of its own, every 50 ms whatever the test's loop is doing: the
+// longest stretch the window's thread stayed in a read (system call 0 on
+// x86_64) once counting began, when the program's process went, and each
+// own server with its start.
+class CProgramWatch {
+public:
+    explicit CProgramWatch(std::string serverTag) : m_serverTag(std::move(serverTag)), m_thread([this] { Loop(); })
+    {
+    }
+    ~CProgramWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    void Watch(pid_t pid) { m_pid = pid; }
+    void CountFrom(qint64 bootMs)
+    {
+        if (m_countFrom < 0)
+            m_countFrom = bootMs;
+    }
+    qint64 LongestRead() const { return m_longestRead; }
+    qint64 LongestReadAt() const { return m_longestReadAt; }
+    qint64 GoneAt() const { return m_goneAt; }
+    std::map<pid_t, qint64> Servers() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_servers;
+    }
+
+private:
+    void Loop()
+    {
+        qint64 readSince = -1;
+        for (int tick = 0; !m_stop; ++tick) {
+            const pid_t pid = m_pid;
+            const qint64 now = BootMs();
+            if (pid > 0 && m_goneAt < 0) {
+                const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+                kalxtest::sOwnProcess self;
+                if (!kalxtest::ReadOwnProcess(pid, self) || self.state == 'Z') {
+                    m_goneAt = now;
+                } else {
+                    const bool inRead = kalxtest::ReadProcText(task + "/syscall").rfind("0 ", 0) == 0;
+                    if (inRead && m_countFrom >= 0 && now >= m_countFrom) {
+                        if (readSince < 0)
+                            readSince = now;
+                        if (now - readSince > m_longestRead) {
+                            m_longestRead = now - readSince;
+                            m_longestReadAt = readSince;
+                        }
+                    } else {
+                        readSince = -1;
+                    }
+                }
+            }
+            if (tick % 2 == 0)
+                for (const kalxtest::sOwnProcess& p : kalxtest::OwnProcesses())
+                    if (p.name == "jackd" && p.commandLine.find(m_serverTag) != std::string::npos) {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        if (!m_servers.count(p.pid))
+                            m_servers[p.pid] = StartedMs(p.pid);
+                    }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    const std::string m_serverTag;
+    std::atomic<bool> m_stop{false};
+    std::atomic<pid_t> m_pid{0};
+    std::atomic<qint64> m_countFrom{-1};
+    std::atomic<qint64> m_longestRead{0};
+    std::atomic<qint64> m_longestReadAt{-1};
+    std::atomic<qint64> m_goneAt{-1};
+    mutable std::mutex m_mutex;
+    std::map<pid_t, qint64> m_servers;
+    std::thread m_thread;
+};
+
+// Two shell loops that keep two cores busy while they live.
+class CBusyLoops {
+public:
+    explicit CBusyLoops(const QString& cores)
+    {
+        for (auto& loop : m_loops)
+            loop.start("taskset", {"-c", cores, "sh", "-c", "while :; do :; done"});
+    }
+    ~CBusyLoops()
+    {
+        for (auto& loop : m_loops) {
+            loop.kill();
+            loop.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_loops[2];
+};
+
+// The first two cores this test may run on, as taskset names them.
+QString TwoCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QStringList cores;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cores << QString::number(cpu);
+    return cores.join(',');
+}
+
+bool Ends(const std::string& act)
+{
+    return act.rfind("quit", 0) == 0 || act.rfind("wmclose", 0) == 0 || act.rfind("signal", 0) == 0;
+}
+
+bool WithTake(const std::string& act)
+{
+    return act.size() > 5 && act.compare(act.size() - 5, 5, "-take") == 0;
+}
+
+// The number after `word` in a fact; -1 without it.
+qint64 After(const std::string& fact, const std::string& word)
+{
+    const auto at = fact.find(word);
+    return at == std::string::npos ? -1 : std::atoll(fact.c_str() + at + word.size());
+}
+
+class ServerHeld : public FirstStart {
+protected:
+    struct sAct {
+        std::string name;
+        qint64 at = -1;           // BootMs, as the road did it
+        qint64 stoppedAt = -1;    // when its server was stopped
+        qint64 done = -1;         // ms after the act: closed, or the server replaced
+    };
+    // What a take left, read at one moment: each hash record against the file's sha256sum.
+    struct sEvidence {
+        bool w64Hashed = false;
+        int mp3s = 0;
+        int mp3sHashed = 0;
+        std::string detail;
+    };
+
+    void SetUp() override
+    {
+        FirstStart::SetUp();
+        if (IsSkipped())
+            return;
+        runName = "ServerHeld";
+        // Every box waits for a person.
+        settings.SetEnv("KALX_NONINTERACTIVE", "0");
+        ack = settings.Root() + "/ack";
+        fs::create_directories(ack);
+        settings.SetEnv("KALX_ROAD_ACK", ack);
+    }
+
+    // The program's own servers (a stopped one counts, a zombie too).
+    std::vector<kalxtest::sOwnProcess> OwnServers(bool zombies = false) const
+    {
+        std::vector<kalxtest::sOwnProcess> out;
+        for (const auto& p : kalxtest::OwnProcesses())
+            if ((zombies || p.state != 'Z') && p.name == "jackd" &&
+                p.commandLine.find("-n " + server) != std::string::npos)
+                out.push_back(p);
+        return out;
+    }
+
+    // Runs the road through `acts` ("close+signal-take"): each "hold" is
+    // answered by stopping that server; with `busy` the program and its
+    // servers share two cores with two busy loops; `killAfterMs` after a
+    // signal the program is killed and the take's records are read at once.
+    void RunHeld(const std::string& acts, bool busy, qint64 killAfterMs = -1)
+    {
+        server = OwnServer("held");
+        ASSERT_TRUE(StoreFirstStartPreferences());
+        CProgramWatch watch("-n " + server);
+        std::unique_ptr<CBusyLoops> loops;
+        if (busy) {
+            const QString cores = TwoCores();
+            roadPrefix = QStringList{"taskset", "-c", cores};
+            loops = std::make_unique<CBusyLoops>(cores);
+        }
+        pid_t program = 0;
+        Run(
+            server, {"3000", QString::fromStdString("held:" + acts)},
+            [&](const std::string& fact, pid_t pid) {
+                program = pid;
+                if (fact.rfind("pid ", 0) == 0)
+                    watch.Watch(pid);
+                if (fact.rfind("hold ", 0) == 0) {
+                    const int n = int(After(fact, "hold "));
+                    const pid_t held = pid_t(After(fact, "server "));
+                    const auto own = OwnServers();
+                    if (std::none_of(own.begin(), own.end(), [held](const auto& p) { return p.pid == held; }))
+                        ADD_FAILURE() << "server " << held << " is not the program's own\n" << fact;
+                    else
+                        kill(held, SIGSTOP);
+                    stops.push_back(BootMs());
+                    watch.CountFrom(stops.front());
+                    std::ofstream(ack + "/hold-" + std::to_string(n)) << held;
+                } else if (fact.rfind("acting ", 0) == 0) {
+                    sAct act;
+                    act.name = fact.substr(7, fact.find(" at ") - 7);
+                    act.at = After(fact, " at ");
+                    act.stoppedAt = stops.empty() ? -1 : stops.back();
+                    done.push_back(act);
+                } else if (!done.empty() && (fact.rfind("closed after ", 0) == 0 ||
+                                             fact.rfind("server replaced ", 0) == 0)) {
+                    done.back().done = After(fact, " after ");
+                } else if (fact.rfind("box ", 0) == 0) {
+                    boxes.push_back(fact.substr(4));
+                }
+            },
+            [&] {
+                if (done.empty() || program <= 0 || killedAt >= 0)
+                    return;
+                const sAct& last = done.back();
+                if (killAfterMs >= 0 && last.name.rfind("signal", 0) == 0 && BootMs() >= last.at + killAfterMs) {
+                    kill(program, SIGKILL);
+                    killedAt = BootMs();
+                    atKill = Evidence();
+                    return;
+                }
+                // A run that hangs is cut short: the figures tell the fault.
+                if (last.done < 0 && BootMs() > last.at + 60000) {
+                    kill(program, SIGKILL);
+                    killedAt = BootMs();
+                }
+            });
+        loops.reset();
+        goneAt = watch.GoneAt();
+        longestRead = watch.LongestRead();
+        longestReadAt = watch.LongestReadAt();
+        servers = watch.Servers();
+        // The program's end reaped its servers, a stopped one included.
+        const qint64 ended = BootMs();
+        while (!OwnServers(true).empty() && BootMs() - ended < 2000)
+            usleep(20000);
+        for (const auto& left : OwnServers(true))
+            serversLeft.push_back(std::to_string(left.pid) + " " + left.state);
+        // A stopped server must never outlive the test.
+        for (const auto& left : OwnServers()) {
+            kill(left.pid, SIGKILL);
+            kill(left.pid, SIGCONT);
+        }
+    }
+
+    // The take's hash records against sha256sum of their files, as they are now.
+    sEvidence Evidence() const
+    {
+        sEvidence out;
+        const std::string folder = SessionFolder();
+        if (folder.empty()) {
+            out.detail = "no session folder";
+            return out;
+        }
+        const auto hashed = [&out](const std::string& file) {
+            std::string sum = Tool("sha256sum", {file});
+            sum = sum.substr(0, sum.find(' '));
+            const std::string recordFile = fs::path(file).replace_extension(".xml").string();
+            const std::string record = ReadText(recordFile);
+            const bool equal = sum.size() == 64 && record.find("<string>" + sum + "</string>") != std::string::npos;
+            if (!equal)
+                out.detail += "\n" + file + " " + sum + (record.empty() ? " has no record" : " differs from its record");
+            return equal;
+        };
+        out.w64Hashed = hashed(folder + "/Audio/" + name + ".w64");
+        for (const std::string& mp3 : FilesUnder(folder, ".mp3")) {
+            ++out.mp3s;
+            out.mp3sHashed += hashed(mp3);
+        }
+        return out;
+    }
+
+    // The take's end as the court log tells it.
+    int StopsLogged() const
+    {
+        const std::vector<std::string> log = CourtLog(LogFolder());
+        return int(std::count(log.begin(), log.end(), std::string(u8"Nahrávání zastaveno")));
+    }
+
+    // Everything of the program is gone once what its end started (hashing, exports) has finished.
+    std::vector<std::string> LeftBehind() const
+    {
+        QElapsedTimer tail;
+        tail.start();
+        for (;;) {
+            std::vector<std::string> left;
+            for (const auto& p : kalxtest::OwnProcesses())
+                if (p.state != 'Z')
+                    left.push_back(std::to_string(p.pid) + " " + p.commandLine);
+            if (left.empty() || tail.elapsed() > 60000)
+                return left;
+            usleep(100000);
+        }
+    }
+
+    // Judges the run: every act in its time, the window's thread free, the
+    // evidence of a take whole, nothing started or left after the end.
+    // Prints the figures of each act.
+    void ExpectHeldActsFinish(bool killed = false)
+    {
+        ASSERT_FALSE(done.empty()) << trace;
+        std::string figures;
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            const sAct& act = done[i];
+            const qint64 stoppedBefore = act.stoppedAt >= 0 ? act.at - act.stoppedAt : -1;
+            figures += "\n  " + act.name + ": stopped " + std::to_string(stoppedBefore) + " ms before";
+            EXPECT_GE(stoppedBefore, 1000) << act.name;
+            EXPECT_LE(stoppedBefore, 3000) << act.name;
+            if (act.name == "close") {
+                figures += ", closed after " + std::to_string(act.done) + " ms";
+                EXPECT_GE(act.done, 0) << "the close never ended\n" << trace;
+                EXPECT_LE(act.done, 15000) << trace;
+            } else if (act.name == "prefs" || act.name == "open") {
+                const qint64 replaced = act.done < 0 ? -1 : act.at + act.done - act.stoppedAt;
+                figures += ", replaced " + std::to_string(replaced) + " ms after the stop";
+                EXPECT_GE(replaced, 0) << "the stopped server was never replaced\n" << trace;
+                EXPECT_LE(replaced, 35000) << trace;
+            } else if (Ends(act.name) && !killed) {
+                const qint64 exit = goneAt >= 0 ? goneAt - act.at : -1;
+                figures += ", ended after " + std::to_string(exit) + " ms, status " +
+                           (normalExit ? std::to_string(exitCode) : std::string("crashed"));
+                EXPECT_GE(exit, 0) << trace;
+                EXPECT_LE(exit, 15000) << trace;
+                EXPECT_TRUE(normalExit) << trace;
+                EXPECT_EQ(exitCode, 0) << trace;
+                EXPECT_TRUE(facts.count("entry returned 0")) << trace;
+            }
+            // Once the end has begun no server starts.
+            if (Ends(act.name))
+                for (const auto& [pid, started] : servers) {
+                    EXPECT_LT(started, act.at) << "server " << pid << " started " << started - act.at
+                                               << " ms after the end began";
+                    if (started >= act.at)
+                        figures += ", server " + std::to_string(pid) + " started after the end";
+                }
+        }
+        figures += "\n  window's thread in a read at most " + std::to_string(longestRead) + " ms (from " +
+                   std::to_string(longestReadAt >= 0 && !done.empty() ? longestReadAt - done.front().at : 0) +
+                   " ms after the first act)";
+        EXPECT_LE(longestRead, 5000) << "the window's thread was held in a read";
+        EXPECT_TRUE(serversLeft.empty()) << "servers left: " << testing::PrintToString(serversLeft);
+        const bool take = std::any_of(done.begin(), done.end(), [](const sAct& a) { return WithTake(a.name); });
+        if (take && !killed) {
+            // The hashing the end started has finished.
+            const std::vector<std::string> left = LeftBehind();
+            EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+            const sEvidence evidence = Evidence();
+            figures += "\n  W64 hashed " + std::to_string(evidence.w64Hashed) + ", MP3s hashed " +
+                       std::to_string(evidence.mp3sHashed) + " of " + std::to_string(evidence.mp3s) +
+                       ", stops logged " + std::to_string(StopsLogged());
+            EXPECT_TRUE(evidence.w64Hashed) << evidence.detail;
+            EXPECT_GT(evidence.mp3s, 0);
+            EXPECT_EQ(evidence.mp3sHashed, evidence.mp3s) << evidence.detail;
+            EXPECT_EQ(StopsLogged(), 1) << testing::PrintToString(CourtLog(LogFolder()));
+        } else if (!killed) {
+            const std::vector<std::string> left = LeftBehind();
+            EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+        }
+        if (!boxes.empty())
+            figures += "\n  boxes: " + testing::PrintToString(boxes);
+        std::printf("%s%s\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(), figures.c_str());
+        std::fflush(stdout);
+    }
+
+    std::string server;
+    std::string ack;
+    std::vector<qint64> stops;
+    std::vector<sAct> done;
+    std::vector<std::string> boxes;
+    std::map<pid_t, qint64> servers;
+    std::vector<std::string> serversLeft;
+    qint64 goneAt = -1, longestRead = 0, longestReadAt = -1, killedAt = -1;
+    sEvidence atKill;
+};
+
+// A close with no take while the server is stopped; then, in the session
+// opened again with a new server, a take that a SIGTERM ends while that server
+// is stopped too.
+TEST_F(ServerHeld, CloseAndTermFinishInSecondsAndTheTakeIsHashed)
+{
+    RunHeld("close+signal-take", false);
+    ASSERT_EQ(done.size(), 2u) << trace;
+    ExpectHeldActsFinish();
+}
+
+struct sHeldCase {
+    const char* acts;
+    qint64 killAfterMs;
+};
+
+class ServerHeldByHand : public ServerHeld, public testing::WithParamInterface<sHeldCase> {};
+
+// The acts one by one on two cores shared with two busy loops.
+TEST_P(ServerHeldByHand, DISABLED_ActFinishesInSeconds)
+{
+    RunHeld(GetParam().acts, true, GetParam().killAfterMs);
+    ASSERT_FALSE(done.empty()) << trace;
+    if (GetParam().killAfterMs < 0) {
+        ExpectHeldActsFinish();
+        return;
+    }
+    // Killed 8 s after the SIGTERM: the take's records were on disk already.
+    ExpectHeldActsFinish(killedAt >= 0);
+    std::printf("killed %lld ms after the signal; W64 hashed %d, MP3s hashed %d of %d at the kill\n",
+                killedAt >= 0 ? (long long)(killedAt - done.back().at) : -1LL, atKill.w64Hashed, atKill.mp3sHashed,
+                atKill.mp3s);
+    if (killedAt < 0)
+        return;
+    EXPECT_TRUE(atKill.w64Hashed) << atKill.detail;
+    EXPECT_GT(atKill.mp3s, 0);
+    EXPECT_EQ(atKill.mp3sHashed, atKill.mp3s) << atKill.detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, ServerHeldByHand,
+                         testing::Values(sHeldCase{"close", -1}, sHeldCase{"quit", -1}, sHeldCase{"quit-take", -1},
+                                         sHeldCase{"wmclose", -1}, sHeldCase{"wmclose-take", -1},
+                                         sHeldCase{"signal", -1}, sHeldCase{"signal-take", -1},
+                                         sHeldCase{"prefs", -1}, sHeldCase{"open", -1},
+                                         sHeldCase{"signal-take", 8000}),
+                         [](const testing::TestParamInfo<sHeldCase>& info) {
+                             std::string name = info.param.acts;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name + (info.param.killAfterMs >= 0 ? "kill" : "");
+                         });
+
+}  // namespace
