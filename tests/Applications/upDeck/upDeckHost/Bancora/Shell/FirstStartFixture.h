@@ -252,6 +252,9 @@ protected:
                 road.kill();
             road.waitForFinished(5000);
         }
+        // Before the sine leaves its server: a stopped server would hold it.
+        if (roadEnded)
+            roadEnded();
         if (active)
             sine->Deactivate();
         sine.reset();
@@ -303,6 +306,8 @@ protected:
     QStringList roadPrefix;
     // The run's picture and log in the build tree are named after it.
     std::string runName = "FirstStart";
+    // Runs once the road has ended, before the test's own JACK client goes.
+    std::function<void()> roadEnded;
     CSettingsSandbox settings;
     bool fed = false;
     bool normalExit = false;

@@ -238,6 +238,21 @@ protected:
             loops = std::make_unique<CBusyLoops>(cores);
         }
         pid_t program = 0;
+        roadEnded = [&] {
+            loops.reset();
+            goneAt = watch.GoneAt();
+            // The program's end reaped its servers, a stopped one included.
+            const qint64 ended = BootMs();
+            while (!OwnServers(true).empty() && BootMs() - ended < 2000)
+                usleep(20000);
+            for (const auto& left : OwnServers(true))
+                serversLeft.push_back(std::to_string(left.pid) + " " + left.state);
+            // A stopped server must never outlive the test.
+            for (const auto& left : OwnServers()) {
+                kill(left.pid, SIGKILL);
+                kill(left.pid, SIGCONT);
+            }
+        };
         Run(
             server, {"3000", QString::fromStdString("held:" + acts)},
             [&](const std::string& fact, pid_t pid) {
@@ -269,7 +284,7 @@ protected:
                 }
             },
             [&] {
-                if (done.empty() || program <= 0 || killedAt >= 0)
+                if (done.empty() || program <= 0 || killedAt >= 0 || watch.GoneAt() >= 0)
                     return;
                 const sAct& last = done.back();
                 if (killAfterMs >= 0 && last.name.rfind("signal", 0) == 0 && BootMs() >= last.at + killAfterMs) {
@@ -284,22 +299,10 @@ protected:
                     killedAt = BootMs();
                 }
             });
-        loops.reset();
-        goneAt = watch.GoneAt();
+        roadEnded = {};
         longestRead = watch.LongestRead();
         longestReadAt = watch.LongestReadAt();
         servers = watch.Servers();
-        // The program's end reaped its servers, a stopped one included.
-        const qint64 ended = BootMs();
-        while (!OwnServers(true).empty() && BootMs() - ended < 2000)
-            usleep(20000);
-        for (const auto& left : OwnServers(true))
-            serversLeft.push_back(std::to_string(left.pid) + " " + left.state);
-        // A stopped server must never outlive the test.
-        for (const auto& left : OwnServers()) {
-            kill(left.pid, SIGKILL);
-            kill(left.pid, SIGCONT);
-        }
     }
 
     // The take's hash records against sha256sum of their files, as they are now.
@@ -397,7 +400,11 @@ protected:
                    std::to_string(longestReadAt >= 0 && !done.empty() ? longestReadAt - done.front().at : 0) +
                    " ms after the first act)";
         EXPECT_LE(longestRead, 5000) << "the window's thread was held in a read";
-        EXPECT_TRUE(serversLeft.empty()) << "servers left: " << testing::PrintToString(serversLeft);
+        if (!serversLeft.empty())
+            figures += "\n  servers left: " + testing::PrintToString(serversLeft);
+        // A program killed outright does not reap.
+        if (!killed)
+            EXPECT_TRUE(serversLeft.empty()) << "servers left: " << testing::PrintToString(serversLeft);
         const bool take = std::any_of(done.begin(), done.end(), [](const sAct& a) { return WithTake(a.name); });
         if (take && !killed) {
             // The hashing the end started has finished.
@@ -438,8 +445,8 @@ protected:
 TEST_F(ServerHeld, CloseAndTermFinishInSecondsAndTheTakeIsHashed)
 {
     RunHeld("close+signal-take", false);
-    ASSERT_EQ(done.size(), 2u) << trace;
     ExpectHeldActsFinish();
+    EXPECT_EQ(done.size(), 2u) << trace;
 }
 
 struct sHeldCase {
