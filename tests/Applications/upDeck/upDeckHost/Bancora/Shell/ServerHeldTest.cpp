@@ -396,6 +396,11 @@ protected:
                         figures += ", server " + std::to_string(pid) + " started after the end";
                 }
         }
+        // Each close is in the court log.
+        const std::vector<std::string> log = CourtLog(LogFolder());
+        const auto closes = std::count_if(done.begin(), done.end(), [](const sAct& a) { return a.name == "close"; });
+        EXPECT_GE(std::count(log.begin(), log.end(), Shown("CVTXBancoraMainWnd", "Close Session")), closes)
+            << testing::PrintToString(log);
         figures += "\n  window's thread in a read at most " + std::to_string(longestRead) + " ms (from " +
                    std::to_string(longestReadAt >= 0 && !done.empty() ? longestReadAt - done.front().at : 0) +
                    " ms after the first act)";
@@ -453,6 +458,13 @@ struct sHeldCase {
     const char* acts;
     qint64 killAfterMs;
 };
+
+void PrintTo(const sHeldCase& held, std::ostream* out)
+{
+    *out << held.acts;
+    if (held.killAfterMs >= 0)
+        *out << ", killed " << held.killAfterMs << " ms after the signal";
+}
 
 class ServerHeldByHand : public ServerHeld, public testing::WithParamInterface<sHeldCase> {};
 
