@@ -631,8 +631,8 @@ bool CVTXChildProcess::Start(const std::string& program, const std::vector<std::
         return false;
     m_pid = pid;
     if (reapAtEnd) {
-        auto watch = std::make_shared<Watch>();
-        m_watch = watch;
+        auto watch = std::make_shared<Watch>(pid);
+        std::atomic_store(&m_watch, watch);
         // Signals are for the program's own threads.
         sigset_t all, old;
         sigfillset(&all);
@@ -675,6 +675,18 @@ bool CVTXChildProcess::IsRunning() const
     return info.si_pid == 0;
 }
 
+bool CVTXChildProcess::Kill() const
+{
+    const std::shared_ptr<Watch> watch = std::atomic_load(&m_watch);
+    if (!watch)
+        return false;
+    // Under the lock the reaping takes: the id is still the child's.
+    std::lock_guard<std::mutex> lock(watch->mutex);
+    if (watch->reaped)
+        return false;
+    return kill(-watch->pid, SIGKILL) == 0;
+}
+
 void CVTXChildProcess::Stop(int timeoutMs)
 {
     if (m_pid <= 0)
@@ -684,20 +696,23 @@ void CVTXChildProcess::Stop(int timeoutMs)
             // Signalled only while unreaped, under the lock the reaping takes:
             // the id cannot have passed to another process.
             std::unique_lock<std::mutex> lock(m_watch->mutex);
-            if (!m_watch->reaped)
+            if (!m_watch->reaped) {
                 kill(-m_pid, SIGTERM);
+                kill(-m_pid, SIGCONT);
+            }
             if (!m_watch->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_watch->reaped; })) {
                 kill(-m_pid, SIGKILL);
                 m_watch->ended.wait(lock, [this] { return m_watch->reaped; });
             }
         }
         m_watcher.join();
-        m_watch.reset();
+        std::atomic_store(&m_watch, std::shared_ptr<Watch>());
         m_pid = 0;
         return;
     }
     // The unreaped leader keeps the group id reserved, so this reaches our group only.
     kill(-m_pid, SIGTERM);
+    kill(-m_pid, SIGCONT);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (IsRunning() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -96,16 +96,24 @@ public:
     // 0 when no child is held. A reaped child stays held until Stop.
     pid_t Pid() const { return m_pid; }
     bool IsRunning() const;
-    // SIGTERM to the child's group, SIGKILL after timeoutMs, then reaps it.
+    // SIGTERM to the child's group (a stopped child is let go on to take
+    // it), SIGKILL after timeoutMs, then reaps it.
     void Stop(int timeoutMs = 3000);
+    // SIGKILL to the group of a child reaped at its end, at once and without
+    // waiting: safe from any thread while another starts or stops it. True
+    // when a living child was signalled.
+    bool Kill() const;
 
 private:
     struct Watch {
+        explicit Watch(pid_t child) : pid(child) {}
+        const pid_t pid;
         std::mutex mutex;
         std::condition_variable ended;
         bool reaped = false;
     };
     pid_t m_pid = 0;
+    // Read by Kill on any thread: loaded and stored atomically.
     std::shared_ptr<Watch> m_watch;
     std::thread m_watcher;
 };

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace Veltrix {
@@ -29,7 +31,71 @@ jack_client_t* OpenClient(const std::string& clientName, const std::string& serv
                             &status, name.c_str());
 }
 
+// Watches one call to the server from a thread of its own. A stopped server
+// holds the call in a read for as long as it is stopped; once the call has
+// waited kJackHeldCallMs the server is asked, as a new client would, and one
+// that answers nobody is ended (killing it closes the socket, and the call
+// returns). A server that answers is only slow: the call is waited for.
+class CHeldCallWatch {
+public:
+    CHeldCallWatch(const std::string& serverName, const std::function<bool()>& endServer)
+    {
+        if (!endServer)
+            return;
+        // Signals are for the program's own threads.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        m_thread = std::thread([this, serverName, endServer] { Watch(serverName, endServer); });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    ~CHeldCallWatch()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_returned = true;
+        }
+        m_cancel = true;
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    CHeldCallWatch(const CHeldCallWatch&) = delete;
+    CHeldCallWatch& operator=(const CHeldCallWatch&) = delete;
+
+private:
+    void Watch(const std::string& serverName, const std::function<bool()>& endServer)
+    {
+        while (true) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_changed.wait_for(lock, std::chrono::milliseconds(kJackHeldCallMs), [this] { return m_returned; }))
+                    return;
+            }
+            if (VTXJackServerAnswers(serverName, kJackQuestionLimitMs - kJackHeldCallMs, &m_cancel))
+                continue;
+            if (!m_cancel.load())
+                endServer();
+            return;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_returned = false;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_thread;  // last: started once the rest is built
+};
+
 }  // namespace
+
+template <typename Call>
+auto CVTXJackRouterDriver::Watched(Call call) -> decltype(call())
+{
+    CHeldCallWatch watch(m_settings.serverName, m_settings.endSilentServer);
+    return call();
+}
 
 CVTXJackRouterDriver::CVTXJackRouterDriver() : CVTXJackRouterDriver(Settings()) {}
 
@@ -44,7 +110,7 @@ CVTXJackRouterDriver::~CVTXJackRouterDriver()
         disposeBuffers();
     if (m_client) {
         stop();
-        jack_client_close(m_client);
+        Watched([this] { return jack_client_close(m_client); });
     }
 }
 
@@ -52,7 +118,7 @@ ASIOBool CVTXJackRouterDriver::init(void*)
 {
     if (m_client)
         return ASIOTrue;
-    m_client = OpenClient(m_settings.clientName, m_settings.serverName);
+    m_client = Watched([this] { return OpenClient(m_settings.clientName, m_settings.serverName); });
     if (!m_client) {
         SetError("JACK server not running");
         return ASIOFalse;
@@ -72,12 +138,14 @@ ASIOError CVTXJackRouterDriver::start()
         return ASE_InvalidMode;
     if (m_active.load())
         return ASE_OK;
-    if (jack_activate(m_client) != 0)
-        return ASE_HWMalfunction;
-    m_active = true;
-    if (m_settings.connectPhysicalPorts)
-        ConnectPhysicalPorts();
-    return ASE_OK;
+    return Watched([this] {
+        if (jack_activate(m_client) != 0)
+            return ASE_HWMalfunction;
+        m_active = true;
+        if (m_settings.connectPhysicalPorts)
+            ConnectPhysicalPorts();
+        return ASE_OK;
+    });
 }
 
 ASIOError CVTXJackRouterDriver::stop()
@@ -90,7 +158,7 @@ ASIOError CVTXJackRouterDriver::stop()
     if (OnCallbackThread())
         return ASE_InvalidMode;
     if (!m_serverGone.load())
-        jack_deactivate(m_client);
+        Watched([this] { return jack_deactivate(m_client); });
     m_active = false;
     return ASE_OK;
 }
@@ -162,15 +230,20 @@ ASIOError CVTXJackRouterDriver::AcceptBufferSize(long bufferSize) const
 ASIOError CVTXJackRouterDriver::OnBuffersCreated()
 {
     m_ports.clear();
-    for (const Buffer& b : m_buffers) {
-        const std::string name = ChannelName(b.input, b.channel);
-        jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                               b.input ? JackPortIsInput : JackPortIsOutput, 0);
-        if (!port) {
-            UnregisterPorts();
-            return ASE_HWMalfunction;
+    const bool registered = Watched([this] {
+        for (const Buffer& b : m_buffers) {
+            const std::string name = ChannelName(b.input, b.channel);
+            jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                   b.input ? JackPortIsInput : JackPortIsOutput, 0);
+            if (!port)
+                return false;
+            m_ports.push_back(port);
         }
-        m_ports.push_back(port);
+        return true;
+    });
+    if (!registered) {
+        UnregisterPorts();
+        return ASE_HWMalfunction;
     }
     m_index = 0;
     m_portsReady = true;
@@ -182,9 +255,12 @@ void CVTXJackRouterDriver::OnBuffersDisposing() { UnregisterPorts(); }
 void CVTXJackRouterDriver::UnregisterPorts()
 {
     m_portsReady = false;
-    if (!m_serverGone.load())
-        for (jack_port_t* port : m_ports)
-            jack_port_unregister(m_client, port);
+    if (!m_serverGone.load() && !m_ports.empty())
+        Watched([this] {
+            for (jack_port_t* port : m_ports)
+                jack_port_unregister(m_client, port);
+            return 0;
+        });
     m_ports.clear();
 }
 
@@ -264,7 +340,7 @@ void CVTXJackRouterDriver::Shutdown(void* self)
     d->NotifyHost(kAsioResetRequest);
 }
 
-bool VTXJackServerAnswers(const std::string& serverName, int limitMs)
+bool VTXJackServerAnswers(const std::string& serverName, int limitMs, const std::atomic<bool>* cancel)
 {
     // Asked by a process of its own: a client opened in this process after its
     // server went away makes libjack free the clients the process still
@@ -301,7 +377,7 @@ bool VTXJackServerAnswers(const std::string& serverName, int limitMs)
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (ended < 0 && errno != EINTR)
             return false;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (std::chrono::steady_clock::now() >= deadline || (cancel && cancel->load())) {
             kill(pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }

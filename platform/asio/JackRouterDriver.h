@@ -5,6 +5,7 @@
 // driver's period.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
         long inputs = 8;
         long outputs = 8;
         bool connectPhysicalPorts = true;  // on start, in order, as far as there are ports
+        // Called on a watch thread when a call to the server has waited
+        // longer than kJackHeldCallMs and the server answers no new client
+        // either: ends the server when it is the program's own (true then),
+        // so that the held call returns. Empty: the call waits.
+        std::function<bool()> endSilentServer;
     };
 
     CVTXJackRouterDriver();
@@ -65,6 +71,9 @@ private:
     static void Shutdown(void* self);
     void UnregisterPorts();
     void ConnectPhysicalPorts();
+    // Runs a call that talks to the server under a watch (see Settings).
+    template <typename Call>
+    auto Watched(Call call) -> decltype(call());
 
     Settings m_settings;
     jack_client_t* m_client = nullptr;
@@ -78,11 +87,16 @@ private:
 
 // How long a question to a server is waited for at most.
 constexpr int kJackQuestionLimitMs = 4000;
+// How long a driver call to the server may take before the server is asked
+// whether it answers at all; the question then gets the rest of the limit.
+constexpr int kJackHeldCallMs = 1000;
 
 // True when a JACK server of that name (empty: "default") accepts a client
 // within `limitMs`. The question is asked by a child process (jack_lsp), never
 // by a client of this process, and the child is killed when the time is up:
 // a stopped server holds a client's open call for as long as it is stopped.
-bool VTXJackServerAnswers(const std::string& serverName, int limitMs = kJackQuestionLimitMs);
+// A set `cancel` ends the question early (false).
+bool VTXJackServerAnswers(const std::string& serverName, int limitMs = kJackQuestionLimitMs,
+                          const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace Veltrix

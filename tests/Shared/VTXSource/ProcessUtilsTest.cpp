@@ -346,6 +346,41 @@ TEST(ProcessUtils, ChildReapedByAWatcherThreadAtItsEndLeavesNoZombie)
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(running)));
 }
 
+// A stopped child (a hung server) is let go on to take its TERM, with or
+// without a watcher; Kill ends one at once from another thread and never
+// signals an id that was reaped.
+TEST(ProcessUtils, AStoppedChildTakesItsTermAndKillEndsOneAtOnce)
+{
+    for (const bool reapAtEnd : {false, true}) {
+        SCOPED_TRACE(reapAtEnd ? "reaped at its end" : "reaped by Stop");
+        TempDir dir;
+        const std::string termed = dir.file("termed");
+        CVTXChildProcess child;
+        ASSERT_TRUE(child.Start("sh", {"-c", "trap 'echo term > \"$0\"; exit 0' TERM; while :; do sleep 0.05; done",
+                                       termed},
+                                false, reapAtEnd));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the trap be set
+        ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+        // Far longer than a stopped child would ever take without being let go on.
+        child.Stop(60000);
+        EXPECT_EQ(ReadFile(termed), "term\n");
+    }
+
+    CVTXChildProcess child;
+    EXPECT_FALSE(child.Kill());  // none held
+    ASSERT_TRUE(child.Start("sleep", {"30"}, false, true));
+    const pid_t pid = child.Pid();
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    bool killed = false;
+    std::thread([&] { killed = child.Kill(); }).join();
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(WaitUntil([&] { return !child.IsRunning(); }));
+    EXPECT_FALSE(child.Kill()) << "an id already reaped may be another process's";
+    child.Stop();
+    EXPECT_EQ(child.Pid(), 0);
+    EXPECT_FALSE(child.Kill());
+}
+
 // Whatever the starting thread holds, handles or ignores, a child starts with
 // default handling and nothing blocked, and the starter's own mask is kept.
 TEST(ProcessUtils, ChildStartsWithDefaultSignalsWhateverTheStarterSetUp)

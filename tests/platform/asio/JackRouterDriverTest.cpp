@@ -2,10 +2,14 @@
 
 #include <jack/jack.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "HostCallbacks.h"
 #include "JackRouterDriver.h"
@@ -162,6 +166,68 @@ TEST_F(JackRouterOnServer, AServerThatGoesAwayAsksTheHostForAReset)
         EXPECT_EQ(d.stop(), ASE_OK);
         EXPECT_EQ(d.start(), ASE_NotPresent);
     }  // closing the client of a server that is gone does not hang
+}
+
+// A stopped server holds every call that talks to it. Each call is watched:
+// held for a second, the server is asked as a new client would ask it, and one
+// that answers nobody is ended through the settings' hook, so the call
+// returns. A server that answers is never ended.
+TEST_F(JackRouterOnServer, ACallHeldByAStoppedServerEndsItAndReturns)
+{
+    struct Case {
+        const char* what;
+        bool stoppedFirst;  // the driver is stopped before the server is
+        std::function<void(CVTXJackRouterDriver&, const CVTXJackRouterDriver::Settings&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"stop", false, [](CVTXJackRouterDriver& d, const CVTXJackRouterDriver::Settings&) { EXPECT_EQ(d.stop(), ASE_OK); }},
+        {"a new client", true,
+         [](CVTXJackRouterDriver&, const CVTXJackRouterDriver::Settings& settings) {
+             CVTXJackRouterDriver other(settings);
+             EXPECT_FALSE(other.init(nullptr));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JackTestServer server(UniqueJackServerName("held"));
+        ASSERT_TRUE(server.Start());
+        std::atomic<int> ended{0};
+        CVTXJackRouterDriver::Settings settings = On(server.Name());
+        settings.endSilentServer = [&] {
+            ++ended;
+            return kill(server.Pid(), SIGKILL) == 0;
+        };
+        TestHost host;
+        CVTXJackRouterDriver d(settings);
+        ASSERT_TRUE(d.init(nullptr));
+        auto infos = AllChannels(2, 2);
+        ASSERT_EQ(d.createBuffers(infos.data(), 4, 512, &host.callbacks), ASE_OK);
+        ASSERT_EQ(d.start(), ASE_OK);
+        ASSERT_TRUE(WaitFor([&] { return host.periods.load() > 2; }));
+        if (c.stoppedFirst)
+            ASSERT_EQ(d.stop(), ASE_OK);
+        // Calls to a server that answers are left alone.
+        EXPECT_EQ(ended.load(), 0);
+
+        ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+        c.call(d, settings);
+        EXPECT_EQ(ended.load(), 1);
+        // A killed server stays listed until one of its name comes and goes.
+        server.Stop();
+        EXPECT_TRUE(server.Start());
+    }  // closing the client of the ended server does not hang either
+}
+
+TEST_F(JackRouterOnServer, TheQuestionIsCutShortWhenAskedTo)
+{
+    ASSERT_EQ(kill(m_server.Pid(), SIGSTOP), 0);
+    std::atomic<bool> cancel{true};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(VTXJackServerAnswers(m_server.Name(), 60000, &cancel));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    kill(m_server.Pid(), SIGCONT);
+    cancel = false;
+    EXPECT_TRUE(VTXJackServerAnswers(m_server.Name(), 60000, &cancel));
 }
 
 }  // namespace

@@ -110,8 +110,9 @@ void CVTXAsioInterface::StartJackServer()
 {
     if (!m_jack) {
         const SVTXJackSettings settings = ReadJackSettings();
-        InstallJackRouterDriver(settings.serverName);
-        m_jack = std::make_unique<CVTXJackServerControl>(ProgramJackServer(), m_clock);
+        const std::shared_ptr<IVTXJackProcessLayer> layer = ProgramJackServer();
+        InstallJackRouterDriver(settings.serverName, layer);
+        m_jack = std::make_unique<CVTXJackServerControl>(layer, m_clock);
     }
     // Why the server is not there goes to the clerk; the driver's own
     // failure follows when it cannot connect.

@@ -70,10 +70,14 @@ SVTXJackSettings ReadJackSettings()
     return settings;
 }
 
-void InstallJackRouterDriver(const std::string& serverName)
+void InstallJackRouterDriver(const std::string& serverName, std::weak_ptr<IVTXJackProcessLayer> layer)
 {
     CVTXJackRouterDriver::Settings settings;
     settings.serverName = serverName;
+    settings.endSilentServer = [layer] {
+        const std::shared_ptr<IVTXJackProcessLayer> held = layer.lock();
+        return held && held->EndSilentServer();
+    };
     CVTXAsioDriverRegistry::Register(kJackRouterDriverName, [settings] {
         return std::unique_ptr<IVTXAsioDriver>(new CVTXJackRouterDriver(settings));
     });
@@ -90,7 +94,8 @@ bool CVTXJackProcessLayer::ForeignServerRunning() { return m_server.Pid() == 0 &
 
 bool CVTXJackProcessLayer::StartServer()
 {
-    if (m_command.empty())
+    std::lock_guard<std::mutex> lock(m_startMutex);
+    if (m_command.empty() || m_refused)
         return false;
     std::vector<std::string> args(m_command.begin() + 1, m_command.end());
     // The server must not outlive the program, however the program ends; one
@@ -115,6 +120,14 @@ bool CVTXJackProcessLayer::RaisePriority()
 }
 
 void CVTXJackProcessLayer::StopServer() { m_server.Stop(); }
+
+void CVTXJackProcessLayer::RefuseStarts()
+{
+    // Taken with the start's lock: a start under way has its process held
+    // when this returns, so the program's end stops it.
+    std::lock_guard<std::mutex> lock(m_startMutex);
+    m_refused = true;
+}
 
 std::shared_ptr<IVTXJackProcessLayer> ProgramJackServer()
 {
@@ -148,6 +161,8 @@ bool CVTXJackServerControl::StartJackServer()
     if (m_layer->ForeignServerRunning())
         return true;
     m_clock->Sleep(200);
+    if (m_clock->Stopped())
+        return false;
     m_layer->StartServer();
 
     bool restarted = false;

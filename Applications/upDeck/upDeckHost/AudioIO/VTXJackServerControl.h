@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
     virtual bool RaisePriority() = 0;
     // Stops the server this layer started, if any, and waits for its end.
     virtual void StopServer() = 0;
+    // Kills the server this layer started at once, without waiting, from any
+    // thread: one that holds the program's calls and answers nobody. True
+    // when there was one to kill.
+    virtual bool EndSilentServer() { return false; }
+    // The program is ending: no server is started any more.
+    virtual void RefuseStarts() {}
 };
 
 // The start command for this machine: jackd with the ALSA backend when there
@@ -57,8 +64,11 @@ struct SVTXJackSettings {
 };
 SVTXJackSettings ReadJackSettings();
 
-// Installs "JackRouter" as a client of that server.
-void InstallJackRouterDriver(const std::string& serverName);
+// Installs "JackRouter" as a client of that server. A driver call that the
+// server holds and that a fresh client cannot reach either ends the server
+// of `layer` (the program's own), so that the call returns.
+void InstallJackRouterDriver(const std::string& serverName,
+                             std::weak_ptr<IVTXJackProcessLayer> layer = std::weak_ptr<IVTXJackProcessLayer>());
 
 class CVTXJackProcessLayer : public IVTXJackProcessLayer {
 public:
@@ -75,12 +85,16 @@ public:
     std::chrono::steady_clock::time_point ServerStartedAt() override { return m_startedAt; }
     bool RaisePriority() override;
     void StopServer() override;
+    bool EndSilentServer() override { return m_server.Kill(); }
+    void RefuseStarts() override;
 
     pid_t ServerPid() const { return m_server.Pid(); }
 
 private:
     std::vector<std::string> m_command;
     std::string m_serverName;
+    std::mutex m_startMutex;
+    bool m_refused = false;
     CVTXChildProcess m_server;
     std::chrono::steady_clock::time_point m_startedAt;
 };

@@ -409,7 +409,8 @@ void CVTXBancoraSessionManager::UnloadSessionProgram()
     }
 }
 
-bool CVTXBancoraSessionManager::AwaitRecordingEnd(std::function<bool()> stopSeen, std::function<void()> then)
+bool CVTXBancoraSessionManager::AwaitRecordingEnd(std::function<bool()> stopSeen, std::function<void()> then,
+                                                  std::function<bool()> giveUp)
 {
     if (!m_sessionOpen || m_audioFile || IsWaiting() || m_closeWithoutWaiting)
         return false;
@@ -417,8 +418,8 @@ bool CVTXBancoraSessionManager::AwaitRecordingEnd(std::function<bool()> stopSeen
     const std::string recording =
         m_audioDir && m_sessionDir ? ToStd(m_audioDir->absolutePath() + "/" + m_sessionDir->dirName() + ".w64")
                                    : std::string();
-    auto ended = [recording, stopSeen = std::move(stopSeen)] {
-        return (!stopSeen || stopSeen()) && WrittenFileFree(recording);
+    auto ended = [recording, stopSeen = std::move(stopSeen), giveUp = std::move(giveUp)] {
+        return (giveUp && giveUp()) || ((!stopSeen || stopSeen()) && WrittenFileFree(recording));
     };
     BeginWait(kWaitRecordingEnd, m_recordingEndWaitMs, ended, std::move(then));
     return true;

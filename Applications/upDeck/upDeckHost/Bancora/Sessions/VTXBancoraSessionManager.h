@@ -298,9 +298,11 @@ public:
     // waits (as a state: IsWaiting) until `stopSeen` tells that the window
     // has the recorder's stop and the recorder has closed the session's
     // recording with its final header, at most a few seconds; then `then`
-    // runs, also when the wait ran out. False when no session recording is
-    // open or another wait runs (nothing is awaited then).
-    bool AwaitRecordingEnd(std::function<bool()> stopSeen, std::function<void()> then);
+    // runs, also when the wait ran out or `giveUp` (polled) tells that the
+    // stop cannot come. False when no session recording is open or another
+    // wait runs (nothing is awaited then).
+    bool AwaitRecordingEnd(std::function<bool()> stopSeen, std::function<void()> then,
+                           std::function<bool()> giveUp = std::function<bool()>());
 
     // Stops the driver, lets the live exports finish, saves and hashes, then
     // unloads the program; replaced by programs that close differently. While

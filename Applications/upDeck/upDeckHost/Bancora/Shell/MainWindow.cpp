@@ -373,6 +373,7 @@ void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    BeginProgramEnd();
     // The recording ends while the driver still runs, before it is prepared
     // for the exit; the window closes after that, without asking again.
     if (!closedBefore && m_sessionOpen && !m_offlineProcessing && EndRecordingThen([] {})) {

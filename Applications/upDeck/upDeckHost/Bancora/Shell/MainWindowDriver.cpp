@@ -40,6 +40,9 @@ int RestartWaitAfterFailures(int failures, int usualMs)
     return std::max(usualMs, std::min(60000, 5000 << std::min(failures - 1, 4)));
 }
 
+// How long the stream may have said nothing before a take's end asks the server.
+constexpr int kTakeSilenceMs = 1500;
+
 // What the restart found of the server, on the worker thread.
 enum class EServerStep { Answered, Started, Failed };
 
@@ -104,6 +107,50 @@ std::shared_ptr<CVTXJackServerControl> CVTXBancoraMainWnd::JackServerControl()
     return m_jackControl;
 }
 
+QThreadPool* CVTXBancoraMainWnd::TakeWorker()
+{
+    if (!m_takeWorker) {
+        m_takeWorker = std::make_shared<QThreadPool>();
+        m_takeWorker->setMaxThreadCount(1);
+    }
+    return m_takeWorker.get();
+}
+
+// A take that ends while a server holds its audio thread never gets the
+// recorder's stop. A server not heard of for a while is asked once (on a
+// worker: the question may take its limit); one of the program's own that
+// answers nobody is ended. The take is then finished as its plug-ins go,
+// with nothing left that waits on the server.
+bool CVTXBancoraMainWnd::TakeHeldBySilentServer()
+{
+    if (m_takeServerCheck == kTakeServerEnded)
+        return true;
+    if (m_takeServerCheck != kTakeServerUnasked || !m_isJack)
+        return false;
+    // The stream reports the unit's pilot once a second.
+    if (std::chrono::steady_clock::now() - LastHeardFromServer() < std::chrono::milliseconds(kTakeSilenceMs))
+        return false;
+    m_takeServerCheck = kTakeServerAsking;
+    auto ask = [control = JackServerControl(), probe = ServerProbe()] {
+        return !probe() && control->Layer().EndSilentServer();
+    };
+    RunOffGuiThread(TakeWorker(), this, std::move(ask), [this](bool ended) {
+        if (m_takeServerCheck == kTakeServerAsking)
+            m_takeServerCheck = ended ? kTakeServerEnded : kTakeServerAnswered;
+    });
+    return false;
+}
+
+void CVTXBancoraMainWnd::BeginProgramEnd()
+{
+    if (m_programEnding)
+        return;
+    m_programEnding = true;
+    // A restart under way gives up its waits, and nothing starts a server any more.
+    m_jackClock->Stop();
+    JackServerControl()->Layer().RefuseStarts();
+}
+
 QThreadPool* CVTXBancoraMainWnd::ServerWorker()
 {
     if (!m_jackProbeThread) {
@@ -164,11 +211,18 @@ void CVTXBancoraMainWnd::AskJackServerState(std::function<void(EVTXProcessLook)>
 
 void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)())
 {
+    // Once the program's end has begun the driver is left to it.
+    auto call = [this, slot] {
+        if (!m_programEnding)
+            (this->*slot)();
+    };
+    if (m_programEnding)
+        return;
     if (m_driverScheduler) {
-        m_driverScheduler(delayMs, [this, slot] { (this->*slot)(); });
+        m_driverScheduler(delayMs, std::move(call));
         return;
     }
-    QTimer::singleShot(delayMs, this, slot);
+    QTimer::singleShot(delayMs, this, std::move(call));
 }
 
 void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)

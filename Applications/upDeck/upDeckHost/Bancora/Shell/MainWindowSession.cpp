@@ -369,7 +369,9 @@ bool CVTXBancoraMainWnd::EndRecordingThen(std::function<void()> then)
             m_transport->EndPendingStop();
         then();
     };
-    if (m_sessionManager && m_sessionManager->AwaitRecordingEnd(stopSeen, ended))
+    m_takeServerCheck = kTakeServerUnasked;
+    if (m_sessionManager &&
+        m_sessionManager->AwaitRecordingEnd(stopSeen, ended, [this] { return TakeHeldBySilentServer(); }))
         return true;
     ended();
     return true;

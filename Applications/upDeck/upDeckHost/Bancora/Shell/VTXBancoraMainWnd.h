@@ -444,6 +444,9 @@ public:
     }
     void SetJackServerControl(std::shared_ptr<CVTXJackServerControl> control);
     bool IsJackRestartGuarded() const { return m_jackRestartGuard; }
+    // Polled while a take's end is awaited: true once a server of the
+    // program's own that held the take's audio and answered nobody was ended.
+    bool TakeHeldBySilentServer();
     bool IsReadOnlySession() const { return m_readOnlySession; }
     bool IsApplicationStarted() const { return m_applicationStarted; }
     int VisibleChannels() const { return m_visibleChannels; }
@@ -455,6 +458,8 @@ private:
     std::shared_ptr<CVTXJackServerControl> JackServerControl();
     // The one thread that asks the server and starts it: never the GUI thread.
     QThreadPool* ServerWorker();
+    QThreadPool* TakeWorker();
+    void BeginProgramEnd();
     std::function<bool()> ServerProbe() const;
     std::chrono::steady_clock::time_point LastHeardFromServer() const;
     boost::shared_ptr<CVTXASIOCfg> DriverRecord();
@@ -503,6 +508,12 @@ private:
     std::shared_ptr<CVTXChildProcess> m_keepAwake;
     // One thread for the probe: opening a JACK client can take a while.
     std::shared_ptr<QThreadPool> m_jackProbeThread;
+    // The question at a take's end, beside a restart that may hold the worker.
+    std::shared_ptr<QThreadPool> m_takeWorker;
+    enum { kTakeServerUnasked, kTakeServerAsking, kTakeServerAnswered, kTakeServerEnded };
+    int m_takeServerCheck = kTakeServerUnasked;
+    // The program's end has begun: no server is started, no restart scheduled.
+    bool m_programEnding = false;
 
     // ---- indications, views, preferences lock, disk, keys (MainWindowIndications/Views/Disk/Keys.cpp)
 public:

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -251,6 +252,34 @@ TEST(JackServerControl, SettingsFromTheMachineStore)
 // The engine's start and the window's restart hold one layer: a start stops
 // the server process the other left before it starts its own, whether that
 // one hung or ended.
+// The program's end: a stopped clock gives up before it starts anything, and a
+// layer that refuses starts starts no process whoever asks; a held server is
+// still ended by the silent-server kill without waiting.
+TEST(JackServerControl, NothingStartsOnceTheEndHasBegun)
+{
+    auto journal = std::make_shared<Journal>();
+    auto layer = std::make_shared<FakeLayer>(journal);
+    auto clock = std::make_shared<CVTXStoppableClock>();
+    clock->Stop();
+    CVTXJackServerControl control(layer, clock);
+    EXPECT_FALSE(control.StartJackServer());
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "start"), 0) << ::testing::PrintToString(*journal);
+
+    CVTXJackProcessLayer process({"sleep", "30"}, "kalx-refused");
+    ASSERT_TRUE(process.StartServer());
+    const pid_t held = process.ServerPid();
+    ASSERT_EQ(kill(held, SIGSTOP), 0);
+    process.RefuseStarts();
+    EXPECT_TRUE(process.EndSilentServer());
+    for (int i = 0; i < 200 && process.ServerProcessAlive(); ++i)
+        usleep(10000);
+    EXPECT_FALSE(process.ServerProcessAlive());
+    process.StopServer();
+    EXPECT_FALSE(process.StartServer());
+    EXPECT_EQ(process.ServerPid(), 0);
+    EXPECT_FALSE(process.EndSilentServer());
+}
+
 TEST(JackServerControl, TwoStartersShareOneServerProcess)
 {
     TempDir dir;

@@ -585,15 +585,17 @@ TEST_F(CloseTest, EveryLoadedExporterMustAnswerAndTheWaitIsBounded)
 
 // A close that ends a recording goes on once the window has the recorder's
 // stop and the recorder has let its file go (closed with its final header),
-// or at the wait's bound; commands that came meanwhile follow.
+// or at the wait's bound, or as soon as the stop is known not to come (the
+// audio is held); commands that came meanwhile follow.
 TEST_F(CloseTest, TheEndOfARecordingIsAwaitedBeforeTheClose)
 {
     struct Case {
         const char* what;
-        bool stopSeen, released, timedOut;
+        bool stopSeen, released, timedOut, givenUp = false;
     } cases[] = {{"stop seen, file let go", true, true, false},
                  {"file still held", true, false, true},
-                 {"stop not seen", false, true, true}};
+                 {"stop not seen", false, true, true},
+                 {"stop cannot come, file held", false, false, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestManager manager(gui.Controller());
@@ -603,15 +605,17 @@ TEST_F(CloseTest, TheEndOfARecordingIsAwaitedBeforeTheClose)
         int hold = HoldWrittenFile(recording);
         ASSERT_GE(hold, 0);
         manager.SetRecordingEndWait(c.timedOut ? 300 : 60000);
-        bool seen = false;
+        bool seen = false, givenUp = false;
         std::vector<std::string> order;
         QElapsedTimer waited;
         waited.start();
-        ASSERT_TRUE(manager.AwaitRecordingEnd([&] { return seen; }, [&] { order.push_back("ended"); }));
+        ASSERT_TRUE(manager.AwaitRecordingEnd([&] { return seen; }, [&] { order.push_back("ended"); },
+                                              [&] { return givenUp; }));
         EXPECT_TRUE(manager.IsWaiting());
         manager.RunWhenIdle([&] { order.push_back("queued command"); });
         QTimer::singleShot(100, &manager, [&] {
             seen = c.stopSeen;
+            givenUp = c.givenUp;
             if (c.released)
                 ReleaseWrittenFile(hold);
         });

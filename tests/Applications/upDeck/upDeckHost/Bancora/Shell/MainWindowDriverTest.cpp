@@ -73,6 +73,27 @@ private:
     std::chrono::steady_clock::time_point m_startedAt;
 };
 
+// A server process of the program's own that a take's end may end.
+class EndableLayer : public FakeLayer {
+public:
+    explicit EndableLayer(int* starts) : FakeLayer(starts) {}
+    bool HoldsServerProcess() override { return true; }
+    bool ServerProcessAlive() override { return ends == 0; }
+    // Just started: a restart gives it the answer time before replacing it.
+    std::chrono::steady_clock::time_point ServerStartedAt() override { return m_startedAt; }
+    bool EndSilentServer() override
+    {
+        ++ends;
+        return true;
+    }
+    void RefuseStarts() override { refused = true; }
+    std::atomic<int> ends{0};
+    std::atomic<bool> refused{false};
+
+private:
+    std::chrono::steady_clock::time_point m_startedAt = std::chrono::steady_clock::now();
+};
+
 class NoWaitClock : public IVTXClock {
 public:
     void Sleep(int) override {}
@@ -548,4 +569,72 @@ TEST(MainWindowDriver, AProcessListThatCannotBeReadChangesNothing)
     EXPECT_FALSE(d.window.IsJackRestartGuarded());
     EXPECT_EQ(d.serverStarts, 0);
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A take's end with the stream silent: the server is asked once, off the GUI
+// thread; one that answers nobody is ended and the wait may give up, one that
+// answers is left alone, and a stream heard a moment ago is not asked about.
+TEST(MainWindowDriver, ATakesEndEndsOnlyASilentServer)
+{
+    struct Case {
+        const char* what;
+        bool heardJustNow, answers, jack;
+        int asked, ends;
+    };
+    const std::vector<Case> cases = {
+        {"silent", false, false, true, 1, 1},
+        {"answers", false, true, true, 1, 0},
+        {"heard a moment ago", true, false, true, 0, 0},
+        {"another driver", false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriverWindow d;
+        auto layer = std::make_shared<EndableLayer>(&d.serverStarts);
+        d.window.SetJackServerControl(std::make_shared<CVTXJackServerControl>(layer, std::make_shared<NoWaitClock>()));
+        const std::thread::id gui = std::this_thread::get_id();
+        std::atomic<int> asked{0};
+        std::atomic<bool> askedOnGui{false};
+        d.window.SetJackServerProbe([&] {
+            ++asked;
+            askedOnGui = askedOnGui || std::this_thread::get_id() == gui;
+            return c.answers;
+        });
+        d.window.onIsJack(c.jack);
+        if (c.heardJustNow)
+            d.window.OnSomethingWithJack(true, 0);
+        bool givenUp = false;
+        (void)QTest::qWaitFor([&] { return (givenUp = d.window.TakeHeldBySilentServer()); }, c.ends ? 10000 : 500);
+        QTest::qWait(50);  // an answer on its way would land now
+        EXPECT_EQ(givenUp, c.ends > 0);
+        EXPECT_EQ(asked.load(), c.asked);
+        EXPECT_EQ(layer->ends.load(), c.ends);
+        EXPECT_FALSE(askedOnGui.load());
+        EXPECT_EQ(d.serverStarts, 0);
+    }
+}
+
+// Once the program's end has begun nothing starts a server or restarts the
+// driver: neither what a restart had scheduled, nor a loss reported then.
+TEST(MainWindowDriver, OnceTheEndHasBegunNothingRestarts)
+{
+    DriverWindow d;
+    auto layer = std::make_shared<EndableLayer>(&d.serverStarts);
+    d.window.SetJackServerControl(std::make_shared<CVTXJackServerControl>(layer, std::make_shared<NoWaitClock>()));
+    d.SetDriver("JackRouter", true);
+    std::atomic<int> asked{0};
+    d.window.SetJackServerProbe([&] {
+        ++asked;
+        return false;
+    });
+    d.window.RestartASIODriverIfJack();  // the silent server is waited for on the worker
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load() > 0; }, 10000));
+    EXPECT_TRUE(d.window.close());
+    EXPECT_TRUE(layer->refused.load());
+    // The worker's wait ends with the end; what it would schedule is not.
+    QTest::qWait(500);
+    EXPECT_EQ(d.RunAll(), std::vector<std::string>{});
+    d.window.OnSomethingWithJack(false, 0);
+    EXPECT_TRUE(d.calls.empty());
+    EXPECT_EQ(d.serverStarts, 0);
 }
