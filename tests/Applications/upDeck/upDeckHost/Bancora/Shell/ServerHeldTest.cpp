@@ -281,6 +281,8 @@ protected:
                     done.back().done = After(fact, " after ");
                 } else if (fact.rfind("box ", 0) == 0) {
                     boxes.push_back(fact.substr(4));
+                } else if (fact.rfind("answered yes ", 0) == 0) {
+                    boxes.erase(std::remove(boxes.begin(), boxes.end(), fact.substr(13)), boxes.end());
                 }
             },
             [&] {
@@ -291,6 +293,7 @@ protected:
                     kill(program, SIGKILL);
                     killedAt = BootMs();
                     atKill = Evidence();
+                    judgedAt = BootMs();
                     return;
                 }
                 // A run that hangs is cut short: the figures tell the fault.
@@ -300,6 +303,13 @@ protected:
                 }
             });
         roadEnded = {};
+        // A program that ended before the kill: its records are read at the kill's moment all the same.
+        if (killAfterMs >= 0 && judgedAt < 0 && !done.empty() && done.back().name.rfind("signal", 0) == 0) {
+            while (BootMs() < done.back().at + killAfterMs)
+                usleep(20000);
+            atKill = Evidence();
+            judgedAt = BootMs();
+        }
         longestRead = watch.LongestRead();
         longestReadAt = watch.LongestReadAt();
         servers = watch.Servers();
@@ -428,7 +438,7 @@ protected:
             EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
         }
         if (!boxes.empty())
-            figures += "\n  boxes: " + testing::PrintToString(boxes);
+            figures += "\n  boxes left up: " + testing::PrintToString(boxes);
         std::printf("%s%s\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(), figures.c_str());
         std::fflush(stdout);
     }
@@ -437,10 +447,11 @@ protected:
     std::string ack;
     std::vector<qint64> stops;
     std::vector<sAct> done;
+    // The boxes that came and were not the act's question.
     std::vector<std::string> boxes;
     std::map<pid_t, qint64> servers;
     std::vector<std::string> serversLeft;
-    qint64 goneAt = -1, longestRead = 0, longestReadAt = -1, killedAt = -1;
+    qint64 goneAt = -1, longestRead = 0, longestReadAt = -1, killedAt = -1, judgedAt = -1;
     sEvidence atKill;
 };
 
@@ -477,13 +488,12 @@ TEST_P(ServerHeldByHand, DISABLED_ActFinishesInSeconds)
         ExpectHeldActsFinish();
         return;
     }
-    // Killed 8 s after the SIGTERM: the take's records were on disk already.
+    // Killed 8 s after the SIGTERM (unless it had ended): the take's records were on disk already.
     ExpectHeldActsFinish(killedAt >= 0);
-    std::printf("killed %lld ms after the signal; W64 hashed %d, MP3s hashed %d of %d at the kill\n",
-                killedAt >= 0 ? (long long)(killedAt - done.back().at) : -1LL, atKill.w64Hashed, atKill.mp3sHashed,
-                atKill.mp3s);
-    if (killedAt < 0)
-        return;
+    std::printf("%s %lld ms after the signal; W64 hashed %d, MP3s hashed %d of %d then\n",
+                killedAt >= 0 ? "killed" : "ended before the kill, records read", (long long)(judgedAt - done.back().at),
+                atKill.w64Hashed, atKill.mp3sHashed, atKill.mp3s);
+    EXPECT_GE(judgedAt, 0);
     EXPECT_TRUE(atKill.w64Hashed) << atKill.detail;
     EXPECT_GT(atKill.mp3s, 0);
     EXPECT_EQ(atKill.mp3sHashed, atKill.mp3s) << atKill.detail;
