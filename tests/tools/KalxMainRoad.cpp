@@ -1262,7 +1262,7 @@ private:
             return;
         // The clerk comes back to the desk: OK on whatever is left, then a recording.
         AnswerBoxes(boxes);
-        qApp->removeNativeEventFilter(&m_clicks);
+        // The click watch stays: the test's last click may still be on its way.
         m_beat.invalidate();
         m_step = 0;
         m_since.restart();
