@@ -313,6 +313,11 @@ protected:
         longestRead = watch.LongestRead();
         longestReadAt = watch.LongestReadAt();
         servers = watch.Servers();
+        // JACK keeps eight servers in its list and frees the entry of a killed
+        // one only when its name starts again: started and ended once here,
+        // so later tests in the same /dev/shm can still start servers.
+        if (JackTestServer reclaim(server); !reclaim.Start())
+            std::printf("the name %s did not start again\n", server.c_str());
     }
 
     // The take's hash records against sha256sum of their files, as they are now.
