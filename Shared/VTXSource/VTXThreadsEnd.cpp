@@ -18,8 +18,16 @@
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
 #define KALX_LEAK_CHECK 1
 #endif
-#elif defined(__SANITIZE_ADDRESS__)
+#if __has_feature(thread_sanitizer)
+#define KALX_RUNTIME_THREADS 1
+#endif
+#else
+#ifdef __SANITIZE_ADDRESS__
 #define KALX_LEAK_CHECK 1
+#endif
+#ifdef __SANITIZE_THREAD__
+#define KALX_RUNTIME_THREADS 1
+#endif
 #endif
 #ifdef KALX_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
@@ -45,9 +53,6 @@ std::set<pid_t> ThreadIds()
     return ids;
 }
 
-// Before main: the main thread and a sanitizer's own.
-const std::set<pid_t> g_runtimeThreads = ThreadIds();
-
 // Qt's D-Bus connection thread (started by the network bearer plug-ins and
 // the desktop's services) lives in a global object of its library: it ends
 // in that object's destructor at exit, and no call ends it before.
@@ -64,7 +69,7 @@ std::vector<std::string> OtherThreads()
     const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
     std::vector<std::string> others;
     for (pid_t id : ThreadIds()) {
-        if (id == self || g_runtimeThreads.count(id))
+        if (id == self)
             continue;
         std::string name;
         std::getline(std::ifstream("/proc/self/task/" + std::to_string(id) + "/comm"), name);
@@ -75,11 +80,22 @@ std::vector<std::string> OtherThreads()
     return others;
 }
 
+bool OwnThreadsCounted()
+{
+#ifdef KALX_RUNTIME_THREADS
+    return false;
+#else
+    return true;
+#endif
+}
+
 std::vector<std::string> EndSharedThreads(int timeoutMs)
 {
     // Null once the pool itself is gone at exit.
     if (QThreadPool* pool = QThreadPool::globalInstance())
         pool->waitForDone();
+    if (!OwnThreadsCounted())
+        return {};
     // A joined thread has still to leave the kernel: Qt's are detached, and
     // wait() returns before they are gone.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

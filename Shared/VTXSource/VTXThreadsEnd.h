@@ -10,15 +10,19 @@
 
 namespace Veltrix {
 
-// The process's threads other than the calling one, as "name (id)". Left out
-// are those that ran before the program's own code (a sanitizer's), and those
-// that a library ends only in its own destructors at exit and that cannot be
-// told to end before.
+// The process's threads other than the calling one, as "name (id)", but for
+// those that a library ends only in its own destructors at exit and that
+// cannot be told to end before.
 std::vector<std::string> OtherThreads();
+
+// False under ThreadSanitizer: its runtime starts a thread and a symbolizer
+// process of its own while the program runs, and they cannot be told from
+// the program's.
+bool OwnThreadsCounted();
 
 // Waits for the work queued on the global thread pool and ends its threads,
 // then waits at most timeoutMs for the threads of OtherThreads to have ended.
-// Those still there.
+// Those still there; none when OwnThreadsCounted is false.
 std::vector<std::string> EndSharedThreads(int timeoutMs);
 
 // In the sanitizer builds, the leak check now instead of at exit, where the

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     int result = RUN_ALL_TESTS();
     if (!Report("Threads still running", Veltrix::EndSharedThreads(kThreadEndMs)))
         result = 1;
-    if (!Report("Child processes not reaped", ChildProcesses()))
+    if (Veltrix::OwnThreadsCounted() && !Report("Child processes not reaped", ChildProcesses()))
         result = 1;
     Veltrix::CheckLeaksNow();
     return result;
