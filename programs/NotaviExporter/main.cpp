@@ -1,3 +1,4 @@
 #include "ExporterStart.h"
+#include "VTXThreadsEnd.h"
 
-int main(int argc, char* argv[]) { return RunNotaviExporter(argc, argv); }
+int main(int argc, char* argv[]) { return Veltrix::EndProgram(RunNotaviExporter(argc, argv)); }

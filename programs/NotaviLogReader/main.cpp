@@ -3,6 +3,7 @@
 #include "LogReaderApp.h"
 #include "NotaviLogReader.h"
 #include "VTXMessageBox.h"
+#include "VTXThreadsEnd.h"
 
 // NotaviLogReader [log folder] [KALX unit address] [backup recorder address]
 int main(int argc, char* argv[])
@@ -12,12 +13,16 @@ int main(int argc, char* argv[])
         arguments[i - 1] = QString::fromUtf8(argv[i]);
 
     SetLogReaderIdentity();
-    QApplication app(argc, argv);
-    Veltrix::InstallMessageBoxes();
-    SetUpLogReaderApplication(app);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        Veltrix::InstallMessageBoxes();
+        SetUpLogReaderApplication(app);
 
-    NotaviLogReader window;
-    window.SetStartParameters(arguments[0], arguments[1], arguments[2]);
-    window.show();
-    return app.exec();
+        NotaviLogReader window;
+        window.SetStartParameters(arguments[0], arguments[1], arguments[2]);
+        window.show();
+        code = app.exec();
+    }
+    return Veltrix::EndProgram(code);
 }

@@ -1,3 +1,4 @@
 #include "DictationConversion.h"
+#include "VTXThreadsEnd.h"
 
-int main(int argc, char* argv[]) { return Veltrix::RunValtrane(argc, argv); }
+int main(int argc, char* argv[]) { return Veltrix::EndProgram(Veltrix::RunValtrane(argc, argv)); }

@@ -5,16 +5,20 @@
 // what it left running to the test instead of to init, so it is still found
 // among the test's own descendants.
 
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kalxtest {
@@ -98,20 +102,48 @@ inline std::vector<sOwnProcess> OwnProcessesWith(const std::string& part)
     return out;
 }
 
-// While it lives, orphans of this process's descendants become its children
-// (those that end later stay its zombies until the test program ends).
+// While it lives, orphans of this process's descendants become its children.
+// When it goes, the children that came since (the orphans, and whatever the
+// test left) are asked to end, killed after 5 s, and reaped: no test leaves
+// a process behind (Xvfb still ending after xvfb-run, a program's JACK server).
 class AdoptOrphans {
 public:
     AdoptOrphans()
     {
+        const std::vector<pid_t> children = ChildrenOf(getpid());
+        m_before.insert(children.begin(), children.end());
         prctl(PR_GET_CHILD_SUBREAPER, &m_was);
         prctl(PR_SET_CHILD_SUBREAPER, 1);
     }
-    ~AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, m_was); }
+    ~AdoptOrphans()
+    {
+        prctl(PR_SET_CHILD_SUBREAPER, m_was);
+        const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::set<pid_t> asked;
+        for (;;) {
+            std::vector<pid_t> left;
+            for (pid_t pid : ChildrenOf(getpid()))
+                if (!m_before.count(pid) && waitpid(pid, nullptr, WNOHANG) == 0)
+                    left.push_back(pid);
+            if (left.empty())
+                return;
+            const bool late = std::chrono::steady_clock::now() >= grace;
+            for (pid_t pid : left)
+                if (late || asked.insert(pid).second)
+                    kill(pid, late ? SIGKILL : SIGTERM);
+            if (late) {
+                for (pid_t pid : left)
+                    waitpid(pid, nullptr, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     AdoptOrphans(const AdoptOrphans&) = delete;
     AdoptOrphans& operator=(const AdoptOrphans&) = delete;
 
 private:
+    std::set<pid_t> m_before;
     int m_was = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "VTXAudioDeviceCfg.h"
 #include "VTXConfigAddress.h"
 #include "VTXHostController.h"
+#include "VTXThreadsEnd.h"
 
 // Qt's offscreen platform keeps its screen to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
@@ -36,5 +37,5 @@ int main(int argc, char** argv)
         else
             QTimer::singleShot(0, &window, &QWidget::close);
     };
-    return RunNotaviExporter(argc, argv, hooks);
+    return Veltrix::EndProgram(RunNotaviExporter(argc, argv, hooks));
 }

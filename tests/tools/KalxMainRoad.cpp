@@ -152,6 +152,7 @@
 #include "VTXMessageBox.h"
 #include "VTXPlatformRegistry.h"
 #include "VTXShellMain.h"
+#include "VTXThreadsEnd.h"
 #include "ui_bancoraMainWnd.h"
 #include "ui_bancoraMainWndMini.h"
 
@@ -1444,5 +1445,5 @@ int main(int argc, char** argv)
     int entryArgc = 1;
     const int code = RunNotaviKALX(entryArgc, argv);
     Say(QString("entry returned %1").arg(code));
-    return code;
+    return EndProgram(code);
 }

@@ -1,3 +1,4 @@
 #include "VTXShellMain.h"
+#include "VTXThreadsEnd.h"
 
-int main(int argc, char** argv) { return Veltrix::RunNotaviKALX(argc, argv); }
+int main(int argc, char** argv) { return Veltrix::EndProgram(Veltrix::RunNotaviKALX(argc, argv)); }
