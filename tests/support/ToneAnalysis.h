@@ -82,14 +82,17 @@ inline double Rms(const float* samples, std::size_t count)
 
 // The level in dBFS of a sine of whole hertz between two times (seconds),
 // from its bin in each whole second there: a sine of another whole frequency
-// adds nothing to it. -120 when there is no whole second.
-inline double ToneLevelDb(const std::vector<float>& samples, double sampleRate, double hz, double from, double to)
+// adds nothing to it. -120 when there is no whole second. A shorter window
+// (a tenth of a second for sines of whole tens of hertz) keeps the same
+// property for the frequencies it holds whole periods of.
+inline double ToneLevelDb(const std::vector<float>& samples, double sampleRate, double hz, double from, double to,
+                          double window = 1.0)
 {
     const double pi = 3.14159265358979323846;
-    const std::size_t second = static_cast<std::size_t>(sampleRate);
+    const std::size_t second = static_cast<std::size_t>(sampleRate * window + 0.5);
     double power = 0.0;
     int seconds = 0;
-    for (double at = std::max(0.0, from); at + 1.0 <= to; at += 1.0) {
+    for (double at = std::max(0.0, from); at + window <= to; at += window) {
         const std::size_t start = static_cast<std::size_t>(at * sampleRate);
         if (second == 0 || start + second > samples.size())
             break;

@@ -159,16 +159,29 @@ double Rms(const std::vector<float>& samples, std::size_t from)
 }
 
 // The two tones' levels (dBFS) in each channel of a sound file between two
-// times: 1 kHz first, then 720 Hz. Levels below -50 dBFS count as -50: the
-// coder's noise there says nothing of the mix.
+// times: 1 kHz first, then 720 Hz. Levels below -30 dBFS count as -30: the
+// tones fed come out above -15 dBFS, and the coder's noise and a late cycle's
+// click in a channel without the tone reach nearly -35.
+// Each level is the loudest tenth of a second's: on a loaded machine a late
+// JACK cycle breaks the sine's phase and lowers the stretch it falls in, often
+// every whole second of a take, while a mix of other gains changes every
+// stretch.
 std::vector<double> ToneLevels(const std::string& path, int channels, double from, double to)
 {
     std::vector<double> levels;
     for (int c = 0; c < channels; ++c) {
         double rate = 0.0;
         const std::vector<float> samples = Channel(path, c, rate);
-        for (double hz : {1000.0, 720.0})
-            levels.push_back(std::max(-50.0, kalxtest::ToneLevelDb(samples, rate, hz, from, to)));
+        for (double hz : {1000.0, 720.0}) {
+            double loudest = -30.0;
+            for (double at = std::max(0.0, from); at + 0.1 <= to; at += 0.1) {
+                const double level = kalxtest::ToneLevelDb(samples, rate, hz, at, at + 0.1, 0.1);
+                if (level < -100.0)
+                    break;
+                loudest = std::max(loudest, level);
+            }
+            levels.push_back(loudest);
+        }
     }
     return levels;
 }
@@ -505,7 +518,7 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::string original = decode(exported, "original");
     const std::vector<double> firstTake = ToneLevels(original, 2, 1.0, firstSeconds - 1.0);
     ASSERT_EQ(firstTake.size(), 4u);
-    EXPECT_GT(firstTake[0], -30.0) << "the first microphone is heard";
+    EXPECT_GT(firstTake[0], -20.0) << "the first microphone is heard";
     ExpectSameMix("stereo MP3, reopened", firstTake,
                   ToneLevels(original, 2, firstSeconds + 1.0, originalSeconds - 0.5));
     ExpectSameMix("stereo MP3, copy", firstTake,
@@ -521,8 +534,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     ExpectSameMix("stream, reopened", streamed, ToneLevels(streams[1], 4, 1.0, end));
     ExpectSameMix("stream, copy", streamed, ToneLevels(streams[2], 4, 1.0, end));
     ASSERT_EQ(streamed.size(), 8u);
-    EXPECT_GT(streamed[0], -30.0) << "the first microphone in the first channel";
-    EXPECT_GT(streamed[5], -30.0) << "the third microphone in the third channel";
+    EXPECT_GT(streamed[0], -20.0) << "the first microphone in the first channel";
+    EXPECT_GT(streamed[5], -20.0) << "the third microphone in the third channel";
 
     // The live exports, archived after each close: the archive holds the
     // last one (the copy's), its hash record tells its digest, and the
