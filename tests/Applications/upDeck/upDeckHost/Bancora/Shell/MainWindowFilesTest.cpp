@@ -31,6 +31,12 @@
 #include <fstream>
 #include <regex>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "GuiFixtures.h"
 #include "ShellTestSupport.h"
 #include "PlayingRecording/VTXAudioTrackCfg.h"
@@ -80,6 +86,31 @@ std::string ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The converter's place beside this test program is one for every run of it:
+// two runs at once would replace or remove each other's stand-in. Held while
+// a test puts one there or counts on there being none.
+class CConverterPlace {
+public:
+    CConverterPlace()
+        : m_fd(::open((QCoreApplication::applicationDirPath().toStdString() + "/Valtrane.lock").c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~CConverterPlace()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CConverterPlace(const CConverterPlace&) = delete;
+    CConverterPlace& operator=(const CConverterPlace&) = delete;
+
+private:
+    int m_fd;
+};
+
 // A converter stand-in beside this test program: the body runs as a shell
 // script and its arguments are kept in "<program>.args", one a line.
 class CFakeConverter {
@@ -97,6 +128,7 @@ public:
     std::string Arguments() const { return ReadText(m_path + ".args"); }
 
 private:
+    CConverterPlace m_place;
     std::string m_path = QCoreApplication::applicationDirPath().toStdString() + "/Valtrane";
 };
 
@@ -411,6 +443,7 @@ TEST_F(MainWindowFilesTest, DictationAnalysisOpensTheImportDialogOrReportsTheFai
 // Without a converter the import dialog is told at once instead of waiting for an end that never comes.
 TEST_F(MainWindowFilesTest, ConverterThatCannotStartEndsTheConversion)
 {
+    CConverterPlace none;
     CVTXBancoraMainWnd& w = Make(false);
     std::vector<std::pair<int, QString>> finished;
     QObject::connect(&w, &CVTXBancoraMainWnd::ValtraneFinished,
