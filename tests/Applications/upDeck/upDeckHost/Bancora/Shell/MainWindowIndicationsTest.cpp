@@ -326,15 +326,19 @@ TEST(MainWindowTranscription, ButtonColoursFollowTheServiceAndAreLogged)
         {2, 0.0, "rgb(0, 255, 0)", "updateBeeyIndication 2"},
         {1, 1.0, "rgb(255, 0, 0)", "updateBeeyIndication 0"},
     };
+    // Each change redraws the button a moment later and logs the state it drew.
+    const auto updates = [&] { return f.DiagnosticLines().filter(QLatin1String("updateBeeyIndication ")).size(); };
+    int drawn = updates();
     for (const Step& s : steps) {
         f.window.processBeeySetParameterFromListener(s.index, s.value);
-        QTest::qWait(150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return updates() > drawn; }, 5000)) << s.line;
+        drawn = updates();
         EXPECT_TRUE(button->styleSheet().contains(QLatin1String(s.colour))) << s.line;
         EXPECT_EQ(f.DiagnosticLines().last().section(QLatin1Char(' '), -2), QLatin1String(s.line));
     }
     f.window.processBeeySetParameterFromListener(1, 0.0);
     f.window.processBeeySetParameterFromListener(3, 1.0);
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates() >= drawn + 2; }, 5000));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Reconnecting beey sockets"));
 }
 
