@@ -38,11 +38,15 @@ protected:
         br.RestartClock();
         window->SetStartParameters(QString(), kalx.Address(), br.Address());
     }
-    // Waits until both devices were asked `count` times and answered.
+    // Waits until both devices were asked `count` times and answered, and the
+    // window took the replies: the network thread hands them over later, and
+    // each reply with a body turns its status button on.
     void WaitForAnswers(int count)
     {
-        ASSERT_TRUE(WaitFor([&] { return kalx.Answered() >= count && br.Answered() >= count; }));
-        QTest::qWait(50);  // the replies reach the window
+        ASSERT_TRUE(WaitFor([&] {
+            return kalx.Answered() >= count && br.Answered() >= count && kalxButton->isEnabled() &&
+                   brButton->isEnabled();
+        }));
     }
     std::string ReadFile(const std::string& path)
     {
