@@ -1,7 +1,8 @@
 // The program's splash screen as the X server has it, under Xvfb without a
-// window manager: gone when the main window comes, though the engine's start
+// window manager: gone before the main window comes, though the engine's start
 // (the program's own JACK server coming up) keeps the GUI thread for seconds
-// after the window shows.
+// after the window shows. The X server's own order of maps and unmaps is
+// judged, not wall times, which a loaded machine stretches.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,24 +42,45 @@ namespace {
 
 enum class Kind { Splash, Window, Dialog, Other };
 
-struct sShown {
-    xcb_window_t id = 0;
-    Kind kind = Kind::Other;
+const char* Name(Kind kind)
+{
+    switch (kind) {
+    case Kind::Splash: return "splash";
+    case Kind::Window: return "window";
+    case Kind::Dialog: return "dialog";
+    default: return "other";
+    }
+}
+
+// A map, unmap or destroy of a top-level window, in the X server's order.
+struct sChange {
+    enum What { Mapped, Unmapped, Destroyed } what;
+    xcb_window_t id;
 };
 
-// The top-level windows of one process that the X server shows now.
+// The maps, unmaps and destroys of all top-level windows, as the X server
+// does them, from the moment of construction on.
 class CScreen {
 public:
     CScreen() : m_connection(xcb_connect(nullptr, nullptr))
     {
         if (xcb_connection_has_error(m_connection))
             return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         m_pid = Atom("_NET_WM_PID");
         m_type = Atom("_NET_WM_WINDOW_TYPE");
         m_splash = Atom("_NET_WM_WINDOW_TYPE_SPLASH");
         m_normal = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
         m_dialog = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // Checked, so the selection is in force before the program starts.
+        if (xcb_generic_error_t* error =
+                xcb_request_check(m_connection, xcb_change_window_attributes_checked(m_connection, root,
+                                                                                     XCB_CW_EVENT_MASK, &mask))) {
+            std::free(error);
+            return;
+        }
+        m_root = root;
     }
     ~CScreen() { xcb_disconnect(m_connection); }
     CScreen(const CScreen&) = delete;
@@ -64,44 +88,44 @@ public:
 
     bool Usable() const { return m_root != 0; }
 
-    std::vector<sShown> ShownBy(pid_t pid) const
+    // The changes the X server has reported since the last call.
+    std::vector<sChange> Changes()
     {
-        std::vector<sShown> shown;
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), &std::free);
-        if (!tree)
-            return shown;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        const int count = xcb_query_tree_children_length(tree.get());
-        std::vector<xcb_get_window_attributes_cookie_t> asked;
-        for (int i = 0; i < count; ++i)
-            asked.push_back(xcb_get_window_attributes(m_connection, children[i]));
-        for (int i = 0; i < count; ++i) {
-            // A window destroyed meanwhile answers with an error.
-            xcb_generic_error_t* error = nullptr;
-            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-                xcb_get_window_attributes_reply(m_connection, asked[i], &error), &std::free);
-            std::free(error);
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-                continue;
-            if (Property(children[i], m_pid, XCB_ATOM_CARDINAL) != std::vector<std::uint32_t>{std::uint32_t(pid)})
-                continue;
-            sShown window;
-            window.id = children[i];
-            for (std::uint32_t type : Property(children[i], m_type, XCB_ATOM_ATOM)) {
-                if (type == m_splash)
-                    window.kind = Kind::Splash;
-                else if (type == m_normal)
-                    window.kind = Kind::Window;
-                else if (type == m_dialog)
-                    window.kind = Kind::Dialog;
-                else
-                    continue;
+        std::vector<sChange> changes;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            // Qt's own unmap notice to the root comes besides the server's; its sent-event bit keeps it out.
+            switch (event->response_type) {
+            case XCB_MAP_NOTIFY:
+                changes.push_back({sChange::Mapped, reinterpret_cast<xcb_map_notify_event_t*>(event)->window});
+                break;
+            case XCB_UNMAP_NOTIFY:
+                changes.push_back({sChange::Unmapped, reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window});
+                break;
+            case XCB_DESTROY_NOTIFY:
+                changes.push_back({sChange::Destroyed, reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window});
+                break;
+            default:
                 break;
             }
-            shown.push_back(window);
+            std::free(event);
         }
-        return shown;
+        return changes;
+    }
+
+    // What the window is when process `pid` made it; Other for another's or a gone window.
+    Kind KindOf(xcb_window_t window, pid_t pid) const
+    {
+        if (Property(window, m_pid, XCB_ATOM_CARDINAL) != std::vector<std::uint32_t>{std::uint32_t(pid)})
+            return Kind::Other;
+        for (std::uint32_t type : Property(window, m_type, XCB_ATOM_ATOM)) {
+            if (type == m_splash)
+                return Kind::Splash;
+            if (type == m_normal)
+                return Kind::Window;
+            if (type == m_dialog)
+                return Kind::Dialog;
+        }
+        return Kind::Other;
     }
 
 private:
@@ -134,13 +158,14 @@ private:
 };
 
 // The program from a fresh profile with a JACK server of its own start
-// command, watched every 50 ms from its start until its initialisation dialog
-// has gone: the engine's start is over.
-TEST(SplashScreen, IsOffTheScreenWithinHalfASecondOfTheMainWindow)
+// command, watched from its start until its initialisation dialog has gone:
+// the engine's start is over. The splash screen must be off the screen when
+// the X server maps the main window, and stay off.
+TEST(SplashScreen, IsOffTheScreenBeforeTheMainWindowComes)
 {
     if (!JackdInstalled())
         GTEST_SKIP() << "jackd is missing";
-    if (ShellTest::RerunUnderX("SplashScreen.IsOffTheScreenWithinHalfASecondOfTheMainWindow"))
+    if (ShellTest::RerunUnderX("SplashScreen.IsOffTheScreenBeforeTheMainWindowComes"))
         return;
     CScreen screen;
     ASSERT_TRUE(screen.Usable());
@@ -166,30 +191,45 @@ TEST(SplashScreen, IsOffTheScreenWithinHalfASecondOfTheMainWindow)
 
     QElapsedTimer clock;
     clock.start();
-    qint64 windowMapped = -1, splashSeen = -1, splashLast = -1, dialogMapped = -1, dialogGone = -1;
+    struct sSeen {
+        qint64 ms;
+        sChange change;
+        Kind kind;
+    };
+    std::vector<sSeen> seen;
+    std::map<xcb_window_t, Kind> kinds;
+    std::set<xcb_window_t> windowsUp;
     xcb_window_t initDialog = 0;
+    qint64 dialogGone = -1;
     // A while beyond the initialisation dialog's going: the engine's start is over.
     while (!program.waitForFinished(50) && clock.elapsed() < 90000 &&
            (dialogGone < 0 || clock.elapsed() < dialogGone + 500)) {
-        const qint64 now = clock.elapsed();
-        bool dialogShown = false;
-        for (const sShown& window : screen.ShownBy(pid)) {
-            if (window.kind == Kind::Splash) {
-                splashLast = now;
-                if (splashSeen < 0)
-                    splashSeen = now;
-            } else if (window.kind == Kind::Window && windowMapped < 0) {
-                windowMapped = now;
-            } else if (window.kind == Kind::Dialog && windowMapped >= 0 && (!initDialog || window.id == initDialog)) {
-                // The first dialog over the window is the initialisation dialog.
-                initDialog = window.id;
-                dialogShown = true;
-                if (dialogMapped < 0)
-                    dialogMapped = now;
+        for (const sChange& change : screen.Changes()) {
+            // Properties are set before the first map, and the program's windows outlive the watch.
+            if (change.what == sChange::Mapped && !kinds.count(change.id))
+                kinds[change.id] = screen.KindOf(change.id, pid);
+            const auto known = kinds.find(change.id);
+            if (known == kinds.end())
+                continue;
+            const Kind kind = known->second;
+            if (change.what == sChange::Destroyed)
+                kinds.erase(known);
+            if (kind == Kind::Other)
+                continue;
+            const bool mapped = change.what == sChange::Mapped;
+            seen.push_back({clock.elapsed(), change, kind});
+            if (kind == Kind::Window) {
+                if (mapped)
+                    windowsUp.insert(change.id);
+                else
+                    windowsUp.erase(change.id);
+            } else if (kind == Kind::Dialog && !windowsUp.empty() && (!initDialog || change.id == initDialog)) {
+                // The first dialog over a window is the initialisation dialog.
+                initDialog = change.id;
+                if (!mapped && dialogGone < 0)
+                    dialogGone = clock.elapsed();
             }
         }
-        if (initDialog && !dialogShown && dialogGone < 0)
-            dialogGone = now;
     }
     const bool ran = program.state() != QProcess::NotRunning;
     if (ran) {
@@ -206,14 +246,31 @@ TEST(SplashScreen, IsOffTheScreenWithinHalfASecondOfTheMainWindow)
     QFile log(output);
     const std::string trace = log.open(QIODevice::ReadOnly) ? log.readAll().right(3000).toStdString() : "";
 
-    std::printf("splash mapped %lld ms, main window %lld ms, splash last seen %lld ms, initialisation dialog "
-                "%lld..%lld ms after the start\n",
-                splashSeen, windowMapped, splashLast, dialogMapped, dialogGone);
+    // Widgets on their way into the main window show for an instant as windows of their own:
+    // the main window is the one still up when the start has ended.
+    const xcb_window_t mainWindow = windowsUp.empty() ? 0 : *windowsUp.begin();
+    std::ostringstream sequence;
+    bool splashSeen = false, splashUp = false, mainUp = false, splashOverWindow = false;
+    for (const sSeen& event : seen) {
+        const bool mapped = event.change.what == sChange::Mapped;
+        if (event.kind == Kind::Splash) {
+            splashSeen = splashSeen || mapped;
+            splashUp = mapped;
+        } else if (event.change.id == mainWindow) {
+            mainUp = mapped;
+        }
+        splashOverWindow = splashOverWindow || (splashUp && mainUp);
+        sequence << "  " << event.ms << " ms "
+                 << (mapped ? "map" : event.change.what == sChange::Unmapped ? "unmap" : "destroy") << " "
+                 << (event.change.id == mainWindow ? "main window" : Name(event.kind)) << " 0x" << std::hex
+                 << event.change.id << std::dec << "\n";
+    }
+    std::printf("the program's windows in the X server's order:\n%s", sequence.str().c_str());
     ASSERT_TRUE(ran) << "the program ended by itself\n" << trace;
-    ASSERT_GE(splashSeen, 0) << "no splash screen came\n" << trace;
-    ASSERT_GE(windowMapped, 0) << "no main window came\n" << trace;
-    ASSERT_GE(dialogGone, 0) << "the start did not end\n" << trace;
-    EXPECT_LE(splashLast - windowMapped, 500) << "the splash screen stayed over the main window";
+    ASSERT_TRUE(splashSeen) << "no splash screen came\n" << sequence.str() << trace;
+    ASSERT_NE(mainWindow, 0u) << "no main window came\n" << sequence.str() << trace;
+    ASSERT_GE(dialogGone, 0) << "the start did not end\n" << sequence.str() << trace;
+    EXPECT_FALSE(splashOverWindow) << "the splash screen was on the screen with the main window\n" << sequence.str();
 }
 
 }  // namespace
