@@ -777,8 +777,9 @@ void CVTXBancoraMainWnd::BuildChannelRow()
         s->show();
         s->hide();
     }
-    m_channelRowWidget->show();
+    // Shown only once it has a parent: shown before, it flashes up as a window of its own.
     m_ui->leftLayout->addWidget(m_channelRowWidget.get());
+    m_channelRowWidget->show();
     m_ui->leftLayout->setAlignment(Qt::AlignTop);
     m_ui->leftLayout->update();
     m_ui->mainLayout->update();
