@@ -203,8 +203,10 @@ std::string RunRecordPresses(CSettingsSandbox& settings, int presses, double rec
                 stops, presses, road.exitCode(), road.exitStatus() == QProcess::NormalExit ? "normal" : "crash",
                 unreadable, notAsCounted, worstCount, outside, worstOutside, widest, worstWindow, worstLag,
                 totalMissed, totalRecorded, lastSeconds);
-    EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
-    EXPECT_EQ(road.exitCode(), 0) << trace;
+    const std::string errTail = err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace << errTail;
+    // Under xvfb-run a program that aborted ends with 134: its own words say why.
+    EXPECT_EQ(road.exitCode(), 0) << trace << errTail;
     EXPECT_EQ(stops, presses);
     EXPECT_EQ(unreadable, 0);
     EXPECT_EQ(notAsCounted, 0);
