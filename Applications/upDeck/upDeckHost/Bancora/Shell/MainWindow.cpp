@@ -808,11 +808,15 @@ void CVTXBancoraMainWnd::BuildMasterSection()
     m_masterStrip = MakeQObject<CVTXBancoraTrackControlWdg>(GetController(), 0, 4);
     m_masterStrip->setObjectName(QStringLiteral("masterStrip"));
     m_masterStrip->ChangeLanguage(m_language);
+    // Shown once to lay it out while it has no parent yet: off the screen, or it
+    // flashes up as a window of its own.
+    m_masterStrip->setAttribute(Qt::WA_DontShowOnScreen);
     m_masterStrip->show();
     m_masterStrip->setFixedWidth(kStripWidth);
     if (auto* level = m_masterStrip->findChild<QWidget*>(QStringLiteral("levelSlider")))
         level->setFixedHeight(kLevelSliderHeight);
     m_masterStrip->hide();
+    m_masterStrip->setAttribute(Qt::WA_DontShowOnScreen, false);
     auto* box = new QVBoxLayout;
     box->setContentsMargins(10, 0, 0, 0);
     box->addStretch();

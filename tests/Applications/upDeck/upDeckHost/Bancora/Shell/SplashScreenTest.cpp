@@ -246,13 +246,16 @@ TEST(SplashScreen, IsOffTheScreenBeforeTheMainWindowComes)
     QFile log(output);
     const std::string trace = log.open(QIODevice::ReadOnly) ? log.readAll().right(3000).toStdString() : "";
 
-    // Widgets on their way into the main window show for an instant as windows of their own:
-    // the main window is the one still up when the start has ended.
+    // The main window is the one still up when the start has ended; any other
+    // window of its kind is a widget that showed on its own before it had a parent.
     const xcb_window_t mainWindow = windowsUp.empty() ? 0 : *windowsUp.begin();
     std::ostringstream sequence;
     bool splashSeen = false, splashUp = false, mainUp = false, splashOverWindow = false;
+    int strayWindows = 0;
     for (const sSeen& event : seen) {
         const bool mapped = event.change.what == sChange::Mapped;
+        if (mapped && event.kind == Kind::Window && event.change.id != mainWindow)
+            ++strayWindows;
         if (event.kind == Kind::Splash) {
             splashSeen = splashSeen || mapped;
             splashUp = mapped;
@@ -271,6 +274,7 @@ TEST(SplashScreen, IsOffTheScreenBeforeTheMainWindowComes)
     ASSERT_NE(mainWindow, 0u) << "no main window came\n" << sequence.str() << trace;
     ASSERT_GE(dialogGone, 0) << "the start did not end\n" << sequence.str() << trace;
     EXPECT_FALSE(splashOverWindow) << "the splash screen was on the screen with the main window\n" << sequence.str();
+    EXPECT_EQ(strayWindows, 0) << "windows flashed up beside the main window\n" << sequence.str();
 }
 
 }  // namespace
