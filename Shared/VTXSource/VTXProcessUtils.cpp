@@ -175,28 +175,33 @@ pid_t ForkEndingWithThread(const std::string& path, std::vector<char*>& cargv)
 }
 
 // The kernel sends the death signal when the forking thread ends, not the
-// process: a thread that lives as long as the process forks for every thread
+// process: a thread that lives until the program's end forks for every thread
 // but the main one (a driver restart may come from a worker that ends soon).
 class CLifelongForker {
 public:
-    static CLifelongForker& Instance()
+    CLifelongForker()
     {
-        // Never destroyed: its thread waits to the process's end. A forked
-        // copy of this process has the object but not the thread: a new one.
-        static std::mutex made;
-        static CLifelongForker* forker = nullptr;
-        static pid_t owner = 0;
-        std::lock_guard<std::mutex> lock(made);
-        if (!forker || owner != getpid()) {
-            forker = new CLifelongForker;
-            owner = getpid();
-        }
-        return *forker;
+        // Process signals go to the other threads.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        m_thread = std::thread([this] { Run(); });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
+    ~CLifelongForker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    CLifelongForker(const CLifelongForker&) = delete;
+    CLifelongForker& operator=(const CLifelongForker&) = delete;
 
     pid_t Fork(const std::string& path, std::vector<char*>& cargv)
     {
-        std::lock_guard<std::mutex> one(m_oneAtATime);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_path = &path;
         m_argv = &cargv;
@@ -207,20 +212,14 @@ public:
     }
 
 private:
-    CLifelongForker()
-    {
-        // Process signals go to the other threads.
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
-        std::thread([this] { Run(); }).detach();
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
     void Run()
     {
+        pthread_setname_np(pthread_self(), "kalx-forker");
         std::unique_lock<std::mutex> lock(m_mutex);
         while (true) {
-            m_wake.wait(lock, [this] { return m_path != nullptr; });
+            m_wake.wait(lock, [this] { return m_path != nullptr || m_ending; });
+            if (m_ending)
+                return;
             m_pid = ForkEndingWithThread(*m_path, *m_argv);
             m_path = nullptr;
             m_argv = nullptr;
@@ -229,14 +228,31 @@ private:
         }
     }
 
-    std::mutex m_oneAtATime;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     const std::string* m_path = nullptr;
     std::vector<char*>* m_argv = nullptr;
     bool m_done = false;
+    bool m_ending = false;
     pid_t m_pid = -1;
+    std::thread m_thread;  // last: started once the rest is built
 };
+
+// One fork at a time, and none while the forker ends.
+std::mutex g_forkerMutex;
+CLifelongForker* g_forker = nullptr;
+pid_t g_forkerOwner = 0;
+
+pid_t ForkOnLifelongThread(const std::string& path, std::vector<char*>& cargv)
+{
+    std::lock_guard<std::mutex> lock(g_forkerMutex);
+    // A forked copy of this process has the object but not its thread: a new one.
+    if (!g_forker || g_forkerOwner != getpid()) {
+        g_forker = new CLifelongForker;
+        g_forkerOwner = getpid();
+    }
+    return g_forker->Fork(path, cargv);
+}
 
 // A child in a group of its own that gets SIGTERM when this process ends, by
 // any means.
@@ -251,8 +267,20 @@ pid_t SpawnEndingWithParent(std::vector<std::string> argv)
     // The main thread lives as long as the process.
     if (syscall(SYS_gettid) == getpid())
         return ForkEndingWithThread(path, cargv);
-    return CLifelongForker::Instance().Fork(path, cargv);
+    return ForkOnLifelongThread(path, cargv);
 }
+
+}  // namespace
+
+void EndForkerThread()
+{
+    std::lock_guard<std::mutex> lock(g_forkerMutex);
+    if (g_forker && g_forkerOwner == getpid())
+        delete g_forker;
+    g_forker = nullptr;
+}
+
+namespace {
 
 int WaitFor(pid_t pid)
 {

@@ -75,6 +75,11 @@ bool RunAndCaptureErrors(const std::string& program, const std::vector<std::stri
 // The nice value that stands for a priority class; 0 for an unknown class.
 int NiceValueOfPriorityClass(unsigned long priorityClass);
 
+// Ends the thread that starts, for threads other than the main one, the
+// children that end with this process; those still running get their signal
+// then. For the program's end: a later such start makes a new thread.
+void EndForkerThread();
+
 // A child process in a process group of its own, tracked by its id. It is
 // stopped by that id only, and only while it has not been reaped, so the id
 // cannot have been reused by another process.

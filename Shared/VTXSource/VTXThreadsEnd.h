@@ -1,9 +1,11 @@
 #pragma once
 
 // The end of a process: the work on Qt's global thread pool finishes and its
-// threads go, then the process waits for its other threads to have ended, so
-// that what runs at exit (the leak check of the sanitizer builds among it)
-// meets the main thread alone.
+// threads go, then the process waits for its other threads to have ended.
+// In the sanitizer builds a program linking this also waits at exit, after
+// the libraries' global objects have gone, for the threads those ended, so
+// that the leak check at exit meets the main thread alone. For programs, not
+// for libraries loaded at run time.
 
 #include <string>
 #include <vector>
@@ -21,18 +23,13 @@ std::vector<std::string> OtherThreads();
 bool OwnThreadsCounted();
 
 // Waits for the work queued on the global thread pool and ends its threads,
-// then waits at most timeoutMs for the threads of OtherThreads to have ended.
+// ends the thread that starts children for other threads, then waits at most timeoutMs for the threads of OtherThreads to have ended.
 // Those still there; none when OwnThreadsCounted is false.
 std::vector<std::string> EndSharedThreads(int timeoutMs);
 
-// In the sanitizer builds, the leak check now instead of at exit, where the
-// libraries' threads end beside it; it ends the process when it finds leaks.
-// Nothing in the other builds.
-void CheckLeaksNow();
-
 // The last step of a program's main, after its application object has gone:
-// EndSharedThreads (the threads still there named on standard error), then
-// CheckLeaksNow. Gives back `code`.
+// EndSharedThreads, the threads still there named on standard error. Gives
+// back `code`.
 int EndProgram(int code);
 
 }  // namespace Veltrix

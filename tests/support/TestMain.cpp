@@ -1,8 +1,8 @@
 // The main of every test program. After the last test every thread that the
 // tests or the code under test started must have ended, and every child
-// process been reaped, as the programs end theirs; the leak check then runs
-// here, beside no other thread, instead of at exit: stopping threads that run
-// or are ending has crashed its tracer.
+// process been reaped, as the programs end theirs; the leak check at exit
+// then meets no thread but the main one (see VTXThreadsEnd.h): stopping
+// threads that run or are ending has crashed its tracer.
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -55,6 +55,5 @@ int main(int argc, char** argv)
         result = 1;
     if (Veltrix::OwnThreadsCounted() && !Report("Child processes not reaped", ChildProcesses()))
         result = 1;
-    Veltrix::CheckLeaksNow();
     return result;
 }

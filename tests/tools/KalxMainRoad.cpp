@@ -102,7 +102,7 @@
 //
 // Prints "road: <fact>" lines for the test that runs it, then
 // "road: entry returned <code>", and ends with the entry's code (2 when a step
-// did not come within its time).
+// did not come within its time, 3 when a thread was left running).
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
@@ -180,7 +180,7 @@ pid_t g_firstServer = 0;
 std::vector<std::string> g_heldActs;
 
 // The JACK server's frame count at the start of its latest cycle, read through
-// a client of the road's own (never activated); -1 without the server.
+// a client of the road's own; -1 without the server.
 class CAudioClock {
 public:
     CAudioClock()
@@ -831,6 +831,9 @@ private:
                     m_since.restart();
                     return;
                 }
+                // Its client must go before the program stops the server: its
+                // threads would otherwise still be ending at the leak check.
+                m_audioClock.reset();
             }
             if (g_ending == "stop-close" || g_ending == "server-loss") {
                 m_step = 11;
@@ -1445,5 +1448,11 @@ int main(int argc, char** argv)
     int entryArgc = 1;
     const int code = RunNotaviKALX(entryArgc, argv);
     Say(QString("entry returned %1").arg(code));
-    return EndProgram(code);
+    const int ended = EndProgram(code);
+    // A thread still running now would meet the leak check at exit: the
+    // program, or the road, did not end what it started.
+    const std::vector<std::string> left = OtherThreads();
+    for (const std::string& thread : left)
+        Say(QString("unexpected thread at the end %1").arg(QString::fromStdString(thread)));
+    return left.empty() ? ended : 3;
 }

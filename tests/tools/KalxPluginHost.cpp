@@ -34,6 +34,7 @@
 #include "VTXDataMessage.h"
 #include "VTXEventTypes.h"
 #include "VTXMessage.h"
+#include "VTXThreadsEnd.h"
 #include "VTXUtf8.h"
 #include "PluginHosting/VTXVST3EditorConnectionPoint.h"
 #include "PluginHosting/VTXVST3HostObjects.h"
@@ -1012,5 +1013,5 @@ int main(int argc, char** argv)
         }
     }
     g_log = stdout;
-    return code;
+    return Veltrix::EndProgram(code);
 }

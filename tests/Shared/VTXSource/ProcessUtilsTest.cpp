@@ -16,6 +16,7 @@
 #include "StderrCapture.h"
 #include "TempDir.h"
 #include "VTXProcessUtils.h"
+#include "VTXThreadsEnd.h"
 
 using namespace Veltrix;
 
@@ -459,6 +460,31 @@ TEST(ProcessUtils, ChildEndsWithAParentKilledHard)
         waitpid(parent, nullptr, 0);
         EXPECT_EQ(WaitUntil([&] { return !Alive(sleeper); }, c.endWithParent ? 2000 : 300), c.endWithParent);
         kill(sleeper, SIGKILL);
+    }
+}
+
+// Children that end with this process, started from other threads than the
+// main one, come from a thread of their own; at the program's end it goes
+// (nothing may run beside the leak check at exit) and its children with it. A
+// later start makes a new one.
+TEST(ProcessUtils, TheForkerThreadEndsAndItsChildrenWithIt)
+{
+    const auto forkerRuns = [] {
+        for (const std::string& thread : OtherThreads())
+            if (thread.rfind("kalx-forker ", 0) == 0)
+                return true;
+        return false;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CVTXChildProcess child;
+        bool started = false;
+        std::thread([&] { started = child.Start("sleep", {"30"}, true); }).join();
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(forkerRuns());
+        EndForkerThread();
+        EXPECT_TRUE(WaitUntil([&] { return !forkerRuns(); }));
+        EXPECT_TRUE(WaitUntil([&] { return !child.IsRunning(); }));
     }
 }
 

@@ -353,15 +353,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
         if (line.rfind("road: original ", 0) == 0 && line.rfind(' ') > 15)
             originalDigests[line.substr(15, line.rfind(' ') - 15)] = line.substr(line.rfind(' ') + 1);
     }
-    // LeakSanitizer's own tracer now and then crashes in the program's leak
-    // check at its end; that run's leak check is then void, while a leak it
-    // finds still fails.
-    const bool leakCheckBroke = err.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
-                                err.find("ERROR: LeakSanitizer: detected memory leaks") == std::string::npos;
-    if (!leakCheckBroke) {
-        EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace;
-        EXPECT_EQ(road.exitCode(), 0) << trace;
-    }
+    EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << trace;
+    EXPECT_EQ(road.exitCode(), 0) << trace;
     EXPECT_TRUE(facts.count("entry returned 0")) << trace;
     for (const char* fact : {"start dialog, application started 1", "new session dialog", "visible strips 4", "picture saved 1",
                              "record button drawn 1", "markers 2", "playing picture saved 1", "mini picture saved 1 width 410",
