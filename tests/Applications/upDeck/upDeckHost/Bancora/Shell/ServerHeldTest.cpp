@@ -240,9 +240,13 @@ protected:
         pid_t program = 0;
         roadEnded = [&] {
             loops.reset();
+            // The program is gone by now; the watch, which looks every 50 ms,
+            // may not have seen it yet.
+            const qint64 ended = BootMs();
+            while (watch.GoneAt() < 0 && BootMs() - ended < 2000)
+                usleep(10000);
             goneAt = watch.GoneAt();
             // The program's end reaped its servers, a stopped one included.
-            const qint64 ended = BootMs();
             while (!OwnServers(true).empty() && BootMs() - ended < 2000)
                 usleep(20000);
             for (const auto& left : OwnServers(true))
