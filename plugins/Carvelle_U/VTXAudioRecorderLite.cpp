@@ -591,6 +591,11 @@ void CVTXAudioRecorderLite::OpenRecordingFile(const RecordCopy& record, int chan
         RemoveIfEmpty(m_file->GetConfig()->path);
         return;
     }
+    // Held from here until it is closed with its final header, also when no
+    // take comes: a new file gets that header only as the recorder lets it go,
+    // and its hash must wait for it.
+    if (m_holdFd < 0)
+        m_holdFd = HoldWrittenFile(m_file->GetConfig()->path);
     // Always appended to: a stopped and restarted recording, or a reopened
     // session, continues the same file.
     m_file->SeekToEnd();

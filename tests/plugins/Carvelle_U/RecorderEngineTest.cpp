@@ -683,14 +683,16 @@ TEST_F(RecorderEngine, NamingAFileChangesNothingAndADamagedOneIsNotRecordedInto)
 
 }  // namespace
 
-// The file is held from the start of a take until the writer has closed it
-// with its final header: whoever hashes the recording waits for that.
-TEST_F(RecorderEngine, TheFileIsHeldWhileATakeWritesIt)
+// The file is held while it is open for writing, until the writer has closed
+// it with its final header: whoever hashes the recording waits for that. A new
+// file is open from its naming, before any take; an existing one from its take.
+TEST_F(RecorderEngine, TheFileIsHeldWhileItIsOpenForWriting)
 {
     Make();
     const std::string path = dir.file("S.w64");
     Name(path, 2);
-    EXPECT_TRUE(WrittenFileFree(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(WrittenFileFree(path)) << "a new file, no take yet";
     Point(1.0, 20);
     ASSERT_TRUE(recorder->WaitForWriter());
     EXPECT_FALSE(WrittenFileFree(path));
@@ -703,5 +705,27 @@ TEST_F(RecorderEngine, TheFileIsHeldWhileATakeWritesIt)
     EXPECT_FALSE(WrittenFileFree(path));
     recorder.reset();
     EXPECT_TRUE(WrittenFileFree(path));
+}
+
+// A session closed without a take: the new file is let go only with the
+// header the recorder's end writes, and a hash taken once it is free is the
+// hash of the file as it stays.
+TEST_F(RecorderEngine, ANewFileWithoutATakeIsLetGoWithItsFinalHeader)
+{
+    Make();
+    const std::string path = dir.file("Empty.w64");
+    Name(path, 2);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(WrittenFileFree(path));
+    recorder.reset();
+    EXPECT_TRUE(WrittenFileFree(path));
+    const std::string final = ReadBytes(path);
+    EXPECT_FALSE(final.empty());
+    // Named again by a new recorder (the session opened again) it is only read.
+    Make();
+    Name(path, 2);
+    EXPECT_TRUE(WrittenFileFree(path));
+    recorder.reset();
+    EXPECT_EQ(ReadBytes(path), final);
 }
 

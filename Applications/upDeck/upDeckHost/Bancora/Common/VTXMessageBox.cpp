@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,29 @@ BoxResponder CurrentResponder()
     std::lock_guard<std::mutex> lock(g_responderMutex);
     return g_responder;
 }
+
+std::atomic<int> g_questionsOpen{0};
+
+// Counts a box that asks while it waits for its answer.
+class CQuestionCount {
+public:
+    explicit CQuestionCount(QMessageBox::StandardButtons buttons)
+        : m_counted(buttons.testFlag(QMessageBox::Yes) || buttons.testFlag(QMessageBox::No))
+    {
+        if (m_counted)
+            ++g_questionsOpen;
+    }
+    ~CQuestionCount()
+    {
+        if (m_counted)
+            --g_questionsOpen;
+    }
+    CQuestionCount(const CQuestionCount&) = delete;
+    CQuestionCount& operator=(const CQuestionCount&) = delete;
+
+private:
+    const bool m_counted;
+};
 
 const char* IconWord(QMessageBox::Icon icon)
 {
@@ -126,6 +150,7 @@ QMessageBox::StandardButton ShowModalBox(QWidget* parent, QMessageBox::Icon icon
                                          const QString& text, QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
+    const CQuestionCount question(buttons);
     if (BoxResponder responder = CurrentResponder()) {
         sBoxRequest request;
         request.kind = sBoxRequest::Kind::Box;
@@ -152,6 +177,7 @@ QMessageBox::StandardButton ShowModalBox(QWidget* parent, QMessageBox::Icon icon
 
 QMessageBox::StandardButton ExecMessageBox(QMessageBox& box)
 {
+    const CQuestionCount question(box.standardButtons());
     if (BoxResponder responder = CurrentResponder()) {
         sBoxRequest request;
         request.kind = sBoxRequest::Kind::Box;
@@ -168,6 +194,8 @@ QMessageBox::StandardButton ExecMessageBox(QMessageBox& box)
     box.exec();
     return box.standardButton(box.clickedButton());
 }
+
+bool QuestionOpen() { return g_questionsOpen.load() > 0; }
 
 int ExecDialog(QDialog& dialog)
 {

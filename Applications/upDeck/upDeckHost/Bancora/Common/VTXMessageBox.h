@@ -64,6 +64,10 @@ QMessageBox::StandardButton ShowModalBox(QWidget* parent, QMessageBox::Icon icon
 // like ShowModalBox from its icon, title, text and standard buttons.
 QMessageBox::StandardButton ExecMessageBox(QMessageBox& box);
 
+// True while a box that asks the person (its buttons hold Yes or No) waits for
+// its answer: alerts wait for that answer instead of opening over it.
+bool QuestionOpen();
+
 // dialog.exec() with the same answering order; the title printed or recorded
 // is the dialog's window title.
 int ExecDialog(QDialog& dialog);

@@ -20,6 +20,7 @@
 #include "AudioIO/VTXJackServerControl.h"
 #include "JackRouterDriver.h"
 #include "VTXProcessUtils.h"
+#include "VTXTerminationSignals.h"
 #include "ui_bancoraMainWnd.h"
 
 namespace Veltrix {
@@ -146,6 +147,10 @@ void CVTXBancoraMainWnd::BeginProgramEnd()
     if (m_programEnding)
         return;
     m_programEnding = true;
+    BeginIgnoringTerminationSignals();
+    // Nothing is left for the clerk to acknowledge: open alerts close, and none opens any more.
+    for (QMessageBox* box : {m_connAlertBox, m_streamAlertBox, m_noSignalBox, m_brBox, m_beeyReconnectBox})
+        CloseAlertBox(box);
     // A restart under way gives up its waits, and nothing starts a server any more.
     m_jackClock->Stop();
     JackServerControl()->Layer().RefuseStarts();
@@ -235,9 +240,8 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
         m_streamAlertArmed = true;
         if (m_transport)
             m_transport->onEnableRecordingControls(true, true);
-        if (m_streamAlertShowing && m_streamAlertBox)
-            if (QAbstractButton* button = m_streamAlertBox->button(QMessageBox::Ok))
-                button->animateClick(10);
+        if (m_streamAlertShowing)
+            CloseAlertBox(m_streamAlertBox);
         return;
     }
     ScheduleDriverCall(code == 1 ? 2020 : 20, &CVTXBancoraMainWnd::RestartASIODriverIfJack);

@@ -44,6 +44,10 @@ QString Tr(const char* text) { return QCoreApplication::translate("CVTXBancoraMa
 const char kRedStyle[] = "QPushButton{background-color: rgb(255, 0, 0); border-radius: 3px;}";
 const char kGreenStyle[] = "QPushButton{background-color: rgb(0, 255, 0); border-radius: 3px;}";
 const char kAmberStyle[] = "QPushButton{background-color: rgb(255, 204, 0); border-radius: 3px;}";
+// Set on an alert closed by a recovery or the end: one not yet open stays unopened.
+const char kAlertClosed[] = "kalxAlertClosed";
+// How often an alert waiting for a question's answer looks again.
+constexpr int kAlertWaitMs = 200;
 
 // Asks the network page for follow-up work a little later, unless the page is gone by then.
 void LaterOnPage(QObject* context, CVTXHWNetworkPrefsDlg* page, int ms, void (CVTXHWNetworkPrefsDlg::*work)())
@@ -120,6 +124,8 @@ void CVTXBancoraMainWnd::CloseAlertBox(QMessageBox* box)
 {
     if (!box)
         return;
+    // One still waiting for a question's answer never opens.
+    box->setProperty(kAlertClosed, true);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok))
         ok->animateClick(10);
 }
@@ -134,6 +140,17 @@ QWidget* CVTXBancoraMainWnd::AlertParent()
 void CVTXBancoraMainWnd::RunAlert(QMessageBox* box, bool& showing, QMessageBox*& pointer)
 {
     pointer = box;
+    if (m_programEnding || box->property(kAlertClosed).toBool()) {
+        delete box;
+        pointer = nullptr;
+        showing = false;
+        return;
+    }
+    // A question the clerk is answering keeps its input: the alert waits for the answer.
+    if (QuestionOpen()) {
+        QTimer::singleShot(kAlertWaitMs, this, [this, box, &showing, &pointer] { RunAlert(box, showing, pointer); });
+        return;
+    }
     box->raise();
     ExecMessageBox(*box);
     delete box;
@@ -144,7 +161,7 @@ void CVTXBancoraMainWnd::RunAlert(QMessageBox* box, bool& showing, QMessageBox*&
 void CVTXBancoraMainWnd::ShowModalAlert(bool condition, const QString& text, void (CVTXJinglesPlayer::*jingle)(),
                                         bool& showing, QMessageBox*& pointer)
 {
-    if (!condition) {
+    if (!condition || m_programEnding) {
         showing = false;
         return;
     }

@@ -11,19 +11,13 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
 
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +31,7 @@
 #include "VTXDictionary.h"
 #include "VTXMessageBox.h"
 #include "VTXQtApplicationBancora.h"
+#include "VTXTerminationSignals.h"
 
 void InitShellResources()
 {
@@ -141,66 +136,6 @@ void LoadStyleSheet(QApplication& app)
     app.setStyleSheet(QString::fromLatin1(bytes));
 }
 
-// SIGTERM, SIGINT and SIGHUP (a shutdown, a logout, a service manager) close
-// the program as Exit does; a second one ends it at once. The handler only
-// writes the signal's number to a socket the event loop watches.
-int g_signalSocket[2] = {-1, -1};
-volatile sig_atomic_t g_signalsReceived = 0;
-
-extern "C" void OnTerminationSignal(int sig)
-{
-    if (g_signalsReceived++ > 0)
-        _exit(128 + sig);
-    const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(sig);
-    (void)!write(g_signalSocket[1], &number, 1);
-    errno = saved;
-}
-
-class CTerminationSignals {
-public:
-    explicit CTerminationSignals(std::function<void(int)> onSignal) : m_onSignal(std::move(onSignal))
-    {
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalSocket) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(g_signalSocket[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
-            unsigned char number = 0;
-            while (read(g_signalSocket[0], &number, 1) == 1)
-                m_received = number;
-            if (m_received != 0 && !m_handled) {
-                m_handled = true;
-                m_onSignal(m_received);
-            }
-        });
-        struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &action, &m_previous[sig]);
-    }
-    ~CTerminationSignals()
-    {
-        if (!m_notifier)
-            return;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &m_previous[sig], nullptr);
-        m_notifier.reset();
-        close(g_signalSocket[0]);
-        close(g_signalSocket[1]);
-        g_signalSocket[0] = g_signalSocket[1] = -1;
-    }
-    bool Handled() const { return m_handled; }
-
-private:
-    std::function<void(int)> m_onSignal;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous[SIGTERM + 1] {};
-    int m_received = 0;
-    bool m_handled = false;
-};
-
 }  // namespace
 
 bool LoadQtTranslation(QTranslator& translator, const QLocale& locale)
@@ -274,7 +209,7 @@ int RunNotaviKALX(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     CVTXQtApplicationBancora app(argc, argv);
-    CTerminationSignals terminationSignals([&app](int sig) {
+    CVTXTerminationSignals terminationSignals([&app](int sig) {
         appendDiagnosticLine("signal " + std::to_string(sig) + ", closing");
         const auto window = app.GetMainWindow();
         if (window && !window->CloseWithoutQuestions() && window->QuitsAfterClose()) {

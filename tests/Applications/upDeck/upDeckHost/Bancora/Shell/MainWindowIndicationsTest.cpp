@@ -22,6 +22,7 @@
 #include "VTXJinglesPlayer.h"
 #include "VTXNetworkCfg.h"
 #include "VTXPrefsDlg.h"
+#include "VTXTerminationSignals.h"
 #include "ui_HWNetworkPrefsDlg.h"
 #include "ui_bancoraMainWnd.h"
 
@@ -134,6 +135,57 @@ TEST(MainWindowLink, ButtonFollowsTheLinkAndOneAlertPerOutage)
     QTest::qWait(200);
     EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 2);
     EXPECT_EQ(button->text(), QStringLiteral("DISC"));
+}
+
+// An alert never opens over a question the clerk is answering: it waits for
+// the answer. Once the end has begun an open alert is closed and none opens.
+TEST(MainWindowLink, AnAlertWaitsForTheAnswerAndNoneComesOnceTheEndHasBegun)
+{
+    CWindowFixture f;
+    f.window.show();
+    QStringList asked;
+    bool questionUp = false;
+    QStringList overTheQuestion;
+    SetBoxResponder([&](const sBoxRequest& request) -> int {
+        if (request.kind != sBoxRequest::Kind::Box)
+            return QDialog::Rejected;
+        asked << request.text;
+        if (questionUp)
+            overTheQuestion << request.text;
+        if (!(request.buttons & QMessageBox::Yes))
+            return QMessageBox::Ok;
+        // The link goes while the clerk reads the question: the alert's own
+        // delay is 100 ms and it looks again every 200 ms.
+        questionUp = true;
+        f.window.OnConnectionStateChanged(false);
+        QTest::qWait(700);
+        questionUp = false;
+        return QMessageBox::No;
+    });
+    const QString question = QStringLiteral("Session is opened. Are you sure to exit the application?");
+    EXPECT_EQ(ShowModalBox(&f.window, QMessageBox::Information, QStringLiteral("Notavi KALX"), question,
+                           QMessageBox::Yes | QMessageBox::No),
+              QMessageBox::No);
+    EXPECT_TRUE(overTheQuestion.isEmpty()) << overTheQuestion.join(" | ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.contains(kLinkLost); }, 5000)) << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked, (QStringList{question, kLinkLost}));
+    f.window.OnConnectionStateChanged(true);
+
+    // The end begins (the window closes) while the next alert is open.
+    {
+        CHeldBox held;
+        held.Hold(kLinkLost, [&f] { f.window.close(); });
+        f.window.OnConnectionStateChanged(false);
+        EXPECT_TRUE(QTest::qWaitFor([&held] { return held.Count(kLinkLost) == 1; }, 5000));
+        EXPECT_TRUE(held.ClosedByWindow());
+        EXPECT_FALSE(f.window.isVisible());
+        EXPECT_TRUE(TerminationSignalsIgnored());
+        // Lost and back and lost again: nothing more opens.
+        f.window.OnConnectionStateChanged(true);
+        f.window.OnConnectionStateChanged(false);
+        QTest::qWait(400);
+        EXPECT_EQ(held.Count(kLinkLost), 1) << held.Shown().join(" | ").toStdString();
+    }
 }
 
 TEST(MainWindowLink, NoAlertAfterAnEarlyUpOrWithWarningsOff)
