@@ -54,8 +54,13 @@
 // Preferences), "open" (Session > Open, the session picked in its dialog),
 // e.g. "held:close+signal-take". It answers yes
 // to every question after the act and leaves every other box up, telling
-// "box <text>". A close is told "closed after <ms> longest turn <ms>" (the
-// longest time the window's thread gave no turn to the road since the act);
+// "box <text>"; with KALX_ROAD_CLICK_QUESTIONS=1 it says "question <x> <y>
+// <text>" instead, where the question's Yes button lies on the screen, and
+// leaves the click to the test, through the X server. A close is told
+// "closed after <ms> longest turn <ms>" (the longest time the window's thread
+// gave no turn to the road since the act); before the next act it waits for
+// the file "closed-<n>" in KALX_ROAD_ACK (the test has read the session's
+// records as the close left them);
 // after "prefs" and "open" it waits for another server of the program's own
 // with the stream confirmed ("server replaced <pid> after <ms> longest turn
 // <ms>"), then cancels the preferences. After the last act that leaves the
@@ -1004,12 +1009,19 @@ private:
         m_step = m_act < int(g_heldActs.size()) ? 60 : 75;
         m_since.restart();
     }
-    // Yes to each question up now: the clerk means the act.
+    // Yes to each question up now: the clerk means the act. Or where its Yes
+    // lies, for the test's own click.
     void AnswerQuestions(const std::set<QMessageBox*>& boxes)
     {
+        static const bool clickedByTest = qEnvironmentVariable("KALX_ROAD_CLICK_QUESTIONS") == "1";
         for (QMessageBox* box : boxes)
             if (QAbstractButton* yes = box->button(QMessageBox::Yes); yes && !m_answered.count(box)) {
                 m_answered.insert(box);
+                if (clickedByTest) {
+                    const QPoint at = yes->mapToGlobal(yes->rect().center());
+                    Say(QString("question %1 %2 %3").arg(at.x()).arg(at.y()).arg(box->text()));
+                    continue;
+                }
                 Say("answered yes " + box->text());
                 QTimer::singleShot(0, yes, &QAbstractButton::click);
             }
@@ -1161,7 +1173,8 @@ private:
                     return;
                 }
                 Say(QString("closed after %1 longest turn %2").arg(m_acted.elapsed()).arg(m_longestWait));
-                NextAct();
+                m_step = 71;
+                m_since.restart();
             } else if (what == "prefs") {
                 QDialog* preferences = Shown("PrefsDlg");
                 if (preferences && !m_picked) {
@@ -1187,6 +1200,13 @@ private:
                 NextAct();
             }
             // The other acts end the program.
+            return;
+        case 71:  // the test has read the records the close left
+            if (!QFileInfo::exists(qEnvironmentVariable("KALX_ROAD_ACK") + QString("/closed-%1").arg(m_act + 1))) {
+                Late(60000, "the test's look at the closed session");
+                return;
+            }
+            NextAct();
             return;
         case 75:  // the last act left the program running: close and exit
             if (m_window->IsSessionOpen())

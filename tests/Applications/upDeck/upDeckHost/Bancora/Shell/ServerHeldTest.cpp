@@ -195,6 +195,13 @@ protected:
         bool w64Hashed = false;
         int mp3s = 0;
         int mp3sHashed = 0;
+        int mp3sDecoded = 0;
+        std::string detail;
+    };
+    // Every hash record in the session folder against sha256sum of its file.
+    struct sRecords {
+        int records = 0;
+        int equal = 0;
         std::string detail;
     };
 
@@ -230,6 +237,8 @@ protected:
     {
         server = OwnServer("held");
         ASSERT_TRUE(StoreFirstStartPreferences());
+        if (clickQuestions)
+            settings.SetEnv("KALX_ROAD_CLICK_QUESTIONS", "1");
         CProgramWatch watch("-n " + server);
         std::unique_ptr<CBusyLoops> loops;
         if (busy) {
@@ -269,7 +278,7 @@ protected:
                     const auto own = OwnServers();
                     if (std::none_of(own.begin(), own.end(), [held](const auto& p) { return p.pid == held; }))
                         ADD_FAILURE() << "server " << held << " is not the program's own\n" << fact;
-                    else
+                    else if (stopServer)
                         kill(held, SIGSTOP);
                     stops.push_back(BootMs());
                     watch.CountFrom(stops.front());
@@ -283,16 +292,46 @@ protected:
                 } else if (!done.empty() && (fact.rfind("closed after ", 0) == 0 ||
                                              fact.rfind("server replaced ", 0) == 0)) {
                     done.back().done = After(fact, " after ");
+                    if (fact.rfind("closed after ", 0) == 0)
+                        closedAt = BootMs();
                 } else if (fact.rfind("box ", 0) == 0) {
                     boxes.push_back(fact.substr(4));
                 } else if (fact.rfind("answered yes ", 0) == 0) {
                     boxes.erase(std::remove(boxes.begin(), boxes.end(), fact.substr(13)), boxes.end());
+                } else if (fact.rfind("question ", 0) == 0) {
+                    std::istringstream words(fact.substr(9));
+                    words >> question.first >> question.second;
+                    std::string text;
+                    std::getline(words >> std::ws, text);
+                    boxes.erase(std::remove(boxes.begin(), boxes.end(), text), boxes.end());
+                    questionAt = BootMs();
+                } else if (fact.rfind("display ", 0) == 0) {
+                    std::istringstream words(fact.substr(8));
+                    words >> display >> xauthority;
                 }
             },
             [&] {
+                // A close's records, once the hashing it started has ended; then the next act.
+                if (closedAt >= 0 && (!HasherRunning() || BootMs() - closedAt > 60000)) {
+                    closeRecords.push_back(Records());
+                    closedAt = -1;
+                    std::ofstream(ack + "/closed-" + std::to_string(done.size())) << "read";
+                }
+                // The clerk's click on Yes where the question stands, some time after it opened.
+                if (questionAt >= 0 && BootMs() - questionAt >= clickAfterMs) {
+                    questionAt = -1;
+                    Click(question);
+                }
                 if (done.empty() || program <= 0 || killedAt >= 0 || watch.GoneAt() >= 0)
                     return;
                 const sAct& last = done.back();
+                if (secondSignal != 0 && !secondSent && last.name.rfind("signal", 0) == 0 &&
+                    BootMs() >= last.at + 1000) {
+                    secondSent = true;
+                    kill(program, secondSignal);
+                    std::printf("second signal %d %lld ms after the first\n", secondSignal,
+                                (long long)(BootMs() - last.at));
+                }
                 if (killAfterMs >= 0 && last.name.rfind("signal", 0) == 0 && BootMs() >= last.at + killAfterMs) {
                     kill(program, SIGKILL);
                     killedAt = BootMs();
@@ -347,8 +386,65 @@ protected:
         for (const std::string& mp3 : FilesUnder(folder, ".mp3")) {
             ++out.mp3s;
             out.mp3sHashed += hashed(mp3);
+            std::string errors;
+            int code = -1;
+            const bool ended = RunAndCaptureErrors("ffmpeg", {"-v", "error", "-i", mp3, "-f", "null", "-"}, 60000,
+                                                   errors, &code);
+            if (ended && code == 0 && errors.empty())
+                ++out.mp3sDecoded;
+            else
+                out.detail += "\n" + mp3 + " does not decode: " + errors;
         }
         return out;
+    }
+
+    // Every hash record in the session folder (a plist naming SHA-256) against
+    // sha256sum of the file beside it of the same name.
+    sRecords Records() const
+    {
+        sRecords out;
+        const std::string folder = SessionFolder();
+        for (const std::string& record : FilesUnder(folder, ".xml")) {
+            const std::string text = ReadText(record);
+            if (text.find("SHA-256") == std::string::npos)
+                continue;
+            ++out.records;
+            // The sound file of the same name beside it (an export's description may share the name).
+            std::string audio;
+            for (const char* extension : {".w64", ".mp3", ".wav", ".ogg", ".opus"})
+                if (fs::exists(fs::path(record).replace_extension(extension)))
+                    audio = fs::path(record).replace_extension(extension).string();
+            std::string sum = audio.empty() ? std::string() : Tool("sha256sum", {audio});
+            sum = sum.substr(0, sum.find(' '));
+            if (sum.size() == 64 && text.find("<string>" + sum + "</string>") != std::string::npos)
+                ++out.equal;
+            else
+                out.detail += "\n" + record + (audio.empty() ? " has no file" : " differs from " + audio + " " + sum);
+        }
+        if (folder.empty())
+            out.detail = "no session folder";
+        return out;
+    }
+
+    bool HasherRunning() const
+    {
+        for (const auto& p : kalxtest::OwnProcesses())
+            if (p.state != 'Z' && p.name == "Hasher")
+                return true;
+        return false;
+    }
+
+    // A click by the X server, as the clerk's mouse makes it.
+    void Click(std::pair<int, int> at) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display));
+        environment.insert("XAUTHORITY", QString::fromStdString(xauthority));
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool", {"mousemove", QString::number(at.first), QString::number(at.second), "click", "1"});
+        xdotool.waitForFinished(5000);
+        std::printf("clicked at %d %d\n", at.first, at.second);
     }
 
     // The take's end as the court log tells it.
@@ -415,11 +511,27 @@ protected:
                         figures += ", server " + std::to_string(pid) + " started after the end";
                 }
         }
-        // Each close is in the court log.
+        // Each close is in the court log, and the end's close and the program's end once each.
         const std::vector<std::string> log = CourtLog(LogFolder());
         const auto closes = std::count_if(done.begin(), done.end(), [](const sAct& a) { return a.name == "close"; });
-        EXPECT_GE(std::count(log.begin(), log.end(), Shown("CVTXBancoraMainWnd", "Close Session")), closes)
-            << testing::PrintToString(log);
+        const bool ended = std::any_of(done.begin(), done.end(), [](const sAct& a) { return Ends(a.name); });
+        if (ended && !killed) {
+            EXPECT_EQ(std::count(log.begin(), log.end(), Shown("CVTXBancoraMainWnd", "Close Session")), closes + 1)
+                << testing::PrintToString(log);
+            EXPECT_EQ(std::count(log.begin(), log.end(), Shown("CVTXBancoraMainWnd", "Application Closed")), 1)
+                << testing::PrintToString(log);
+        } else {
+            EXPECT_GE(std::count(log.begin(), log.end(), Shown("CVTXBancoraMainWnd", "Close Session")), closes)
+                << testing::PrintToString(log);
+        }
+        // Every record a close left equals its file (a session closed without a take included).
+        EXPECT_EQ(std::ptrdiff_t(closeRecords.size()), closes);
+        for (std::size_t i = 0; i < closeRecords.size(); ++i) {
+            figures += "\n  close " + std::to_string(i + 1) + ": records equal to their files " +
+                       std::to_string(closeRecords[i].equal) + " of " + std::to_string(closeRecords[i].records);
+            EXPECT_GT(closeRecords[i].records, 0) << closeRecords[i].detail;
+            EXPECT_EQ(closeRecords[i].equal, closeRecords[i].records) << closeRecords[i].detail;
+        }
         figures += "\n  window's thread in a read at most " + std::to_string(longestRead) + " ms (from " +
                    std::to_string(longestReadAt >= 0 && !done.empty() ? longestReadAt - done.front().at : 0) +
                    " ms after the first act)";
@@ -437,10 +549,16 @@ protected:
             const sEvidence evidence = Evidence();
             figures += "\n  W64 hashed " + std::to_string(evidence.w64Hashed) + ", MP3s hashed " +
                        std::to_string(evidence.mp3sHashed) + " of " + std::to_string(evidence.mp3s) +
-                       ", stops logged " + std::to_string(StopsLogged());
+                       ", decoded " + std::to_string(evidence.mp3sDecoded) + ", stops logged " +
+                       std::to_string(StopsLogged());
             EXPECT_TRUE(evidence.w64Hashed) << evidence.detail;
             EXPECT_GT(evidence.mp3s, 0);
             EXPECT_EQ(evidence.mp3sHashed, evidence.mp3s) << evidence.detail;
+            EXPECT_EQ(evidence.mp3sDecoded, evidence.mp3s) << evidence.detail;
+            const sRecords records = Records();
+            figures += ", records equal to their files " + std::to_string(records.equal) + " of " +
+                       std::to_string(records.records);
+            EXPECT_EQ(records.equal, records.records) << records.detail;
             EXPECT_EQ(StopsLogged(), 1) << testing::PrintToString(CourtLog(LogFolder()));
         } else if (!killed) {
             const std::vector<std::string> left = LeftBehind();
@@ -452,8 +570,22 @@ protected:
         std::fflush(stdout);
     }
 
+    // How a run goes: the server stopped before each act or left running; a
+    // second termination signal a second after a "signal" act; questions
+    // answered by a click where they stand, that long after they opened.
+    bool stopServer = true;
+    int secondSignal = 0;
+    bool clickQuestions = false;
+    qint64 clickAfterMs = 4000;
+
     std::string server;
     std::string ack;
+    std::string display, xauthority;
+    std::pair<int, int> question{-1, -1};
+    qint64 questionAt = -1, closedAt = -1;
+    bool secondSent = false;
+    // The session's records as each close left them.
+    std::vector<sRecords> closeRecords;
     std::vector<qint64> stops;
     std::vector<sAct> done;
     // The boxes that came and were not the act's question.
@@ -474,9 +606,39 @@ TEST_F(ServerHeld, CloseAndTermFinishInSecondsAndTheTakeIsHashed)
     EXPECT_EQ(done.size(), 2u) << trace;
 }
 
+// The server left running: a new session closed without a take has every
+// record equal to its file; then, in the session opened again, a take ended by
+// SIGTERM and a second SIGTERM a second later, which the end ignores.
+TEST_F(ServerHeld, ASessionClosedWithoutATakeIsHashedWholeAndASecondSignalWaitsForTheEnd)
+{
+    stopServer = false;
+    secondSignal = SIGTERM;
+    RunHeld("close+signal-take", false);
+    ExpectHeldActsFinish();
+    EXPECT_EQ(done.size(), 2u) << trace;
+    EXPECT_TRUE(secondSent) << trace;
+    EXPECT_NE(ReadText(KALX_TEST_OUTPUT_DIR "/" + runName + ".log").find("Signal 15 ignored: the program is ending."),
+              std::string::npos);
+}
+
+// The same second signal while the program's own server is stopped.
+TEST_F(ServerHeld, ASecondSignalWaitsForTheEndWithTheServerStopped)
+{
+    secondSignal = SIGTERM;
+    RunHeld("signal-take", false);
+    ExpectHeldActsFinish();
+    EXPECT_EQ(done.size(), 1u) << trace;
+    EXPECT_TRUE(secondSent) << trace;
+}
+
 struct sHeldCase {
     const char* acts;
     qint64 killAfterMs;
+    // The server left running; a second signal a second after the first;
+    // questions answered by a click where they stand, 4 s after they opened.
+    bool running = false;
+    int second = 0;
+    bool click = false;
 };
 
 void PrintTo(const sHeldCase& held, std::ostream* out)
@@ -484,6 +646,12 @@ void PrintTo(const sHeldCase& held, std::ostream* out)
     *out << held.acts;
     if (held.killAfterMs >= 0)
         *out << ", killed " << held.killAfterMs << " ms after the signal";
+    if (held.running)
+        *out << ", server running";
+    if (held.second)
+        *out << ", second signal " << held.second;
+    if (held.click)
+        *out << ", Yes clicked 4 s after the question";
 }
 
 class ServerHeldByHand : public ServerHeld, public testing::WithParamInterface<sHeldCase> {};
@@ -491,7 +659,13 @@ class ServerHeldByHand : public ServerHeld, public testing::WithParamInterface<s
 // The acts one by one on two cores shared with two busy loops.
 TEST_P(ServerHeldByHand, DISABLED_ActFinishesInSeconds)
 {
+    stopServer = !GetParam().running;
+    secondSignal = GetParam().second;
+    clickQuestions = GetParam().click;
     RunHeld(GetParam().acts, true, GetParam().killAfterMs);
+    if (secondSignal != 0) {
+        EXPECT_TRUE(secondSent) << trace;
+    }
     ASSERT_FALSE(done.empty()) << trace;
     if (GetParam().killAfterMs < 0) {
         ExpectHeldActsFinish();
@@ -513,10 +687,26 @@ INSTANTIATE_TEST_SUITE_P(Matrix, ServerHeldByHand,
                                          sHeldCase{"wmclose", -1}, sHeldCase{"wmclose-take", -1},
                                          sHeldCase{"signal", -1}, sHeldCase{"signal-take", -1},
                                          sHeldCase{"prefs", -1}, sHeldCase{"open", -1},
-                                         sHeldCase{"signal-take", 8000}),
+                                         sHeldCase{"signal-take", 8000}, sHeldCase{"close", -1, true},
+                                         sHeldCase{"close+close", -1, true},
+                                         sHeldCase{"signal-take", -1, true, SIGTERM},
+                                         sHeldCase{"signal-take", -1, false, SIGTERM},
+                                         sHeldCase{"signal-take", -1, true, SIGINT},
+                                         sHeldCase{"signal-take", -1, false, SIGINT},
+                                         sHeldCase{"signal-take", -1, true, SIGHUP},
+                                         sHeldCase{"signal-take", -1, false, SIGHUP},
+                                         sHeldCase{"quit-take", -1, false, 0, true},
+                                         sHeldCase{"close-take", -1, false, 0, true}),
                          [](const testing::TestParamInfo<sHeldCase>& info) {
                              std::string name = info.param.acts;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             name.erase(std::remove(name.begin(), name.end(), '+'), name.end());
+                             if (info.param.running)
+                                 name += "Running";
+                             if (info.param.second)
+                                 name += "Second" + std::to_string(info.param.second);
+                             if (info.param.click)
+                                 name += "Clicked";
                              return name + (info.param.killAfterMs >= 0 ? "kill" : "");
                          });
 
