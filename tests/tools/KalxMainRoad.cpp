@@ -56,7 +56,8 @@
 // to every question after the act and leaves every other box up, telling
 // "box <text>"; with KALX_ROAD_CLICK_QUESTIONS=1 it says "question <x> <y>
 // <text>" instead, where the question's Yes button lies on the screen, and
-// leaves the click to the test, through the X server. A close is told
+// leaves the click to the test, through the X server; "stream lost <ms> after
+// the act" tells when the stream button turned red meanwhile. A close is told
 // "closed after <ms> longest turn <ms>" (the longest time the window's thread
 // gave no turn to the road since the act); before the next act it waits for
 // the file "closed-<n>" in KALX_ROAD_ACK (the test has read the session's
@@ -1148,6 +1149,7 @@ private:
             m_longestWait = 0;
             m_picked = false;
             m_replaced = false;
+            m_streamAfterAct = StreamGreen();
             m_step = 70;
             m_since.restart();
             if (what == "close")
@@ -1166,6 +1168,10 @@ private:
                 Say("unknown act " + QString::fromStdString(act));
             return;
         case 70:  // after the act: what it comes to
+            if (m_streamAfterAct && !StreamGreen()) {
+                m_streamAfterAct = false;
+                Say(QString("stream lost %1 after the act").arg(m_acted.elapsed()));
+            }
             AnswerQuestions(boxes);
             if (what == "close") {
                 if (m_window->IsSessionOpen()) {
@@ -1426,6 +1432,8 @@ private:
     QElapsedTimer m_acted;
     bool m_picked = false;
     bool m_replaced = false;
+    // The stream was confirmed when the act began: its loss is told once.
+    bool m_streamAfterAct = false;
     std::set<QMessageBox*> m_answered;
 };
 

@@ -175,6 +175,9 @@ bool WithTake(const std::string& act)
     return act.size() > 5 && act.compare(act.size() - 5, 5, "-take") == 0;
 }
 
+// The act without its take: "close" for "close-take".
+std::string Base(const std::string& act) { return WithTake(act) ? act.substr(0, act.size() - 5) : act; }
+
 // The number after `word` in a fact; -1 without it.
 qint64 After(const std::string& fact, const std::string& word)
 {
@@ -296,6 +299,10 @@ protected:
                         closedAt = BootMs();
                 } else if (fact.rfind("box ", 0) == 0) {
                     boxes.push_back(fact.substr(4));
+                    if (!done.empty())
+                        boxTimes.push_back(std::to_string(BootMs() - done.back().at) + " " + fact.substr(4));
+                } else if (fact.rfind("stream lost ", 0) == 0) {
+                    streamLost = After(fact, "stream lost ");
                 } else if (fact.rfind("answered yes ", 0) == 0) {
                     boxes.erase(std::remove(boxes.begin(), boxes.end(), fact.substr(13)), boxes.end());
                 } else if (fact.rfind("question ", 0) == 0) {
@@ -319,6 +326,9 @@ protected:
                 }
                 // The clerk's click on Yes where the question stands, some time after it opened.
                 if (questionAt >= 0 && BootMs() - questionAt >= clickAfterMs) {
+                    if (!done.empty())
+                        clicks.push_back(std::to_string(questionAt - done.back().at) + " " +
+                                         std::to_string(BootMs() - done.back().at));
                     questionAt = -1;
                     Click(question);
                 }
@@ -483,7 +493,7 @@ protected:
             figures += "\n  " + act.name + ": stopped " + std::to_string(stoppedBefore) + " ms before";
             EXPECT_GE(stoppedBefore, 1000) << act.name;
             EXPECT_LE(stoppedBefore, 3000) << act.name;
-            if (act.name == "close") {
+            if (Base(act.name) == "close") {
                 figures += ", closed after " + std::to_string(act.done) + " ms";
                 EXPECT_GE(act.done, 0) << "the close never ended\n" << trace;
                 EXPECT_LE(act.done, 15000) << trace;
@@ -513,7 +523,8 @@ protected:
         }
         // Each close is in the court log, and the end's close and the program's end once each.
         const std::vector<std::string> log = CourtLog(LogFolder());
-        const auto closes = std::count_if(done.begin(), done.end(), [](const sAct& a) { return a.name == "close"; });
+        const auto closes =
+            std::count_if(done.begin(), done.end(), [](const sAct& a) { return Base(a.name) == "close"; });
         const bool ended = std::any_of(done.begin(), done.end(), [](const sAct& a) { return Ends(a.name); });
         if (ended && !killed) {
             EXPECT_EQ(std::count(log.begin(), log.end(), Shown("CVTXBancoraMainWnd", "Close Session")), closes + 1)
@@ -566,6 +577,13 @@ protected:
         }
         if (!boxes.empty())
             figures += "\n  boxes left up: " + testing::PrintToString(boxes);
+        // Where the clerk's click met the question: what came meanwhile, ms after the act.
+        if (streamLost >= 0)
+            figures += "\n  stream lost " + std::to_string(streamLost) + " ms after the act";
+        for (const std::string& click : clicks)
+            figures += "\n  question opened, clicked (ms after the act): " + click;
+        for (const std::string& box : boxTimes)
+            figures += "\n  box at " + box;
         std::printf("%s%s\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(), figures.c_str());
         std::fflush(stdout);
     }
@@ -584,6 +602,8 @@ protected:
     std::pair<int, int> question{-1, -1};
     qint64 questionAt = -1, closedAt = -1;
     bool secondSent = false;
+    qint64 streamLost = -1;
+    std::vector<std::string> clicks, boxTimes;
     // The session's records as each close left them.
     std::vector<sRecords> closeRecords;
     std::vector<qint64> stops;
