@@ -50,7 +50,8 @@
 // (the test has stopped that server), waits two seconds more and says
 // "acting <act> at <ms since boot>" as it does it: "close" (Session > Close),
 // "quit" (Exit), "wmclose" (the window manager's close, WM_DELETE_WINDOW, sent
-// through the X server), "signal" (SIGTERM to itself), "prefs" (Options >
+// through the X server), "signal" (SIGTERM to itself), "stop" (the stop
+// button held; "stopped after <ms>" once the take has ended), "prefs" (Options >
 // Preferences), "open" (Session > Open, the session picked in its dialog),
 // e.g. "held:close+signal-take". It answers yes
 // to every question after the act and leaves every other box up, telling
@@ -1164,6 +1165,8 @@ private:
                 Click(m_window->Form()->actionPreferences);
             else if (what == "open")
                 Click(m_window->Form()->actionOpen);
+            else if (what == "stop")
+                QTest::mousePress(stop, Qt::LeftButton);
             else
                 Say("unknown act " + QString::fromStdString(act));
             return;
@@ -1181,6 +1184,16 @@ private:
                 Say(QString("closed after %1 longest turn %2").arg(m_acted.elapsed()).arg(m_longestWait));
                 m_step = 71;
                 m_since.restart();
+            } else if (what == "stop") {
+                // The stop button held past its hold time, then the take's end.
+                if (stop->isDown() && m_acted.elapsed() >= 600 && (stop->isChecked() || m_acted.elapsed() >= 3000))
+                    QTest::mouseRelease(stop, Qt::LeftButton);
+                if (stop->isDown() || m_window->GetTransportControl()->IsRecording() || !record->isEnabled()) {
+                    Late(90000, "the take's stop");
+                    return;
+                }
+                Say(QString("stopped after %1").arg(m_acted.elapsed()));
+                NextAct();
             } else if (what == "prefs") {
                 QDialog* preferences = Shown("PrefsDlg");
                 if (preferences && !m_picked) {
