@@ -42,6 +42,11 @@
 
 namespace Veltrix {
 
+namespace {
+// How often an engine's box waiting for a question's answer looks again.
+constexpr int kBoxWaitMs = 200;
+}  // namespace
+
 // ---------------------------------------------------------- application start
 
 int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
@@ -413,11 +418,17 @@ void CVTXBancoraMainWnd::ReportError(const std::string& text)
 // The box opens once the sender's work has run to its end: an engine message
 // comes from inside the engine's own operation (a driver that failed to load),
 // which must not stay half done for as long as the box waits for the clerk.
-void CVTXBancoraMainWnd::ShowEngineMessageBox(int icon, const std::string& text)
+// Nor does it open over a question the clerk is answering: it waits for the answer.
+void CVTXBancoraMainWnd::ShowEngineMessageBox(int icon, const std::string& text, int delayMs)
 {
-    QTimer::singleShot(0, this, [this, icon, text = QString::fromStdString(text)] {
+    QTimer::singleShot(delayMs, this, [this, icon, text] {
+        if (QuestionOpen()) {
+            ShowEngineMessageBox(icon, text, kBoxWaitMs);
+            return;
+        }
         ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this,
-                     static_cast<QMessageBox::Icon>(icon), windowTitle(), text, QMessageBox::Ok);
+                     static_cast<QMessageBox::Icon>(icon), windowTitle(), QString::fromStdString(text),
+                     QMessageBox::Ok);
     });
 }
 

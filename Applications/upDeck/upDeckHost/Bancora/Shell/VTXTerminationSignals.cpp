@@ -19,10 +19,13 @@ volatile sig_atomic_t g_endBegun = 0;
 
 void WriteIgnored(int sig)
 {
-    char line[] = "Signal 00 ignored: the program is ending.\n";
-    line[7] = char('0' + (sig / 10) % 10);
-    line[8] = char('0' + sig % 10);
-    (void)!write(STDERR_FILENO, line, sizeof(line) - 1);
+    static const char kHead[] = "Signal ";
+    static const char kTail[] = " ignored: the program is ending.\n";
+    char number[2] = {char('0' + (sig / 10) % 10), char('0' + sig % 10)};
+    const bool twoDigits = sig >= 10;
+    (void)!write(STDERR_FILENO, kHead, sizeof(kHead) - 1);
+    (void)!write(STDERR_FILENO, twoDigits ? number : number + 1, twoDigits ? 2 : 1);
+    (void)!write(STDERR_FILENO, kTail, sizeof(kTail) - 1);
 }
 
 extern "C" void OnTerminationSignal(int sig)

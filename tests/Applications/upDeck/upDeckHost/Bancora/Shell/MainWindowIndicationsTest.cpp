@@ -137,8 +137,9 @@ TEST(MainWindowLink, ButtonFollowsTheLinkAndOneAlertPerOutage)
     EXPECT_EQ(button->text(), QStringLiteral("DISC"));
 }
 
-// An alert never opens over a question the clerk is answering: it waits for
-// the answer. Once the end has begun an open alert is closed and none opens.
+// An alert, or an engine's box, never opens over a question the clerk is
+// answering: it waits for the answer. Once the end has begun an open alert is
+// closed and none opens.
 TEST(MainWindowLink, AnAlertWaitsForTheAnswerAndNoneComesOnceTheEndHasBegun)
 {
     CWindowFixture f;
@@ -158,6 +159,7 @@ TEST(MainWindowLink, AnAlertWaitsForTheAnswerAndNoneComesOnceTheEndHasBegun)
         // delay is 100 ms and it looks again every 200 ms.
         questionUp = true;
         f.window.OnConnectionStateChanged(false);
+        f.window.OnErrorMessage("Can't initialize the JackRouter  driver!");
         QTest::qWait(700);
         questionUp = false;
         return QMessageBox::No;
@@ -167,8 +169,10 @@ TEST(MainWindowLink, AnAlertWaitsForTheAnswerAndNoneComesOnceTheEndHasBegun)
                            QMessageBox::Yes | QMessageBox::No),
               QMessageBox::No);
     EXPECT_TRUE(overTheQuestion.isEmpty()) << overTheQuestion.join(" | ").toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.contains(kLinkLost); }, 5000)) << asked.join(" | ").toStdString();
-    EXPECT_EQ(asked, (QStringList{question, kLinkLost}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }, 5000)) << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked.value(0), question);
+    EXPECT_TRUE(asked.contains(kLinkLost) && asked.contains("Can't initialize the JackRouter  driver!"))
+        << asked.join(" | ").toStdString();
     f.window.OnConnectionStateChanged(true);
 
     // The end begins (the window closes) while the next alert is open.
