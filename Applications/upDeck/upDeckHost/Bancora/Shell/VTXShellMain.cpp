@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QTranslator>
 
-
 #include <cstdio>
 #include <memory>
 #include <string>
