@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -196,6 +197,19 @@ QMessageBox::StandardButton ExecMessageBox(QMessageBox& box)
 }
 
 bool QuestionOpen() { return g_questionsOpen.load() > 0; }
+
+void AfterOpenQuestions(QObject* context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context, [context, work = std::move(work)]() mutable {
+        if (!QuestionOpen()) {
+            work();
+            return;
+        }
+        QTimer::singleShot(200, context, [context, work = std::move(work)]() mutable {
+            AfterOpenQuestions(context, std::move(work));
+        });
+    });
+}
 
 int ExecDialog(QDialog& dialog)
 {

@@ -67,6 +67,10 @@ QMessageBox::StandardButton ExecMessageBox(QMessageBox& box);
 // True while a box that asks the person (its buttons hold Yes or No) waits for
 // its answer: alerts wait for that answer instead of opening over it.
 bool QuestionOpen();
+// Runs `work` on the event loop of `context`'s thread at its next turn, or, while
+// a question is open, once it has been answered (looked at every 200 ms).
+// Nothing runs when `context` is gone by then.
+void AfterOpenQuestions(QObject* context, std::function<void()> work);
 
 // dialog.exec() with the same answering order; the title printed or recorded
 // is the dialog's window title.

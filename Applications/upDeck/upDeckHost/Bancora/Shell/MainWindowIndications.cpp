@@ -46,8 +46,6 @@ const char kGreenStyle[] = "QPushButton{background-color: rgb(0, 255, 0); border
 const char kAmberStyle[] = "QPushButton{background-color: rgb(255, 204, 0); border-radius: 3px;}";
 // Set on an alert closed by a recovery or the end: one not yet open stays unopened.
 const char kAlertClosed[] = "kalxAlertClosed";
-// How often an alert waiting for a question's answer looks again.
-constexpr int kAlertWaitMs = 200;
 
 // Asks the network page for follow-up work a little later, unless the page is gone by then.
 void LaterOnPage(QObject* context, CVTXHWNetworkPrefsDlg* page, int ms, void (CVTXHWNetworkPrefsDlg::*work)())
@@ -148,7 +146,7 @@ void CVTXBancoraMainWnd::RunAlert(QMessageBox* box, bool& showing, QMessageBox*&
     }
     // A question the clerk is answering keeps its input: the alert waits for the answer.
     if (QuestionOpen()) {
-        QTimer::singleShot(kAlertWaitMs, this, [this, box, &showing, &pointer] { RunAlert(box, showing, pointer); });
+        AfterOpenQuestions(this, [this, box, &showing, &pointer] { RunAlert(box, showing, pointer); });
         return;
     }
     box->raise();

@@ -42,11 +42,6 @@
 
 namespace Veltrix {
 
-namespace {
-// How often an engine's box waiting for a question's answer looks again.
-constexpr int kBoxWaitMs = 200;
-}  // namespace
-
 // ---------------------------------------------------------- application start
 
 int CVTXBancoraMainWnd::OnModuleAttached(CVTXSerializablePtr config)
@@ -419,13 +414,9 @@ void CVTXBancoraMainWnd::ReportError(const std::string& text)
 // comes from inside the engine's own operation (a driver that failed to load),
 // which must not stay half done for as long as the box waits for the clerk.
 // Nor does it open over a question the clerk is answering: it waits for the answer.
-void CVTXBancoraMainWnd::ShowEngineMessageBox(int icon, const std::string& text, int delayMs)
+void CVTXBancoraMainWnd::ShowEngineMessageBox(int icon, const std::string& text)
 {
-    QTimer::singleShot(delayMs, this, [this, icon, text] {
-        if (QuestionOpen()) {
-            ShowEngineMessageBox(icon, text, kBoxWaitMs);
-            return;
-        }
+    AfterOpenQuestions(this, [this, icon, text] {
         ShowModalBox(QApplication::activeWindow() ? QApplication::activeWindow() : this,
                      static_cast<QMessageBox::Icon>(icon), windowTitle(), QString::fromStdString(text),
                      QMessageBox::Ok);

@@ -454,7 +454,7 @@ public:
 private:
     void ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)());
     // icon: a QMessageBox::Icon.
-    void ShowEngineMessageBox(int icon, const std::string& text, int delayMs = 0);
+    void ShowEngineMessageBox(int icon, const std::string& text);
     std::shared_ptr<CVTXJackServerControl> JackServerControl();
     // The one thread that asks the server and starts it: never the GUI thread.
     QThreadPool* ServerWorker();

@@ -238,6 +238,8 @@ protected:
                     pid = std::stoi(fact.substr(4));
                 if (fact.rfind("session name ", 0) == 0)
                     name = fact.substr(13);
+                if (fact.rfind("display ", 0) == 0)
+                    std::istringstream(fact.substr(8)) >> display >> xauthority;
                 if (onLine)
                     onLine(fact, pid);
             }
@@ -287,6 +289,17 @@ protected:
         return std::string();
     }
     std::string LogFolder() const { return settings.Documents() + "/Veltrona/Notavi KALX/Logs"; }
+    // A click by the X server on the road's display, as the clerk's mouse makes it.
+    void ClickAt(std::pair<int, int> at) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display));
+        environment.insert("XAUTHORITY", QString::fromStdString(xauthority));
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool", {"mousemove", QString::number(at.first), QString::number(at.second), "click", "1"});
+        xdotool.waitForFinished(5000);
+    }
     // A log name as the program writes it, through its Czech translation.
     static std::string Shown(const char* context, const char* text)
     {
@@ -314,6 +327,8 @@ protected:
     int exitCode = -1;
     std::set<std::string> facts;
     std::string name;
+    // The road's X display, as it says it.
+    std::string display, xauthority;
     std::string out;
     std::string trace;
 };

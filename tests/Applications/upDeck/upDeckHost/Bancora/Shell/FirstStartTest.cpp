@@ -281,20 +281,6 @@ protected:
                 out.push_back(p.pid);
         return out;
     }
-    // A click where the road says the window or its topmost box is, by the X server.
-    void Click() const
-    {
-        QProcess xdotool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(display));
-        environment.insert("XAUTHORITY", QString::fromStdString(xauthority));
-        xdotool.setProcessEnvironment(environment);
-        xdotool.start("xdotool", {"mousemove", QString::number(target.first), QString::number(target.second),
-                                  "click", "1"});
-        xdotool.waitForFinished(5000);
-    }
-
-    std::string display, xauthority;
     std::pair<int, int> target{-1, -1};
 };
 
@@ -334,10 +320,7 @@ TEST_F(ServerLoss, ReplacedByItselfWhileTheBoxesAreUpAndTheWindowKeepsAnswering)
     Run(
         server, {"3000", "server-loss"},
         [&](const std::string& fact, pid_t) {
-            if (fact.rfind("display ", 0) == 0) {
-                std::istringstream words(fact.substr(8));
-                words >> display >> xauthority;
-            } else if (fact.rfind("target ", 0) == 0) {
+            if (fact.rfind("target ", 0) == 0) {
                 std::istringstream words(fact.substr(7));
                 words >> target.first >> target.second;
             } else if (fact == "pressed" && lastClick >= 0) {
@@ -374,7 +357,7 @@ TEST_F(ServerLoss, ReplacedByItselfWhileTheBoxesAreUpAndTheWindowKeepsAnswering)
                     lastClick = -1;
                 }
                 if (lastClick < 0 && clock.elapsed() - takenAt > clicks * 1000) {
-                    Click();
+                    ClickAt(target);
                     lastClick = clock.elapsed();
                     ++clicks;
                 }

@@ -312,9 +312,6 @@ protected:
                     std::getline(words >> std::ws, text);
                     boxes.erase(std::remove(boxes.begin(), boxes.end(), text), boxes.end());
                     questionAt = BootMs();
-                } else if (fact.rfind("display ", 0) == 0) {
-                    std::istringstream words(fact.substr(8));
-                    words >> display >> xauthority;
                 }
             },
             [&] {
@@ -330,7 +327,8 @@ protected:
                         clicks.push_back(std::to_string(questionAt - done.back().at) + " " +
                                          std::to_string(BootMs() - done.back().at));
                     questionAt = -1;
-                    Click(question);
+                    ClickAt(question);
+                    std::printf("clicked at %d %d\n", question.first, question.second);
                 }
                 if (done.empty() || program <= 0 || killedAt >= 0 || watch.GoneAt() >= 0)
                     return;
@@ -383,14 +381,8 @@ protected:
             return out;
         }
         const auto hashed = [&out](const std::string& file) {
-            std::string sum = Tool("sha256sum", {file});
-            sum = sum.substr(0, sum.find(' '));
-            const std::string recordFile = fs::path(file).replace_extension(".xml").string();
-            const std::string record = ReadText(recordFile);
-            const bool equal = sum.size() == 64 && record.find("<string>" + sum + "</string>") != std::string::npos;
-            if (!equal)
-                out.detail += "\n" + file + " " + sum + (record.empty() ? " has no record" : " differs from its record");
-            return equal;
+            const std::string record = ReadText(fs::path(file).replace_extension(".xml").string());
+            return RecordHolds(record, file, out.detail);
         };
         out.w64Hashed = hashed(folder + "/Audio/" + name + ".w64");
         for (const std::string& mp3 : FilesUnder(folder, ".mp3")) {
@@ -406,6 +398,17 @@ protected:
                 out.detail += "\n" + mp3 + " does not decode: " + errors;
         }
         return out;
+    }
+
+    // True when the record's text holds sha256sum of the file; else `detail` tells.
+    static bool RecordHolds(const std::string& record, const std::string& file, std::string& detail)
+    {
+        std::string sum = Tool("sha256sum", {file});
+        sum = sum.substr(0, sum.find(' '));
+        const bool equal = sum.size() == 64 && record.find("<string>" + sum + "</string>") != std::string::npos;
+        if (!equal)
+            detail += "\n" + file + " " + sum + (record.empty() ? " has no record" : " differs from its record");
+        return equal;
     }
 
     // Every hash record in the session folder (a plist naming SHA-256) against
@@ -424,12 +427,10 @@ protected:
             for (const char* extension : {".w64", ".mp3", ".wav", ".ogg", ".opus"})
                 if (fs::exists(fs::path(record).replace_extension(extension)))
                     audio = fs::path(record).replace_extension(extension).string();
-            std::string sum = audio.empty() ? std::string() : Tool("sha256sum", {audio});
-            sum = sum.substr(0, sum.find(' '));
-            if (sum.size() == 64 && text.find("<string>" + sum + "</string>") != std::string::npos)
-                ++out.equal;
+            if (audio.empty())
+                out.detail += "\n" + record + " has no file";
             else
-                out.detail += "\n" + record + (audio.empty() ? " has no file" : " differs from " + audio + " " + sum);
+                out.equal += RecordHolds(text, audio, out.detail);
         }
         if (folder.empty())
             out.detail = "no session folder";
@@ -444,18 +445,6 @@ protected:
         return false;
     }
 
-    // A click by the X server, as the clerk's mouse makes it.
-    void Click(std::pair<int, int> at) const
-    {
-        QProcess xdotool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(display));
-        environment.insert("XAUTHORITY", QString::fromStdString(xauthority));
-        xdotool.setProcessEnvironment(environment);
-        xdotool.start("xdotool", {"mousemove", QString::number(at.first), QString::number(at.second), "click", "1"});
-        xdotool.waitForFinished(5000);
-        std::printf("clicked at %d %d\n", at.first, at.second);
-    }
 
     // The take's end as the court log tells it.
     int StopsLogged() const
@@ -598,7 +587,6 @@ protected:
 
     std::string server;
     std::string ack;
-    std::string display, xauthority;
     std::pair<int, int> question{-1, -1};
     qint64 questionAt = -1, closedAt = -1;
     bool secondSent = false;
