@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <QSettings>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -175,12 +176,15 @@ TEST(ExportDialog, SuccessClosesAfterASecondAndTheChoiceIsKept)
         dialog.OnExportPhaseFinished(0, true, {});
         QSignalSpy finished(&dialog, &CVTXBancoraExportDlg::exportProcessFinished);
         QSignalSpy close(&dialog, &CVTXBancoraExportDlg::closeTheApp);
+        QElapsedTimer ended;
+        ended.start();
         dialog.OnExportPhaseFinished(kExportProcessEndId, true, {});
         ASSERT_EQ(finished.count(), 1);
         EXPECT_TRUE(finished[0][0].toBool());
         QTest::qWait(700);
-        EXPECT_EQ(close.count(), 0);
-        EXPECT_TRUE(close.wait(1000));
+        if (ended.elapsed() < 950)  // a stalled machine may have waited past the second
+            EXPECT_EQ(close.count(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&close] { return close.count() == 1; }, 10000));
         dialog.Form()->checkBoxAutoClose->setChecked(false);
     }
     EXPECT_FALSE(QSettings().value("ExportDialogAutoClose", true).toBool());

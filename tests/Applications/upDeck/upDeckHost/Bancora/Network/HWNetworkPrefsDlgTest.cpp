@@ -23,6 +23,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -827,7 +828,10 @@ TEST_F(BackupRecorderLink, WarnsOnceAboutSpaceAndCertificates)
             if (i > 0)
                 page->AskBackupForState();
             ASSERT_TRUE(QTest::qWaitFor([&]() { return log->Count("BRStateChanged") == i + 1; }, 3000));
-            QTest::qWait(30);
+            // The warnings follow the state a moment later: a timer started now fires after them.
+            bool judged = false;
+            QTimer::singleShot(30, page.get(), [&judged] { judged = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&judged] { return judged; }, 10000));
         }
         QStringList titles;
         for (const QString& s : LogTitles())
@@ -851,7 +855,8 @@ TEST_F(BackupRecorderLink, RefusesARecorderAddressThatIsNoDottedIPv4)
     StderrCapture err;
     page->AskKALXforBRIP();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") == 1; }, 3000));
-    QTest::qWait(50);
+    // The answer reaches the page after the unit has sent it.
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return err.Holds("Backup recorder address refused"); }, 10000));
     EXPECT_NE(err.Take().find("Backup recorder address refused"), std::string::npos);
     EXPECT_TRUE(page->GetBackupRecorderAddress().isEmpty());
 
@@ -882,6 +887,15 @@ TEST_F(BackupRecorderLink, FiveReconnectionsSendTheTimeAndTheRequestsOnce)
         QTest::qWait(30);
     }
     EXPECT_EQ(log->Count("ConnectionStateChanged"), 11);
+    // The first call's time, requests and the address it asked for have all come.
+    const auto arrived = [&](unsigned id) {
+        const auto messages = ToUnit(*node);
+        return std::any_of(messages.begin(), messages.end(), [id](const Received& r) { return r.Id() == id; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        return arrived(20066u) && arrived(20045u) && unit.Count("/resetfadermacros") > 0 &&
+               page->GetBackupRecorderAddress() == recorder.Address();
+    }, 10000));
     QTest::qWait(200);
     int utc = 0, local = 0;
     for (const Received& r : ToUnit(*node)) {
@@ -907,7 +921,7 @@ TEST_F(BackupRecorderLink, OneAddressLoopThatOutlastsAnOutageAndEndsWithTheSwitc
         page->AskKALXforBRIP();
     QElapsedTimer running;
     running.start();
-    QTest::qWait(800);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return running.elapsed() >= 800 && unit.Count("/backup/ip") >= 3; }, 10000));
     const int asked = unit.Count("/backup/ip");
     // One loop asks once per retry period (80 ms) at most, and it keeps asking.
     EXPECT_GE(asked, 3);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <filesystem>
@@ -295,6 +296,12 @@ TEST(Jingles, LoadsWavNamesAndPlaysTheLastRequestAtItsVolume)
 
     std::vector<std::pair<QString, int>> played;
     player.SetPlayFunction([&](const QUrl& url, int volume) { played.emplace_back(url.fileName(), volume); });
+    // A request plays 10 ms later: a timer started after it fires after that.
+    const auto afterRequests = [&player] {
+        bool passed = false;
+        QTimer::singleShot(30, &player, [&passed] { passed = true; });
+        return QTest::qWaitFor([&passed] { return passed; }, 10000);
+    };
     CVTXAudioSignalsSetupCfg setup;
     setup.setDefaults();
     player.onError_KALX();  // default sound "-": silence
@@ -309,14 +316,14 @@ TEST(Jingles, LoadsWavNamesAndPlaysTheLastRequestAtItsVolume)
     player.SetSignalsSetup(setup);
     player.onError_KALX();
     player.onError_NoSignal();  // within 10 ms: only this one plays
-    QTest::qWait(30);
+    ASSERT_TRUE(afterRequests());
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0], std::make_pair(QStringLiteral("ding.wav"), 199));
 
     played.clear();
     for (int state : {1, 1, 2}) {
         player.onDictationMacroChange(state);
-        QTest::qWait(30);
+        ASSERT_TRUE(afterRequests());
     }
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[0], std::make_pair(QStringLiteral("beep.wav"), 50));

@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -98,6 +99,12 @@ class NoWaitClock : public IVTXClock {
 public:
     void Sleep(int) override {}
 };
+
+// The worker's answers come back through watchers the window holds until they have landed.
+bool AnswersLanded(const CVTXBancoraMainWnd& window)
+{
+    return window.findChildren<QFutureWatcherBase*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+}
 
 struct DriverWindow {
     CSettingsSandbox settings;
@@ -561,7 +568,8 @@ TEST(MainWindowDriver, AProcessListThatCannotBeReadChangesNothing)
         for (int i = 0; i < 6; ++i)
             page->OnTimerJackCheck();
         ASSERT_TRUE(QTest::qWaitFor([&] { return probes.load() == round; }, 5000));
-        QTest::qWait(20);
+        // Until its answer has landed the page asks no more.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AnswersLanded(d.window); }, 10000));
     }
     EXPECT_TRUE(logs.empty()) << logs.front();
     EXPECT_EQ(reports, 0);
@@ -605,7 +613,8 @@ TEST(MainWindowDriver, ATakesEndEndsOnlyASilentServer)
             d.window.OnSomethingWithJack(true, 0);
         bool givenUp = false;
         (void)QTest::qWaitFor([&] { return (givenUp = d.window.TakeHeldBySilentServer()); }, c.ends ? 10000 : 500);
-        QTest::qWait(50);  // an answer on its way would land now
+        // An answer on its way lands first.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AnswersLanded(d.window); }, 10000));
         EXPECT_EQ(givenUp, c.ends > 0);
         EXPECT_EQ(asked.load(), c.asked);
         EXPECT_EQ(layer->ends.load(), c.ends);

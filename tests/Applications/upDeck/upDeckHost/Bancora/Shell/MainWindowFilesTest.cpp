@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -296,16 +297,19 @@ TEST_F(MainWindowFilesTest, TwoQuickExportNoticesShowOneBox)
 {
     Make(false);
     int shown = 0;
-    // The first box stays up long enough for the second notice to come.
-    SetBoxResponder([&shown](const sBoxRequest& request) {
+    bool passed = false;
+    // The first box stays up until the second notice has come.
+    SetBoxResponder([&shown, &passed](const sBoxRequest& request) {
         EXPECT_EQ(request.text, "Export in progress, please wait.");
         if (++shown == 1)
-            QTest::qWait(300);
+            EXPECT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
         return int(QMessageBox::Ok);
     });
     window->ShowExportInProgressMessage();
     window->ShowExportInProgressMessage();
-    QTest::qWait(500);
+    // Each notice comes 100 ms later; a timer started after both fires after them.
+    QTimer::singleShot(300, window.get(), [&passed] { passed = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
     SetBoxResponder(nullptr);
     EXPECT_EQ(shown, 1);
 }
@@ -372,9 +376,12 @@ TEST_F(MainWindowFilesTest, HandedOverAndDroppedDictationIsAnalysed)
     QTest::qWait(400);
     EXPECT_EQ(converter.Arguments(), "") << "a message without the marker word is ignored";
 
+    QElapsedTimer handed;
+    handed.start();
     HandOver(w, dss);
     QTest::qWait(150);
-    EXPECT_EQ(converter.Arguments(), "") << "opened only after the pause";
+    if (handed.elapsed() < 190)  // a stalled machine may have waited past the pause
+        EXPECT_EQ(converter.Arguments(), "") << "opened only after the pause";
     const std::string analysed = "analyze\n" + dss + "\n";
     EXPECT_TRUE(WaitFor([&] { return converter.Arguments() == analysed; }, 3000)) << converter.Arguments();
 

@@ -121,7 +121,10 @@ TEST(MainWindowLink, ButtonFollowsTheLinkAndOneAlertPerOutage)
     // Two loss reports before the alert opens make one alert.
     f.window.OnConnectionStateChanged(false);
     f.window.OnConnectionStateChanged(false);
-    QTest::qWait(200);
+    // The alert opens 100 ms after the loss: a timer started now fires after it.
+    bool passed = false;
+    QTimer::singleShot(200, &f.window, [&passed] { passed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
     EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 1);
     EXPECT_EQ(f.boxes.Shown().back().title, QStringLiteral("Notavi KALX"));
 
@@ -132,7 +135,9 @@ TEST(MainWindowLink, ButtonFollowsTheLinkAndOneAlertPerOutage)
 
     // The next outage is told again.
     f.window.OnConnectionStateChanged(false);
-    QTest::qWait(200);
+    passed = false;
+    QTimer::singleShot(200, &f.window, [&passed] { passed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
     EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 2);
     EXPECT_EQ(button->text(), QStringLiteral("DISC"));
 }
@@ -266,7 +271,10 @@ TEST(MainWindowBackupRecorder, EachErrorIsToldOnceThenOK)
     const QString errorText = QStringLiteral("Backup recorder is available but it is in error state.");
     for (int code : {1, 1, 2, 0}) {
         f.window.ApplyBRState(BR(true, code));
-        QTest::qWait(150);
+        // An error's box opens 100 ms after its report: a timer started now fires after it.
+        bool passed = false;
+        QTimer::singleShot(150, &f.window, [&passed] { passed = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
     }
     std::vector<QString> tips;
     for (const auto& box : f.boxes.Shown())

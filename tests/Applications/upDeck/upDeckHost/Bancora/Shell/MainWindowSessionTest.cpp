@@ -660,16 +660,19 @@ TEST_F(SessionWindow, HandOverDuringTheCloseWaitRunsAfterTheClose)
     LoadSentProgram(w);
     std::atomic<bool> delivered{false};
     std::atomic<bool> confirm{false};
+    bool passed = false;
     QTimer::singleShot(50, &w, [&] {
         w.HandleMessageFromOtherInstance(QString::fromStdString("externalDnD" + handed));
         delivered = true;
+        // Fires after what the hand-over may have set off (a 200 ms pause before an open).
+        QTimer::singleShot(350, &w, [&passed] { passed = true; });
     });
     std::thread answer = AnswerFinish([&] { return confirm.load(); });
     w.OnCloseSessionAction();
     const auto manager = w.GetSessionManager();
     EXPECT_TRUE(manager->IsWaiting()) << "the close did not wait for the stereo exporter";
     // Events and timers run while the exporters finish; the hand-over among them.
-    QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
     EXPECT_TRUE(delivered);
     EXPECT_TRUE(manager->IsWaiting());
     EXPECT_EQ(manager->GetSessionName(), "5 C 2-2024") << "the handed file was opened inside the close";
