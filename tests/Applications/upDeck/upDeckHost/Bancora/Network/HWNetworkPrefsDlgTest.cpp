@@ -857,7 +857,6 @@ TEST_F(BackupRecorderLink, RefusesARecorderAddressThatIsNoDottedIPv4)
     ASSERT_TRUE(QTest::qWaitFor([&]() { return unit.Count("/backup/ip") == 1; }, 3000));
     // The answer reaches the page after the unit has sent it.
     ASSERT_TRUE(QTest::qWaitFor([&]() { return err.Holds("Backup recorder address refused"); }, 10000));
-    EXPECT_NE(err.Take().find("Backup recorder address refused"), std::string::npos);
     EXPECT_TRUE(page->GetBackupRecorderAddress().isEmpty());
 
     // An empty answer is asked again a little later.

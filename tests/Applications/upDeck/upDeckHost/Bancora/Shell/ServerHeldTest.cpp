@@ -445,7 +445,6 @@ protected:
         return false;
     }
 
-
     // The take's end as the court log tells it.
     int StopsLogged() const
     {
