@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,11 +47,26 @@ bool Report(const char* what, const std::vector<std::string>& names)
     return false;
 }
 
+// JACK's metadata database, which every JACK process of the user opens: one
+// killed inside a database call (a test's SIGKILL) leaves it locked, and every
+// later server and client waits in its open for ever. In a /dev/shm of the
+// program's own (tools/own-shm.sh) each test starts with none; processes of
+// an earlier test still ending keep the files they have open.
+class CFreshJackDatabase : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all("/dev/shm/jack_db-" + std::to_string(getuid()), ignored);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    if (const char* own = std::getenv("KALX_OWN_SHM"); own && std::string(own) == "1")
+        testing::UnitTest::GetInstance()->listeners().Append(new CFreshJackDatabase);
     int result = RUN_ALL_TESTS();
     if (!Report("Threads still running", Veltrix::EndSharedThreads(kThreadEndMs)))
         result = 1;

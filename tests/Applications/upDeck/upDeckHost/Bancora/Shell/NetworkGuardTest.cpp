@@ -66,11 +66,13 @@ TEST(NetworkGuard, TheProgramConnectsToLoopbackOnly)
         << "JackStartCommand=true\n";
 
     const std::string trace = settings.Root() + "/connect.trace";
+    // Ended as an operator ends it, SIGKILL only if it does not go: a kill
+    // inside one of JACK's database calls would leave JACK locked for the tests after.
     QProcess run;
     run.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", strace, "-f", "-qq", "-e", "trace=connect", "-o",
-                        QString::fromStdString(trace), "timeout", "-s", "KILL", "30", KALX_MAIN_PROGRAM});
+                        QString::fromStdString(trace), "timeout", "-s", "TERM", "-k", "30", "30", KALX_MAIN_PROGRAM});
     ASSERT_TRUE(run.waitForStarted(10000));
-    ASSERT_TRUE(run.waitForFinished(120000)) << "the traced run ends after 30 s";
+    ASSERT_TRUE(run.waitForFinished(120000)) << "the traced run ends after 30 s, 60 s at most";
 
     std::ifstream in(trace);
     std::stringstream text;
