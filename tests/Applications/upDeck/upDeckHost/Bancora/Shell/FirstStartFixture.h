@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "GuiFixtures.h"
-#include "JackSineSource.h"
 #include "JackTestServer.h"
 #include "OwnProcesses.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
@@ -202,8 +201,11 @@ protected:
         QProcess road;
         road.start(command.front(), command.mid(1));
         ASSERT_TRUE(road.waitForStarted(10000));
-        std::unique_ptr<JackSineSource> sine;
-        bool active = false;
+        // The tone from a process of its own, one per server: the program may
+        // take its server away, and a client that outlived its server can
+        // leave libjack's locks held in the process that had it.
+        std::unique_ptr<QProcess> tone;
+        std::string toneOut;
         pid_t pid = 0;
         std::string pending;
         QElapsedTimer running;
@@ -211,21 +213,20 @@ protected:
         while (!road.waitForFinished(200) && running.elapsed() < 180000) {
             // The program may start the server itself: the sound joins once it
             // answers, and again when the program has replaced it.
-            if (active && sine->ServerGone()) {
-                sine.reset();
-                active = false;
+            // This loop runs no event loop: the tone's output and end are looked for here.
+            if (tone) {
+                tone->waitForReadyRead(0);
+                toneOut += tone->readAllStandardOutput().toStdString();
+                if (tone->state() == QProcess::NotRunning || tone->waitForFinished(0))
+                    tone.reset();
             }
-            if (!active) {
-                sine = std::make_unique<JackSineSource>(server);
-                active = sine->Activate();
-                if (!active)
-                    sine.reset();
+            if (!tone) {
+                tone = std::make_unique<QProcess>();
+                // libjack's complaints while the server is away, as a client in this process made them.
+                tone->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                tone->start(KALX_TONE_SOURCE, {QString::fromStdString(server), "Notavi KALX:in_1", "Notavi KALX:in_8"});
             }
-            if (active)
-                for (const char* port : {"Notavi KALX:in_1", "Notavi KALX:in_8"})
-                    if (jack_port_by_name(sine->Client(), port) &&
-                        !jack_port_connected_to(jack_port_by_name(sine->Client(), sine->PortName()), port))
-                        fed = sine->ConnectTo(port) || fed;
+            fed = fed || toneOut.find("connected ") != std::string::npos;
             pending += road.readAllStandardOutput().toStdString();
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
                 const std::string line = pending.substr(0, end);
@@ -254,12 +255,16 @@ protected:
                 road.kill();
             road.waitForFinished(5000);
         }
-        // Before the sine leaves its server: a stopped server would hold it.
+        // Before the tone leaves its server: a stopped server would hold it.
         if (roadEnded)
             roadEnded();
-        if (active)
-            sine->Deactivate();
-        sine.reset();
+        if (tone) {
+            tone->terminate();
+            if (!tone->waitForFinished(5000))
+                tone->kill();
+            tone->waitForFinished(5000);
+        }
+        tone.reset();
         out += road.readAllStandardOutput().toStdString();
         for (std::istringstream lines(out); lines;) {
             std::string line;

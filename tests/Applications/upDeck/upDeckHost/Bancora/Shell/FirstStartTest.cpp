@@ -29,7 +29,6 @@
 #include <sstream>
 
 #include "GuiFixtures.h"
-#include "JackSineSource.h"
 #include "JackTestServer.h"
 #include "OwnProcesses.h"
 #include "PlayingRecording/VTXAudioPlayerCfg.h"
@@ -297,6 +296,7 @@ TEST_F(ServerLoss, ReplacedByItselfWhileTheBoxesAreUpAndTheWindowKeepsAnswering)
     clock.start();
     int phase = 0;
     pid_t taken = 0;               // the server taken away last
+    pid_t startServer = 0;         // the server at the start dialog
     qint64 takenAt = -1;
     std::vector<qint64> replacedAfter;  // per loss: ms until another own server ran
     qint64 streamBackAfter = -1;   // the kill with the session open: ms until "stream ok 2"
@@ -330,8 +330,7 @@ TEST_F(ServerLoss, ReplacedByItselfWhileTheBoxesAreUpAndTheWindowKeepsAnswering)
             } else if (fact.rfind("box ", 0) == 0 && replacedAfter.size() < std::size_t(phase)) {
                 ++boxesBeforeReplacement;
             } else if (phase == 0 && fact.rfind("start dialog, server ", 0) == 0) {
-                takeAway(pidAfter(fact, "server "), SIGKILL);
-                phase = 1;
+                startServer = pidAfter(fact, "server ");
             } else if (phase == 1 && fact.rfind("stream ok 1 ", 0) == 0) {
                 takeAway(pidAfter(fact, "server "), SIGKILL);
                 phase = 2;
@@ -345,6 +344,13 @@ TEST_F(ServerLoss, ReplacedByItselfWhileTheBoxesAreUpAndTheWindowKeepsAnswering)
             }
         },
         [&] {
+            // Killed once the program's client runs on it (the tone is fed),
+            // not while the client opens: an open cut by the server's loss can
+            // leave libjack's lock held in the program for ever (see README).
+            if (phase == 0 && startServer > 0 && fed) {
+                takeAway(startServer, SIGKILL);
+                phase = 1;
+            }
             if (phase >= 1 && replacedAfter.size() < std::size_t(std::min(phase, 3))) {
                 const auto own = OwnServers(server);
                 if (std::find(own.begin(), own.end(), taken) == own.end() && !own.empty())
