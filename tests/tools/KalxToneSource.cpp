@@ -7,8 +7,8 @@
 //
 //   KalxToneSource <server> <port> [<port> ...]
 //
-// Feeds each port whenever it is there and not yet fed, saying "connected
-// <port>" on standard output. Ends when the server is not there or goes, and
+// Says "present <port>" once a port is there, and feeds each port whenever it
+// is there and not yet fed, saying "connected <port>" on standard output. Ends when the server is not there or goes, and
 // on SIGTERM, without closing its client: the process's end is the close.
 
 #include <jack/jack.h>
@@ -64,9 +64,15 @@ int main(int argc, char** argv)
     if (!g_port || jack_activate(client) != 0)
         _exit(1);
     const std::string own = jack_port_name(g_port);
+    std::vector<bool> present(targets.size(), false);
     while (!g_serverGone.load()) {
         for (const std::string& target : targets) {
             jack_port_t* port = jack_port_by_name(client, target.c_str());
+            if (port && !present[&target - targets.data()]) {
+                present[&target - targets.data()] = true;
+                std::printf("present %s\n", target.c_str());
+                std::fflush(stdout);
+            }
             if (port && !jack_port_connected_to(g_port, target.c_str()) &&
                 jack_connect(client, own.c_str(), target.c_str()) == 0) {
                 std::printf("connected %s\n", target.c_str());

@@ -227,6 +227,7 @@ protected:
                 tone->start(KALX_TONE_SOURCE, {QString::fromStdString(server), "Notavi KALX:in_1", "Notavi KALX:in_8"});
             }
             fed = fed || toneOut.find("connected ") != std::string::npos;
+            programPorts = programPorts || toneOut.find("present ") != std::string::npos;
             pending += road.readAllStandardOutput().toStdString();
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
                 const std::string line = pending.substr(0, end);
@@ -324,10 +325,12 @@ protected:
     QStringList roadPrefix;
     // The run's picture and log in the build tree are named after it.
     std::string runName = "FirstStart";
-    // Runs once the road has ended, before the test's own JACK client goes.
+    // Runs once the road has ended, before the tone leaves the server.
     std::function<void()> roadEnded;
     CSettingsSandbox settings;
     bool fed = false;
+    // The program's input ports were seen on the server.
+    bool programPorts = false;
     bool normalExit = false;
     int exitCode = -1;
     std::set<std::string> facts;

@@ -344,10 +344,10 @@ TEST_F(ServerLoss, ReplacedByItselfWhileTheBoxesAreUpAndTheWindowKeepsAnswering)
             }
         },
         [&] {
-            // Killed once the program's client runs on it (the tone is fed),
-            // not while the client opens: an open cut by the server's loss can
-            // leave libjack's lock held in the program for ever (see README).
-            if (phase == 0 && startServer > 0 && fed) {
+            // Killed once the program's client has its ports on it, not while
+            // the client opens: an open cut by the server's loss can leave
+            // libjack's lock held in the program for ever (see README).
+            if (phase == 0 && startServer > 0 && programPorts) {
                 takeAway(startServer, SIGKILL);
                 phase = 1;
             }
