@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -61,6 +62,17 @@ namespace GuiTest {
 // Makes the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise) before the first test.
 bool RegisterGuiTestApplication();
 inline const bool kGuiTestApplicationRegistered = RegisterGuiTestApplication();
+
+// Waits until a timer of `ms` started now has fired: whatever the code under
+// test scheduled before with a shorter delay has run by then, however late a
+// loaded machine runs it. False when the timer did not fire within 10 s more.
+inline bool WaitPastTimer(int ms)
+{
+    QObject context;
+    bool fired = false;
+    QTimer::singleShot(ms, &context, [&fired] { fired = true; });
+    return QTest::qWaitFor([&fired] { return fired; }, ms + 10000);
+}
 
 // ------------------------------------------------------------------ painting
 

@@ -408,14 +408,12 @@ TEST(TransportControl, PauseStepsBackAfterAMoment)
         t.PlayerReports(2, Pos(c.atSeconds));
         t.engine.Clear();
         t.widget.ClickOnPlayButton();
-        // A timer started after the click fires after the step back would have.
-        bool passed = false;
-        QTimer::singleShot(150, [&passed] { passed = true; });
         EXPECT_EQ(t.Sent(), (Sends{"chain4 2=1 (manager)", "player 0=0.5"}));
         Sends expected = {"chain4 2=1 (manager)", "player 0=0.5"};
         if (c.sentAfter)
             expected.push_back(c.sentAfter);
-        QTRY_VERIFY_WITH_TIMEOUT(passed, 10000);
+        // The step back comes 100 ms after the click.
+        ASSERT_TRUE(WaitPastTimer(150));
         EXPECT_EQ(t.Sent(), expected) << c.backSeconds << " " << c.atSeconds;
     }
 }

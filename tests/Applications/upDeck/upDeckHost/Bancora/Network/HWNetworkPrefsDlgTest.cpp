@@ -828,10 +828,8 @@ TEST_F(BackupRecorderLink, WarnsOnceAboutSpaceAndCertificates)
             if (i > 0)
                 page->AskBackupForState();
             ASSERT_TRUE(QTest::qWaitFor([&]() { return log->Count("BRStateChanged") == i + 1; }, 3000));
-            // The warnings follow the state a moment later: a timer started now fires after them.
-            bool judged = false;
-            QTimer::singleShot(30, page.get(), [&judged] { judged = true; });
-            ASSERT_TRUE(QTest::qWaitFor([&judged] { return judged; }, 10000));
+            // The warnings follow the state a moment later.
+            ASSERT_TRUE(WaitPastTimer(30));
         }
         QStringList titles;
         for (const QString& s : LogTitles())

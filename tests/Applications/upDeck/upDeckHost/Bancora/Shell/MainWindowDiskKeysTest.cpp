@@ -296,12 +296,8 @@ TEST(Jingles, LoadsWavNamesAndPlaysTheLastRequestAtItsVolume)
 
     std::vector<std::pair<QString, int>> played;
     player.SetPlayFunction([&](const QUrl& url, int volume) { played.emplace_back(url.fileName(), volume); });
-    // A request plays 10 ms later: a timer started after it fires after that.
-    const auto afterRequests = [&player] {
-        bool passed = false;
-        QTimer::singleShot(30, &player, [&passed] { passed = true; });
-        return QTest::qWaitFor([&passed] { return passed; }, 10000);
-    };
+    // A request plays 10 ms later.
+    const auto afterRequests = [] { return GuiTest::WaitPastTimer(30); };
     CVTXAudioSignalsSetupCfg setup;
     setup.setDefaults();
     player.onError_KALX();  // default sound "-": silence

@@ -121,10 +121,8 @@ TEST(MainWindowLink, ButtonFollowsTheLinkAndOneAlertPerOutage)
     // Two loss reports before the alert opens make one alert.
     f.window.OnConnectionStateChanged(false);
     f.window.OnConnectionStateChanged(false);
-    // The alert opens 100 ms after the loss: a timer started now fires after it.
-    bool passed = false;
-    QTimer::singleShot(200, &f.window, [&passed] { passed = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
+    // The alert opens 100 ms after the loss.
+    ASSERT_TRUE(GuiTest::WaitPastTimer(200));
     EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 1);
     EXPECT_EQ(f.boxes.Shown().back().title, QStringLiteral("Notavi KALX"));
 
@@ -135,9 +133,7 @@ TEST(MainWindowLink, ButtonFollowsTheLinkAndOneAlertPerOutage)
 
     // The next outage is told again.
     f.window.OnConnectionStateChanged(false);
-    passed = false;
-    QTimer::singleShot(200, &f.window, [&passed] { passed = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
+    ASSERT_TRUE(GuiTest::WaitPastTimer(200));
     EXPECT_EQ(CountBoxes(f.boxes, kLinkLost), 2);
     EXPECT_EQ(button->text(), QStringLiteral("DISC"));
 }
@@ -271,10 +267,8 @@ TEST(MainWindowBackupRecorder, EachErrorIsToldOnceThenOK)
     const QString errorText = QStringLiteral("Backup recorder is available but it is in error state.");
     for (int code : {1, 1, 2, 0}) {
         f.window.ApplyBRState(BR(true, code));
-        // An error's box opens 100 ms after its report: a timer started now fires after it.
-        bool passed = false;
-        QTimer::singleShot(150, &f.window, [&passed] { passed = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 10000));
+        // An error's box opens 100 ms after its report.
+        ASSERT_TRUE(GuiTest::WaitPastTimer(150));
     }
     std::vector<QString> tips;
     for (const auto& box : f.boxes.Shown())
