@@ -65,6 +65,11 @@ class CFreshJackDatabase : public testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // The programs draw without OpenGL. Left to itself Qt's X platform loads
+    // the machine's GL driver into every program a test starts under X, and
+    // some drivers leak and are unloaded before the leak check at exit, which
+    // then fails the program for the driver's leak.
+    setenv("QT_XCB_GL_INTEGRATION", "none", 1);
     if (const char* own = std::getenv("KALX_OWN_SHM"); own && std::string(own) == "1")
         testing::UnitTest::GetInstance()->listeners().Append(new CFreshJackDatabase);
     int result = RUN_ALL_TESTS();

@@ -53,6 +53,10 @@
 // through the X server), "signal" (SIGTERM to itself), "stop" (the stop
 // button held; "stopped after <ms>" once the take has ended), "prefs" (Options >
 // Preferences), "open" (Session > Open, the session picked in its dialog),
+// "play" (the play button; "playing after <ms>" once it plays), "marker"
+// (Edit > Insert Marker), "flag" (the markers' insert button), "menu:<action>"
+// (the window's action of that object name); after the last three it says
+// "modal <object name> after <ms> <title>" for the modal window that came,
 // e.g. "held:close+signal-take". It answers yes
 // to every question after the act and leaves every other box up, telling
 // "box <text>"; with KALX_ROAD_CLICK_QUESTIONS=1 it says "question <x> <y>
@@ -106,6 +110,8 @@
 // time, with each change of the step, the stream button and the record
 // buttons, the recorder's states and seconds, and the court log's entries at
 // the end: the timeline of a run that went wrong.
+//
+// It says "gl driver <path>" when a GL driver is mapped once the windows are up.
 //
 // Prints "road: <fact>" lines for the test that runs it, then
 // "road: entry returned <code>", and ends with the entry's code (2 when a step
@@ -530,6 +536,14 @@ class CRoad : public QObject {
 public:
     CRoad()
     {
+        // The windows are up: a GL driver loaded by the X platform would show here.
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (maps.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : maps.readAll().split('\n'))
+                if (line.endsWith("_dri.so")) {
+                    Say("gl driver " + QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1)));
+                    break;
+                }
         m_timer.setInterval(50);
         connect(&m_timer, &QTimer::timeout, this, &CRoad::Step);
         m_timer.start();
@@ -1167,8 +1181,23 @@ private:
                 Click(m_window->Form()->actionOpen);
             else if (what == "stop")
                 QTest::mousePress(stop, Qt::LeftButton);
+            else if (what == "play")
+                QTimer::singleShot(0, Button("playSvg_d"), [this] { QTest::mouseClick(Button("playSvg_d"), Qt::LeftButton); });
+            else if (what == "marker")
+                Click(m_window->Form()->actionInsert_marker);
+            else if (what == "flag")
+                QTimer::singleShot(0, m_window, [this] {
+                    auto markers = m_window->GetMarkersControl();
+                    if (auto* insert = markers ? markers->findChild<QPushButton*>("insertSvg") : nullptr)
+                        QTest::mouseClick(insert, Qt::LeftButton);
+                });
+            else if (QAction* action = what.rfind("menu:", 0) == 0
+                                           ? m_window->findChild<QAction*>(QString::fromStdString(what.substr(5)))
+                                           : nullptr)
+                Click(action);
             else
                 Say("unknown act " + QString::fromStdString(act));
+            m_modalSeen = nullptr;
             return;
         case 70:  // after the act: what it comes to
             if (m_streamAfterAct && !StreamGreen()) {
@@ -1206,6 +1235,23 @@ private:
                 }
                 preferences->reject();
                 NextAct();
+            } else if (what == "play") {
+                if (!Button("playSvg_d")->isChecked()) {
+                    Late(30000, "playing");
+                    return;
+                }
+                Say(QString("playing after %1").arg(m_acted.elapsed()));
+                NextAct();
+            } else if (what == "marker" || what == "flag" || what.rfind("menu:", 0) == 0) {
+                // What the act opened, for the test's signal over it.
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal && modal != m_modalSeen) {
+                    m_modalSeen = modal;
+                    Say(QString("modal %1 after %2 %3")
+                            .arg(modal->objectName())
+                            .arg(m_acted.elapsed())
+                            .arg(modal->windowTitle()));
+                }
             } else if (what == "open") {
                 PickInOpenDialog();
                 if (m_window->IsSessionOpen() && !m_replaced) {
@@ -1447,6 +1493,8 @@ private:
     bool m_replaced = false;
     // The stream was confirmed when the act began: its loss is told once.
     bool m_streamAfterAct = false;
+    // The modal window the act opened, told once.
+    QWidget* m_modalSeen = nullptr;
     std::set<QMessageBox*> m_answered;
 };
 

@@ -26,6 +26,7 @@ BoxResponder CurrentResponder()
 }
 
 std::atomic<int> g_questionsOpen{0};
+std::atomic<bool> g_closedForTheEnd{false};
 
 // Counts a box that asks while it waits for its answer.
 class CQuestionCount {
@@ -71,6 +72,15 @@ void PrintToStderr(const char* word, const QString& title, const QString& text)
 
 // A person can answer only when a GUI application runs and nobody asked us not to wait for one.
 bool PersonCanAnswer() { return !IsNonInteractive() && qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+// Once the end has closed the boxes, nobody answers: told on standard error, closed unanswered.
+bool ClosedUnanswered(const char* word, const QString& title, const QString& text)
+{
+    if (!g_closedForTheEnd)
+        return false;
+    PrintToStderr(word, title, text + QStringLiteral(" (closed: the program is ending)"));
+    return true;
+}
 
 QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
@@ -152,6 +162,8 @@ QMessageBox::StandardButton ShowModalBox(QWidget* parent, QMessageBox::Icon icon
                                          QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
     const CQuestionCount question(buttons);
+    if (ClosedUnanswered(IconWord(icon), title, text))
+        return QMessageBox::NoButton;
     if (BoxResponder responder = CurrentResponder()) {
         sBoxRequest request;
         request.kind = sBoxRequest::Kind::Box;
@@ -179,6 +191,8 @@ QMessageBox::StandardButton ShowModalBox(QWidget* parent, QMessageBox::Icon icon
 QMessageBox::StandardButton ExecMessageBox(QMessageBox& box)
 {
     const CQuestionCount question(box.standardButtons());
+    if (ClosedUnanswered(IconWord(box.icon()), box.windowTitle(), box.text()))
+        return QMessageBox::NoButton;
     if (BoxResponder responder = CurrentResponder()) {
         sBoxRequest request;
         request.kind = sBoxRequest::Kind::Box;
@@ -213,6 +227,8 @@ void AfterOpenQuestions(QObject* context, std::function<void()> work)
 
 int ExecDialog(QDialog& dialog)
 {
+    if (ClosedUnanswered("Dialog", dialog.windowTitle(), QStringLiteral("not opened")))
+        return QDialog::Rejected;
     if (BoxResponder responder = CurrentResponder()) {
         sBoxRequest request;
         request.kind = sBoxRequest::Kind::Dialog;
@@ -226,6 +242,24 @@ int ExecDialog(QDialog& dialog)
     }
     return dialog.exec();
 }
+
+void CloseBoxesForTheEnd()
+{
+    g_closedForTheEnd = true;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+    // Each dialog's own loop returns once the loops above it have.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+            dialog->reject();
+}
+
+bool BoxesClosedForTheEnd() { return g_closedForTheEnd; }
+
+void ReopenBoxesAfterTheEnd() { g_closedForTheEnd = false; }
 
 CVTXWaitNotice::CVTXWaitNotice(QWidget* parent, const QString& title, const QString& text)
 {

@@ -76,6 +76,15 @@ void AfterOpenQuestions(QObject* context, std::function<void()> work);
 // is the dialog's window title.
 int ExecDialog(QDialog& dialog);
 
+// The program is ending with nobody to answer (a termination signal): every
+// open dialog and box is closed as its Cancel or Escape closes it (a box then
+// answers NoButton, never No), open menus close, and from now on every box
+// prints and answers NoButton and every dialog is rejected unseen.
+void CloseBoxesForTheEnd();
+bool BoxesClosedForTheEnd();
+// Boxes wait for a person again (a test's next case).
+void ReopenBoxesAfterTheEnd();
+
 // A box without buttons, application-modal, shown and raised while it lives:
 // for waits that end by themselves. Pending events are processed once after
 // it is shown so that it appears before the wait starts.

@@ -353,14 +353,17 @@ int CVTXBancoraSessionManager::SaveSession()
         return 0;
     if (!m_sessionDir || !m_sessionOpen || !m_host)
         return 1;
-    if (const auto program = GetCurrentProgramCfg(m_host)) {
-        if (program->properties)
-            program->Properties().delkaJednani = m_recordingLength;
-        const QString path = m_sessionDir->absolutePath() + "/" + m_sessionDir->dirName() + ".ntJednani";
-        // Written aside and renamed: a failed save leaves the previous file.
-        if (program->getDictionary()->SaveToFile(ToStd(path)) != 0)
-            ReportErrorText(Tr("Can't save session file: %1!").arg(path));
-    }
+    // Without the session's program (the engine has gone) the files would
+    // lose its markers: what was saved last stays.
+    const auto program = GetCurrentProgramCfg(m_host);
+    if (!program)
+        return 1;
+    if (program->properties)
+        program->Properties().delkaJednani = m_recordingLength;
+    const QString path = m_sessionDir->absolutePath() + "/" + m_sessionDir->dirName() + ".ntJednani";
+    // Written aside and renamed: a failed save leaves the previous file.
+    if (program->getDictionary()->SaveToFile(ToStd(path)) != 0)
+        ReportErrorText(Tr("Can't save session file: %1!").arg(path));
     QString report;
     WriteSessionReport(report);
     return 0;

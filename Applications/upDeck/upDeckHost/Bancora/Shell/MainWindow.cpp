@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
+#include <QThread>
 #include <QTimer>
 #include <QSettings>
 #include <QTextDocument>
@@ -232,6 +233,11 @@ void CVTXBancoraMainWnd::CreateInitDialog()
 CVTXBancoraMainWnd::~CVTXBancoraMainWnd()
 {
     appendDiagnosticLine("mainWnd destr");
+    // A dialog still up (a program ended by a signal) is hidden while the
+    // windows it may belong to are whole: hiding looks at them.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(window) && window->isVisible())
+            window->hide();
     // A restart under way on the worker gives up at once.
     m_jackClock->Stop();
     UnregisterHotKeys();
@@ -327,6 +333,34 @@ bool CVTXBancoraMainWnd::CloseWithoutQuestions()
     return close();
 }
 
+void CVTXBancoraMainWnd::EndOnSignal(std::function<void()> ended)
+{
+    appendDiagnosticLine("ending on a signal");
+    m_closeWithoutQuestions = true;
+    BeginProgramEnd();
+    CloseBoxesForTheEnd();
+    auto* wait = new QTimer(this);
+    bool closeAsked = false;
+    connect(wait, &QTimer::timeout, this, [this, wait, closeAsked, ended = std::move(ended)]() mutable {
+        // A dialog's caller goes on after its answer: the window closes only
+        // once every such loop has returned, so none is destroyed under one.
+        if (QThread::currentThread()->loopLevel() != 1)
+            return;
+        if (!closeAsked) {
+            closeAsked = true;
+            // A quit already under way (its question answered) finishes by itself.
+            if (!m_closeAccepted && !QuitsAfterClose())
+                close();
+        }
+        if (m_closeAccepted || !QuitsAfterClose()) {
+            wait->stop();
+            wait->deleteLater();
+            ended();
+        }
+    });
+    wait->start(50);
+}
+
 void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
 {
     // The window goes only after a session command that waits has ended
@@ -369,6 +403,9 @@ void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
         asked = true;
         yes = AskBeforeExit(Tr("Session is opened. Are you sure to exit the application?"));
     }
+    // A termination signal that came while the question was open answers it.
+    if (m_closeWithoutQuestions)
+        yes = true;
     if (!yes) {
         event->ignore();
         return;
@@ -408,6 +445,7 @@ void CVTXBancoraMainWnd::closeEvent(QCloseEvent* event)
     if (closedHere || closedBefore)
         if (auto* app = qobject_cast<CVTXQtApplicationBancora*>(QCoreApplication::instance()))
             app->StopIdleTimer();
+    m_closeAccepted = true;
     event->accept();
 }
 

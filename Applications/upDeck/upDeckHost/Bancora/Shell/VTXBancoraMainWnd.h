@@ -146,6 +146,11 @@ public:
     // Closes as Exit does, without a question: a termination signal or the
     // desktop's end. False when the window stayed open.
     bool CloseWithoutQuestions();
+    // A termination signal: ends as Exit answered Yes does, whatever is open.
+    // Every box and dialog closes unanswered (a quit question open counts as
+    // Yes), then, from the program's own event loop once their callers have
+    // returned, the window closes; `ended` runs once it has.
+    void EndOnSignal(std::function<void()> ended);
     bool HasRecorderFeatures() const { return m_recorderFeatures; }
     bool IsRecordingAllowed() const { return m_recordingAllowed; }
     int Language() const { return m_language; }
@@ -390,6 +395,8 @@ private:
     // Session commands that came while the session manager waited for the
     // engine; they run, in order, once it no longer waits.
     bool m_closeWithoutQuestions = false;
+    // The close event was accepted: the window is gone for good.
+    bool m_closeAccepted = false;
     boost::shared_ptr<CVTXBancoraMainWndMini> m_miniWindow;
     bool m_offlineProcessing = false;
     CVTXAudioPropertiesCfg m_lastAudioProperties;

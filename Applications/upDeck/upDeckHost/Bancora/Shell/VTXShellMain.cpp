@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QSplashScreen>
 #include <QStringList>
-#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -208,21 +207,21 @@ int RunNotaviKALX(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     CVTXQtApplicationBancora app(argc, argv);
-    CVTXTerminationSignals terminationSignals([&app](int sig) {
+    // Once the window has taken the end over, the event loop runs until it has closed.
+    bool windowEnds = false;
+    bool windowEnded = false;
+    CVTXTerminationSignals terminationSignals([&app, &windowEnds, &windowEnded](int sig) {
         appendDiagnosticLine("signal " + std::to_string(sig) + ", closing");
         const auto window = app.GetMainWindow();
-        if (window && !window->CloseWithoutQuestions() && window->QuitsAfterClose()) {
-            // The exporters finish the hearing's files first: the program ends
-            // when the window has closed after them.
-            auto* closed = new QTimer(&app);
-            QObject::connect(closed, &QTimer::timeout, &app, [window] {
-                if (!window->QuitsAfterClose() || !window->isVisible())
-                    QCoreApplication::quit();
-            });
-            closed->start(50);
+        if (!window) {
+            QCoreApplication::quit();
             return;
         }
-        QCoreApplication::quit();
+        windowEnds = true;
+        window->EndOnSignal([&windowEnded] {
+            windowEnded = true;
+            QCoreApplication::quit();
+        });
     });
     InstallMessageBoxes();
     if (app.isRunning() && !files.isEmpty()) {
@@ -275,8 +274,8 @@ int RunNotaviKALX(int argc, char** argv)
                 engine.Connect(applicationPath, CVTXSerializablePtr());
                 app.LoadApplicationCfg();
                 app.SetCommandLineFiles(files);
-                // A signal handled during the start has closed the window already.
-                if (!terminationSignals.Handled())
+                // A signal handled during the start ended the program unless the window took it over.
+                if (!terminationSignals.Handled() || (windowEnds && !windowEnded))
                     result = app.exec();
             }
         }

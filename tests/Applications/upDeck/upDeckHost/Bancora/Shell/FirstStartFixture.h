@@ -279,6 +279,9 @@ protected:
         std::ofstream(KALX_TEST_OUTPUT_DIR "/" + runName + ".log") << out << err;
         normalExit = road.exitStatus() == QProcess::NormalExit;
         exitCode = road.exitCode();
+        for (const std::string& fact : facts)
+            if (fact.rfind("gl driver ", 0) == 0)
+                ADD_FAILURE() << "the program mapped a GL driver: " << fact.substr(10);
     }
     double Fact(const std::string& prefix) const
     {

@@ -104,7 +104,8 @@ TEST_F(FirstStart, FreshProfileLogsTheHearingAndArmsTheFourTrackExport)
 
 // A signal while recording. SIGTERM: closed as Exit closes, without a
 // question: the recording whole, the session saved, the log written, the
-// program's JACK server stopped. SIGKILL: the server goes within 2 s all the same.
+// program's JACK server stopped. SIGKILL: the server goes all the same, within its
+// own time for its clients.
 class SignalWhileRecording : public FirstStart {
 protected:
     // `roadMode` "signal", or "marker": the road inserts a marker first and
@@ -121,9 +122,12 @@ protected:
             }
         });
         ASSERT_TRUE(signalled || sig == 0) << trace;
+        // The server is told to end when the program goes (SIGKILL included)
+        // and may wait for its clients that long (its -t) before it does.
+        constexpr qint64 kServerClientTimeoutMs = 5000;
         QElapsedTimer gone;
         gone.start();
-        while (!ProcessesWith("-n " + server).empty() && gone.elapsed() < 2000)
+        while (!ProcessesWith("-n " + server).empty() && gone.elapsed() < kServerClientTimeoutMs + 5000)
             usleep(20000);
         EXPECT_TRUE(ProcessesWith("-n " + server).empty()) << "the program's JACK server is left";
         for (pid_t left : ProcessesWith("-n " + server))

@@ -3,7 +3,9 @@
 // close handler, the court log and diagnostics lines, and the GUI side's rule
 // for what engine threads deliver.
 
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QThreadPool>
 #include <QTranslator>
 
@@ -43,6 +47,7 @@
 #include "VTXQtApplicationBancora.h"
 #include "ui_bancoraMainWnd.h"
 #include "ui_delayedStartDlg.h"
+#include "VTXMessageBox.h"
 
 using namespace Veltrix;
 using namespace Veltrix::GuiTest;
@@ -321,6 +326,123 @@ TEST_F(MainWindowTest, ClosingWhileRecordingAsksOnceAndOnlyYesTellsTheEngine)
     EXPECT_EQ(parameters[0].sender, "Export Dialog");
     EXPECT_EQ(parameters[0].index, 0);
     EXPECT_EQ(parameters[0].value, 0.0);
+}
+
+// Boxes and dialogs as a person gets them, for one case.
+class CRealBoxes {
+public:
+    CRealBoxes() : m_was(qgetenv("KALX_NONINTERACTIVE"))
+    {
+        SetBoxResponder({});
+        qputenv("KALX_NONINTERACTIVE", "0");
+    }
+    ~CRealBoxes()
+    {
+        qputenv("KALX_NONINTERACTIVE", m_was);
+        ReopenBoxesAfterTheEnd();
+    }
+
+private:
+    const QByteArray m_was;
+};
+
+// Runs `act` from an event loop, as the program's own loop runs a click, and
+// turns that loop until `until` holds or five seconds have passed.
+void FromTheEventLoop(const std::function<void()>& act, const std::function<bool()>& until)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, act);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (until())
+            loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A termination signal while the quit question is open: the question closes
+// unanswered and counts as Yes, the close goes on as Exit answered Yes does,
+// and the end is told from the program's loop once the question's caller has returned.
+TEST_F(MainWindowTest, ASignalOverTheQuitQuestionClosesAsYesAndEndsOnceTheQuestionHasReturned)
+{
+    CStateModule recorder(engine.Controller(), MakeEffectModuleAddress(0, 1), 1.0);
+    CVTXBancoraMainWnd& w = Make();
+    w.show();
+    CRealBoxes real;
+    bool closeReturned = false;
+    int endedAtLevel = -1;
+    bool endedAfterTheClose = false;
+    // The signal comes once the question is up.
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, &w, [&] {
+        if (!QuestionOpen())
+            return;
+        signal.stop();
+        w.EndOnSignal([&] {
+            endedAtLevel = QThread::currentThread()->loopLevel();
+            endedAfterTheClose = closeReturned;
+        });
+    });
+    signal.start(10);
+    FromTheEventLoop(
+        [&] {
+            w.close();
+            closeReturned = true;
+        },
+        [&] { return endedAtLevel >= 0; });
+    EXPECT_FALSE(signal.isActive()) << "the question never came";
+    EXPECT_FALSE(QuestionOpen());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.IsClosing());
+    const auto sent = engine.Messages();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].eventID, "DriverPrepareToExit");
+    EXPECT_EQ(endedAtLevel, 1);
+    EXPECT_TRUE(endedAfterTheClose);
+
+    // Nobody answers any more: a later question closes unanswered, never as No, and a dialog unseen.
+    EXPECT_EQ(ShowModalBox(nullptr, QMessageBox::Question, QStringLiteral("Notavi KALX"), QStringLiteral("Again?"),
+                           QMessageBox::Yes | QMessageBox::No),
+              QMessageBox::NoButton);
+    QDialog late;
+    EXPECT_EQ(ExecDialog(late), QDialog::Rejected);
+}
+
+// A signal while a dialog runs its loop and a modal dialog is shown beside it
+// (as the marker dialog is): both close unanswered, the dialog's caller goes on
+// with the window still there, and the window closes after it has returned.
+TEST_F(MainWindowTest, ASignalClosesTheDialogsAndThenTheWindowAfterTheDialogsCaller)
+{
+    CVTXBancoraMainWnd& w = Make();
+    w.show();
+    CRealBoxes real;
+    QDialog shown(&w);
+    shown.setModal(true);
+    shown.show();
+    QDialog asked(&w);
+    int answer = -1;
+    bool visibleToTheCaller = false, ended = false;
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, &w, [&] {
+        if (!asked.isVisible())
+            return;
+        signal.stop();
+        w.EndOnSignal([&] { ended = true; });
+    });
+    signal.start(10);
+    FromTheEventLoop(
+        [&] {
+            answer = ExecDialog(asked);
+            visibleToTheCaller = w.isVisible();
+        },
+        [&] { return ended; });
+    EXPECT_EQ(answer, QDialog::Rejected);
+    EXPECT_TRUE(visibleToTheCaller);
+    EXPECT_FALSE(shown.isVisible());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingWithNothingRunningAsksNothing)

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "FirstStartFixture.h"
+#include "ShellTestSupport.h"
 
 using namespace Veltrix;
 using namespace Veltrix::RoadRun;
@@ -301,6 +302,9 @@ protected:
                     boxes.push_back(fact.substr(4));
                     if (!done.empty())
                         boxTimes.push_back(std::to_string(BootMs() - done.back().at) + " " + fact.substr(4));
+                } else if (fact.rfind("modal ", 0) == 0) {
+                    modalAt = BootMs();
+                    modals.push_back(fact.substr(6));
                 } else if (fact.rfind("stream lost ", 0) == 0) {
                     streamLost = After(fact, "stream lost ");
                 } else if (fact.rfind("answered yes ", 0) == 0) {
@@ -321,8 +325,18 @@ protected:
                     closedAt = -1;
                     std::ofstream(ack + "/closed-" + std::to_string(done.size())) << "read";
                 }
+                // A termination signal a second after the question or the act's modal window opened.
+                const qint64 openedAt = std::max(questionAt, modalAt);
+                if (signalOver != 0 && signalAt < 0 && openedAt >= 0 && BootMs() - openedAt >= 1000 &&
+                    program > 0) {
+                    kill(program, signalOver);
+                    signalAt = BootMs();
+                    signalFileTime = fs::file_time_type::clock::now();
+                    std::printf("signal %d %lld ms after the window opened\n", signalOver,
+                                (long long)(signalAt - openedAt));
+                }
                 // The clerk's click on Yes where the question stands, some time after it opened.
-                if (questionAt >= 0 && BootMs() - questionAt >= clickAfterMs) {
+                if (signalOver == 0 && questionAt >= 0 && BootMs() - questionAt >= clickAfterMs) {
                     if (!done.empty())
                         clicks.push_back(std::to_string(questionAt - done.back().at) + " " +
                                          std::to_string(BootMs() - done.back().at));
@@ -474,6 +488,8 @@ protected:
     void ExpectHeldActsFinish(bool killed = false)
     {
         ASSERT_FALSE(done.empty()) << trace;
+        // A signal over the last act's question or window ends the program there.
+        const auto ends = [this](const sAct& act) { return Ends(act.name) || (signalOver != 0 && &act == &done.back()); };
         std::string figures;
         for (std::size_t i = 0; i < done.size(); ++i) {
             const sAct& act = done[i];
@@ -490,7 +506,7 @@ protected:
                 figures += ", replaced " + std::to_string(replaced) + " ms after the stop";
                 EXPECT_GE(replaced, 0) << "the stopped server was never replaced\n" << trace;
                 EXPECT_LE(replaced, 35000) << trace;
-            } else if (Ends(act.name) && !killed) {
+            } else if (ends(act) && !killed) {
                 const qint64 exit = goneAt >= 0 ? goneAt - act.at : -1;
                 figures += ", ended after " + std::to_string(exit) + " ms, status " +
                            (normalExit ? std::to_string(exitCode) : std::string("crashed"));
@@ -501,7 +517,7 @@ protected:
                 EXPECT_TRUE(facts.count("entry returned 0")) << trace;
             }
             // Once the end has begun no server starts.
-            if (Ends(act.name))
+            if (ends(act))
                 for (const auto& [pid, started] : servers) {
                     EXPECT_LT(started, act.at) << "server " << pid << " started " << started - act.at
                                                << " ms after the end began";
@@ -513,7 +529,7 @@ protected:
         const std::vector<std::string> log = CourtLog(LogFolder());
         const auto closes =
             std::count_if(done.begin(), done.end(), [](const sAct& a) { return Base(a.name) == "close"; });
-        const bool ended = std::any_of(done.begin(), done.end(), [](const sAct& a) { return Ends(a.name); });
+        const bool ended = std::any_of(done.begin(), done.end(), ends);
         if (ended && !killed) {
             EXPECT_EQ(std::count(log.begin(), log.end(), Shown("CVTXBancoraMainWnd", "Close Session")), closes + 1)
                 << testing::PrintToString(log);
@@ -576,18 +592,43 @@ protected:
         std::fflush(stdout);
     }
 
+    // After a signal over a question or a dialog: the session's main file was
+    // saved after it, and its report lists the session's markers in Czech.
+    void ExpectSessionSavedAfterTheSignal()
+    {
+        ASSERT_GE(signalAt, 0) << "no question or window came to signal over\n" << trace;
+        const std::string folder = SessionFolder();
+        ASSERT_FALSE(folder.empty()) << trace;
+        const std::string mainFile = folder + "/" + name + ".ntJednani";
+        std::error_code error;
+        EXPECT_GE(fs::last_write_time(mainFile, error), signalFileTime) << "the main file was not saved after the signal";
+        const std::vector<std::string> markers = ShellTest::MarkersInMainFile(mainFile);
+        EXPECT_FALSE(markers.empty()) << mainFile;
+        const std::string report = ReadText(folder + "/" + name + ".html");
+        const std::string heading = Shown("CVTXBancoraSessionManager", "Markers");
+        EXPECT_NE(heading, "Markers") << "no Czech heading to look for";
+        EXPECT_NE(report.find(heading), std::string::npos) << report;
+        for (const std::string& marker : markers)
+            EXPECT_NE(report.find(QString::fromStdString(marker).toHtmlEscaped().toStdString()), std::string::npos)
+                << marker << " is not in the report:\n" << report;
+    }
+
     // How a run goes: the server stopped before each act or left running; a
     // second termination signal a second after a "signal" act; questions
     // answered by a click where they stand, that long after they opened.
     bool stopServer = true;
     int secondSignal = 0;
+    // A termination signal a second after the last act's question or modal window opened.
+    int signalOver = 0;
     bool clickQuestions = false;
     qint64 clickAfterMs = 4000;
 
     std::string server;
     std::string ack;
     std::pair<int, int> question{-1, -1};
-    qint64 questionAt = -1, closedAt = -1;
+    qint64 questionAt = -1, closedAt = -1, modalAt = -1, signalAt = -1;
+    fs::file_time_type signalFileTime;
+    std::vector<std::string> modals;
     bool secondSent = false;
     qint64 streamLost = -1;
     std::vector<std::string> clicks, boxTimes;
@@ -638,14 +679,50 @@ TEST_F(ServerHeld, ASecondSignalWaitsForTheEndWithTheServerStopped)
     EXPECT_TRUE(secondSent) << trace;
 }
 
+// A termination signal a second after the question or the window the last
+// act opened, the server running: the end closes the session whole, as Exit
+// answered Yes does. The recording's quit question, the open session's quit
+// question after a stopped take, and the marker dialog during a take.
+struct sSignalCase {
+    const char* name;
+    const char* acts;
+    const char* modal;  // the window the act opens, or null for a question
+};
+
+void PrintTo(const sSignalCase& signal, std::ostream* out) { *out << signal.acts; }
+
+class ServerHeldSignal : public ServerHeld, public testing::WithParamInterface<sSignalCase> {};
+
+TEST_P(ServerHeldSignal, ClosesTheSessionWholeAndExits)
+{
+    stopServer = false;
+    clickQuestions = GetParam().modal == nullptr;
+    signalOver = SIGTERM;
+    RunHeld(GetParam().acts, false);
+    ExpectHeldActsFinish();
+    ExpectSessionSavedAfterTheSignal();
+    if (GetParam().modal) {
+        ASSERT_FALSE(modals.empty()) << trace;
+        EXPECT_EQ(modals.front().rfind(GetParam().modal, 0), 0u) << modals.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalOver, ServerHeldSignal,
+                         testing::Values(sSignalCase{"RecordingQuestion", "quit-take", nullptr},
+                                         sSignalCase{"SessionOpenQuestion", "stop-take+quit", nullptr},
+                                         sSignalCase{"MarkerDialog", "marker-take", "markerEditDlg"}),
+                         [](const testing::TestParamInfo<sSignalCase>& info) { return info.param.name; });
+
 struct sHeldCase {
     const char* acts;
     qint64 killAfterMs;
     // The server left running; a second signal a second after the first;
-    // questions answered by a click where they stand, 4 s after they opened.
+    // questions answered by a click where they stand, 4 s after they opened;
+    // instead, this signal a second after the last act's question or window opened.
     bool running = false;
     int second = 0;
     bool click = false;
+    int over = 0;
 };
 
 void PrintTo(const sHeldCase& held, std::ostream* out)
@@ -657,8 +734,10 @@ void PrintTo(const sHeldCase& held, std::ostream* out)
         *out << ", server running";
     if (held.second)
         *out << ", second signal " << held.second;
-    if (held.click)
+    if (held.click && !held.over)
         *out << ", Yes clicked 4 s after the question";
+    if (held.over)
+        *out << ", signal " << held.over << " a second after the question or window";
 }
 
 class ServerHeldByHand : public ServerHeld, public testing::WithParamInterface<sHeldCase> {};
@@ -669,6 +748,7 @@ TEST_P(ServerHeldByHand, DISABLED_ActFinishesInSeconds)
     stopServer = !GetParam().running;
     secondSignal = GetParam().second;
     clickQuestions = GetParam().click;
+    signalOver = GetParam().over;
     RunHeld(GetParam().acts, true, GetParam().killAfterMs);
     if (secondSignal != 0) {
         EXPECT_TRUE(secondSent) << trace;
@@ -676,6 +756,9 @@ TEST_P(ServerHeldByHand, DISABLED_ActFinishesInSeconds)
     ASSERT_FALSE(done.empty()) << trace;
     if (GetParam().killAfterMs < 0) {
         ExpectHeldActsFinish();
+        if (signalOver != 0 && std::string(GetParam().acts).find("take") != std::string::npos)
+            ExpectSessionSavedAfterTheSignal();
+        std::printf("modal windows: %s\n", testing::PrintToString(modals).c_str());
         return;
     }
     // Killed 8 s after the SIGTERM (unless it had ended): the take's records were on disk already.
@@ -704,17 +787,34 @@ INSTANTIATE_TEST_SUITE_P(Matrix, ServerHeldByHand,
                                          sHeldCase{"signal-take", -1, true, SIGHUP},
                                          sHeldCase{"signal-take", -1, false, SIGHUP},
                                          sHeldCase{"quit-take", -1, false, 0, true},
-                                         sHeldCase{"close-take", -1, false, 0, true}),
+                                         sHeldCase{"close-take", -1, false, 0, true},
+                                         sHeldCase{"quit-take", -1, true, 0, true, SIGTERM},
+                                         sHeldCase{"stop-take+close+play+quit", -1, true, 0, true, SIGTERM},
+                                         sHeldCase{"stop-take+quit", -1, true, 0, true, SIGTERM},
+                                         sHeldCase{"wmclose-take", -1, true, 0, true, SIGHUP},
+                                         sHeldCase{"quit-take", -1, false, 0, true, SIGTERM},
+                                         sHeldCase{"marker-take", -1, true, 0, false, SIGTERM},
+                                         sHeldCase{"flag-take", -1, true, 0, false, SIGTERM},
+                                         sHeldCase{"menu:actionOpen-take", -1, true, 0, false, SIGTERM},
+                                         sHeldCase{"menu:actionProperties-take", -1, true, 0, false, SIGTERM},
+                                         sHeldCase{"menu:actionAbout-take", -1, true, 0, false, SIGTERM},
+                                         sHeldCase{"menu:actionDelete_old_sessions_dialog-take", -1, true, 0, false,
+                                                   SIGTERM},
+                                         sHeldCase{"menu:actionOpen_Other-take", -1, true, 0, false, SIGTERM},
+                                         sHeldCase{"menu:actionPreferences-take", -1, true, 0, false, SIGTERM},
+                                         sHeldCase{"menu:actionExport-take", -1, true, 0, false, SIGTERM}),
                          [](const testing::TestParamInfo<sHeldCase>& info) {
                              std::string name = info.param.acts;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             name.erase(std::remove(name.begin(), name.end(), '+'), name.end());
+                             for (const char drop : {'-', '+', ':', '_'})
+                                 name.erase(std::remove(name.begin(), name.end(), drop), name.end());
                              if (info.param.running)
                                  name += "Running";
                              if (info.param.second)
                                  name += "Second" + std::to_string(info.param.second);
-                             if (info.param.click)
+                             if (info.param.click && !info.param.over)
                                  name += "Clicked";
+                             if (info.param.over)
+                                 name += "Over" + std::to_string(info.param.over);
                              return name + (info.param.killAfterMs >= 0 ? "kill" : "");
                          });
 
