@@ -233,6 +233,7 @@ void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWn
 void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
 {
     setStreamButtonStyle(ok);
+    m_streamConfirmed = ok;
     if (ok) {
         m_jackStartFailures = 0;
         m_jackRestartPending = false;
@@ -258,8 +259,10 @@ void CVTXBancoraMainWnd::RestartASIODriverIfJack()
 {
     if (m_jackRestartGuard) {
         // A loss reported while a restart runs is not dropped: it is acted on
-        // once that restart is over, unless the stream is back by then.
-        m_jackRestartPending = true;
+        // once that restart is over, unless the stream is back by then. The
+        // call of a loss reported before the stream came back may come after.
+        if (!m_streamConfirmed)
+            m_jackRestartPending = true;
         return;
     }
     m_jackRestartGuard = true;

@@ -424,6 +424,7 @@ private:
     bool m_isJack = false;
     bool m_jackRestartGuard = false;
     bool m_jackRestartPending = false;  // a loss came while the guard was set
+    bool m_streamConfirmed = false;     // the latest stream report was good
     int m_jackStartFailures = 0;  // server starts that failed since the stream was last good
     bool m_closeAfterTransfer = false;
     // ---- application start, session commands and audio driver control

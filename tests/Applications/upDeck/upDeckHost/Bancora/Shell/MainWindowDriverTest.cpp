@@ -242,6 +242,42 @@ TEST(MainWindowDriver, AHeldRestartIsDroppedWhenTheStreamIsBack)
     EXPECT_TRUE(d.calls.empty());
 }
 
+// The stream check reports a loss while a restart has the driver stopped;
+// that loss's restart call comes 2 s later, when the stream may be back.
+// Only a stream not good at that call is restarted once the restart is over.
+TEST(MainWindowDriver, ALossCallAfterTheStreamIsBackIsNotHeld)
+{
+    struct Case {
+        const char* order;
+        bool backBeforeCall;
+        std::vector<int> after;
+    };
+    const std::vector<Case> cases = {
+        {"lost, back, then the loss's call", true, {}},
+        {"back, lost, then the loss's call", false, {20}},
+    };
+    for (const Case& c : cases) {
+        DriverWindow d;
+        d.SetDriver("JackRouter", true);
+        d.Restart();
+        const auto restart = d.calls;
+        d.calls.clear();
+        if (!c.backBeforeCall)
+            d.window.OnSomethingWithJack(true, 0);
+        d.window.OnSomethingWithJack(false, 1);
+        if (c.backBeforeCall)
+            d.window.OnSomethingWithJack(true, 0);
+        // The loss's restart call alone: its alert would wait for a person.
+        const auto call = std::find_if(d.calls.begin(), d.calls.end(), [](const auto& e) { return e.first == 2020; });
+        ASSERT_NE(call, d.calls.end()) << c.order;
+        call->second();
+        d.calls = restart;
+        EXPECT_EQ(d.RunAll(), std::vector<std::string>({"DriverStop", "DriverReset", "DriverStart"})) << c.order;
+        EXPECT_FALSE(d.window.IsJackRestartGuarded()) << c.order;
+        EXPECT_EQ(d.Delays(), c.after) << c.order;
+    }
+}
+
 // The server's own process alive but silent (stopped): the window's thread
 // goes on while the restart waits out the answer time since the server was
 // last heard of, then the server is replaced before the driver is touched.

@@ -608,9 +608,17 @@ protected:
         const std::string heading = Shown("CVTXBancoraSessionManager", "Markers");
         EXPECT_NE(heading, "Markers") << "no Czech heading to look for";
         EXPECT_NE(report.find(heading), std::string::npos) << report;
-        for (const std::string& marker : markers)
-            EXPECT_NE(report.find(QString::fromStdString(marker).toHtmlEscaped().toStdString()), std::string::npos)
-                << marker << " is not in the report:\n" << report;
+        int listed = 0;
+        for (const std::string& marker : markers) {
+            const bool inReport = report.find(QString::fromStdString(marker).toHtmlEscaped().toStdString()) !=
+                                  std::string::npos;
+            listed += inReport;
+            EXPECT_TRUE(inReport) << marker << " is not in the report:\n" << report;
+        }
+        const auto savedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+            fs::last_write_time(mainFile, error) - signalFileTime);
+        std::printf("main file saved %lld ms after the signal; the report lists %d of %zu markers under \"%s\"\n",
+                    (long long)savedAfter.count(), listed, markers.size(), heading.c_str());
     }
 
     // How a run goes: the server stopped before each act or left running; a
