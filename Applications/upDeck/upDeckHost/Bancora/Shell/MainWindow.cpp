@@ -233,11 +233,6 @@ void CVTXBancoraMainWnd::CreateInitDialog()
 CVTXBancoraMainWnd::~CVTXBancoraMainWnd()
 {
     appendDiagnosticLine("mainWnd destr");
-    // A dialog still up (a program ended by a signal) is hidden while the
-    // windows it may belong to are whole: hiding looks at them.
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog*>(window) && window->isVisible())
-            window->hide();
     // A restart under way on the worker gives up at once.
     m_jackClock->Stop();
     UnregisterHotKeys();
