@@ -257,8 +257,6 @@ void CloseBoxesForTheEnd()
             dialog->reject();
 }
 
-bool BoxesClosedForTheEnd() { return g_closedForTheEnd; }
-
 void ReopenBoxesAfterTheEnd() { g_closedForTheEnd = false; }
 
 CVTXWaitNotice::CVTXWaitNotice(QWidget* parent, const QString& title, const QString& text)

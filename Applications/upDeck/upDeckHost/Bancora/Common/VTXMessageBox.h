@@ -81,7 +81,6 @@ int ExecDialog(QDialog& dialog);
 // answers NoButton, never No), open menus close, and from now on every box
 // prints and answers NoButton and every dialog is rejected unseen.
 void CloseBoxesForTheEnd();
-bool BoxesClosedForTheEnd();
 // Boxes wait for a person again (a test's next case).
 void ReopenBoxesAfterTheEnd();
 

@@ -321,13 +321,6 @@ bool CVTXBancoraMainWnd::AskBeforeExit(const QString& text)
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool CVTXBancoraMainWnd::CloseWithoutQuestions()
-{
-    m_closeWithoutQuestions = true;
-    appendDiagnosticLine("close without questions");
-    return close();
-}
-
 void CVTXBancoraMainWnd::EndOnSignal(std::function<void()> ended)
 {
     appendDiagnosticLine("ending on a signal");

@@ -143,9 +143,6 @@ public:
     bool IsClosing() const { return m_closing; }
     // Quitting waits for the session's close: the window closes after it.
     bool QuitsAfterClose() const { return m_quitAfterClose || m_exitAnswered; }
-    // Closes as Exit does, without a question: a termination signal or the
-    // desktop's end. False when the window stayed open.
-    bool CloseWithoutQuestions();
     // A termination signal: ends as Exit answered Yes does, whatever is open.
     // Every box and dialog closes unanswered (a quit question open counts as
     // Yes), then, from the program's own event loop once their callers have

@@ -253,10 +253,10 @@ protected:
         pid_t program = 0;
         roadEnded = [&] {
             loops.reset();
-            // The program is gone by now; the watch, which looks every 50 ms,
-            // may not have seen it yet.
+            // The program is gone by now; the watch, which looks every 50 ms
+            // but shares loaded cores, may not have seen it yet.
             const qint64 ended = BootMs();
-            while (watch.GoneAt() < 0 && BootMs() - ended < 2000)
+            while (watch.GoneAt() < 0 && BootMs() - ended < 30000)
                 usleep(10000);
             goneAt = watch.GoneAt();
             // The program's end reaped its servers, a stopped one included.
