@@ -41,6 +41,11 @@
 // a click reaches the window or its topmost box, and "pressed" for each
 // mouse press the GUI thread takes from the X server (on any of its windows); at the third "stream ok" it presses
 // OK on every open box, records as the road does and closes;
+// with "take-loss" it records as the road does while the test takes the
+// program's own JACK server away, every box after the start a real one that
+// the road answers with OK two seconds after it came ("box at <ms since boot>
+// <text>", "box answered <text>"), and says "stream ok at <ms>" and "stream
+// lost at <ms>" as the stream button turns, and "take stop pressed at <ms>";
 // with "held:" and acts joined by "+" the program's own JACK server is
 // stopped by the test before each act, and every box after the session's
 // stream is a real one: for each act the road brings the session to what the
@@ -93,6 +98,10 @@
 // "xruns <n> period <frames>" follows: the server's xruns between b and c,
 // each a period the program's client may have missed.
 //
+// After each take's stop it says "shown at the stop press <s>": the recorder's
+// time on the window when the window executed the stop press, all the file
+// should hold then, however late a starved machine came to the press.
+//
 // With KALX_ROAD_COPY_TO set to a folder, once the close has written the
 // export's hash record the road says "reopening, recorded <s>" (the seconds
 // the W64 holds), opens the same session again by its name in the sessions
@@ -131,6 +140,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
@@ -418,7 +428,7 @@ int Answer(const sBoxRequest& request)
         Say("answered yes " + request.text);
         return QMessageBox::Yes;
     }
-    if (g_ending == "server-loss") {
+    if (g_ending == "server-loss" || g_ending == "take-loss") {
         Say("real box " + request.text);
         return RealBox(request);
     }
@@ -567,6 +577,7 @@ protected:
                 Stamp(m_recordClick, m_recordClickFrames);
             } else if (holdOf(stop) && m_recordingSeen >= 0 && m_stopClick < 0) {
                 Stamp(m_stopClick, m_stopClickFrames);
+                m_shownAtStop = m_shownSeconds;
                 m_xrunsWhileRecording = m_audioClock ? m_audioClock->Xruns() - m_xrunsAtStart : 0;
             }
         }
@@ -638,6 +649,8 @@ private:
         QPushButton* record = Button("recordButton");
         QPushButton* stop = Button("stopRecordingButton");
         Trace(record, stop);
+        if (g_ending == "take-loss" && m_window)
+            WatchTakeLoss();
         if (m_step >= 60 && m_step < 80) {
             StepHeld(record, stop);
             return;
@@ -721,6 +734,7 @@ private:
             }
             m_recordClick = m_recordingSeen = m_stopClick = m_stoppedSeen = -1;
             m_recordClickFrames = m_recordingSeenFrames = m_stopClickFrames = m_stoppedSeenFrames = -1;
+            m_shownAtStop = -1.0;
             if (g_presses > 1 && !m_audioClock)
                 m_audioClock = std::make_unique<CAudioClock>();
             m_elapsedBefore = g_elapsedSeconds;
@@ -799,6 +813,8 @@ private:
                 Say(QString("recording for %1 ms, waiting for a signal").arg(m_recorded.elapsed() + 600));
                 return;
             }
+            if (g_ending == "take-loss")
+                Say(QString("take stop pressed at %1").arg(BootMs()));
             QTest::mousePress(stop, Qt::LeftButton);
             Next();
             return;
@@ -829,6 +845,7 @@ private:
                     return;
                 m_stopped.invalidate();
             }
+            Say(QString("shown at the stop press %1").arg(m_shownAtStop, 0, 'f', 3));
             if (++m_press < g_presses || g_presses > 1) {
                 Say(QString("press %1 recorded %2 elapsed %3 times %4 %5 %6 %7 frames %8 %9 %10 %11 rate %12 %13")
                         .arg(m_press)
@@ -1314,6 +1331,31 @@ private:
         Say(QString("boxes answered %1").arg(boxes.size()));
     }
 
+    // The stream button's turns and the boxes, each box answered with OK two
+    // seconds after it came, as the clerk answers them.
+    void WatchTakeLoss()
+    {
+        const bool green = m_window->Form()->jackButton->styleSheet().contains("rgb(0, 255, 0)");
+        if (green != m_streamGreen) {
+            m_streamGreen = green;
+            Say(QString("stream %1 at %2").arg(green ? "ok" : "lost").arg(BootMs()));
+        }
+        const auto gone = [](const auto& seen) { return !seen.first; };
+        m_boxSince.erase(std::remove_if(m_boxSince.begin(), m_boxSince.end(), gone), m_boxSince.end());
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                auto seen = std::find_if(m_boxSince.begin(), m_boxSince.end(),
+                                         [box](const auto& known) { return known.first == box; });
+                if (seen == m_boxSince.end()) {
+                    m_boxSince.emplace_back(box, BootMs());
+                    Say(QString("box at %1 %2").arg(BootMs()).arg(box->text()));
+                } else if (BootMs() - seen->second >= 2000 && box->button(QMessageBox::Ok)) {
+                    Say("box answered " + box->text());
+                    box->button(QMessageBox::Ok)->click();
+                }
+            }
+    }
+
     void WatchServerLoss()
     {
         m_longestWait = std::max(m_longestWait, m_beat.restart());
@@ -1464,6 +1506,8 @@ private:
     // The recorder's time as the window shows it, and where this recording began.
     double m_shownSeconds = 0.0;
     double m_startSeconds = 0.0;
+    // What it showed when the window executed the stop press; -1 until then.
+    double m_shownAtStop = -1.0;
     int m_step = 0;
     int m_press = 0;
     bool m_markerAsked = false;
@@ -1496,6 +1540,8 @@ private:
     // The modal window the act opened, told once.
     QWidget* m_modalSeen = nullptr;
     std::set<QMessageBox*> m_answered;
+    // The "take-loss" ending's boxes, since when each is up (BootMs).
+    std::vector<std::pair<QPointer<QMessageBox>, qint64>> m_boxSince;
 };
 
 // The road runs on the program's event loop once the start dialog has come.
@@ -1519,7 +1565,8 @@ int main(int argc, char** argv)
     g_waitForSignal = argc > 4 && (std::string(argv[4]) == "signal" || g_clerkMarker);
     if (argc > 4 && (std::string(argv[4]) == "close" || std::string(argv[4]) == "quit" ||
                      std::string(argv[4]) == "stop-close" || std::string(argv[4]) == "dialogs" ||
-                     std::string(argv[4]) == "open" || std::string(argv[4]) == "server-loss"))
+                     std::string(argv[4]) == "open" || std::string(argv[4]) == "server-loss" ||
+                     std::string(argv[4]) == "take-loss"))
         g_ending = argv[4];
     else if (argc > 4 && std::string(argv[4]).rfind("held:", 0) == 0) {
         g_ending = "held";

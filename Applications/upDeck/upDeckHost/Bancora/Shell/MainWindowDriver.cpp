@@ -44,6 +44,12 @@ int RestartWaitAfterFailures(int failures, int usualMs)
 // How long the stream may have said nothing before a take's end asks the server.
 constexpr int kTakeSilenceMs = 1500;
 
+// How long a restart that finds its server answering waits for the stream's
+// good report before it touches the driver: a server that was only held
+// (stopped, starved) keeps its clients, and their stream comes back by itself;
+// the pilot is reported once a second.
+constexpr int kStreamBackGraceMs = 4000;
+
 // What the restart found of the server, on the worker thread.
 enum class EServerStep { Answered, Started, Failed };
 
@@ -216,27 +222,45 @@ void CVTXBancoraMainWnd::AskJackServerState(std::function<void(EVTXProcessLook)>
 
 void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)())
 {
+    ScheduleDriverCall(delayMs, [this, slot] { (this->*slot)(); });
+}
+
+void CVTXBancoraMainWnd::ScheduleDriverCall(int delayMs, std::function<void()> call)
+{
     // Once the program's end has begun the driver is left to it.
-    auto call = [this, slot] {
+    auto guarded = [this, call = std::move(call)] {
         if (!m_programEnding)
-            (this->*slot)();
+            call();
     };
     if (m_programEnding)
         return;
     if (m_driverScheduler) {
-        m_driverScheduler(delayMs, std::move(call));
+        m_driverScheduler(delayMs, std::move(guarded));
         return;
     }
-    QTimer::singleShot(delayMs, this, std::move(call));
+    QTimer::singleShot(delayMs, this, std::move(guarded));
+}
+
+void CVTXBancoraMainWnd::ScheduleRestartStep(int delayMs, void (CVTXBancoraMainWnd::*step)())
+{
+    const unsigned number = m_restartNumber;
+    ScheduleDriverCall(delayMs, [this, number, step] {
+        if (number == m_restartNumber)
+            (this->*step)();
+    });
 }
 
 void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
 {
     setStreamButtonStyle(ok);
-    m_streamConfirmed = ok;
     if (ok) {
+        ++m_streamMark.backs;
         m_jackStartFailures = 0;
         m_jackRestartPending = false;
+        // A restart that has not stopped the driver yet is not needed any
+        // more; one that has runs on until it has started it again.
+        if (m_jackRestartGuard && !m_restartStopSent)
+            ReenableJackRestart();
         m_jackLastAnswer = std::chrono::steady_clock::now();
         m_streamAlertArmed = true;
         if (m_transport)
@@ -245,7 +269,8 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
             CloseAlertBox(m_streamAlertBox);
         return;
     }
-    ScheduleDriverCall(code == 1 ? 2020 : 20, &CVTXBancoraMainWnd::RestartASIODriverIfJack);
+    const sStreamMark mark = m_streamMark;
+    ScheduleDriverCall(code == 1 ? 2020 : 20, [this, mark] { RestartForLoss(mark); });
     if (m_transport)
         m_transport->onEnableRecordingControls(false, false);
     if (!m_streamAlertShowing && m_streamAlertArmed) {
@@ -255,32 +280,50 @@ void CVTXBancoraMainWnd::OnSomethingWithJack(bool ok, int code)
     }
 }
 
-void CVTXBancoraMainWnd::RestartASIODriverIfJack()
+void CVTXBancoraMainWnd::RestartASIODriverIfJack() { RestartForLoss(m_streamMark); }
+
+void CVTXBancoraMainWnd::RestartForLoss(sStreamMark mark)
 {
+    // The stream came back after that loss, or a restart has started the
+    // driver since it: that loss is over, and a new one is reported anew.
+    if (mark.backs != m_streamMark.backs || mark.starts != m_streamMark.starts)
+        return;
     if (m_jackRestartGuard) {
-        // A loss reported while a restart runs is not dropped: it is acted on
-        // once that restart is over, unless the stream is back by then. The
-        // call of a loss reported before the stream came back may come after.
-        if (!m_streamConfirmed)
+        // A loss reported while a restart runs is acted on once that restart
+        // is over, unless the stream is back by then. Until the restart has
+        // started the driver again, the loss is the one it is mending.
+        if (m_restartStarted)
             m_jackRestartPending = true;
         return;
     }
     m_jackRestartGuard = true;
+    const unsigned number = ++m_restartNumber;
+    m_restartStopSent = false;
+    m_restartStarted = false;
     if (!DriverRecord()) {
         // Without a driver record nothing restarts, but later losses must still be able to.
-        ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
+        m_restartStarted = true;
+        ScheduleRestartStep(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
         return;
     }
     // The server is asked and replaced on the worker thread: one that does not
     // answer must not hold the window, nor wait for a box to be answered.
     auto replace = [control = JackServerControl(), probe = ServerProbe(), heard = LastHeardFromServer(),
                     clock = m_jackClock] { return ReplaceServerIfGone(*control, probe, heard, *clock); };
-    RunOffGuiThread(ServerWorker(), this, std::move(replace), [this](EServerStep step) {
+    RunOffGuiThread(ServerWorker(), this, std::move(replace), [this, number](EServerStep step) {
         if (step == EServerStep::Started)
             m_jackStartFailures = 0;
         else if (step == EServerStep::Failed)
             ++m_jackStartFailures;
-        RestartDriver();
+        // Over meanwhile: the stream came back.
+        if (number != m_restartNumber)
+            return;
+        // The same server: its clients' stream may be back already, or be
+        // about to come back.
+        if (step == EServerStep::Answered)
+            ScheduleRestartStep(kStreamBackGraceMs, &CVTXBancoraMainWnd::RestartDriver);
+        else
+            RestartDriver();
     });
 }
 
@@ -295,25 +338,42 @@ void CVTXBancoraMainWnd::RestartDriver()
     // Read now: the record may have changed while the server was looked after.
     const auto asio = DriverRecord();
     if (!asio) {
-        ScheduleDriverCall(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
+        m_restartStarted = true;
+        ScheduleRestartStep(2000, &CVTXBancoraMainWnd::ReenableJackRestart);
         return;
     }
     const bool startAfter = m_sessionOpen || bool(asio->running);
     if (asio->currentDriverName == kJackRouter) {
-        ScheduleDriverCall(10, &CVTXBancoraMainWnd::StopASIODriver);
-        ScheduleDriverCall(1000, &CVTXBancoraMainWnd::ResetASIODriver);
+        ScheduleRestartStep(10, &CVTXBancoraMainWnd::RestartStop);
+        ScheduleRestartStep(1000, &CVTXBancoraMainWnd::RestartReset);
         if (startAfter) {
-            ScheduleDriverCall(5000, &CVTXBancoraMainWnd::StartASIODriver);
-            ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 8010),
-                               &CVTXBancoraMainWnd::ReenableJackRestart);
-        } else {
-            ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 3010),
-                               &CVTXBancoraMainWnd::ReenableJackRestart);
+            ScheduleRestartStep(5000, &CVTXBancoraMainWnd::RestartStart);
+            ScheduleRestartStep(RestartWaitAfterFailures(m_jackStartFailures, 8010),
+                                &CVTXBancoraMainWnd::ReenableJackRestart);
+            return;
         }
-    } else {
-        ScheduleDriverCall(RestartWaitAfterFailures(m_jackStartFailures, 2000),
-                           &CVTXBancoraMainWnd::ReenableJackRestart);
+        m_restartStarted = true;
+        ScheduleRestartStep(RestartWaitAfterFailures(m_jackStartFailures, 3010),
+                            &CVTXBancoraMainWnd::ReenableJackRestart);
+        return;
     }
+    m_restartStarted = true;
+    ScheduleRestartStep(RestartWaitAfterFailures(m_jackStartFailures, 2000), &CVTXBancoraMainWnd::ReenableJackRestart);
+}
+
+void CVTXBancoraMainWnd::RestartStop()
+{
+    m_restartStopSent = true;
+    StopASIODriver();
+}
+
+void CVTXBancoraMainWnd::RestartReset() { ResetASIODriver(); }
+
+void CVTXBancoraMainWnd::RestartStart()
+{
+    StartASIODriver();
+    ++m_streamMark.starts;
+    m_restartStarted = true;
 }
 
 void CVTXBancoraMainWnd::StopASIODriver() { SendDriverEvent(EventID::DriverStop); }
@@ -324,6 +384,9 @@ void CVTXBancoraMainWnd::StartASIODriver() { SendDriverEvent(EventID::DriverStar
 
 void CVTXBancoraMainWnd::ReenableJackRestart()
 {
+    // What is left of the restart's steps is dropped.
+    ++m_restartNumber;
+    m_restartStarted = true;
     m_jackRestartGuard = false;
     if (m_jackRestartPending) {
         m_jackRestartPending = false;

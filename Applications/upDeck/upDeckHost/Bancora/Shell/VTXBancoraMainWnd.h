@@ -421,7 +421,19 @@ private:
     bool m_isJack = false;
     bool m_jackRestartGuard = false;
     bool m_jackRestartPending = false;  // a loss came while the guard was set
-    bool m_streamConfirmed = false;     // the latest stream report was good
+    // Where a loss stands against the stream's recoveries: the good reports
+    // so far, and the driver starts the restarts have sent so far.
+    struct sStreamMark {
+        unsigned backs = 0;
+        unsigned starts = 0;
+    };
+    sStreamMark m_streamMark;
+    // The restart under way: its number (each of its timed steps belongs to
+    // one), whether it has stopped the driver and whether it has started it
+    // again (or has no start to send).
+    unsigned m_restartNumber = 0;
+    bool m_restartStopSent = false;
+    bool m_restartStarted = true;
     int m_jackStartFailures = 0;  // server starts that failed since the stream was last good
     bool m_closeAfterTransfer = false;
     // ---- application start, session commands and audio driver control
@@ -458,6 +470,14 @@ public:
 
 private:
     void ScheduleDriverCall(int delayMs, void (CVTXBancoraMainWnd::*slot)());
+    void ScheduleDriverCall(int delayMs, std::function<void()> call);
+    // A step of the restart under way, dropped when that restart is over.
+    void ScheduleRestartStep(int delayMs, void (CVTXBancoraMainWnd::*step)());
+    // A restart for a loss reported at `mark`.
+    void RestartForLoss(sStreamMark mark);
+    void RestartStop();
+    void RestartReset();
+    void RestartStart();
     // icon: a QMessageBox::Icon.
     void ShowEngineMessageBox(int icon, const std::string& text);
     std::shared_ptr<CVTXJackServerControl> JackServerControl();

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -129,6 +130,39 @@ inline std::vector<std::string> FilesUnder(const std::string& folder, const std:
     return out;
 }
 
+// Two shell loops that keep two cores busy while they live.
+class CBusyLoops {
+public:
+    explicit CBusyLoops(const QString& cores)
+    {
+        for (auto& loop : m_loops)
+            loop.start("taskset", {"-c", cores, "sh", "-c", "while :; do :; done"});
+    }
+    ~CBusyLoops()
+    {
+        for (auto& loop : m_loops) {
+            loop.kill();
+            loop.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_loops[2];
+};
+
+// The first two cores this test may run on, as taskset names them.
+inline QString TwoCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QStringList cores;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cores << QString::number(cpu);
+    return cores.join(',');
+}
+
 // A run of the road under Xvfb with a sine on inputs 1 and 8 of the named server.
 class FirstStart : public testing::Test {
 protected:
@@ -210,7 +244,7 @@ protected:
         std::string pending;
         QElapsedTimer running;
         running.start();
-        while (!road.waitForFinished(200) && running.elapsed() < 180000) {
+        while (!road.waitForFinished(200) && running.elapsed() < runLimitMs) {
             // The program may start the server itself: the sound joins once it
             // answers, and again when the program has replaced it.
             // This loop runs no event loop: the tone's output and end are looked for here.
@@ -318,12 +352,57 @@ protected:
         return (translated.isEmpty() ? QString::fromUtf8(text) : translated).toStdString();
     }
 
+    // Every hash record in the session folder against sha256sum of its file.
+    struct sRecords {
+        int records = 0;
+        int equal = 0;
+        std::string detail;
+    };
+    // True when the record's text holds sha256sum of the file; else `detail` tells.
+    static bool RecordHolds(const std::string& record, const std::string& file, std::string& detail)
+    {
+        std::string sum = Tool("sha256sum", {file});
+        sum = sum.substr(0, sum.find(' '));
+        const bool equal = sum.size() == 64 && record.find("<string>" + sum + "</string>") != std::string::npos;
+        if (!equal)
+            detail += "\n" + file + " " + sum + (record.empty() ? " has no record" : " differs from its record");
+        return equal;
+    }
+
+    // Every hash record in the session folder (a plist naming SHA-256) against
+    // sha256sum of the file beside it of the same name.
+    sRecords Records() const
+    {
+        sRecords out;
+        const std::string folder = SessionFolder();
+        for (const std::string& record : FilesUnder(folder, ".xml")) {
+            const std::string text = ReadText(record);
+            if (text.find("SHA-256") == std::string::npos)
+                continue;
+            ++out.records;
+            // The sound file of the same name beside it (an export's description may share the name).
+            std::string audio;
+            for (const char* extension : {".w64", ".mp3", ".wav", ".ogg", ".opus"})
+                if (fs::exists(fs::path(record).replace_extension(extension)))
+                    audio = fs::path(record).replace_extension(extension).string();
+            if (audio.empty())
+                out.detail += "\n" + record + " has no file";
+            else
+                out.equal += RecordHolds(text, audio, out.detail);
+        }
+        if (folder.empty())
+            out.detail = "no session folder";
+        return out;
+    }
+
     QString xvfbRun;
     // What the program leaves running (its server after a hard kill, the
     // hashing it started) comes to this test, not to init.
     kalxtest::AdoptOrphans adopt;
     // The Xvfb screen the road runs on, without a window manager: the program places its own windows.
     QString screen = QStringLiteral("1280x1024");
+    // How long the road may run before it is ended.
+    qint64 runLimitMs = 180000;
     // Words the road's command starts with (e.g. taskset and its cores).
     QStringList roadPrefix;
     // The run's picture and log in the build tree are named after it.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <thread>
 
 #include <boost/make_shared.hpp>
@@ -218,63 +219,137 @@ TEST(MainWindowDriver, RestartSequenceByDriverNameAndState)
         d.window.SetSessionOpened(c.session);
         d.window.RestartASIODriverIfJack();
         EXPECT_TRUE(d.window.IsJackRestartGuarded());
-        d.window.RestartASIODriverIfJack();  // held by the guard until the first is over
+        // Before the restart has acted, a second call is the loss it mends.
+        d.window.RestartASIODriverIfJack();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.calls.empty(); }, 10000));
+        // The server answers: its stream is given time to come back first.
+        EXPECT_EQ(d.Delays(), std::vector<int>{4000});
+        EXPECT_TRUE(d.RunAll().empty());
         EXPECT_EQ(d.Delays(), c.delays) << c.driver << c.running << c.session;
         EXPECT_EQ(d.RunAll(), c.events) << c.driver << c.running << c.session;
         EXPECT_FALSE(d.window.IsJackRestartGuarded());
-        EXPECT_EQ(d.Delays(), std::vector<int>{20}) << "the held restart comes after the guard";
+        EXPECT_TRUE(d.calls.empty()) << c.driver << c.running << c.session;
         EXPECT_EQ(d.serverStarts, 0);
     }
 }
 
-// A loss reported while a restart runs waits for it, and is dropped when the
-// stream comes back meanwhile.
-TEST(MainWindowDriver, AHeldRestartIsDroppedWhenTheStreamIsBack)
-{
-    DriverWindow d;
-    d.SetDriver("JackRouter", true);
-    d.Restart();
-    d.window.RestartASIODriverIfJack();
-    d.window.OnSomethingWithJack(true, 0);
-    d.RunAll();
-    EXPECT_FALSE(d.window.IsJackRestartGuarded());
-    EXPECT_TRUE(d.calls.empty());
-}
+// The scheduled calls on a clock of their own, each at its time, and the
+// driver events they send, with their times. A loss's alert is left out: it
+// would wait for a person.
+struct Timeline {
+    DriverWindow& d;
+    int now = 0;
+    std::multimap<int, std::function<void()>> due;
+    std::vector<std::pair<int, std::string>> events;
 
-// The stream check reports a loss while a restart has the driver stopped;
-// that loss's restart call comes 2 s later, when the stream may be back.
-// Only a stream not good at that call is restarted once the restart is over.
-TEST(MainWindowDriver, ALossCallAfterTheStreamIsBackIsNotHeld)
+    void Take()
+    {
+        // A restart's server step lands on the GUI thread before its calls are scheduled.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AnswersLanded(d.window); }, 10000));
+        for (auto& c : d.calls)
+            if (c.first != 100)
+                due.emplace(now + c.first, c.second);
+        d.calls.clear();
+        for (const auto& m : d.engine.Messages())
+            if (m.eventType == EventType::AudioInterfaceEvent)
+                events.emplace_back(now, m.eventID);
+        d.engine.Clear();
+    }
+    void RunUntil(int until)
+    {
+        Take();
+        while (!due.empty() && due.begin()->first <= until) {
+            now = due.begin()->first;
+            auto call = due.begin()->second;
+            due.erase(due.begin());
+            call();
+            Take();
+        }
+        now = until;
+    }
+};
+
+// A restart runs on the JACK router with a session open: the driver stopped
+// at 10 ms, reset at 1 s, started at 5 s, the guard over at 8.01 s. Stream
+// reports come meanwhile. Once the stream is reported good, nothing decided
+// before stops it again; a loss reported while the restart has the driver
+// stopped is the loss it mends; a loss after its start, or after the stream
+// came back, is restarted.
+TEST(MainWindowDriver, AStreamThatIsBackIsNotTornDownAgain)
 {
+    using Events = std::vector<std::pair<int, std::string>>;
+    const Events restart = {{10, "DriverStop"}, {1000, "DriverReset"}, {5000, "DriverStart"}};
     struct Case {
-        const char* order;
-        bool backBeforeCall;
-        std::vector<int> after;
+        const char* what;
+        std::vector<std::pair<int, bool>> reports;  // time, good
+        Events events;
+        bool guardedAt9s;
     };
     const std::vector<Case> cases = {
-        {"lost, back, then the loss's call", true, {}},
-        {"back, lost, then the loss's call", false, {20}},
+        {"back before the stop: nothing is stopped; a later loss restarts", {{5, true}, {3000, false}},
+         {{5030, "DriverStop"}, {6020, "DriverReset"}, {10020, "DriverStart"}}, true},
+        {"back after the stop: the restart goes on to its start", {{500, true}}, restart, false},
+        {"lost while stopped, its call after the start, never back", {{3000, false}}, restart, false},
+        {"lost after the start", {{5500, false}},
+         {{10, "DriverStop"}, {1000, "DriverReset"}, {5000, "DriverStart"}, {8040, "DriverStop"},
+          {9030, "DriverReset"}, {13030, "DriverStart"}},
+         true},
+        {"lost after the start, back before its call", {{5500, false}, {6000, true}}, restart, false},
+        {"lost, back, lost again after the restart", {{5500, false}, {6000, true}, {9000, false}},
+         {{10, "DriverStop"}, {1000, "DriverReset"}, {5000, "DriverStart"}, {11030, "DriverStop"},
+          {12020, "DriverReset"}, {16020, "DriverStart"}},
+         false},
     };
     for (const Case& c : cases) {
         DriverWindow d;
-        d.SetDriver("JackRouter", true);
+        // A server that does not answer is replaced: the driver's steps follow at once.
+        d.serverRunning = false;
+        d.SetDriver("JackRouter", false);
+        d.window.SetSessionOpened(true);
         d.Restart();
-        const auto restart = d.calls;
-        d.calls.clear();
-        if (!c.backBeforeCall)
+        Timeline line{d};
+        for (const auto& [at, good] : c.reports) {
+            line.RunUntil(at);
+            d.window.OnSomethingWithJack(good, 1);
+        }
+        line.RunUntil(9000);
+        const bool guarded = d.window.IsJackRestartGuarded();
+        line.RunUntil(60000);
+        EXPECT_EQ(line.events, c.events) << c.what;
+        EXPECT_EQ(guarded, c.guardedAt9s) << c.what;
+        EXPECT_FALSE(d.window.IsJackRestartGuarded()) << c.what;
+    }
+}
+
+// A restart that finds the server answering, at once or after a silence
+// (stopped, then continued), keeps it and its clients: it waits for the
+// stream's good report before it touches the driver, and leaves it when the
+// report comes.
+TEST(MainWindowDriver, AServerThatAnswersIsGivenTimeForTheStreamToComeBack)
+{
+    for (const bool silentFirst : {false, true})
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(silentFirst ? "answers after a silence" : "answers at once");
+        DriverWindow d;
+        d.SetDriver("JackRouter", true);
+        d.window.SetJackServerControl(std::make_shared<CVTXJackServerControl>(
+            std::make_shared<HeldLayer>(&d.serverStarts, true, 0), std::make_shared<NoWaitClock>()));
+        std::atomic<int> asked{0};
+        d.window.SetJackServerProbe([&] { return ++asked > (silentFirst ? 1 : 0); });
+        d.Restart();
+        EXPECT_EQ(d.Delays(), std::vector<int>{4000}) << back;
+        Timeline line{d};
+        if (back) {
+            line.RunUntil(1500);
             d.window.OnSomethingWithJack(true, 0);
-        d.window.OnSomethingWithJack(false, 1);
-        if (c.backBeforeCall)
-            d.window.OnSomethingWithJack(true, 0);
-        // The loss's restart call alone: its alert would wait for a person.
-        const auto call = std::find_if(d.calls.begin(), d.calls.end(), [](const auto& e) { return e.first == 2020; });
-        ASSERT_NE(call, d.calls.end()) << c.order;
-        call->second();
-        d.calls = restart;
-        EXPECT_EQ(d.RunAll(), std::vector<std::string>({"DriverStop", "DriverReset", "DriverStart"})) << c.order;
-        EXPECT_FALSE(d.window.IsJackRestartGuarded()) << c.order;
-        EXPECT_EQ(d.Delays(), c.after) << c.order;
+            EXPECT_FALSE(d.window.IsJackRestartGuarded()) << "the restart is over once the stream is back";
+        }
+        line.RunUntil(60000);
+        const std::vector<std::pair<int, std::string>> expected = {
+            {4010, "DriverStop"}, {5000, "DriverReset"}, {9000, "DriverStart"}};
+        EXPECT_EQ(line.events, back ? decltype(expected){} : expected) << back;
+        EXPECT_FALSE(d.window.IsJackRestartGuarded());
+        EXPECT_EQ(d.serverStarts, 0) << "the server was replaced";
     }
 }
 

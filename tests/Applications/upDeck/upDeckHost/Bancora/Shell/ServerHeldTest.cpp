@@ -11,7 +11,6 @@
 
 #include <QProcess>
 
-#include <sched.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -133,39 +132,6 @@ private:
     std::thread m_thread;
 };
 
-// Two shell loops that keep two cores busy while they live.
-class CBusyLoops {
-public:
-    explicit CBusyLoops(const QString& cores)
-    {
-        for (auto& loop : m_loops)
-            loop.start("taskset", {"-c", cores, "sh", "-c", "while :; do :; done"});
-    }
-    ~CBusyLoops()
-    {
-        for (auto& loop : m_loops) {
-            loop.kill();
-            loop.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_loops[2];
-};
-
-// The first two cores this test may run on, as taskset names them.
-QString TwoCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    QStringList cores;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu)
-            if (CPU_ISSET(cpu, &set))
-                cores << QString::number(cpu);
-    return cores.join(',');
-}
-
 bool Ends(const std::string& act)
 {
     return act.rfind("quit", 0) == 0 || act.rfind("wmclose", 0) == 0 || act.rfind("signal", 0) == 0;
@@ -200,12 +166,6 @@ protected:
         int mp3s = 0;
         int mp3sHashed = 0;
         int mp3sDecoded = 0;
-        std::string detail;
-    };
-    // Every hash record in the session folder against sha256sum of its file.
-    struct sRecords {
-        int records = 0;
-        int equal = 0;
         std::string detail;
     };
 
@@ -411,43 +371,6 @@ protected:
             else
                 out.detail += "\n" + mp3 + " does not decode: " + errors;
         }
-        return out;
-    }
-
-    // True when the record's text holds sha256sum of the file; else `detail` tells.
-    static bool RecordHolds(const std::string& record, const std::string& file, std::string& detail)
-    {
-        std::string sum = Tool("sha256sum", {file});
-        sum = sum.substr(0, sum.find(' '));
-        const bool equal = sum.size() == 64 && record.find("<string>" + sum + "</string>") != std::string::npos;
-        if (!equal)
-            detail += "\n" + file + " " + sum + (record.empty() ? " has no record" : " differs from its record");
-        return equal;
-    }
-
-    // Every hash record in the session folder (a plist naming SHA-256) against
-    // sha256sum of the file beside it of the same name.
-    sRecords Records() const
-    {
-        sRecords out;
-        const std::string folder = SessionFolder();
-        for (const std::string& record : FilesUnder(folder, ".xml")) {
-            const std::string text = ReadText(record);
-            if (text.find("SHA-256") == std::string::npos)
-                continue;
-            ++out.records;
-            // The sound file of the same name beside it (an export's description may share the name).
-            std::string audio;
-            for (const char* extension : {".w64", ".mp3", ".wav", ".ogg", ".opus"})
-                if (fs::exists(fs::path(record).replace_extension(extension)))
-                    audio = fs::path(record).replace_extension(extension).string();
-            if (audio.empty())
-                out.detail += "\n" + record + " has no file";
-            else
-                out.equal += RecordHolds(text, audio, out.detail);
-        }
-        if (folder.empty())
-            out.detail = "no session folder";
         return out;
     }
 
