@@ -17,6 +17,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,14 @@ inline std::vector<std::string> FilesUnder(const std::string& folder, const std:
                 out.push_back(it->path().string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Milliseconds since the machine's boot: the clock the road tells its moments by.
+inline qint64 BootMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Two shell loops that keep two cores busy while they live.

@@ -30,13 +30,6 @@ using namespace Veltrix::RoadRun;
 
 namespace {
 
-qint64 BootMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // When a process started, in BootMs; -1 when it is gone.
 qint64 StartedMs(pid_t pid)
 {

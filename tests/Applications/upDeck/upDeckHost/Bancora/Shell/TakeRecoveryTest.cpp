@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,13 +23,6 @@ using namespace Veltrix;
 using namespace Veltrix::RoadRun;
 
 namespace {
-
-qint64 BootMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // One loss of the server and what followed, in BootMs.
 struct sLoss {
