@@ -121,10 +121,14 @@ protected:
                     for (const std::string& file : FilesUnder(settings.Home(), ".w64"))
                         if (fs::path(file).stem() == name)
                             w64 = file;
-                for (const std::string& entry : CourtLog(LogFolder()))
-                    if (entry.find("Jack stream restart") != std::string::npos && logSeen.insert(entry).second &&
+                // Each entry a file "<stamp> - <name>.xml"; a name comes again with another stamp.
+                std::error_code listing;
+                for (const auto& entry : fs::directory_iterator(LogFolder(), listing)) {
+                    const std::string file = entry.path().filename().string();
+                    if (file.find("Jack stream restart") != std::string::npos && logSeen.insert(file).second &&
                         current())
                         current()->restarts.push_back(now);
+                }
                 std::error_code error;
                 const std::uintmax_t now_size = w64.empty() ? 0 : fs::file_size(w64, error);
                 const bool grew = !error && now_size > size;
