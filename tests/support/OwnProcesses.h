@@ -106,6 +106,8 @@ inline std::vector<sOwnProcess> OwnProcessesWith(const std::string& part)
 // When it goes, the children that came since (the orphans, and whatever the
 // test left) are asked to end, killed after 5 s, and reaped: no test leaves
 // a process behind (Xvfb still ending after xvfb-run, a program's JACK server).
+// It adopts until the sweep is over: what an ending child leaves (the shell
+// of a killed X server) comes to it while it sweeps, and is reaped too.
 class AdoptOrphans {
 public:
     AdoptOrphans()
@@ -117,27 +119,29 @@ public:
     }
     ~AdoptOrphans()
     {
-        prctl(PR_SET_CHILD_SUBREAPER, m_was);
         const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         std::set<pid_t> asked;
         for (;;) {
+            // A child is a zombie once it has handed its own children over,
+            // so an empty list after the reaping means none is on its way.
             std::vector<pid_t> left;
             for (pid_t pid : ChildrenOf(getpid()))
-                if (!m_before.count(pid) && waitpid(pid, nullptr, WNOHANG) == 0)
+                if (!m_before.count(pid) && waitpid(pid, nullptr, WNOHANG | __WALL) == 0)
                     left.push_back(pid);
             if (left.empty())
-                return;
+                break;
             const bool late = std::chrono::steady_clock::now() >= grace;
             for (pid_t pid : left)
                 if (late || asked.insert(pid).second)
                     kill(pid, late ? SIGKILL : SIGTERM);
             if (late) {
                 for (pid_t pid : left)
-                    waitpid(pid, nullptr, 0);
-                return;
+                    waitpid(pid, nullptr, __WALL);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        prctl(PR_SET_CHILD_SUBREAPER, m_was);
     }
     AdoptOrphans(const AdoptOrphans&) = delete;
     AdoptOrphans& operator=(const AdoptOrphans&) = delete;

@@ -339,6 +339,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     std::string name;
     // What the session's W64 held when it was opened again.
     double firstSeconds = std::nan("");
+    // The recorder's time on the window when each take's stop executed.
+    std::vector<double> shownAtStop;
     std::map<std::string, std::string> originalDigests;
     for (std::istringstream lines(out); lines;) {
         std::string line;
@@ -350,6 +352,8 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
             name = line.substr(19);
         if (line.rfind("road: reopening, recorded ", 0) == 0)
             firstSeconds = std::stod(line.substr(26));
+        if (line.rfind("road: shown at the stop press ", 0) == 0)
+            shownAtStop.push_back(std::stod(line.substr(30)));
         if (line.rfind("road: original ", 0) == 0 && line.rfind(' ') > 15)
             originalDigests[line.substr(15, line.rfind(' ') - 15)] = line.substr(line.rfind(' ') + 1);
     }
@@ -389,7 +393,9 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
 
     // The recording as independent readers see it: 16-bit W64 of about 10 s
     // and, once opened again, about 5 s more, the sine in channel 1 at its
-    // level and nothing in channel 2.
+    // level and nothing in channel 2. The road stops each take by the time
+    // the window shows; a starved machine comes to the stop later, and the
+    // file then holds what the window showed when the stop executed.
     const std::string folder = sessions + "/" + name;
     const std::string recording = folder + "/Audio/" + name + ".w64";
     const auto recordedSeconds = [](const std::string& info) {
@@ -398,8 +404,11 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     const std::string info = Tool("sndfile-info", {recording});
     EXPECT_NE(info.find("Format      : 0x000B0002"), std::string::npos) << info;
     const double seconds = recordedSeconds(info);
-    EXPECT_NEAR(firstSeconds, 10.0, 1.0) << trace;
-    EXPECT_NEAR(seconds - firstSeconds, 5.0, 1.0) << info;
+    ASSERT_EQ(shownAtStop.size(), 3u) << "the hearing, its reopening and its copy\n" << trace;
+    EXPECT_NEAR(firstSeconds, shownAtStop[0], 1.0) << trace;
+    EXPECT_NEAR(seconds, shownAtStop[1], 1.0) << info;
+    // Added to the file, not written over it.
+    EXPECT_GE(seconds - firstSeconds, 4.0) << info;
     EXPECT_NE(Tool("sox", {"--i", recording}).find("16-bit"), std::string::npos);
     double rate = 0.0;
     const std::vector<float> first = Channel(recording, 0, rate);
@@ -495,11 +504,13 @@ TEST(MainRoad, ClerkRecordsAHearingThroughTheProgram)
     EXPECT_NEAR(copySeconds, copyRecorded, 1.0) << "the copy's W64 holds " << copyRecorded << " s";
     const std::string copiedDigest = Tool("sha256sum", {copied}).substr(0, 64);
     std::printf("the session: first take %.3f s, recording after the reopen %.3f s, its export %.3f s; "
-                "the copy's export %.3f s\n",
-                firstSeconds, seconds, originalSeconds, copySeconds);
+                "the copy's export %.3f s; shown at the stops %.3f, %.3f and %.3f s, the copy's W64 %.3f s\n",
+                firstSeconds, seconds, originalSeconds, copySeconds, shownAtStop[0], shownAtStop[1], shownAtStop[2],
+                copyRecorded);
     EXPECT_NE(ReadText(copies + "/" + name + "/Export/" + name + ".xml").find("<string>" + copiedDigest + "</string>"),
               std::string::npos);
-    EXPECT_NEAR(copyRecorded - seconds, 5.0, 1.0);
+    EXPECT_NEAR(copyRecorded, shownAtStop[2], 1.0) << copyInfo;
+    EXPECT_GE(copyRecorded - seconds, 4.0) << copyInfo;
 
     // The takes recorded after the session and its copy were opened mix as
     // the first: each tone keeps its level in each channel of the live

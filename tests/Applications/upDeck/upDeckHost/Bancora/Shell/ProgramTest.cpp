@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +19,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 
 #include "Engine/VTXEngineSettings.h"
 #include "GuiFixtures.h"
+#include "OwnProcesses.h"
 #include "VTXApplicationCfg.h"
 #include "VTXCrashHandler.h"
 #include "VTXDictionary.h"
@@ -401,22 +403,42 @@ TEST_F(ProgramTest, AStackOverflowLeavesADump)
     EXPECT_TRUE(dump.contains("backtrace:"));
 }
 
-// Ids of this process's children that no QProcess of it started: the
-// orphans it adopted as their reaper.
-std::vector<pid_t> OrphansOfOurs()
+// The sweep of adopted orphans that the start under X relies on: a child
+// asked to end leaves a child of its own, which comes to the sweep while it
+// sweeps, running or ending by itself; when the sweep returns it is gone,
+// neither a zombie of this test's nor left running under init.
+TEST(AdoptOrphans, ReapsWhatAChildLeavesWhileItSweeps)
 {
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number || pid == getpid())
-            continue;
-        const QString stat = Read("/proc/" + entry + "/stat");
-        const int close = stat.lastIndexOf(')');
-        if (close > 0 && stat.mid(close + 2).section(' ', 1, 1).toInt() == getpid())
-            found.push_back(pid);
+    struct sCase {
+        const char* what;
+        const char* script;  // prints the id of the child it leaves
+    };
+    const sCase cases[] = {
+        {"a child left running", "sleep 600 & echo $!; wait"},
+        {"a child that ignores the request and ends by itself", "(trap '' TERM; sleep 1) & echo $!; wait"},
+    };
+    for (const sCase& c : cases) {
+        pid_t left = 0;
+        {
+            kalxtest::AdoptOrphans adopt;
+            int out[2];
+            ASSERT_EQ(pipe(out), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                dup2(out[1], STDOUT_FILENO);
+                close(out[0]);
+                close(out[1]);
+                execl("/bin/sh", "sh", "-c", c.script, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(out[1]);
+            FILE* in = fdopen(out[0], "r");
+            ASSERT_EQ(std::fscanf(in, "%d", &left), 1) << c.what;
+            std::fclose(in);
+        }
+        EXPECT_TRUE(kill(left, 0) == -1 && errno == ESRCH) << c.what << " outlived the sweep";
     }
-    return found;
 }
 
 // Under Xvfb: a first start is killed hard once its window shows, a second
@@ -429,8 +451,8 @@ TEST_F(ProgramTest, StartsUnderXAfterAKilledInstanceAndExitsOnAltF4)
         GTEST_SKIP() << "xvfb-run or xdotool is missing";
     settings.SetEnv("QT_QPA_PLATFORM", "xcb");
     // The hard-killed first start cannot stop the JACK server it started: it
-    // comes to this process, which ends it.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // comes to this test, which ends it, and so does what xvfb-run leaves.
+    kalxtest::AdoptOrphans adopt;
     const char* script = R"sh(
         program=$1
         # Asked again and again: a window that goes while xdotool looks at it
@@ -454,13 +476,11 @@ TEST_F(ProgramTest, StartsUnderXAfterAKilledInstanceAndExitsOnAltF4)
         kill -0 $second 2>/dev/null && { kill -9 $second; exit 103; }
         wait $second
     )sh";
-    const sRun run = RunProgram({"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script, "sh", KALX_MAIN_PROGRAM},
+    // Without -noreset the X server resets when the killed start, its last
+    // client, goes, and drops the second start if it connects meanwhile.
+    const sRun run = RunProgram({"-a", "-s", "-screen 0 1280x1024x24 -noreset", "/bin/sh", "-c", script, "sh",
+                                 KALX_MAIN_PROGRAM},
                                 {}, {}, xvfbRun, 240000);
-    for (pid_t pid : OrphansOfOurs()) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.right(3000).toStdString();
 }
 

@@ -11,8 +11,6 @@
 #include <QProcess>
 
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -238,10 +236,6 @@ TEST(SplashScreen, IsOffTheScreenBeforeTheMainWindowComes)
             program.kill();
             program.waitForFinished(5000);
         }
-    }
-    for (pid_t left : kalxtest::ChildrenOf(getpid())) {
-        kill(left, SIGKILL);
-        waitpid(left, nullptr, 0);
     }
     QFile log(output);
     const std::string trace = log.open(QIODevice::ReadOnly) ? log.readAll().right(3000).toStdString() : "";
