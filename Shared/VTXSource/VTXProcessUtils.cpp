@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -291,6 +292,113 @@ int WaitFor(pid_t pid)
     }
     return status;
 }
+
+bool Before(const timespec& deadline)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec < deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec < deadline.tv_nsec);
+}
+
+// The finisher's side, in a copy of this process whose other threads may have
+// held locks: system calls only, with all signals held. Its one file is the
+// stop's pipe, whose end tells it that this process is gone.
+[[noreturn]] void FinishStopAfterParent(int pipeEnd, pid_t group, const timespec& deadline)
+{
+    prctl(PR_SET_NAME, "kalx-stopper");
+    if (pipeEnd != 0)
+        dup2(pipeEnd, 0);
+    if (close_range(1, ~0u, 0) != 0) {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        for (rlim_t fd = 1; fd < files.rlim_cur && fd < 65536; ++fd)
+            close(static_cast<int>(fd));
+    }
+    char go = 0;
+    ssize_t n;
+    while ((n = read(0, &go, 1)) < 0 && errno == EINTR) {
+    }
+    // It signals nothing unless this process has put it in the child's group.
+    if (n != 1 || getpgid(0) != group)
+        syscall(SYS_exit_group, 0);
+    while ((n = read(0, &go, 1)) != 0 && (n > 0 || errno == EINTR)) {
+    }
+    // A child stopped again meanwhile still takes its TERM first.
+    kill(0, SIGCONT);
+    // Until the stop's time, or the child's end: what it left goes then too.
+    const timespec pause{0, 10 * 1000 * 1000};
+    while (kill(group, 0) == 0 && Before(deadline))
+        nanosleep(&pause, nullptr);
+    // The group and this process with it.
+    kill(0, SIGKILL);
+    syscall(SYS_exit_group, 0);
+    __builtin_unreachable();
+}
+
+// While a child that ends with this process is being stopped, a process in
+// the child's group finishes the stop should this one die meanwhile (SIGKILL,
+// a crash). The child has had its SIGTERM: its death signal is only that once
+// more (a JACK server that is ending holds its signals, a stopped one acts on
+// none), and the SIGKILL at the stop's time would never come. The finisher
+// sends it to the group then, as Stop would have. Made while the child is
+// unreaped, so the group is the child's; it holds the group's id from then on.
+class CStopFinisher {
+public:
+    CStopFinisher(pid_t group, int timeoutMs)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += timeoutMs / 1000;
+        deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        // A fork, not vfork: it must run on after the call returns. It lives
+        // for one stop, so little of this process gets copied meanwhile.
+        sigset_t all, held;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &held);
+        const pid_t pid = fork();
+        if (pid == 0)
+            FinishStopAfterParent(fds[0], group, deadline);
+        pthread_sigmask(SIG_SETMASK, &held, nullptr);
+        close(fds[0]);
+        if (pid < 0) {
+            close(fds[1]);
+            return;
+        }
+        m_pid = pid;
+        m_parentAlive = fds[1];
+        const char go = 1;
+        if (setpgid(pid, group) != 0 || write(m_parentAlive, &go, 1) != 1)
+            End();
+    }
+    ~CStopFinisher() { End(); }
+    CStopFinisher(const CStopFinisher&) = delete;
+    CStopFinisher& operator=(const CStopFinisher&) = delete;
+
+private:
+    // Killed before its pipe closes, which would tell it this process is gone.
+    void End()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            WaitFor(m_pid);
+            m_pid = 0;
+        }
+        if (m_parentAlive >= 0) {
+            close(m_parentAlive);
+            m_parentAlive = -1;
+        }
+    }
+
+    pid_t m_pid = 0;
+    int m_parentAlive = -1;
+};
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -658,6 +766,7 @@ bool CVTXChildProcess::Start(const std::string& program, const std::vector<std::
     if (pid <= 0)
         return false;
     m_pid = pid;
+    m_endsWithParent = endWithParent;
     if (reapAtEnd) {
         auto watch = std::make_shared<Watch>(pid);
         std::atomic_store(&m_watch, watch);
@@ -724,7 +833,10 @@ void CVTXChildProcess::Stop(int timeoutMs)
             // Signalled only while unreaped, under the lock the reaping takes:
             // the id cannot have passed to another process.
             std::unique_lock<std::mutex> lock(m_watch->mutex);
+            std::unique_ptr<CStopFinisher> finisher;
             if (!m_watch->reaped) {
+                if (m_endsWithParent)
+                    finisher = std::make_unique<CStopFinisher>(m_pid, timeoutMs);
                 kill(-m_pid, SIGTERM);
                 kill(-m_pid, SIGCONT);
             }
@@ -738,6 +850,9 @@ void CVTXChildProcess::Stop(int timeoutMs)
         m_pid = 0;
         return;
     }
+    std::unique_ptr<CStopFinisher> finisher;
+    if (m_endsWithParent && IsRunning())
+        finisher = std::make_unique<CStopFinisher>(m_pid, timeoutMs);
     // The unreaped leader keeps the group id reserved, so this reaches our group only.
     kill(-m_pid, SIGTERM);
     kill(-m_pid, SIGCONT);
@@ -747,6 +862,7 @@ void CVTXChildProcess::Stop(int timeoutMs)
     if (IsRunning())
         kill(-m_pid, SIGKILL);
     WaitFor(m_pid);
+    finisher.reset();
     m_pid = 0;
 }
 

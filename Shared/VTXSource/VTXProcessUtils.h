@@ -80,6 +80,9 @@ int NiceValueOfPriorityClass(unsigned long priorityClass);
 // then. For the program's end: a later such start makes a new thread.
 void EndForkerThread();
 
+// How long Stop gives a child to take its TERM unless told otherwise.
+constexpr int kChildStopMs = 3000;
+
 // A child process in a process group of its own, tracked by its id. It is
 // stopped by that id only, and only while it has not been reaped, so the id
 // cannot have been reused by another process.
@@ -102,8 +105,9 @@ public:
     pid_t Pid() const { return m_pid; }
     bool IsRunning() const;
     // SIGTERM to the child's group (a stopped child is let go on to take
-    // it), SIGKILL after timeoutMs, then reaps it.
-    void Stop(int timeoutMs = 3000);
+    // it), SIGKILL after timeoutMs, then reaps it. For a child that ends with
+    // this process that SIGKILL comes even if this process dies meanwhile.
+    void Stop(int timeoutMs = kChildStopMs);
     // SIGKILL to the group of a child reaped at its end, at once and without
     // waiting: safe from any thread while another starts or stops it. True
     // when a living child was signalled.
@@ -118,6 +122,7 @@ private:
         bool reaped = false;
     };
     pid_t m_pid = 0;
+    bool m_endsWithParent = false;
     // Read by Kill on any thread: loaded and stored atomically.
     std::shared_ptr<Watch> m_watch;
     std::thread m_watcher;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "OwnProcesses.h"
 #include "StderrCapture.h"
 #include "TempDir.h"
 #include "VTXProcessUtils.h"
@@ -460,6 +461,51 @@ TEST(ProcessUtils, ChildEndsWithAParentKilledHard)
         waitpid(parent, nullptr, 0);
         EXPECT_EQ(WaitUntil([&] { return !Alive(sleeper); }, c.endWithParent ? 2000 : 300), c.endWithParent);
         kill(sleeper, SIGKILL);
+    }
+}
+
+// A parent killed hard while it stops a child that ends with it: the child has
+// had its TERM and goes on (a JACK server ending), so its death signal, one
+// more TERM, ends nothing. It and what it left in its group still go at the
+// stop's time, as the stop would have killed them, whoever reaps the child.
+TEST(ProcessUtils, AChildBeingStoppedWhenItsParentIsKilledGoesAtTheStopsTime)
+{
+    constexpr int kStopMs = 1500;
+    kalxtest::AdoptOrphans adopt;
+    for (const bool reapAtEnd : {false, true}) {
+        SCOPED_TRACE(reapAtEnd ? "reaped at its end" : "reaped by Stop");
+        TempDir dir;
+        const std::string termed = dir.file("termed"), left = dir.file("left");
+        // Leaves a process that ignores TERM in its group, then notes each TERM and goes on.
+        const std::string script =
+            "trap '' TERM; sleep 300 & trap 'echo term >> \"$0\"' TERM; echo $! > \"$1\"; while :; do sleep 0.05; done";
+        const auto ready = [&] { return ReadFile(left).find('\n') != std::string::npos; };
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t parent = fork();
+        if (parent == 0) {
+            close(fds[0]);
+            CVTXChildProcess child;
+            const pid_t pid = child.Start("sh", {"-c", script, termed, left}, true, reapAtEnd) ? child.Pid() : 0;
+            (void)!write(fds[1], &pid, sizeof pid);
+            if (pid > 0 && WaitUntil(ready, 10000))
+                child.Stop(kStopMs);
+            _exit(0);
+        }
+        ASSERT_GT(parent, 0);
+        close(fds[1]);
+        pid_t sh = 0;
+        const bool told = read(fds[0], &sh, sizeof sh) == static_cast<ssize_t>(sizeof sh);
+        close(fds[0]);
+        const bool termTaken = told && sh > 0 && WaitUntil([&] { return ReadFile(termed) == "term\n"; }, 10000);
+        kill(parent, SIGKILL);
+        int status = 0;
+        waitpid(parent, &status, 0);
+        ASSERT_TRUE(termTaken) << "the stop's TERM never came";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the stop was over before the parent was killed";
+        const pid_t sleeper = std::stoi(ReadFile(left));
+        EXPECT_TRUE(WaitUntil([&] { return !Alive(sh) && !Alive(sleeper); }, kStopMs + 5000))
+            << "still running: the child " << Alive(sh) << ", what it left " << Alive(sleeper);
     }
 }
 

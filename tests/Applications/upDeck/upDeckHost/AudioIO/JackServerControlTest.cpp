@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "OwnProcesses.h"
 #include "TempDir.h"
 #include "AudioIO/VTXJackServerControl.h"
 #include "VTXPlatformRegistry.h"
@@ -308,6 +314,95 @@ TEST(JackServerControl, TwoStartersShareOneServerProcess)
     EXPECT_EQ(process->ServerPid(), 0);
     EXPECT_NE(kill(second, 0), 0);
     Platform::SetRegistryStoreFile(Platform::RegistryStore::Machine, "");
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The state letter of /proc/<pid>/stat; 0 when the process is gone.
+char StateOf(pid_t pid)
+{
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+bool Alive(pid_t pid)
+{
+    const char state = StateOf(pid);
+    return state != 0 && state != 'Z';
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The program is killed (SIGKILL, a crash) while it replaces a stopped server
+// of its own: the stop let the server go on to take its TERM, and it has been
+// stopped again. Its death signal, one more TERM, waits for a continue that
+// nothing sends; it is still let go on to take it, and goes with what it left
+// in its group at the stop's time. Started from a thread that has ended since,
+// as the window's restart starts it from its worker.
+TEST(JackServerControl, AStoppedServerBeingReplacedWhenTheProgramIsKilledGoesAtTheStopsTime)
+{
+    kalxtest::AdoptOrphans adopt;
+    TempDir dir;
+    const std::string noted = dir.file("noted"), left = dir.file("left");
+    // Leaves a process that ignores TERM in its group, then notes each TERM
+    // and continue and goes on.
+    const std::string script = "trap '' TERM; sleep 300 & trap 'echo term >> \"$0\"' TERM; "
+                               "trap 'echo cont >> \"$0\"' CONT; echo $! > \"$1\"; while :; do sleep 0.05; done";
+    const auto times = [&](const std::string& what) {
+        const std::string text = ReadText(noted);
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+        close(fds[0]);
+        CVTXJackProcessLayer layer({"sh", "-c", script, noted, left}, "kalx-replaced-" + std::to_string(getpid()));
+        std::thread([&] { layer.StartServer(); }).join();
+        const pid_t pid = layer.ServerPid();
+        (void)!write(fds[1], &pid, sizeof pid);
+        if (pid > 0 && WaitUntil([&] { return ReadText(left).find('\n') != std::string::npos; }, 10000))
+            layer.StopServer();
+        _exit(0);
+    }
+    ASSERT_GT(program, 0);
+    close(fds[1]);
+    pid_t server = 0;
+    const bool told = read(fds[0], &server, sizeof server) == static_cast<ssize_t>(sizeof server) && server > 0;
+    close(fds[0]);
+    // Stopped once the stop's continue has come, or that would undo it.
+    const bool stopTaken = told && WaitUntil([&] { return times("term") == 1 && times("cont") == 1; }, 10000);
+    const bool stopped =
+        stopTaken && kill(server, SIGSTOP) == 0 && WaitUntil([&] { return StateOf(server) == 'T'; }, 10000);
+    kill(program, SIGKILL);
+    int status = 0;
+    waitpid(program, &status, 0);
+    ASSERT_TRUE(stopTaken) << "the stop's TERM and continue never came: " << ReadText(noted);
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the stop was over before the program was killed";
+    const pid_t sleeper = std::stoi(ReadText(left));
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(server) && !Alive(sleeper); }, kChildStopMs + 5000))
+        << "server " << StateOf(server) << ", left in its group " << StateOf(sleeper);
+    EXPECT_EQ(times("term"), 2) << "its death signal was never taken";
 }
 
 }  // namespace
