@@ -45,7 +45,9 @@
 // program's own JACK server away, every box after the start a real one that
 // the road answers with OK two seconds after it came ("box at <ms since boot>
 // <text>", "box answered <text>"), and says "stream ok at <ms>" and "stream
-// lost at <ms>" as the stream button turns, and "take stop pressed at <ms>";
+// lost at <ms>" as the stream button turns, "driver running at <ms>" and
+// "driver stopped at <ms>" as the engine tells its driver's state, and "take
+// stop pressed at <ms>";
 // with "held:" and acts joined by "+" the program's own JACK server is
 // stopped by the test before each act, and every box after the session's
 // stream is a real one: for each act the road brings the session to what the
@@ -167,9 +169,11 @@
 #include <string>
 #include <vector>
 
+#include "VTXAudioPrefsDlg.h"
 #include "VTXBancoraMainWnd.h"
 #include "VTXBancoraMainWndMini.h"
 #include "VTXBancoraSessionManager.h"
+#include "VTXPrefsDlg.h"
 #include "VTXBancoraTransportControlWdg.h"
 #include "AudioIO/VTXJackServerControl.h"
 #include "VTXMessageBox.h"
@@ -1340,6 +1344,13 @@ private:
             m_streamGreen = green;
             Say(QString("stream %1 at %2").arg(green ? "ok" : "lost").arg(BootMs()));
         }
+        if (CVTXPrefsDlg* prefs = m_window->GetPreferencesDialog(); prefs && prefs->audioPage) {
+            const int running = prefs->audioPage->IsDriverRunning();
+            if (running != m_driverRunning) {
+                m_driverRunning = running;
+                Say(QString("driver %1 at %2").arg(running ? "running" : "stopped").arg(BootMs()));
+            }
+        }
         const auto gone = [](const auto& seen) { return !seen.first; };
         m_boxSince.erase(std::remove_if(m_boxSince.begin(), m_boxSince.end(), gone), m_boxSince.end());
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -1542,6 +1553,8 @@ private:
     std::set<QMessageBox*> m_answered;
     // The "take-loss" ending's boxes, since when each is up (BootMs).
     std::vector<std::pair<QPointer<QMessageBox>, qint64>> m_boxSince;
+    // The driver's state as the engine last told it; -1 before the first look.
+    int m_driverRunning = -1;
 };
 
 // The road runs on the program's event loop once the start dialog has come.

@@ -59,6 +59,8 @@ public:
     // When the driver last reported the unit's signal: the server was working then.
     std::chrono::steady_clock::time_point LastSignalAt() const { return m_lastSignalAt; }
     bool IsCheckRunning() const;
+    // The engine's last word on its audio driver: started or stopped.
+    bool IsDriverRunning() const { return m_driverRunning; }
 
     Ui::AudioPrefsDlg* Form() const { return m_ui.get(); }
 
