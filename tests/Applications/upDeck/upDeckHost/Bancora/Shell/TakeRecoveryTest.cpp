@@ -25,9 +25,12 @@ using namespace Veltrix::RoadRun;
 
 namespace {
 
-// A driver stopped this soon after the file last grew stopped a stream that
-// was running: the file grows at least every second while it runs.
-constexpr qint64 kRunningStreamMs = 2500;
+// A driver stop with growth of the file from this long before it until a
+// while after it (the writer's last flush) stopped a stream that was running:
+// the file grows at least every second while it runs, and a stream that
+// stalled by itself is restarted only after the stream check's seconds.
+constexpr qint64 kRanBeforeStopMs = 2500;
+constexpr qint64 kFlushAfterStopMs = 1500;
 
 // One loss of the server and what followed, in BootMs.
 struct sLoss {
@@ -41,9 +44,9 @@ struct sLoss {
     qint64 judgedUntil = -1;     // the growth watched until here
     qint64 longestGap = 0;       // the longest stretch without growth since it grew again
     qint64 longestGapAt = -1;    // where that stretch began
-    // Driver stops after it grew again, with the time since the last growth
-    // then: the program stopping a growing stream, or one that had stalled.
-    std::vector<std::pair<qint64, qint64>> driverStops;
+    // The driver's stops once the server was back, ms after the loss, and
+    // whether the file grew around each: the program stopping a running stream.
+    std::vector<std::pair<qint64, bool>> driverStops;
     std::vector<qint64> restarts;  // court log entries "Jack stream restart" seen
 };
 
@@ -95,6 +98,8 @@ protected:
         std::string w64;
         std::uintmax_t size = 0;
         qint64 firstGrowth = -1, lastGrowth = -1, stopPressed = -1;
+        std::vector<qint64> growths;                       // when the file was seen to grow
+        std::vector<std::pair<std::size_t, qint64>> stops;  // the loss under way, when the driver stopped
         std::set<std::string> logSeen;
         const auto current = [&]() -> sLoss* { return losses.empty() ? nullptr : &losses.back(); };
         const auto takeAway = [&] {
@@ -119,10 +124,8 @@ protected:
                     current()->ok = at("stream ok at ");
                 else if (fact.rfind("take stop pressed at ", 0) == 0)
                     stopPressed = at("take stop pressed at ");
-                else if (fact.rfind("driver stopped at ", 0) == 0 && current() && current()->grows >= 0 &&
-                         stopPressed < 0 && at("driver stopped at ") > current()->grows)
-                    current()->driverStops.emplace_back(at("driver stopped at ") - current()->at,
-                                                        at("driver stopped at ") - lastGrowth);
+                else if (fact.rfind("driver stopped at ", 0) == 0 && current() && stopPressed < 0)
+                    stops.emplace_back(losses.size() - 1, at("driver stopped at "));
             },
             [&] {
                 const qint64 now = BootMs();
@@ -169,8 +172,10 @@ protected:
                     }
                     loss->judgedUntil = now;
                 }
-                if (grew)
+                if (grew) {
                     lastGrowth = now;
+                    growths.push_back(now);
+                }
                 // The next act: a few seconds into the take, then once the watch after the last is over.
                 if (stopPressed < 0 && losses.size() < acts.size() && firstGrowth >= 0 &&
                     (loss ? loss->grows >= 0 && now - loss->grows >= kWatchMs : now - firstGrowth >= 3000))
@@ -181,6 +186,17 @@ protected:
         for (pid_t left : OwnServers()) {
             kill(left, SIGKILL);
             kill(left, SIGCONT);
+        }
+        for (const auto& [index, at] : stops) {
+            // Until the server is back the driver goes with it.
+            const sLoss& loss = losses[index];
+            const qint64 back = loss.act == "stop" ? loss.continued : loss.newServer;
+            if (back < 0 || at <= back)
+                continue;
+            const bool grewAround = std::any_of(growths.begin(), growths.end(), [at = at](qint64 t) {
+                return t > at - kRanBeforeStopMs && t <= at + kFlushAfterStopMs;
+            });
+            losses[index].driverStops.emplace_back(at - losses[index].at, grewAround);
         }
         PrintLosses(busy);
         EXPECT_TRUE(normalExit && exitCode == 0) << trace;
@@ -193,10 +209,9 @@ protected:
             // file grows. A stream that stalls by itself on a starved machine
             // (its client left behind by the server) is a new loss, which the
             // program restarts once it has stalled.
-            for (const auto& [after, sinceGrowth] : loss.driverStops)
-                EXPECT_GE(sinceGrowth, kRunningStreamMs)
-                    << "the driver was stopped " << after << " ms after the loss, " << sinceGrowth
-                    << " ms after the file last grew\n" << trace;
+            for (const auto& [after, running] : loss.driverStops)
+                EXPECT_FALSE(running) << "the driver was stopped " << after
+                                      << " ms after the loss while the take's file grew\n" << trace;
             EXPECT_GE(loss.judgedUntil - loss.grows, kWatchMs - 1000) << "the take ended before the watch\n" << trace;
         }
         // The take's evidence, once the hashing the close started is over.
@@ -220,10 +235,10 @@ protected:
             std::string restarts, stops;
             for (qint64 r : l.restarts)
                 restarts += " " + after(r);
-            for (const auto& [at, sinceGrowth] : l.driverStops)
-                stops += " " + std::to_string(at) + " (" + std::to_string(sinceGrowth) + " ms after growth)";
+            for (const auto& [at, running] : l.driverStops)
+                stops += " " + std::to_string(at) + (running ? " (file growing)" : "");
             std::printf("  %zu %s server %d: new server %s, grows %s, OK %s; longest gap %lld ms, watched %lld ms; "
-                        "restart entries at%s; driver stopped after it grew at%s\n",
+                        "restart entries at%s; driver stopped at%s\n",
                         i + 1, l.act.c_str(), int(l.server), l.act == "stop" ? "-" : after(l.newServer).c_str(),
                         after(l.grows).c_str(), after(l.ok).c_str(), (long long)l.longestGap,
                         (long long)(l.grows < 0 ? 0 : l.judgedUntil - l.grows),
