@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -150,5 +151,17 @@ private:
     std::set<pid_t> m_before;
     int m_was = 0;
 };
+
+// Polls `condition` every few milliseconds until it holds or `ms` have passed.
+inline bool WaitUntil(const std::function<bool()>& condition, int ms = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 }  // namespace kalxtest

@@ -47,16 +47,7 @@ int NiceOf(pid_t pid)
     return std::stoi(field);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int ms = 3000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using kalxtest::WaitUntil;
 
 std::string ReadFile(const std::string& path)
 {

@@ -338,16 +338,7 @@ bool Alive(pid_t pid)
     return state != 0 && state != 'Z';
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using kalxtest::WaitUntil;
 
 // The program is killed (SIGKILL, a crash) while it replaces a stopped server
 // of its own: the stop let the server go on to take its TERM, and it has been
