@@ -241,8 +241,10 @@ TEST_F(PlugInScannerTest, ListsThePlugInsOfATreeWithTheirEvents)
     EXPECT_EQ(items[3]->vstVersion, "VST 3.7");
     // Created between `before` and `after`, to the second, in UTC.
     EXPECT_TRUE(std::regex_match(items[0]->date, std::regex(R"(\d{4}-\d{2}-\d{2}, \d{2}:\d{2}:\d{2})")));
+    // The file system stamps files by a coarse clock, which may still show
+    // the second before the one std::time gave just before.
     bool inWindow = false;
-    for (std::time_t t = before; t <= after; ++t)
+    for (std::time_t t = before - 1; t <= after; ++t)
         inWindow = inWindow || items[0]->date == FormatScanDate(t);
     EXPECT_TRUE(inWindow) << items[0]->date;
     EXPECT_EQ(ConfiguredPaths(), (std::vector<std::string>{tree.path() + " (default)"}));
