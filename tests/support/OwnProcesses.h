@@ -153,7 +153,9 @@ private:
 };
 
 // Polls `condition` every few milliseconds until it holds or `ms` have passed.
-inline bool WaitUntil(const std::function<bool()>& condition, int ms = 3000)
+// The default is for what must come: generous, a starved machine starts a
+// process late; it returns as soon as the condition holds.
+inline bool WaitUntil(const std::function<bool()>& condition, int ms = 30000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!condition()) {
