@@ -345,7 +345,7 @@ void CVTXBancoraMainWnd::RestartDriver()
     const bool startAfter = m_sessionOpen || bool(asio->running);
     if (asio->currentDriverName == kJackRouter) {
         ScheduleRestartStep(10, &CVTXBancoraMainWnd::RestartStop);
-        ScheduleRestartStep(1000, &CVTXBancoraMainWnd::RestartReset);
+        ScheduleRestartStep(1000, &CVTXBancoraMainWnd::ResetASIODriver);
         if (startAfter) {
             ScheduleRestartStep(5000, &CVTXBancoraMainWnd::RestartStart);
             ScheduleRestartStep(RestartWaitAfterFailures(m_jackStartFailures, 8010),
@@ -366,8 +366,6 @@ void CVTXBancoraMainWnd::RestartStop()
     m_restartStopSent = true;
     StopASIODriver();
 }
-
-void CVTXBancoraMainWnd::RestartReset() { ResetASIODriver(); }
 
 void CVTXBancoraMainWnd::RestartStart()
 {

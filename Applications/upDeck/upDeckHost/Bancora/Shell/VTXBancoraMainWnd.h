@@ -476,7 +476,6 @@ private:
     // A restart for a loss reported at `mark`.
     void RestartForLoss(sStreamMark mark);
     void RestartStop();
-    void RestartReset();
     void RestartStart();
     // icon: a QMessageBox::Icon.
     void ShowEngineMessageBox(int icon, const std::string& text);
