@@ -597,14 +597,20 @@ TEST(AudioStreamer, LiveUpdatesBecomeHostMessages)
     };
     for (const Case& c : cases) {
         rig.service.fake.SendText("/ws/v2/LiveUpdate", c.json);
+        // The socket's thread queues the message, then toggles: both are awaited.
         std::vector<CVTXStreamerMessagePtr> messages;
+        std::vector<std::pair<std::int32_t, double>> toggles;
+        const auto collect = [&] {
+            for (auto& m : TakeMessages(engine))
+                messages.push_back(std::move(m));
+            for (const auto& t : DrainOutputs(engine))
+                toggles.push_back(t);
+        };
         if (c.code != 0)
-            PumpUntil([&] { return (messages = TakeMessages(engine)).size() > 0; }, seconds(5));
+            PumpUntil([&] { collect(); return !messages.empty() && !toggles.empty(); }, seconds(5));
         else
             Pump(milliseconds(300));
-        if (messages.empty())
-            messages = TakeMessages(engine);
-        const auto toggles = DrainOutputs(engine);
+        collect();
         if (c.code == 0) {
             EXPECT_TRUE(messages.empty()) << c.json;
             continue;
