@@ -808,7 +808,10 @@ TEST(AudioStreamer, SecondProjectStartsAWholeStreamUnderTheNewId)
     audio.Do([&] { engine.SetParameter(0, 1.0); });
     ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 200; }, seconds(20)));
     engine.Connect();
+    // Both sockets of the new project open before the end: a disconnect cancels one still connecting.
     ASSERT_TRUE(PumpUntil([&] { return !rig.service.Opened("id=42").empty() && engine.IsUploadConnected(); }, seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.service.Opened("projectid=42").empty() && engine.IsLiveUpdateConnected(); },
+                          seconds(20)));
     ASSERT_TRUE(PumpUntil([&] { return audio.Blocks() > 500; }, seconds(20)));
     EXPECT_TRUE(engine.IsEncoderRunning());
     audio.Stop();
