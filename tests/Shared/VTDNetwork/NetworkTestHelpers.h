@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VTXNetwork.h"
+#include "WaitUntil.h"
 
 namespace Veltrona {
 namespace test {
@@ -71,13 +72,7 @@ inline SVTXNetworkLimits QuickLimits()
 inline bool Eventually(const std::function<bool()>& condition,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return kalxtest::WaitUntil(condition, static_cast<int>(timeout.count()));
 }
 
 }  // namespace test

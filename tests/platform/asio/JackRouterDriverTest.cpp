@@ -14,21 +14,11 @@
 #include "HostCallbacks.h"
 #include "JackRouterDriver.h"
 #include "JackTestServer.h"
+#include "WaitUntil.h"
 
 using namespace Veltrix;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 CVTXJackRouterDriver::Settings On(const std::string& server)
 {
@@ -121,7 +111,7 @@ TEST_F(JackRouterOnServer, PortsNamedAfterTheChannelsCarryAudio)
             stopInside = static_cast<int>(d.stop());
     };
     ASSERT_EQ(d.start(), ASE_OK);
-    ASSERT_TRUE(WaitFor([&] { return host.periods.load() > 5; }));
+    ASSERT_TRUE(kalxtest::WaitUntil([&] { return host.periods.load() > 5; }));
     EXPECT_EQ(stopInside.load(), ASE_InvalidMode);
 
     // Started with the physical ports connected in order.
@@ -134,7 +124,7 @@ TEST_F(JackRouterOnServer, PortsNamedAfterTheChannelsCarryAudio)
                                             &status, m_server.Name().c_str());
     ASSERT_NE(cable, nullptr);
     ASSERT_EQ(jack_connect(cable, "Notavi KALX:out_1", "Notavi KALX:in_1"), 0);
-    EXPECT_TRUE(WaitFor([&] { return heard.load() == 0.25f; }));
+    EXPECT_TRUE(kalxtest::WaitUntil([&] { return heard.load() == 0.25f; }));
     jack_client_close(cable);
 
     long inLatency = 0, outLatency = 0;
@@ -160,9 +150,9 @@ TEST_F(JackRouterOnServer, AServerThatGoesAwayAsksTheHostForAReset)
         auto infos = AllChannels(2, 2);
         ASSERT_EQ(d.createBuffers(infos.data(), 4, 512, &host.callbacks), ASE_OK);
         ASSERT_EQ(d.start(), ASE_OK);
-        ASSERT_TRUE(WaitFor([&] { return host.periods.load() > 2; }));
+        ASSERT_TRUE(kalxtest::WaitUntil([&] { return host.periods.load() > 2; }));
         m_server.Stop();
-        EXPECT_TRUE(WaitFor([&] { return host.resetRequests.load() >= 1; }));
+        EXPECT_TRUE(kalxtest::WaitUntil([&] { return host.resetRequests.load() >= 1; }));
         EXPECT_EQ(d.stop(), ASE_OK);
         EXPECT_EQ(d.start(), ASE_NotPresent);
     }  // closing the client of a server that is gone does not hang
@@ -203,7 +193,7 @@ TEST_F(JackRouterOnServer, ACallHeldByAStoppedServerEndsItAndReturns)
         auto infos = AllChannels(2, 2);
         ASSERT_EQ(d.createBuffers(infos.data(), 4, 512, &host.callbacks), ASE_OK);
         ASSERT_EQ(d.start(), ASE_OK);
-        ASSERT_TRUE(WaitFor([&] { return host.periods.load() > 2; }));
+        ASSERT_TRUE(kalxtest::WaitUntil([&] { return host.periods.load() > 2; }));
         if (c.stoppedFirst)
             ASSERT_EQ(d.stop(), ASE_OK);
         // Calls to a server that answers are left alone.

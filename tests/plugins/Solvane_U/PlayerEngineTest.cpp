@@ -85,7 +85,7 @@ TEST(PlayerEngineTables, PoolAndFadeIn)
     engine.Prepare();
     EXPECT_EQ(engine.GetPoolBlocks(), 468u);
     engine.SetOfflineRender(true, 0.0);
-    EXPECT_TRUE(WaitFor([&] { return engine.GetPoolBlocks() == 2 * 468u; }));
+    EXPECT_TRUE(kalxtest::WaitUntil([&] { return engine.GetPoolBlocks() == 2 * 468u; }));
 }
 
 TEST_F(PlayerEngine, FadeLengthFollowsTheRate)
@@ -465,7 +465,7 @@ TEST_F(PlayerEngine, AudioThreadCallsAllocateNothing)
     CVTXAudioPlayerLite& e = *run.engine;
     // A block on the audio thread, once the reader thread has something queued.
     auto block = [&] {
-        WaitFor([&] { return e.ReadyBlocks() > 0; }, 5000);
+        kalxtest::WaitUntil([&] { return e.ReadyBlocks() > 0; }, 5000);
         AudioThreadCall audio;
         run.Block(false);
     };

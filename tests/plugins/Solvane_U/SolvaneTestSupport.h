@@ -26,6 +26,7 @@
 #include "ToneAnalysis.h"
 #include "VTXAudioPlayerLite.h"
 #include "VTXSolvaneParameters.h"
+#include "WaitUntil.h"
 
 namespace solvanetest {
 
@@ -74,17 +75,6 @@ inline WavContent ReadWav(const std::string& path)
     sf_readf_float(f, w.samples.data(), info.frames);
     sf_close(f);
     return w;
-}
-
-inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 using Report = std::pair<std::int32_t, double>;
@@ -146,7 +136,7 @@ public:
     {
         bool ready = true;
         if (waitForReader && engine->GetRequestedState() == kSolvanePlaying)
-            ready = WaitFor([&] { return engine->ReadyBlocks() > 0; }, 5000);
+            ready = kalxtest::WaitUntil([&] { return engine->ReadyBlocks() > 0; }, 5000);
         for (auto& channel : m_data)
             std::fill(channel.begin(), channel.end(), m_fill);
         engine->Process(m_pointers.data(), m_block, static_cast<std::int32_t>(m_pointers.size()));

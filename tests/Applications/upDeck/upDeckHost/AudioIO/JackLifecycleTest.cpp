@@ -7,6 +7,7 @@
 #include "FakeAsioHost.h"
 #include "JackRouterDriver.h"
 #include "JackTestServer.h"
+#include "WaitUntil.h"
 #include "AudioIO/VTXJackServerControl.h"
 
 using namespace Veltrix;
@@ -14,17 +15,6 @@ using namespace Veltrix;
 namespace {
 
 using Journal = std::vector<std::string>;
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The test's JACK servers go by a name of their own, given to jackd and to
 // "JackRouter".
@@ -71,7 +61,7 @@ protected:
         ASSERT_EQ(host.StartDriver(), 0);
         EXPECT_EQ(host.TakeJournal(),
                   (Journal{"timer off", "Running=0", "timer on", "Running=1", "config 256", "param 0 = 1"}));
-        EXPECT_TRUE(WaitFor([&] { return host.periods.load() > 3; }));
+        EXPECT_TRUE(kalxtest::WaitUntil([&] { return host.periods.load() > 3; }));
         ASSERT_EQ(host.StopDriver(), 0);
         EXPECT_EQ(host.TakeJournal(), (Journal{"timer off", "Running=0", "config 256", "param 0 = 0"}));
         const int after = host.periods.load();
